@@ -158,17 +158,9 @@ std::string _summarize_footnote(const std::vector<output::SummaryRecord>& result
     return out + ")";
 }
 
-std::string _detail_block(const Frame& frame, const std::string& name, int64_t minimum) {
-    std::vector<double> values;
-    for (double v : numbers_of(frame, name))
-        if (!std::isnan(v)) values.push_back(v);
+output::DetailRecord detail_statistics(const std::string& name, std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
-    if (minimum != 0 && n >= 1 && static_cast<int64_t>(n) < minimum) {
-        const std::string threshold = std::to_string(minimum);
-        return output::right_align(name, 30) + "\n" + std::string(62, '-') + "\n  <" + threshold +
-               ": fewer than " + threshold + " observations";
-    }
     output::DetailRecord item;
     item.variable = name;
     item.obs = static_cast<int64_t>(n);
@@ -186,9 +178,26 @@ std::string _detail_block(const Frame& frame, const std::string& name, int64_t m
         item.skewness = moment(values, item.mean, 3) / std::pow(m2, 1.5);
         if (n > 3) item.kurtosis = moment(values, item.mean, 4) / (m2 * m2);
     }
-    if (minimum == 0) {
-        for (size_t i = 0; i < std::min<size_t>(4, n); ++i) item.smallest.emplace_back(values[i]);
-        for (size_t i = n > 4 ? n - 4 : 0; i < n; ++i) item.largest.emplace_back(values[i]);
+    for (size_t i = 0; i < std::min<size_t>(4, n); ++i) item.smallest.emplace_back(values[i]);
+    for (size_t i = n > 4 ? n - 4 : 0; i < n; ++i) item.largest.emplace_back(values[i]);
+    return item;
+}
+
+std::string _detail_block(const Frame& frame, const std::string& name, int64_t minimum) {
+    std::vector<double> values;
+    for (double v : numbers_of(frame, name))
+        if (!std::isnan(v)) values.push_back(v);
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    if (minimum != 0 && n >= 1 && static_cast<int64_t>(n) < minimum) {
+        const std::string threshold = std::to_string(minimum);
+        return output::right_align(name, 30) + "\n" + std::string(62, '-') + "\n  <" + threshold +
+               ": fewer than " + threshold + " observations";
+    }
+    output::DetailRecord item = detail_statistics(name, std::move(values));
+    if (minimum != 0) {
+        item.smallest.clear();
+        item.largest.clear();
     }
     return output::summarize_detail_table(item);
 }

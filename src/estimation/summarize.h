@@ -27,6 +27,9 @@ std::string _summarize_block(Session& session, const Frame& frame,
                              const std::optional<std::vector<double>>& weights,
                              const Command& command);
 
+// The detail statistics of one variable's values present (in any order).
+output::DetailRecord detail_statistics(const std::string& name, std::vector<double> values);
+
 // The detail block of one variable over the frame's rows (unweighted).
 std::string _detail_block(const Frame& frame, const std::string& name, int64_t minimum = 0);
 
