@@ -10,11 +10,27 @@
 
 namespace quobel::estimation {
 
+Selection::Selection(const Frame& dataset, std::vector<uint8_t> mask)
+    : dataset_(&dataset), mask_(std::move(mask)) {
+    for (uint8_t m : mask_) selected_ += m != 0;
+}
+
+Selection::Selection(const Frame& dataset) : dataset_(&dataset), selected_(dataset.nrows()) {}
+
+void Selection::keep(const std::vector<std::string>& columns) {
+    if (all()) return;
+    Frame subset(selected_);
+    for (const std::string& name : columns)
+        if (!subset.has(name) && dataset_->has(name))
+            subset.set(name, filter(dataset_->column(name), mask_));
+    subset_ = std::move(subset);
+}
+
 Selection select_rows(Session& session, const Command& command) {
     Frame& df = session.require_data();
+    if (!command.if_exp && !command.in_range) return Selection(df);
     std::vector<uint8_t> mask = session.row_mask(command, df);
-    Frame frame = filter_rows(df, mask);
-    return {std::move(frame), std::move(mask)};
+    return Selection(df, std::move(mask));
 }
 
 std::optional<std::vector<double>> selected_weights(Session& session, const Command& command,
@@ -22,14 +38,24 @@ std::optional<std::vector<double>> selected_weights(Session& session, const Comm
     std::optional<std::vector<double>> all = session.weight_series(command, session.require_data());
     if (!all) return std::nullopt;
     std::vector<double> cut;
+    if (selection.all()) return all;
     cut.reserve(selection.rows());
-    for (size_t i = 0; i < selection.mask.size(); ++i)
-        if (selection.mask[i]) cut.push_back((*all)[i]);
+    for (size_t i = 0; i < selection.mask().size(); ++i)
+        if (selection.mask()[i]) cut.push_back((*all)[i]);
     return cut;
 }
 
 std::vector<double> numbers_of(const Frame& frame, const std::string& name) {
     return data::coerced_numbers(frame.column(name));
+}
+
+Numbers::Numbers(const Column& column) {
+    if (column.kind() == Kind::Float64) {
+        view_ = column.values<double>();
+    } else {
+        owned_ = data::coerced_numbers(column);
+        view_ = owned_;
+    }
 }
 
 void refuse_weight(const Command& command, std::string_view what) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,11 +20,26 @@ struct Command;
 
 namespace quobel::estimation {
 
-// The rows the command's `if` and `in` select (their notes recorded first).
-struct Selection {
-    Frame frame;
-    std::vector<uint8_t> mask;  // over the whole dataset
-    size_t rows() const { return frame.nrows(); }
+// The rows the command's `if` and `in` select (their notes recorded first). When every row is
+// selected the frame is the dataset itself; otherwise keep() gathers the selected rows of the
+// columns a command reads, so nothing else is copied.
+class Selection {
+  public:
+    Selection(const Frame& dataset, std::vector<uint8_t> mask);
+    explicit Selection(const Frame& dataset);  // every row
+    // Gathers the selected rows of these columns (nothing to do when every row is selected).
+    void keep(const std::vector<std::string>& columns);
+    const Frame& frame() const { return subset_ ? *subset_ : *dataset_; }
+    size_t rows() const { return selected_; }
+    bool all() const { return mask_.empty() || selected_ == mask_.size(); }
+    // Over the whole dataset; empty when every row is selected.
+    const std::vector<uint8_t>& mask() const { return mask_; }
+
+  private:
+    const Frame* dataset_;
+    std::vector<uint8_t> mask_;  // over the whole dataset
+    size_t selected_ = 0;
+    std::optional<Frame> subset_;
 };
 Selection select_rows(Session& session, const Command& command);
 
@@ -33,6 +49,17 @@ std::optional<std::vector<double>> selected_weights(Session& session, const Comm
 
 // A column read as numbers (text that reads as a number converted, anything else NaN).
 std::vector<double> numbers_of(const Frame& frame, const std::string& name);
+
+// The same without a copy where the column holds doubles already.
+class Numbers {
+  public:
+    explicit Numbers(const Column& column);
+    std::span<const double> values() const { return view_; }
+
+  private:
+    std::vector<double> owned_;
+    std::span<const double> view_;
+};
 
 // StataError "<what> does not take weights yet" when the line carries a weight.
 void refuse_weight(const Command& command, std::string_view what);

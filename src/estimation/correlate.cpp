@@ -32,13 +32,14 @@ struct Block {
 Block read_block(Session& session, const Command& command, std::string_view what) {
     const Frame& df = session.require_data();
     refuse_weight(command, what);
-    const Selection selection = select_rows(session, command);
+    Selection selection = select_rows(session, command);
     Block block;
     block.names = expand_varlist(command.body, df.names());
     if (block.names.empty()) block.names = numeric_columns(df);
     if (block.names.empty()) throw StataError(std::string(what) + " what?");
+    selection.keep(block.names);
     for (const std::string& name : block.names)
-        block.columns.push_back(numbers_of(selection.frame, name));
+        block.columns.push_back(numbers_of(selection.frame(), name));
     return block;
 }
 

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "data/cell_text.h"
 #include "estimation/command_rows.h"
+#include "estimation/pairwise_sum.h"
 #include "estimation/sample_grid.h"
 #include "frame/gather.h"
 #include "frame/group.h"
@@ -37,8 +38,29 @@ double sd_of(const std::vector<double>& values, double mean) {
     return std::sqrt(squares / static_cast<double>(values.size() - 1));
 }
 
-output::SummaryRecord summary_of(const std::string& name, const std::vector<double>& column,
+// Unweighted: one pass for the count, sum and extremes, one for the squared deviations, both
+// summed pairwise.
+output::SummaryRecord plain_summary(const std::string& name, std::span<const double> column) {
+    output::SummaryRecord record{name, 0, NaN, NaN, NaN, NaN};
+    const Totals totals = present_totals(column);
+    const auto n = static_cast<int64_t>(totals.count);
+    record.obs = n;
+    if (n == 0) return record;
+    record.min = totals.low;
+    record.max = totals.high;
+    const double sum = totals.sum;
+    record.mean = sum / static_cast<double>(n);
+    if (n < 2) return record;
+    const double mean = record.mean;
+    const double squares = pairwise_sum(
+        column, [mean](double v) { return std::isnan(v) ? 0.0 : (v - mean) * (v - mean); });
+    record.sd = std::sqrt(squares / static_cast<double>(n - 1));
+    return record;
+}
+
+output::SummaryRecord summary_of(const std::string& name, std::span<const double> column,
                                  const std::optional<std::vector<double>>& weights, bool analytic) {
+    if (!weights) return plain_summary(name, column);
     std::vector<double> values;
     std::vector<double> w;
     for (size_t i = 0; i < column.size(); ++i) {
@@ -210,7 +232,8 @@ std::string _summarize_block(Session& session, const Frame& frame,
     const bool analytic = command.weight_kind && *command.weight_kind == "aweight";
     std::vector<output::SummaryRecord> records;
     for (const std::string& name : names)
-        records.push_back(summary_of(name, numbers_of(frame, name), weights, analytic));
+        records.push_back(
+            summary_of(name, Numbers(frame.column(name)).values(), weights, analytic));
     if (!records.empty()) store_last(session, records.back());
     note_block(session, names, detail);
     const int64_t minimum = session.min_cell;
@@ -231,15 +254,18 @@ std::string do_summarize(Session& session, const Command& command) {
     require_columns(df, command.by_vars);
     if (!command.by_vars.empty()) refuse_weight(command, "by: summarize");
     if (command.has("detail")) refuse_weight(command, "summarize, detail");
-    const Selection selection = select_rows(session, command);
+    Selection selection = select_rows(session, command);
     const std::optional<std::vector<double>> weights =
         selected_weights(session, command, selection);
     std::vector<std::string> names = expand_varlist(command.body, df.names());
     if (names.empty()) names = numeric_columns(df);
+    std::vector<std::string> needed = names;
+    needed.insert(needed.end(), command.by_vars.begin(), command.by_vars.end());
+    selection.keep(needed);
     if (command.by_vars.empty())
-        return _summarize_block(session, selection.frame, names, weights, command);
+        return _summarize_block(session, selection.frame(), names, weights, command);
 
-    const Frame& frame = selection.frame;
+    const Frame& frame = selection.frame();
     if (frame.nrows() == 0) return "";
     const Groups groups = group_rows(frame, command.by_vars, GroupOrder::Sorted);
     const GroupMembers members = group_members(groups);

@@ -240,7 +240,7 @@ double _weighted_statistic(const std::vector<double>& values, const std::vector<
 
 std::string do_tabstat(Session& session, const Command& command) {
     const Frame& df = session.require_data();
-    const Selection selection = select_rows(session, command);
+    Selection selection = select_rows(session, command);
     const std::vector<std::string> names = expand_varlist(command.body, df.names());
     if (names.empty()) throw StataError("tabstat what?");
     std::vector<std::string> wanted;
@@ -274,7 +274,10 @@ std::string do_tabstat(Session& session, const Command& command) {
             throw StataError("statistics() asks for " + how + " twice");
         cells.labels.push_back(weighted ? word : how);
     }
-    const Frame& frame = selection.frame;
+    std::vector<std::string> needed = names;
+    needed.insert(needed.end(), by_vars.begin(), by_vars.end());
+    selection.keep(needed);
+    const Frame& frame = selection.frame();
     std::optional<Groups> groups;
     const std::vector<std::vector<int64_t>> group_list = group_rows_of(frame, by_vars, groups);
     const std::vector<std::vector<double>> numbers = column_numbers(frame, names);

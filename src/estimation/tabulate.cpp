@@ -1,6 +1,7 @@
 #include "estimation/tabulate.h"
 
 #include "core/errors.h"
+#include "estimation/category_counts.h"
 #include "estimation/command_rows.h"
 #include "estimation/distributions.h"
 #include "frame/group.h"
@@ -14,39 +15,6 @@
 namespace quobel::estimation {
 
 namespace {
-
-// The categories of one variable among the rows used, in stored-value order, and each row's
-// category (-1 for a row not used).
-struct Categories {
-    std::vector<Cell> values;
-    std::vector<int64_t> codes;
-};
-
-Categories categories_of(const Column& column, const std::vector<uint8_t>& used) {
-    const Groups groups = group_columns({&column}, GroupOrder::Sorted);
-    std::vector<int64_t> renumbered(groups.count(), -1);
-    std::vector<bool> present(groups.count(), false);
-    for (size_t row = 0; row < used.size(); ++row)
-        if (used[row]) present[static_cast<size_t>(groups.ids[row])] = true;
-    Categories out;
-    for (size_t g = 0; g < groups.count(); ++g) {
-        const auto first = static_cast<size_t>(groups.first_row[g]);
-        if (!present[g] || column.is_missing(first)) continue;
-        renumbered[g] = static_cast<int64_t>(out.values.size());
-        out.values.push_back(column.cell(first));
-    }
-    out.codes.resize(used.size(), -1);
-    for (size_t row = 0; row < used.size(); ++row)
-        if (used[row]) out.codes[row] = renumbered[static_cast<size_t>(groups.ids[row])];
-    return out;
-}
-
-// What a weight adds to its cell: nothing when it is missing or not positive.
-double weight_at(const std::optional<std::vector<double>>& weights, size_t row) {
-    if (!weights) return 1.0;
-    const double w = (*weights)[row];
-    return w > 0 ? w : 0.0;
-}
 
 std::vector<Cell> relabel(const Session& session, const std::vector<Cell>& keys,
                           const std::string& column, bool show_labels) {
@@ -63,18 +31,9 @@ std::string not_shown(const TableTooSmall& refusal) {
 
 std::string oneway(Session& session, const Command& command, const Selection& selection,
                    const std::optional<std::vector<double>>& weights, const std::string& name) {
-    const Column& column = selection.frame.column(name);
-    std::vector<uint8_t> used(selection.rows());
-    for (size_t row = 0; row < used.size(); ++row) used[row] = !column.is_missing(row);
-    const Categories categories = categories_of(column, used);
-    std::vector<double> sums(categories.values.size(), 0.0);
-    output::Counts observed(categories.values.size(), 0);
-    for (size_t row = 0; row < used.size(); ++row) {
-        if (categories.codes[row] < 0) continue;
-        const auto c = static_cast<size_t>(categories.codes[row]);
-        sums[c] += weight_at(weights, row);
-        ++observed[c];
-    }
+    const OnewayCounts counted = count_oneway(selection.frame().column(name), weights);
+    const std::vector<double>& sums = counted.sums;
+    const output::Counts& observed = counted.observed;
     std::optional<std::vector<std::string>> hidden;
     std::string hidden_total;
     const int64_t minimum = session.min_cell;
@@ -90,7 +49,7 @@ std::string oneway(Session& session, const Command& command, const Selection& se
                      ": small categories are masked before printing");
     }
     const std::vector<Cell> shown =
-        relabel(session, categories.values, name, !command.has("nolabel"));
+        relabel(session, counted.categories, name, !command.has("nolabel"));
     double total = 0;
     for (double sum : sums) total += sum;
     session.store(
@@ -131,26 +90,14 @@ std::string chi2_line(const output::SumTable& table) {
 std::string twoway(Session& session, const Command& command, const Selection& selection,
                    const std::optional<std::vector<double>>& weights, const std::string& row_name,
                    const std::string& column_name) {
-    const Column& row_column = selection.frame.column(row_name);
-    const Column& column_column = selection.frame.column(column_name);
-    std::vector<uint8_t> used(selection.rows());
-    for (size_t row = 0; row < used.size(); ++row)
-        used[row] = !row_column.is_missing(row) && !column_column.is_missing(row);
-    const Categories rows = categories_of(row_column, used);
-    const Categories columns = categories_of(column_column, used);
-    output::SumTable table(rows.values.size(), std::vector<double>(columns.values.size(), 0.0));
-    output::CountTable observed(rows.values.size(), output::Counts(columns.values.size(), 0));
-    for (size_t row = 0; row < used.size(); ++row) {
-        if (!used[row]) continue;
-        const auto r = static_cast<size_t>(rows.codes[row]);
-        const auto c = static_cast<size_t>(columns.codes[row]);
-        table[r][c] += weight_at(weights, row);
-        ++observed[r][c];
-    }
+    const TwowayCounts counted = count_twoway(selection.frame().column(row_name),
+                                              selection.frame().column(column_name), weights);
+    const output::SumTable& table = counted.sums;
+    const output::CountTable& observed = counted.observed;
     const bool show_labels = !command.has("nolabel");
-    const std::vector<Cell> row_keys = relabel(session, rows.values, row_name, show_labels);
+    const std::vector<Cell> row_keys = relabel(session, counted.rows, row_name, show_labels);
     const std::vector<Cell> column_keys =
-        relabel(session, columns.values, column_name, show_labels);
+        relabel(session, counted.columns, column_name, show_labels);
     session.note("pd.crosstab(df[\"" + row_name + "\"], df[\"" + column_name + "\"])");
     double total = 0;
     for (const auto& line : table)
@@ -211,12 +158,13 @@ PearsonTest pearson_chi2(const std::vector<std::vector<double>>& table) {
 
 std::string do_tabulate(Session& session, const Command& command) {
     const Frame& df = session.require_data();
-    const Selection selection = select_rows(session, command);
+    Selection selection = select_rows(session, command);
     const std::optional<std::vector<double>> weights =
         selected_weights(session, command, selection);
     const std::vector<std::string> names = expand_varlist(command.body, df.names());
     if (names.empty()) throw StataError("tabulate what?");
     if (names.size() > 2) throw StataError("tabulate takes one or two variables");
+    selection.keep(names);
     if (names.size() == 1) return oneway(session, command, selection, weights, names[0]);
     return twoway(session, command, selection, weights, names[0], names[1]);
 }

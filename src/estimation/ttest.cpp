@@ -114,7 +114,7 @@ std::string one_sample(Session& session, const Frame& frame, const std::string& 
 std::string do_ttest(Session& session, const Command& command) {
     const Frame& df = session.require_data();
     refuse_weight(command, "ttest");
-    const Selection selection = select_rows(session, command);
+    Selection selection = select_rows(session, command);
     std::optional<std::string> by;
     if (const std::optional<OptionValue> option = command.option("by")) {
         const std::string_view text = option->is_bare() ? "" : text::py_strip(option->text());
@@ -143,9 +143,11 @@ std::string do_ttest(Session& session, const Command& command) {
     if (!df.has(name)) throw StataError("variable " + name + " not found");
     if (by) {
         if (!df.has(*by)) throw StataError("variable " + *by + " not found");
-        return two_sample(session, selection.frame, name, *by);
+        selection.keep({name, *by});
+        return two_sample(session, selection.frame(), name, *by);
     }
-    return one_sample(session, selection.frame, name, value);
+    selection.keep({name});
+    return one_sample(session, selection.frame(), name, value);
 }
 
 }  // namespace quobel::estimation
