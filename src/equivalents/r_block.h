@@ -83,6 +83,9 @@ std::vector<std::string> covered();
 // Registered name -> one command line that exercises its builder on the sample datasets.
 const std::map<std::string, std::string, std::less<>>& examples();
 
+// The version of R the comparison cases run in, as R reports itself.
+inline constexpr const char* R_CHECKED_VERSION = "4.2.2";
+
 // Name -> the version of R in which a test ran the command's R and found the same numbers.
 // Exactly the names with a passing comparison case in tests/equivalents/r.
 const std::map<std::string, std::string, std::less<>>& checked_against_r();

@@ -1,0 +1,342 @@
+#pragma once
+// Running printed R in a real R. Cases are gathered into one batch and handed to
+// /usr/bin/Rscript in a single run (starting R and its packages costs about a second, so one
+// run per case would not do). Each case starts from a fresh data frame `df` read with haven
+// from a fixture file, runs its preamble and then its statements one by one, each handed to R
+// by itself, and sends back what the comparison needs as one line of JSON.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "equivalents/r_text.h"
+#include "equivalents/r_wrap.h"
+#include "frame/frame.h"
+#include "io/json/json_parse.h"
+
+extern char** environ;
+
+namespace quobel::rtest {
+
+inline const char* const RSCRIPT = "/usr/bin/Rscript";
+
+// What R is asked to send back after a case's statements.
+enum class Want {
+    Frame,  // the data frame df: its names and its columns
+    Value,  // the value of the last statement, as a vector
+    Parse,  // nothing run: only that each statement reads the same once wrapped
+};
+
+struct RCase {
+    std::string fixture;                // a .dta file read into df before anything else
+    std::vector<std::string> preamble;  // library lines and definitions, run as one text
+    std::vector<std::string> body;      // statements, each run by itself
+    Want want = Want::Frame;
+};
+
+struct ROutcome {
+    std::optional<std::string> error;  // R's message when the case failed in R
+    io::json::Value value;  // {"names": [...], "columns": [[...], ...]} or {"value": [...]}
+};
+
+struct RBatch {
+    std::string version;  // "4.2.2", as R reports itself
+    std::vector<ROutcome> outcomes;
+    std::string messages;  // what R wrote to its error stream
+};
+
+// A folder of its own under the system's temporary folder, removed with the object.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quobel-r-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("no scratch folder");
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+inline std::string r_vector(const std::vector<std::string>& texts) {
+    std::vector<std::string> literals;
+    for (const std::string& text : texts) literals.push_back(equivalents::quoted(text));
+    return "c(" + equivalents::joined(literals) + ")";
+}
+
+inline std::string want_word(Want want) {
+    switch (want) {
+        case Want::Frame:
+            return "\"frame\"";
+        case Want::Value:
+            return "\"value\"";
+        case Want::Parse:
+            break;
+    }
+    return "\"parse\"";
+}
+
+// The script of a batch. Statements reach R as string literals, so nothing in them is read
+// as part of the script itself.
+inline std::string batch_script(const std::vector<RCase>& cases) {
+    std::string script = R"R(options(warn = 1, width = 200)
+.emit <- function(id, value) {
+  cat("@@", id, " ", jsonlite::toJSON(value, digits = NA, na = "null"), "\n", sep = "")
+}
+.plain <- function(column) {
+  if (is.factor(column)) return(as.character(column))
+  as.vector(haven::zap_labels(column))
+}
+.run <- function(id, fixture, preamble, body, wrapped, want) {
+  tryCatch({
+    env <- new.env(parent = globalenv())
+    if (want == "parse") {
+      for (i in seq_along(body))
+        if (!identical(parse(text = body[i], keep.source = FALSE),
+                       parse(text = wrapped[i], keep.source = FALSE)))
+          stop("statement ", i, " reads differently once wrapped")
+      return(.emit(id, list(value = list())))
+    }
+    env$df <- haven::read_dta(fixture)
+    for (expr in parse(text = paste(preamble, collapse = "\n"), keep.source = FALSE))
+      suppressPackageStartupMessages(eval(expr, envir = env))
+    value <- NULL
+    for (i in seq_along(body)) {
+      whole <- parse(text = body[i], keep.source = FALSE)
+      laid_out <- parse(text = wrapped[i], keep.source = FALSE)
+      if (length(whole) != 1) stop("statement ", i, " is not one R statement")
+      if (!identical(whole, laid_out))
+        stop("statement ", i, " reads differently once wrapped")
+      value <- withVisible(eval(whole[[1]], envir = env))$value
+    }
+    if (want == "frame") {
+      df <- as.data.frame(env$df)
+      .emit(id, list(names = names(df), columns = unname(lapply(df, .plain))))
+    } else {
+      .emit(id, list(value = .plain(value)))
+    }
+  }, error = function(e) {
+    cat("@@", id, " ERROR ", gsub("[\r\n]+", " ", conditionMessage(e)), "\n", sep = "")
+  })
+}
+cat("@@version ", R.version$major, ".", R.version$minor, "\n", sep = "")
+)R";
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const RCase& c = cases[i];
+        std::vector<std::string> wrapped;
+        for (const std::string& statement : c.body) {
+            std::string lines;
+            for (const std::string& line : equivalents::wrap(statement))
+                lines += (lines.empty() ? "" : "\n") + line;
+            wrapped.push_back(lines);
+        }
+        script += ".run(" + std::to_string(i) + ", " + equivalents::quoted(c.fixture) + ", " +
+                  r_vector(c.preamble) + ", " + r_vector(c.body) + ", " + r_vector(wrapped) + ", " +
+                  want_word(c.want) + ")\n";
+    }
+    return script;
+}
+
+inline std::string read_whole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the script with Rscript under LC_ALL=C.UTF-8; its output and error streams go to files.
+// Throws when R is not installed where the project's set-up puts it.
+inline int run_rscript(const ScratchFolder& folder, const std::string& script, std::string& out,
+                       std::string& err) {
+    if (access(RSCRIPT, X_OK) != 0)
+        throw std::runtime_error(std::string(RSCRIPT) + " is missing: run scripts/setup");
+    const std::string script_path = folder.file("batch.R");
+    std::ofstream(script_path, std::ios::binary) << script;
+    const std::string out_path = folder.file("out.txt");
+    const std::string err_path = folder.file("err.txt");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<std::string> environment = {"LC_ALL=C.UTF-8"};
+    for (char** entry = environ; *entry; ++entry)
+        if (!std::string_view(*entry).starts_with("LC_ALL=")) environment.emplace_back(*entry);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string program = RSCRIPT, vanilla = "--vanilla";
+    std::vector<char*> argv = {program.data(), vanilla.data(),
+                               const_cast<char*>(script_path.c_str()), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, RSCRIPT, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error("could not start Rscript: run scripts/setup");
+    int status = 0;
+    waitpid(child, &status, 0);
+    out = read_whole(out_path);
+    err = read_whole(err_path);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs every case in one R process.
+inline RBatch run_in_r(const std::vector<RCase>& cases) {
+    const ScratchFolder folder;
+    std::string out, err;
+    const int status = run_rscript(folder, batch_script(cases), out, err);
+    if (status != 0)
+        throw std::runtime_error("Rscript stopped with status " + std::to_string(status) + ": " +
+                                 err);
+    RBatch batch;
+    batch.messages = err;
+    batch.outcomes.resize(cases.size());
+    std::vector<bool> seen(cases.size(), false);
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("@@")) continue;
+        const size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        const std::string id = line.substr(2, space - 2);
+        const std::string rest = line.substr(space + 1);
+        if (id == "version") {
+            batch.version = rest;
+            continue;
+        }
+        const size_t index = std::stoul(id);
+        if (index >= cases.size()) continue;
+        seen[index] = true;
+        if (rest.starts_with("ERROR "))
+            batch.outcomes[index].error = rest.substr(6);
+        else
+            batch.outcomes[index].value = io::json::parse(rest);
+    }
+    for (size_t i = 0; i < cases.size(); ++i)
+        if (!seen[i]) batch.outcomes[i].error = "R sent nothing back";
+    return batch;
+}
+
+// ---- comparison with Quobel's values
+
+inline bool numbers_agree(double quobel, double r) {
+    if (quobel == r) return true;
+    return std::fabs(quobel - r) <= 1e-9 * std::max(std::fabs(quobel), std::fabs(r));
+}
+
+// One value R sent back as a number, if it is one (true and false count as 1 and 0).
+inline std::optional<double> r_number(const io::json::Value& value) {
+    if (value.is_int()) return static_cast<double>(std::get<int64_t>(value.data));
+    if (value.is_float()) return std::get<double>(value.data);
+    if (value.is_bool()) return std::get<bool>(value.data) ? 1.0 : 0.0;
+    return std::nullopt;
+}
+
+inline std::string shown(const io::json::Value& value) {
+    if (value.is_null()) return "NA";
+    if (value.is_string()) return "\"" + value.string() + "\"";
+    if (const auto number = r_number(value)) {
+        std::ostringstream text;
+        text.precision(17);
+        text << *number;
+        return text.str();
+    }
+    return "(a nested value)";
+}
+
+// "" when the cell agrees with R's value, else what differs. A missing text and the empty
+// text are one value, as in a .dta file.
+inline std::string cell_difference(const Column& column, size_t row, const io::json::Value& r) {
+    const Cell cell = column.cell(row);
+    if (cell.is_missing()) {
+        if (r.is_null() || (r.is_string() && r.string().empty())) return "";
+        if (column.kind() == Kind::Object && r.is_string() && r.string().empty()) return "";
+        return "Quobel has a missing value, R " + shown(r);
+    }
+    switch (cell.tag) {
+        case CellTag::Text:
+            if (r.is_string() && r.string() == cell.text) return "";
+            if (r.is_null() && cell.text.empty()) return "";
+            return "Quobel has \"" + cell.text + "\", R " + shown(r);
+        case CellTag::Bool:
+        case CellTag::Int:
+        case CellTag::Float: {
+            const double quobel =
+                column.kind() == Kind::Object
+                    ? (cell.tag == CellTag::Int    ? static_cast<double>(cell.int_value)
+                       : cell.tag == CellTag::Bool ? cell.bool_value
+                                                   : cell.float_value)
+                    : column.number(row);
+            const std::optional<double> number = r_number(r);
+            if (number && numbers_agree(quobel, *number)) return "";
+            std::ostringstream text;
+            text.precision(17);
+            text << "Quobel has " << quobel << ", R " << shown(r);
+            return text.str();
+        }
+        case CellTag::Missing:
+            break;
+    }
+    return "";
+}
+
+// "" when R's data frame holds Quobel's dataset (names, order, values), else the first
+// difference.
+inline std::string frame_difference(const io::json::Value& r, const Frame& frame) {
+    if (!r.is_object()) return "R sent no data frame";
+    const io::json::Array* names = nullptr;
+    const io::json::Array* columns = nullptr;
+    for (const auto& member : r.object()) {
+        if (member.key == "names" && member.value.is_array()) names = &member.value.array();
+        if (member.key == "columns" && member.value.is_array()) columns = &member.value.array();
+    }
+    if (!names || !columns) return "R sent no data frame";
+    std::vector<std::string> r_names;
+    for (const auto& name : *names) r_names.push_back(name.is_string() ? name.string() : "?");
+    if (r_names != frame.names())
+        return "columns differ: R has " + equivalents::joined(r_names) + "; Quobel has " +
+               equivalents::joined(frame.names());
+    for (size_t c = 0; c < frame.ncols(); ++c) {
+        const io::json::Value& column = (*columns)[c];
+        if (!column.is_array()) return "column " + frame.name(c) + " is not a vector in R";
+        if (column.array().size() != frame.nrows())
+            return "R has " + std::to_string(column.array().size()) + " rows, Quobel " +
+                   std::to_string(frame.nrows());
+        for (size_t row = 0; row < frame.nrows(); ++row) {
+            const std::string difference =
+                cell_difference(frame.column(c), row, column.array()[row]);
+            if (!difference.empty())
+                return "column " + frame.name(c) + ", row " + std::to_string(row + 1) + ": " +
+                       difference;
+        }
+    }
+    return "";
+}
+
+// The vector R sent back for a Want::Value case.
+inline io::json::Array r_value(const io::json::Value& r) {
+    if (r.is_object())
+        for (const auto& member : r.object())
+            if (member.key == "value" && member.value.is_array()) return member.value.array();
+    return {};
+}
+
+}  // namespace quobel::rtest
