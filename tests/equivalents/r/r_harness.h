@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -103,7 +104,13 @@ inline std::string batch_script(const std::vector<RCase>& cases) {
 }
 .plain <- function(column) {
   if (is.factor(column)) return(as.character(column))
-  as.vector(haven::zap_labels(column))
+  column <- as.vector(haven::zap_labels(column))
+  # Numbers go as text of 17 digits, so that Inf and -Inf stay apart from NA.
+  if (is.numeric(column)) return(ifelse(is.na(column), NA, sprintf("%.17g", column)))
+  column
+}
+.kind <- function(column) {
+  if (is.logical(column)) "logical" else if (is.numeric(column)) "number" else "text"
 }
 .run <- function(id, fixture, preamble, body, wrapped, want) {
   tryCatch({
@@ -129,9 +136,10 @@ inline std::string batch_script(const std::vector<RCase>& cases) {
     }
     if (want == "frame") {
       df <- as.data.frame(env$df)
-      .emit(id, list(names = names(df), columns = unname(lapply(df, .plain))))
+      .emit(id, list(names = names(df), kinds = unname(vapply(df, .kind, "")),
+                     columns = unname(lapply(df, .plain))))
     } else {
-      .emit(id, list(value = .plain(value)))
+      .emit(id, list(kind = .kind(value), value = .plain(value)))
     }
   }, error = function(e) {
     cat("@@", id, " ERROR ", gsub("[\r\n]+", " ", conditionMessage(e)), "\n", sep = "")
@@ -242,11 +250,17 @@ inline bool numbers_agree(double quobel, double r) {
     return std::fabs(quobel - r) <= 1e-9 * std::max(std::fabs(quobel), std::fabs(r));
 }
 
-// One value R sent back as a number, if it is one (true and false count as 1 and 0).
+// One value R sent back as a number, if it is one: a number R wrote as text ("Inf" and "NaN"
+// included), or true and false as 1 and 0.
 inline std::optional<double> r_number(const io::json::Value& value) {
     if (value.is_int()) return static_cast<double>(std::get<int64_t>(value.data));
     if (value.is_float()) return std::get<double>(value.data);
     if (value.is_bool()) return std::get<bool>(value.data) ? 1.0 : 0.0;
+    if (value.is_string() && !value.string().empty()) {
+        char* end = nullptr;
+        const double number = std::strtod(value.string().c_str(), &end);
+        if (*end == '\0') return number;
+    }
     return std::nullopt;
 }
 
@@ -262,69 +276,81 @@ inline std::string shown(const io::json::Value& value) {
     return "(a nested value)";
 }
 
-// "" when the cell agrees with R's value, else what differs. A missing text and the empty
-// text are one value, as in a .dta file.
-inline std::string cell_difference(const Column& column, size_t row, const io::json::Value& r) {
+// "" when the cell agrees with R's value in a column of R's kind ("number", "logical" or
+// "text"), else what differs. A missing text and the empty text are one value, as in a .dta
+// file; R's NaN is a missing number, as R's is.na() says.
+inline std::string cell_difference(const Column& column, size_t row, const std::string& r_kind,
+                                   const io::json::Value& r) {
     const Cell cell = column.cell(row);
+    const bool quobel_text =
+        cell.tag == CellTag::Text ||
+        (cell.is_missing() && column.kind() == Kind::Object && r_kind == "text");
+    if (r_kind == "text") {
+        if (!quobel_text) return "R has text " + shown(r) + " where Quobel has a number";
+        const std::string text = cell.tag == CellTag::Text ? cell.text : "";
+        if ((r.is_null() && text.empty()) || (r.is_string() && r.string() == text)) return "";
+        return "Quobel has \"" + text + "\", R " + shown(r);
+    }
+    if (cell.tag == CellTag::Text) return "R has a number where Quobel has \"" + cell.text + "\"";
+    const std::optional<double> number = r_number(r);
+    const bool r_missing = r.is_null() || (number && std::isnan(*number));
     if (cell.is_missing()) {
-        if (r.is_null() || (r.is_string() && r.string().empty())) return "";
-        if (column.kind() == Kind::Object && r.is_string() && r.string().empty()) return "";
+        if (r_missing) return "";
         return "Quobel has a missing value, R " + shown(r);
     }
-    switch (cell.tag) {
-        case CellTag::Text:
-            if (r.is_string() && r.string() == cell.text) return "";
-            if (r.is_null() && cell.text.empty()) return "";
-            return "Quobel has \"" + cell.text + "\", R " + shown(r);
-        case CellTag::Bool:
-        case CellTag::Int:
-        case CellTag::Float: {
-            const double quobel =
-                column.kind() == Kind::Object
-                    ? (cell.tag == CellTag::Int    ? static_cast<double>(cell.int_value)
-                       : cell.tag == CellTag::Bool ? cell.bool_value
-                                                   : cell.float_value)
-                    : column.number(row);
-            const std::optional<double> number = r_number(r);
-            if (number && numbers_agree(quobel, *number)) return "";
-            std::ostringstream text;
-            text.precision(17);
-            text << "Quobel has " << quobel << ", R " << shown(r);
-            return text.str();
-        }
-        case CellTag::Missing:
-            break;
-    }
-    return "";
+    const double quobel = column.kind() == Kind::Object
+                              ? (cell.tag == CellTag::Int    ? static_cast<double>(cell.int_value)
+                                 : cell.tag == CellTag::Bool ? cell.bool_value
+                                                             : cell.float_value)
+                              : column.number(row);
+    if (number && !r_missing && numbers_agree(quobel, *number)) return "";
+    std::ostringstream text;
+    text.precision(17);
+    text << "Quobel has " << quobel << ", R " << shown(r);
+    return text.str();
+}
+
+inline const io::json::Value* member(const io::json::Value& object, std::string_view key) {
+    if (!object.is_object()) return nullptr;
+    for (const auto& entry : object.object())
+        if (entry.key == key) return &entry.value;
+    return nullptr;
+}
+
+inline std::vector<std::string> texts_of(const io::json::Value* array) {
+    std::vector<std::string> texts;
+    if (array && array->is_array())
+        for (const auto& item : array->array())
+            texts.push_back(item.is_string() ? item.string() : "?");
+    return texts;
 }
 
 // "" when R's data frame holds Quobel's dataset (names, order, values), else the first
-// difference.
-inline std::string frame_difference(const io::json::Value& r, const Frame& frame) {
-    if (!r.is_object()) return "R sent no data frame";
-    const io::json::Array* names = nullptr;
-    const io::json::Array* columns = nullptr;
-    for (const auto& member : r.object()) {
-        if (member.key == "names" && member.value.is_array()) names = &member.value.array();
-        if (member.key == "columns" && member.value.is_array()) columns = &member.value.array();
-    }
-    if (!names || !columns) return "R sent no data frame";
-    std::vector<std::string> r_names;
-    for (const auto& name : *names) r_names.push_back(name.is_string() ? name.string() : "?");
-    if (r_names != frame.names())
+// difference. Columns named in `aside` are left out on Quobel's side.
+inline std::string frame_difference(const io::json::Value& r, const Frame& frame,
+                                    const std::vector<std::string>& aside = {}) {
+    const io::json::Value* columns = member(r, "columns");
+    if (!columns || !columns->is_array()) return "R sent no data frame";
+    const std::vector<std::string> r_names = texts_of(member(r, "names"));
+    const std::vector<std::string> kinds = texts_of(member(r, "kinds"));
+    std::vector<std::string> names;
+    for (const std::string& name : frame.names())
+        if (std::find(aside.begin(), aside.end(), name) == aside.end()) names.push_back(name);
+    if (r_names != names)
         return "columns differ: R has " + equivalents::joined(r_names) + "; Quobel has " +
-               equivalents::joined(frame.names());
-    for (size_t c = 0; c < frame.ncols(); ++c) {
-        const io::json::Value& column = (*columns)[c];
-        if (!column.is_array()) return "column " + frame.name(c) + " is not a vector in R";
-        if (column.array().size() != frame.nrows())
-            return "R has " + std::to_string(column.array().size()) + " rows, Quobel " +
+               equivalents::joined(names);
+    for (size_t c = 0; c < names.size(); ++c) {
+        const io::json::Value& values = columns->array()[c];
+        const Column& column = frame.column(names[c]);
+        if (!values.is_array()) return "column " + names[c] + " is not a vector in R";
+        if (values.array().size() != frame.nrows())
+            return "R has " + std::to_string(values.array().size()) + " rows, Quobel " +
                    std::to_string(frame.nrows());
         for (size_t row = 0; row < frame.nrows(); ++row) {
             const std::string difference =
-                cell_difference(frame.column(c), row, column.array()[row]);
+                cell_difference(column, row, kinds.at(c), values.array()[row]);
             if (!difference.empty())
-                return "column " + frame.name(c) + ", row " + std::to_string(row + 1) + ": " +
+                return "column " + names[c] + ", row " + std::to_string(row + 1) + ": " +
                        difference;
         }
     }
