@@ -128,7 +128,10 @@ std::vector<std::string> covered() {
 
 const std::map<std::string, std::string, std::less<>>& checked_against_r() {
     // Kept in step with the passing cases of tests/equivalents/r by a test there.
-    static const std::vector<std::string> names = {};
+    static const std::vector<std::string> names = {
+        "append", "collapse", "contract", "count",  "drop",    "egen", "generate",
+        "gsort",  "keep",     "merge",    "rename", "replace", "sort",
+    };
     static const std::map<std::string, std::string, std::less<>> checked = [] {
         std::map<std::string, std::string, std::less<>> made;
         for (const std::string& name : names) made.emplace(name, R_CHECKED_VERSION);

@@ -14,33 +14,14 @@ std::vector<std::string> not_written_yet(const Command&, const Session&) {
 
 void register_builders(Builders& registry) {
     const std::vector<std::string> dplyr = {"dplyr"};
-    const std::vector<std::string> haven = {"haven"};
-    const std::vector<std::string> dplyr_haven = {"dplyr", "haven"};
     const std::vector<std::string> mass = {"MASS"};
     const std::vector<std::string> survey = {"survey"};
     const std::vector<std::string> survival = {"survival"};
 
-    registry.add({"use"}, not_written_yet, haven);
-    registry.add({"save"}, not_written_yet, haven);
-    registry.add({"sysuse"}, not_written_yet, haven);
-    registry.add({"clear"}, not_written_yet);
-    registry.add({"describe"}, not_written_yet, dplyr);
-    registry.add({"count"}, not_written_yet, dplyr);
-    registry.add({"list"}, not_written_yet, dplyr);
-    registry.add({"codebook"}, not_written_yet, dplyr);
-    registry.add({"generate"}, not_written_yet, dplyr);
-    registry.add({"replace"}, not_written_yet, dplyr);
-    registry.add({"rename"}, not_written_yet, dplyr);
-    registry.add({"drop"}, not_written_yet, dplyr);
-    registry.add({"keep"}, not_written_yet, dplyr);
-    registry.add({"sort"}, not_written_yet, dplyr);
-    registry.add({"gsort"}, not_written_yet, dplyr);
-    registry.add({"egen"}, not_written_yet, dplyr);
-    registry.add({"collapse"}, not_written_yet, dplyr);
-    registry.add({"contract"}, not_written_yet, dplyr);
-    registry.add({"merge"}, not_written_yet, dplyr_haven);
-    registry.add({"append"}, not_written_yet, dplyr_haven);
-    registry.add({"reshape"}, not_written_yet, {"tidyr"});
+    register_file_builders(registry);
+    register_variable_builders(registry);
+    register_collapse_builders(registry);
+    register_combine_builders(registry);
     registry.add({"summarize"}, not_written_yet, dplyr);
     registry.add({"tabulate"}, not_written_yet, dplyr);
     registry.add({"tabstat"}, not_written_yet, dplyr);

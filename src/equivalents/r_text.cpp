@@ -35,9 +35,9 @@ std::string row_position(long long position) {
 
 }  // namespace
 
-std::string filtered(const Command& command, std::string_view source) {
+std::optional<std::string> row_selection(const Command& command) {
     const std::optional<std::string> test = condition(command);
-    if (!test && !command.in_range) return std::string(source);
+    if (!test && !command.in_range) return std::nullopt;
     std::vector<std::string> pieces;
     if (test) pieces.push_back(*test);
     if (command.in_range) {
@@ -45,7 +45,13 @@ std::string filtered(const Command& command, std::string_view source) {
         pieces.push_back("row_number() >= " + row_position(range.first) + " & row_number() <= " +
                          (range.last ? row_position(*range.last) : std::string("n()")));
     }
-    return std::string(source) + " %>% filter(" + joined(pieces, " & ") + ")";
+    return joined(pieces, " & ");
+}
+
+std::string filtered(const Command& command, std::string_view source) {
+    const std::optional<std::string> selection = row_selection(command);
+    if (!selection) return std::string(source);
+    return std::string(source) + " %>% filter(" + *selection + ")";
 }
 
 std::string weight_argument(const Command& command) {

@@ -23,6 +23,10 @@ std::vector<std::string> variables(const Command& command);
 // engine's ExprError and NoRForm pass through.
 std::optional<std::string> condition(const Command& command);
 
+// The rows the command's `if` and `in` select, as one R condition: the condition and the
+// row bounds joined by " & ", or nothing when the command has neither.
+std::optional<std::string> row_selection(const Command& command);
+
 // `source` with the command's row selection applied: the source alone, or
 // source + " %>% filter(" + the condition and the row bounds joined by " & " + ")". A negative
 // `in` bound counts from the end, as the command read it ("n() - 4" for -5, "n()" for -1).

@@ -22,6 +22,7 @@ namespace quobel::rtest {
 enum class Compare {
     Dataset,  // the dataset after the command against R's df
     Count,    // r(N) against the value of the last statement
+    Rows,     // the dataset's rows as a multiset over R's columns, _merge aside (merge)
 };
 
 struct CommandCase {
@@ -63,7 +64,11 @@ inline Prepared prepare(const CommandCase& c, const ScratchFolder& folder, size_
         for (const std::string& setup : c.setup)
             session.run(with_folder(setup, dir.substr(0, dir.size() - 1)));
         const std::string fixture = folder.file("case" + std::to_string(index) + ".dta");
-        if (session.df) session.run("save " + equivalents::quoted(fixture) + ", replace");
+        if (session.df) {
+            // Both sides start from the file: Quobel reads back what R reads.
+            session.run("save " + equivalents::quoted(fixture) + ", replace");
+            session.run("use " + equivalents::quoted(fixture) + ", clear");
+        }
         const Command command = *parse_command(line);
         ready.name = resolved_name(session, command);
         session.run(line);
@@ -73,7 +78,7 @@ inline Prepared prepare(const CommandCase& c, const ScratchFolder& folder, size_
             return ready;
         }
         ready.in_r = {fixture, *parts.preamble, parts.body,
-                      c.compare == Compare::Dataset ? Want::Frame : Want::Value};
+                      c.compare == Compare::Count ? Want::Value : Want::Frame};
         if (session.df) ready.dataset = *session.df;
         if (c.compare == Compare::Count) {
             const auto found = session.results.r.find("N");
@@ -103,6 +108,7 @@ inline std::string difference(const CommandCase& c, const Prepared& ready, const
         return "";
     }
     if (!ready.dataset) return "Quobel has no dataset";
+    if (c.compare == Compare::Rows) return rows_difference(r.value, *ready.dataset, {"_merge"});
     return frame_difference(r.value, *ready.dataset);
 }
 

@@ -21,9 +21,101 @@ const std::vector<std::string> WRAPPED_SHAPES = {
     "df, weights = multiplier)",
 };
 
-// The comparison cases, by the Part of the commands they cover.
+const std::string GROUPS = std::string(QUOBEL_TEST_DATA) + "/fixtures/r_groups.csv";
+
+// The small fixture: missing values, an all-missing group, ties and texts holding quotes.
+std::vector<std::string> groups_data() {
+    return {"use \"" + GROUPS + "\", clear"};
+}
+std::vector<std::string> sample(const std::string& name, int rows = 1500) {
+    return {"sysuse " + name + ", clear", "keep in 1/" + std::to_string(rows)};
+}
+std::vector<std::string> then(std::vector<std::string> first,
+                              const std::vector<std::string>& more) {
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
+
+// The comparison cases, by family of commands: every example line of these families, and
+// the if, in, weight and option variants their R renders.
 const std::vector<CommandCase>& cases() {
-    static const std::vector<CommandCase> all = {};
+    static const std::vector<CommandCase> all = {
+        // count
+        {sample("quob.sample01"), "count if age >= 60", Compare::Count},
+        {sample("quob.sample01"), "count", Compare::Count},
+        {sample("quob.sample01"), "count if age >= 40 in 5/200", Compare::Count},
+        {groups_data(), "count in -5/l", Compare::Count},
+        {groups_data(), "count if income > 1000", Compare::Count},
+        {groups_data(), "count if label == \"it's\" | label == \"\"", Compare::Count},
+        // generate and replace
+        {sample("quob.sample01"), "generate double lnmpce = ln(mpce)"},
+        {sample("quob.sample01"), "generate old = age >= 60 if sector == \"Urban\""},
+        {groups_data(), "generate y = income * 2 in 2/5"},
+        {groups_data(), "generate big = income > 1000"},
+        {groups_data(), "generate tail = id if age < 40 in -4/l"},
+        {sample("quob.sample01"), "replace hhsize = 10 if hhsize > 10"},
+        {groups_data(), "replace age = age + 1 in -3/l"},
+        {groups_data(), "replace income = 0 if income >= ."},
+        // rename, drop, keep
+        {sample("quob.sample01"), "rename mpce consumption"},
+        {sample("quob.sample01"), "drop if age < 18"},
+        {sample("quob.sample01"), "drop in 1/10"},
+        {sample("quob.sample01"), "drop sector sex"},
+        {groups_data(), "drop if age > 40 in 3/l"},
+        {sample("quob.sample01"), "keep state sector mpce weight"},
+        {sample("quob.sample01"), "keep if sector == \"Urban\""},
+        {sample("quob.sample01"), "keep in 5/20"},
+        {groups_data(), "keep if age >= 30 in 2/7"},
+        {groups_data(), "keep label id"},
+        // sort and gsort
+        {sample("quob.sample01"), "sort state sector"},
+        {groups_data(), "sort age"},
+        {groups_data(), "sort label"},
+        {sample("quob.sample01"), "gsort -mpce"},
+        {groups_data(), "gsort -age +id"},
+        {groups_data(), "gsort state -income"},
+        // egen
+        {sample("quob.sample01"), "egen double statemean = mean(mpce), by(state)"},
+        {groups_data(), "egen m = max(income), by(state)"},
+        {groups_data(), "egen lo = min(income)"},
+        {groups_data(), "egen n = count(income), by(state)"},
+        {groups_data(), "egen t = total(income), by(state)"},
+        {groups_data(), "egen s = sd(income)"},
+        {groups_data(), "egen md = median(age), by(sector)"},
+        {groups_data(), "egen avg = mean(ln(income)), by(state)"},
+        {groups_data(), "egen g = group(state sector)"},
+        {groups_data(), "egen tg = tag(state)"},
+        {groups_data(), "egen q = seq(), by(state)"},
+        // collapse and contract
+        {sample("quob.sample02"), "collapse (mean) mpce (sum) hhsize [pw=multiplier], by(state)"},
+        {sample("quob.sample02"), "collapse (mean) mpce (sum) hhsize, by(state)"},
+        {sample("quob.sample02"), "collapse (mean) mpce (sum) hhsize"},
+        {groups_data(), "collapse (max) income (min) age (sd) weight (median) id, by(state)"},
+        {groups_data(), "collapse (mean) income if sector == \"Rural\", by(state)"},
+        {groups_data(), "collapse (count) income (median) age [aw=weight], by(sector)"},
+        {groups_data(), "collapse (mean) income (sum) age [aw=weight] in 2/8, by(sector)"},
+        {groups_data(), "collapse age (sum) income, by(state)"},
+        {groups_data(), "collapse (sd) income (max) age (min) id [pw=weight], by(state)"},
+        {sample("quob.sample01"), "contract state sector"},
+        {groups_data(), "contract state age, freq(n) percent(pct)"},
+        {groups_data(), "contract sector if age > 20"},
+        // merge and append
+        {then(groups_data(),
+              {"contract state", "rename _freq members", "save \"{dir}/states.dta\", replace",
+               "use \"" + GROUPS + "\", clear", "drop if state == \"West\""}),
+         "merge m:1 state using \"{dir}/states.dta\"", Compare::Rows},
+        {then(groups_data(),
+              {"keep id income", "rename income earned", "keep in 3/12",
+               "save \"{dir}/earned.dta\", replace", "use \"" + GROUPS + "\", clear"}),
+         "merge 1:1 id using \"{dir}/earned.dta\", nogenerate", Compare::Rows},
+        {then(groups_data(), {"keep in 1/3", "save \"{dir}/first.dta\", replace",
+                              "use \"" + GROUPS + "\", clear"}),
+         "append using \"{dir}/first.dta\""},
+        {then(groups_data(), {"keep in 1/3", "save \"{dir}/first.dta\", replace", "keep id label",
+                              "generate extra = 1", "save \"{dir}/second.dta\", replace",
+                              "use \"" + GROUPS + "\", clear"}),
+         "append using \"{dir}/first.dta\" \"{dir}/second.dta\""},
+    };
     return all;
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -355,6 +356,67 @@ inline std::string frame_difference(const io::json::Value& r, const Frame& frame
         }
     }
     return "";
+}
+
+// One cell as text for comparing rows as a multiset: numbers to 12 significant digits, a
+// missing text as the empty text.
+inline std::string cell_key(const Column& column, size_t row) {
+    const Cell cell = column.cell(row);
+    if (cell.tag == CellTag::Text) return "t:" + cell.text;
+    if (cell.is_missing()) return column.kind() == Kind::Object ? "t:" : "NA";
+    char text[40];
+    std::snprintf(text, sizeof text, "%.12g", column.number(row));
+    return text;
+}
+
+inline std::string r_cell_key(const std::string& kind, const io::json::Value& value) {
+    if (kind == "text") return "t:" + (value.is_string() ? value.string() : "");
+    const std::optional<double> number = r_number(value);
+    if (!number || std::isnan(*number)) return "NA";
+    char text[40];
+    std::snprintf(text, sizeof text, "%.12g", *number);
+    return text;
+}
+
+// "" when R's data frame and Quobel's dataset hold the same rows in any order over R's
+// columns, Quobel's columns in `aside` left out, else what differs.
+inline std::string rows_difference(const io::json::Value& r, const Frame& frame,
+                                   const std::vector<std::string>& aside) {
+    const io::json::Value* columns = member(r, "columns");
+    if (!columns || !columns->is_array()) return "R sent no data frame";
+    const std::vector<std::string> names = texts_of(member(r, "names"));
+    const std::vector<std::string> kinds = texts_of(member(r, "kinds"));
+    std::vector<std::string> quobel_names;
+    for (const std::string& name : frame.names())
+        if (std::find(aside.begin(), aside.end(), name) == aside.end())
+            quobel_names.push_back(name);
+    std::vector<std::string> sorted_r = names, sorted_quobel = quobel_names;
+    std::sort(sorted_r.begin(), sorted_r.end());
+    std::sort(sorted_quobel.begin(), sorted_quobel.end());
+    if (sorted_r != sorted_quobel)
+        return "columns differ: R has " + equivalents::joined(names) + "; Quobel has " +
+               equivalents::joined(quobel_names);
+    std::vector<std::string> r_rows, quobel_rows;
+    const size_t r_count = names.empty() ? 0 : columns->array()[0].array().size();
+    for (size_t row = 0; row < r_count; ++row) {
+        std::string key;
+        for (size_t c = 0; c < names.size(); ++c)
+            key += r_cell_key(kinds.at(c), columns->array()[c].array().at(row)) + "|";
+        r_rows.push_back(key);
+    }
+    for (size_t row = 0; row < frame.nrows(); ++row) {
+        std::string key;
+        for (const std::string& name : names) key += cell_key(frame.column(name), row) + "|";
+        quobel_rows.push_back(key);
+    }
+    std::sort(r_rows.begin(), r_rows.end());
+    std::sort(quobel_rows.begin(), quobel_rows.end());
+    if (r_rows == quobel_rows) return "";
+    for (size_t i = 0; i < std::min(r_rows.size(), quobel_rows.size()); ++i)
+        if (r_rows[i] != quobel_rows[i])
+            return "rows differ: R has " + r_rows[i] + " where Quobel has " + quobel_rows[i];
+    return "R has " + std::to_string(r_rows.size()) + " rows, Quobel " +
+           std::to_string(quobel_rows.size());
 }
 
 // The vector R sent back for a Want::Value case.
