@@ -67,9 +67,14 @@ std::vector<std::string> r_reshape(const Command& command, const Session&) {
     if (const auto given = command.option("j");
         given && !given->is_bare() && !given->text().empty())
         j = given->text();
-    if (direction == "long")
-        return {"df <- df %>% pivot_longer(starts_with(" + quoted(stub) + "), names_prefix = " +
-                quoted(stub) + ", names_to = " + quoted(j) + ", values_to = " + quoted(stub) + ")"};
+    if (direction == "long") {
+        // The suffixes become numbers, as the command makes them, unless it keeps them as text.
+        const std::string numbers =
+            command.has("string") ? "" : ", names_transform = list(" + r_name(j) + " = as.numeric)";
+        return {"df <- df %>% pivot_longer(starts_with(" + quoted(stub) +
+                "), names_prefix = " + quoted(stub) + ", names_to = " + quoted(j) +
+                ", values_to = " + quoted(stub) + numbers + ")"};
+    }
     if (direction == "wide")
         return {"df <- df %>% pivot_wider(id_cols = c(" + joined(ids) + "), names_from = " + j +
                 ", values_from = " + stub + ", names_prefix = " + quoted(stub) + ")"};
