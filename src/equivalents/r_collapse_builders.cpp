@@ -74,7 +74,9 @@ std::vector<std::string> r_collapse(const Command& command, const Session& sessi
             const std::string name = r_name(typed);
             std::string value;
             if (!weight.empty() && pair.statistic == "mean")
-                value = "weighted.mean(" + name + ", " + weight + ", na.rm = TRUE)";
+                // Rows without a weight take no part, as in collapse.
+                value = "weighted.mean(" + name + "[!is.na(" + weight + ")], " + weight +
+                        "[!is.na(" + weight + ")], na.rm = TRUE)";
             else if (!weight.empty() && pair.statistic == "sum")
                 value = "sum(" + name + " * " + weight + ", na.rm = TRUE)";
             else if (pair.statistic == "count")

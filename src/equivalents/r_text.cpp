@@ -1,6 +1,8 @@
 #include "equivalents/r_text.h"
 
 #include "core/errors.h"
+#include "expr/func.h"
+#include "expr/nodes.h"
 #include "expr/parser.h"
 #include "lang/command.h"
 #include "text/pystring.h"
@@ -17,9 +19,32 @@ std::vector<std::string> variables(const Command& command) {
     return names;
 }
 
+namespace {
+
+// The R of an expression used as a condition. Comparisons (guarded by stata_missing), and
+// !, & and | over them, are TRUE or FALSE on every row as they stand. Anything else is true
+// where it is not zero, a missing value included, as the command language reads it; R would
+// give NA there, so such a part is written as a test.
+std::string truth(const expr::Node& node) {
+    if (const auto* binary = dynamic_cast<const expr::Binary*>(&node)) {
+        if (expr::is_comparison(binary->op())) return node.to_r();
+        if (expr::is_logical(binary->op()))
+            return "(" + truth(binary->left()) + " " + binary->op() + " " + truth(binary->right()) +
+                   ")";
+    }
+    if (const auto* unary = dynamic_cast<const expr::Unary*>(&node); unary && unary->op() == "!")
+        return "(!(" + truth(unary->operand()) + "))";
+    if (const auto* call = dynamic_cast<const expr::Func*>(&node);
+        call && text::py_lower(call->name()) == "missing")
+        return node.to_r();
+    return "(stata_missing(" + node.to_r() + ") != 0)";
+}
+
+}  // namespace
+
 std::optional<std::string> condition(const Command& command) {
     if (!command.if_exp || command.if_exp->empty()) return std::nullopt;
-    return expr::parse_expression(*command.if_exp)->to_r();
+    return truth(*expr::parse_expression(*command.if_exp));
 }
 
 namespace {

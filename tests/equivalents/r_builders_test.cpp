@@ -182,8 +182,9 @@ TEST_F(RBuildersTest, CollapseAndContract) {
     check({
         {"collapse",
          "collapse (mean) mpce (sum) hhsize [pw=multiplier], by(state)",
-         {"df <- df %>% group_by(state) %>% summarise(mpce = weighted.mean(mpce, multiplier, "
-          "na.rm = TRUE), hhsize = sum(hhsize * multiplier, na.rm = TRUE)) %>% ungroup()"}},
+         {"df <- df %>% group_by(state) %>% summarise(mpce = "
+          "weighted.mean(mpce[!is.na(multiplier)], multiplier[!is.na(multiplier)], na.rm = "
+          "TRUE), hhsize = sum(hhsize * multiplier, na.rm = TRUE)) %>% ungroup()"}},
         {"collapse",
          "collapse (mean) mpce (sum) hhsize, by(state)",
          {"df <- df %>% group_by(state) %>% " + means + " %>% ungroup()"}},

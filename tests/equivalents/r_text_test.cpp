@@ -55,6 +55,15 @@ TEST(Condition, IsAbsentWithoutAnIfAndPassesTheEngineFailuresOn) {
     EXPECT_EQ(condition(empty_if), std::nullopt);
     EXPECT_EQ(filtered(empty_if), "df");
     EXPECT_EQ(condition(parsed("count if ln(x) > 0")), "(stata_missing(log(x)) > 0)");
+    // A condition that is not a test is true where it is not zero, missing included.
+    const std::pair<std::string, std::string> tests[] = {
+        {"count if x", "(stata_missing(x) != 0)"},
+        {"count if x & y > 1", "((stata_missing(x) != 0) & (stata_missing(y) > 1))"},
+        {"count if !x | missing(y)", "((!((stata_missing(x) != 0))) | is.na(y))"},
+        {"count if !(a == 1)", "(!((stata_missing(a) == 1)))"},
+        {"count if x + 1", "(stata_missing((x + 1)) != 0)"},
+    };
+    for (const auto& [line, expected] : tests) EXPECT_EQ(condition(parsed(line)), expected) << line;
     EXPECT_THROW(condition(parsed("count if x +")), ExprError);
     EXPECT_THROW(filtered(parsed("count if x +")), ExprError);
 }
