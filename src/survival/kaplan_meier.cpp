@@ -1,10 +1,13 @@
 #include "survival/kaplan_meier.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 #include "frame/column.h"
+#include "frame/parallel.h"
 #include "frame/sort.h"
 #include "text/number_text.h"
 
@@ -27,25 +30,36 @@ std::string number_rule(double value) {
 SurvivorTable kaplan_meier(std::span<const double> time, std::span<const int64_t> event) {
     if (time.size() != event.size())
         throw std::invalid_argument("kaplan_meier: times and events differ in length");
+    const size_t n = time.size();
     const Column times(std::vector<double>(time.begin(), time.end()));
     const std::vector<int64_t> order = sort_order({ColumnSortKey{&times, true}});
+    std::vector<double> sorted_time(n);
+    std::vector<int64_t> sorted_event(n);
+    for (size_t i = 0; i < n; ++i) {
+        sorted_time[i] = time[order[i]];
+        sorted_event[i] = event[order[i]];
+    }
 
+    // The counts, the survivor function and the Greenwood sum run along the times; the
+    // standard errors and limits of each row then follow from its own S and G alone.
     SurvivorTable table;
-    int64_t at_risk = static_cast<int64_t>(time.size());
+    std::vector<double> greenwood_at;
+    table.reserve(n);
+    greenwood_at.reserve(n);
+    int64_t at_risk = static_cast<int64_t>(n);
     double survivor = 1.0;
     double greenwood = 0.0;
-    size_t i = 0;
-    while (i < order.size()) {
-        const double t = time[order[i]];
+    for (size_t i = 0; i < n;) {
+        const double t = sorted_time[i];
         int64_t failures = 0;
         size_t j = i;
-        for (; j < order.size() && time[order[j]] == t; ++j) failures += event[order[j]];
+        for (; j < n && sorted_time[j] == t; ++j) failures += sorted_event[j];
         const int64_t here = static_cast<int64_t>(j - i);
         if (failures != 0) {
-            const double n = static_cast<double>(at_risk);
+            const double at = static_cast<double>(at_risk);
             const double d = static_cast<double>(failures);
-            survivor *= 1.0 - d / n;
-            greenwood = at_risk > failures ? greenwood + d / (n * (n - d)) : kInfinity;
+            survivor *= 1.0 - d / at;
+            greenwood = at_risk > failures ? greenwood + d / (at * (at - d)) : kInfinity;
         }
         SurvivorRow row;
         row.time = t;
@@ -53,19 +67,31 @@ SurvivorTable kaplan_meier(std::span<const double> time, std::span<const int64_t
         row.fail = failures;
         row.lost = here - failures;
         row.survivor = survivor;
-        const bool finite = std::isfinite(greenwood);
-        row.se = finite ? survivor * std::sqrt(greenwood) : kNaN;
-        row.low = row.high = kNaN;
-        if (survivor > 0.0 && survivor < 1.0 && finite) {
-            const double sigma = std::sqrt(greenwood) / std::fabs(std::log(survivor));
-            const double f = std::exp(kConfidenceMultiplier * sigma);
-            row.low = std::pow(survivor, f);
-            row.high = std::pow(survivor, 1.0 / f);
-        }
         table.push_back(row);
+        greenwood_at.push_back(greenwood);
         at_risk -= here;
         i = j;
     }
+
+    const size_t rows = table.size();
+    const size_t chunks =
+        rows < 100000 ? 1 : std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
+    parallel_chunks(rows, chunks, [&](size_t, size_t begin, size_t end) {
+        for (size_t r = begin; r < end; ++r) {
+            SurvivorRow& row = table[r];
+            const double g = greenwood_at[r];
+            const double s = row.survivor;
+            const bool finite = std::isfinite(g);
+            row.se = finite ? s * std::sqrt(g) : kNaN;
+            row.low = row.high = kNaN;
+            if (s > 0.0 && s < 1.0 && finite) {
+                const double sigma = std::sqrt(g) / std::fabs(std::log(s));
+                const double f = std::exp(kConfidenceMultiplier * sigma);
+                row.low = std::pow(s, f);
+                row.high = std::pow(s, 1.0 / f);
+            }
+        }
+    });
     return table;
 }
 

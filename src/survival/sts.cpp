@@ -101,7 +101,9 @@ SurvivorTable at_times(const SurvivorTable& estimate, std::vector<double> chosen
 }
 
 std::string sts_list(Session& session, const Command& command) {
-    const Frame rows = usable_rows(session, command);
+    std::vector<std::string> columns = {"_t", "_d"};
+    if (const auto by = command.option("by"); by && !by->is_bare()) columns.push_back(by->text());
+    const Frame rows = usable_rows(session, command, columns);
     if (rows.nrows() == 0) throw StataError("no observations");
     const std::optional<std::vector<double>> chosen = chosen_times(command);
     std::vector<std::string> blocks;

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "data/numeric_values.h"
 #include "data/qualifiers.h"
+#include "data/selection.h"
 #include "frame/gather.h"
 #include "lang/command.h"
 #include "lang/varlist.h"
@@ -199,12 +200,22 @@ const Frame& require_st(Session& session) {
 }
 
 Frame usable_rows(Session& session, const Command& command) {
+    return usable_rows(session, command, require_st(session).names());
+}
+
+Frame usable_rows(Session& session, const Command& command,
+                  const std::vector<std::string>& columns) {
     const Frame& df = require_st(session);
     std::vector<uint8_t> mask = session.row_mask(command);
     const std::vector<double> st = df.has("_st") ? data::coerced_numbers(df.column("_st"))
                                                  : std::vector<double>(df.nrows(), kNaN);
     for (size_t i = 0; i < mask.size(); ++i) mask[i] = mask[i] && st[i] == 1.0;
-    return filter_rows(df, mask);
+    Frame kept;
+    kept.attrs = df.attrs;
+    for (const std::string& name : columns)
+        if (df.has(name)) kept.set(name, filter(df.column(name), mask));
+    if (kept.empty()) kept = Frame(data::marked_count(mask));
+    return kept;
 }
 
 }  // namespace quobel::survival

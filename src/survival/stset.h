@@ -30,8 +30,10 @@ std::pair<std::string, std::optional<std::vector<double>>> parse_failure(
 // The dataset when stset has declared it; StataError "data not st; use stset first".
 const Frame& require_st(Session& session);
 
-// The rows a survival command works on: those its if and in select whose _st is 1, with every
-// column, in dataset order.
+// The rows a survival command works on: those its if and in select whose _st is 1, in dataset
+// order; with every column, or only the columns named.
 Frame usable_rows(Session& session, const Command& command);
+Frame usable_rows(Session& session, const Command& command,
+                  const std::vector<std::string>& columns);
 
 }  // namespace quobel::survival
