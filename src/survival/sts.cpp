@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "data/numeric_values.h"
+#include "data/qualifiers.h"
 #include "lang/command.h"
 #include "session/session.h"
 #include "survival/groups.h"
@@ -127,6 +128,7 @@ std::string sts_test(Session&, const Command&, const std::vector<std::string>&) 
 }
 
 std::string do_sts(Session& session, const Command& command) {
+    data::refuse_unused(command, "sts", {.if_in = true});
     std::vector<std::string> words;
     for (std::string_view word : text::py_split(command.body)) words.emplace_back(word);
     if (words.empty()) throw StataError("sts what? list, graph or test");

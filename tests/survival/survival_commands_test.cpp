@@ -179,6 +179,8 @@ TEST(Sts, SubcommandWords) {
         {"sts grap", "sts grap is not supported; the subcommands are list, graph and test"},
         {"sts t", "sts t is not supported; the subcommands are list, graph and test"},
         {"sts Foo", "sts foo is not supported; the subcommands are list, graph and test"},
+        {"sts list [fw=status]", "sts does not take weights"},
+        {"sts list using x.dta", "sts does not take using"},
         {"sts list, title(x)",
          "option title not allowed; sts takes at, by, cox, peto, saving, "
          "strata, tware, wilcoxon"},
