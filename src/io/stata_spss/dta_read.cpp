@@ -127,9 +127,10 @@ class Cursor {
     size_t pos() const { return pos_; }
     size_t left() const { return bytes_.size() - pos_; }
     void need(size_t n, const char* what) const {
-        if (n > left()) damaged(std::string("the file ends inside ") + what);
+        if (n > left()) damaged(std::string("the file ends early, inside ") + what);
     }
     void expect(std::string_view tag) {
+        if (tag.size() > left()) damaged("the file ends early");
         if (bytes_.substr(pos_, tag.size()) != tag)
             damaged("expected " + std::string(tag) + " at byte " + std::to_string(pos_));
         pos_ += tag.size();
@@ -643,6 +644,7 @@ DataFile read_from(const Source& source) {
     read_data(source, layout, variables, rows, row_width);
     read_strls(source, layout, variables, rows);
     const auto sets = read_value_labels(source, layout, metadata_latin1);
+    if (source.read(layout.map[kDataClose], 12) != "</stata_dta>") damaged("expected </stata_dta>");
 
     DataFile result;
     result.frame = Frame(rows);

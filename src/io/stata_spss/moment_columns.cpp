@@ -22,7 +22,7 @@ std::optional<int64_t> count_to_nanos(double count, int64_t unit_ns, int64_t epo
     count += static_cast<double>(epoch_days) * units_per_day;
     if (!std::isfinite(count)) return std::nullopt;
     const double whole = std::floor(count);
-    if (std::fabs(whole) > 9.2e18 / static_cast<double>(unit_ns)) return std::nullopt;
+    if (!(std::fabs(whole) < 9.2e18)) return std::nullopt;
     const auto units = static_cast<int64_t>(whole);
     const auto fraction = static_cast<int64_t>(std::llround(
                               (count - whole) * static_cast<double>(unit_ns) / 1000.0)) *
