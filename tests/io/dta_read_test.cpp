@@ -142,16 +142,19 @@ TEST(OwnDtaReader, KeepsTrailingBlanksOfTexts) {
 }
 
 TEST(OwnDtaReader, DamagedFilesAreErrorsWhereverTheyAreCut) {
-    for (const char* name : {"people118.dta", "big119.dta", "people117.dta"}) {
+    for (const char* name : {"people118.dta", "big119.dta", "people117.dta", "people114.dta"}) {
         const std::string bytes = file_bytes(kIoFixtures + name);
+        // Release 114 has no closing tag: a cut between two value labels leaves a whole file.
+        const bool closed = bytes[0] != 114;
         for (size_t cut = 0; cut < bytes.size(); cut += 7) {
             try {
                 read_dta_bytes(bytes.substr(0, cut));
-                ADD_FAILURE() << name << " cut at " << cut << " was read";
+                if (closed) ADD_FAILURE() << name << " cut at " << cut << " was read";
             } catch (const UnexpectedError& e) {
                 EXPECT_STREQ(e.type_name(), "ReadstatError") << name << " " << cut;
             }
         }
+        if (!closed) continue;
         // A map that points outside the file.
         std::string wrong = bytes;
         const size_t map = wrong.find("<map>") + 5 + 9 * 8;

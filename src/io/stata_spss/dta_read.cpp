@@ -1,7 +1,8 @@
-// Our own reader of .dta releases 117, 118 and 119. The header and the map come first; the
-// map gives the offset of every section, so the variable descriptions, the data, the strLs and
-// the value labels are each read in one piece (the data in large blocks, a range of rows per
-// thread) and scattered straight into the columns.
+// Our own reader of .dta releases 114 to 119. The header and the map come first (releases 114
+// and 115 have no map: their sections follow one another); the map gives the offset of every
+// section, so the variable descriptions, the data, the strLs and the value labels are each read
+// in one piece (the data in large blocks, a range of rows per thread) and scattered straight
+// into the columns.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,6 +180,9 @@ struct Release {
 
 Release release_of(int number) {
     switch (number) {
+        case 114:
+        case 115:
+            return {number, 2, 4, 0, 33, 49, 81, 0, 0, DtaEncoding::Windows1252};
         case 117:
             return {117, 2, 4, 1, 33, 49, 81, 4, 4, DtaEncoding::Windows1252};
         case 118:
@@ -281,17 +285,18 @@ inline double double_value(const char* p) {
     return d;
 }
 
+// Where the sections of a file lie. Releases from 117 give every offset in their map;
+// releases 114 and 115 put the sections one after the other, the value labels last.
 struct Layout {
     Release release;
     bool big_endian = false;
     uint64_t k = 0, n = 0;
     std::array<uint64_t, 14> map{};
+    uint64_t data_start = 0;
+    bool xml() const { return release.number >= 117; }
 };
 
-Layout read_layout(const Source& source) {
-    const std::string head = source.read(0, std::min<uint64_t>(source.size(), 1 << 17));
-    const int number = own_release(head);
-    if (number == 0) damaged("not a Stata file of release 117, 118 or 119");
+Layout read_xml_header(const Source& source, const std::string& head, int number) {
     Layout layout;
     layout.release = release_of(number);
     Cursor c(head, false);
@@ -313,7 +318,52 @@ Layout read_layout(const Source& source) {
     h.expect("</timestamp></header><map>");
     for (uint64_t& offset : layout.map) offset = h.uint(8, "the map");
     h.expect("</map>");
+    const uint64_t data = layout.map[kData];
+    if (data > source.size() || source.size() - data < 6 || source.read(data, 6) != "<data>")
+        damaged("expected <data>");
+    layout.data_start = data + 6;
     return layout;
+}
+
+// Releases 114 and 115: a header of 109 bytes, then the variables' types (one byte each),
+// names, sort list, formats, value-label names and labels, the expansion fields, the data.
+constexpr uint64_t kOldHeader = 109;
+
+uint64_t old_descriptor_bytes(const Release& r, uint64_t k) {
+    return k + r.name_width * k + 2 * (k + 1) + r.format_width * k + r.name_width * k +
+           r.label_width * k;
+}
+
+Layout read_old_header(const Source& source, const std::string& head, int number) {
+    Layout layout;
+    layout.release = release_of(number);
+    Cursor c(head, false);
+    c.need(kOldHeader, "the header");
+    layout.big_endian = head[1] == 1;
+    Cursor h(std::string_view(head).substr(4), layout.big_endian);
+    layout.k = h.uint(2, "the header");
+    layout.n = h.uint(4, "the header");
+    // The expansion fields: a type byte and a 4-byte length each, until type 0 and length 0.
+    uint64_t at = kOldHeader + old_descriptor_bytes(layout.release, layout.k);
+    while (true) {
+        if (at > source.size() || source.size() - at < 5) damaged("the file ends early");
+        const std::string field = source.read(at, 5);
+        const uint64_t length = read_uint(std::string_view(field).substr(1), 4, layout.big_endian);
+        at += 5;
+        if (field[0] == 0 && length == 0) break;
+        if (length > source.size() - at) damaged("the file ends early");
+        at += length;
+    }
+    layout.data_start = at;
+    return layout;
+}
+
+Layout read_layout(const Source& source) {
+    const std::string head = source.read(0, std::min<uint64_t>(source.size(), 1 << 17));
+    const int number = own_release(head);
+    if (number == 0) damaged("not a Stata file of release 114 to 119");
+    return number >= 117 ? read_xml_header(source, head, number)
+                         : read_old_header(source, head, number);
 }
 
 // The bytes of the section at map entry `entry`, starting with its tag and holding at least
@@ -335,23 +385,48 @@ std::string field_text(std::string_view field, const Release& release, bool& fel
     return decode_dta_text(text, release.encoding, fell_back);
 }
 
+// Stored types of releases 114 and 115, in the codes of the later releases.
+uint64_t later_type(uint64_t old) {
+    if (old >= 1 && old <= 244) return old;
+    if (old >= 251) return 65530 - (old - 251);  // byte, int, long, float, double
+    return 0;
+}
+
 std::vector<Variable> read_variables(const Source& source, const Layout& layout, bool& fell_back) {
     const Release& r = layout.release;
     const uint64_t k = layout.k;
     if (k > source.size() / 2) damaged("more variables than the file has bytes");
-    const std::string types = section(source, layout, kTypes, "<variable_types>", 2 * k);
-    const std::string names = section(source, layout, kNames, "<varnames>", r.name_width * k);
-    const std::string formats = section(source, layout, kFormats, "<formats>", r.format_width * k);
-    const std::string sets =
-        section(source, layout, kLabelNames, "<value_label_names>", r.name_width * k);
-    const std::string labels =
-        section(source, layout, kVariableLabels, "<variable_labels>", r.label_width * k);
+    std::string types, names, formats, sets, labels;
+    size_t type_width = 2;
+    if (layout.xml()) {
+        types = section(source, layout, kTypes, "<variable_types>", 2 * k);
+        names = section(source, layout, kNames, "<varnames>", r.name_width * k);
+        formats = section(source, layout, kFormats, "<formats>", r.format_width * k);
+        sets = section(source, layout, kLabelNames, "<value_label_names>", r.name_width * k);
+        labels = section(source, layout, kVariableLabels, "<variable_labels>", r.label_width * k);
+    } else {
+        type_width = 1;
+        const std::string all = source.read(kOldHeader, old_descriptor_bytes(r, k));
+        size_t at = 0;
+        auto next = [&](uint64_t n) {
+            std::string out = all.substr(at, n);
+            at += n;
+            return out;
+        };
+        types = next(k);
+        names = next(r.name_width * k);
+        next(2 * (k + 1));
+        formats = next(r.format_width * k);
+        sets = next(r.name_width * k);
+        labels = next(r.label_width * k);
+    }
     std::vector<Variable> variables(k);
     size_t offset = 0;
     for (uint64_t i = 0; i < k; ++i) {
         Variable& v = variables[i];
-        v.store = store_of(
-            read_uint(std::string_view(types).substr(2 * i, 2), 2, layout.big_endian), v.width);
+        const uint64_t type = read_uint(std::string_view(types).substr(type_width * i, type_width),
+                                        type_width, layout.big_endian);
+        v.store = store_of(layout.xml() ? type : later_type(type), v.width);
         v.offset = offset;
         offset += v.width;
         auto field = [&](const std::string& s, size_t width) {
@@ -464,7 +539,7 @@ void allocate(std::vector<Variable>& variables, size_t rows) {
 void read_data(const Source& source, const Layout& layout, std::vector<Variable>& variables,
                size_t rows, size_t row_width) {
     if (rows == 0 || row_width == 0) return;
-    const uint64_t start = layout.map[kData] + 6;
+    const uint64_t start = layout.data_start;
     constexpr size_t kBlockBytes = size_t{1} << 20;
     const size_t block_rows = std::max<size_t>(1, kBlockBytes / row_width);
     const size_t chunks = row_width > kBlockBytes ? 1 : chunk_count(rows);
@@ -499,6 +574,7 @@ void read_strls(const Source& source, const Layout& layout, std::vector<Variable
     const bool any = std::any_of(variables.begin(), variables.end(),
                                  [](const Variable& v) { return v.store == Store::StrL; });
     if (!any) return;
+    if (!layout.xml()) damaged("a strL in a file of a release without them");
     const uint64_t at = layout.map[kStrls], end = layout.map[kValueLabels];
     if (end < at || end > source.size()) damaged("the strLs lie beyond the file's end");
     const std::string bytes = source.read(at, end - at);
@@ -541,21 +617,25 @@ void read_strls(const Source& source, const Layout& layout, std::vector<Variable
 
 std::map<std::string, std::vector<ValueLabel>> read_value_labels(const Source& source,
                                                                  const Layout& layout,
+                                                                 uint64_t value_labels_start,
                                                                  bool& fell_back) {
     std::map<std::string, std::vector<ValueLabel>> sets;
-    const uint64_t at = layout.map[kValueLabels], end = layout.map[kDataClose];
+    // Releases from 117 mark the value labels with tags; 114 and 115 put them after the data,
+    // up to the end of the file.
+    const uint64_t at = layout.xml() ? layout.map[kValueLabels] : value_labels_start;
+    const uint64_t end = layout.xml() ? layout.map[kDataClose] : source.size();
     if (end < at || end > source.size()) damaged("the value labels lie beyond the file's end");
     const std::string bytes = source.read(at, end - at);
     const Release& r = layout.release;
     Cursor c(bytes, layout.big_endian);
-    c.expect("<value_labels>");
-    while (!c.at("</value_labels>")) {
-        c.expect("<lbl>");
+    if (layout.xml()) c.expect("<value_labels>");
+    while (layout.xml() ? !c.at("</value_labels>") : c.left() > 0) {
+        if (layout.xml()) c.expect("<lbl>");
         const uint64_t length = c.uint(4, "a value label");
         const std::string name = field_text(c.bytes(r.name_width, "a value label"), r, fell_back);
         c.bytes(3, "a value label");
         Cursor t(c.bytes(length, "a value label"), layout.big_endian);
-        c.expect("</lbl>");
+        if (layout.xml()) c.expect("</lbl>");
         const uint64_t n = t.uint(4, "a value label");
         const uint64_t text_length = t.uint(4, "a value label");
         if (n > t.left() / 8) damaged("a value label holds more values than bytes");
@@ -630,21 +710,19 @@ DataFile read_from(const Source& source) {
     std::vector<Variable> variables = read_variables(source, layout, metadata_latin1);
     size_t row_width = 0;
     for (const Variable& v : variables) row_width += v.width;
-    const uint64_t start = layout.map[kData] + 6;
-    if (layout.map[kData] > source.size() || start > source.size() ||
-        source.read(layout.map[kData], 6) != "<data>")
-        damaged("expected <data>");
+    const uint64_t start = layout.data_start;
     uint64_t rows = layout.n;
     if (row_width == 0)
         rows = std::min<uint64_t>(rows, source.size());
-    else if (rows > (source.size() - start) / row_width)
+    else if (start > source.size() || rows > (source.size() - start) / row_width)
         damaged("the data end before the last observation");
 
     allocate(variables, rows);
     read_data(source, layout, variables, rows, row_width);
     read_strls(source, layout, variables, rows);
-    const auto sets = read_value_labels(source, layout, metadata_latin1);
-    if (source.read(layout.map[kDataClose], 12) != "</stata_dta>") damaged("expected </stata_dta>");
+    const auto sets = read_value_labels(source, layout, start + rows * row_width, metadata_latin1);
+    if (layout.xml() && source.read(layout.map[kDataClose], 12) != "</stata_dta>")
+        damaged("expected </stata_dta>");
 
     DataFile result;
     result.frame = Frame(rows);
@@ -665,6 +743,11 @@ DataFile read_from(const Source& source) {
 }  // namespace
 
 int own_release(std::string_view head) {
+    // 114 and 115: the release in the first byte, then the byte order (1 big-endian, 2
+    // little-endian) and the file type (1).
+    if (head.size() >= 4 && (head[0] == 114 || head[0] == 115) && (head[1] == 1 || head[1] == 2) &&
+        head[2] == 1)
+        return head[0];
     constexpr std::string_view prefix = "<stata_dta><header><release>";
     if (!head.starts_with(prefix) || head.size() < prefix.size() + 3) return 0;
     const std::string_view number = head.substr(prefix.size(), 3);

@@ -1,5 +1,5 @@
 #pragma once
-// The two readers behind read_dta: our own for releases 117, 118 and 119, which reads the
+// The two readers behind read_dta: our own for releases 114 to 119, which reads the
 // file in large blocks on several threads, and ReadStat's for the older releases. Both give
 // the same frame and labels, except that ours keeps the trailing blanks of texts.
 
@@ -10,8 +10,8 @@
 
 namespace quobel::io::stata_spss {
 
-// The release a file's first bytes name when it is one our own reader reads (117, 118 or
-// 119), else 0.
+// The release a file's first bytes name when it is one our own reader reads (114, 115, 117,
+// 118 or 119), else 0.
 int own_release(std::string_view head);
 
 // Our own reader; the file must be of a release own_release accepts.

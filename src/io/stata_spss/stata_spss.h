@@ -1,6 +1,6 @@
 #pragma once
 // Stata (.dta) and SPSS (.sav) data files, with their variable and value labels. Labelled
-// columns keep their stored codes. Releases 117 to 119 of .dta are read by our own reader,
+// columns keep their stored codes. Releases 114 to 119 of .dta are read by our own reader,
 // older releases and .sav through ReadStat.
 //
 // Reading: Stata byte, int and long variables are int64, or float64 when any value is
