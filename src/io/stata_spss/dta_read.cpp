@@ -267,7 +267,7 @@ template <bool Swap>
 inline double float_value(const char* p) {
     const uint32_t bits = load<Swap, uint32_t>(p);
     const float f = std::bit_cast<float>(bits);
-    if (!(f <= 1.70141173e38f)) {  // above the largest float Stata holds, or a NaN
+    if (!(f < 0x1p127f)) {  // from 2^127 up (past the largest float Stata holds), or a NaN
         const bool coded = !(bits >> 31) && bits >= kFloatMissing;
         return missing_of_code(coded ? (bits - kFloatMissing) >> 11 : 0);
     }
@@ -278,7 +278,7 @@ template <bool Swap>
 inline double double_value(const char* p) {
     const uint64_t bits = load<Swap, uint64_t>(p);
     const double d = std::bit_cast<double>(bits);
-    if (!(d < 8.988465674311579e307)) {  // from 2^1023 up, or a NaN
+    if (!(d < 0x1p1023)) {  // from 2^1023 up (past the largest double Stata holds), or a NaN
         const bool coded = !(bits >> 63) && bits >= kDoubleMissing;
         return missing_of_code(coded ? static_cast<int64_t>((bits - kDoubleMissing) >> 40) : 0);
     }
