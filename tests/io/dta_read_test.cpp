@@ -21,6 +21,7 @@ using testing::ScratchDir;
 
 const std::string kIoFixtures = std::string(QUOBEL_TEST_DATA) + "/io/fixtures/";
 const std::string kSharedFixtures = std::string(QUOBEL_TEST_DATA) + "/fixtures/";
+const std::string kDatasets = std::string(QUOBEL_SOURCE_DIR) + "/resources/datasets/";
 
 std::string file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -80,7 +81,7 @@ std::string read_text(const DataFile& file, bool strip) {
 
 std::vector<std::string> own_release_fixtures() {
     std::vector<std::string> paths;
-    for (const std::string& folder : {kIoFixtures, kSharedFixtures})
+    for (const std::string& folder : {kIoFixtures, kSharedFixtures, kDatasets})
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             if (entry.path().extension() == ".dta" &&
                 own_release(file_bytes(entry.path().string()).substr(0, 64)) != 0)
@@ -91,7 +92,7 @@ std::vector<std::string> own_release_fixtures() {
 
 TEST(OwnDtaReader, AgreesWithReadStatOnEveryFixture) {
     const std::vector<std::string> paths = own_release_fixtures();
-    ASSERT_GE(paths.size(), 12u);
+    ASSERT_GE(paths.size(), 16u);
     for (const std::string& path : paths) {
         // Texts that are not UTF-8 are read as Latin-1 by our reader only.
         if (path.ends_with("latin1.dta")) continue;
