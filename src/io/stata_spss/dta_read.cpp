@@ -458,30 +458,31 @@ bool scatter_ints(const char* base, size_t stride, size_t m, int64_t* out, int64
     return missing;
 }
 
+// Rows first .. first + m - 1 of variable v, from a block of rows of `stride` bytes each.
 template <bool Swap>
-void scatter(const Variable& v, const Release& release, const char* rows, size_t stride, size_t m,
-             size_t first, RowStats& stats, Variable& out) {
+void scatter(Variable& v, const Release& release, const char* rows, size_t stride, size_t m,
+             size_t first, RowStats& stats) {
     const char* base = rows + v.offset;
     switch (v.store) {
         case Store::Int8:
             stats.any_missing |=
-                scatter_ints<Swap, int8_t>(base, stride, m, out.ints.data() + first, kMaxInt8);
+                scatter_ints<Swap, int8_t>(base, stride, m, v.ints.data() + first, kMaxInt8);
             break;
         case Store::Int16:
             stats.any_missing |=
-                scatter_ints<Swap, int16_t>(base, stride, m, out.ints.data() + first, kMaxInt16);
+                scatter_ints<Swap, int16_t>(base, stride, m, v.ints.data() + first, kMaxInt16);
             break;
         case Store::Int32:
             stats.any_missing |=
-                scatter_ints<Swap, int32_t>(base, stride, m, out.ints.data() + first, kMaxInt32);
+                scatter_ints<Swap, int32_t>(base, stride, m, v.ints.data() + first, kMaxInt32);
             break;
         case Store::Float: {
-            double* dst = out.numbers.data() + first;
+            double* dst = v.numbers.data() + first;
             for (size_t i = 0; i < m; ++i) dst[i] = float_value<Swap>(base + i * stride);
             break;
         }
         case Store::Double: {
-            double* dst = out.numbers.data() + first;
+            double* dst = v.numbers.data() + first;
             for (size_t i = 0; i < m; ++i) dst[i] = double_value<Swap>(base + i * stride);
             break;
         }
@@ -490,7 +491,7 @@ void scatter(const Variable& v, const Release& release, const char* rows, size_t
                 const std::string_view text =
                     until_nul(std::string_view(base + i * stride, v.width));
                 bool fell_back = false;
-                out.texts[first + i] = decode_dta_text(text, release.encoding, fell_back);
+                v.texts[first + i] = decode_dta_text(text, release.encoding, fell_back);
                 stats.latin1 += fell_back;
             }
             break;
@@ -502,7 +503,7 @@ void scatter(const Variable& v, const Release& release, const char* rows, size_t
                 const bool big = Swap == (std::endian::native == std::endian::little);
                 const uint64_t var = read_uint(ref.substr(0, vw), vw, big);
                 const uint64_t obs = read_uint(ref.substr(vw), 8 - vw, big);
-                out.refs[first + i] = (var << (8 * (8 - vw))) | obs;
+                v.refs[first + i] = (var << (8 * (8 - vw))) | obs;
             }
             break;
         }
@@ -553,10 +554,10 @@ void read_data(const Source& source, const Layout& layout, std::vector<Variable>
             for (size_t i = 0; i < variables.size(); ++i) {
                 if (swap)
                     scatter<true>(variables[i], layout.release, buffer.get(), row_width, m, r,
-                                  stats[chunk][i], variables[i]);
+                                  stats[chunk][i]);
                 else
                     scatter<false>(variables[i], layout.release, buffer.get(), row_width, m, r,
-                                   stats[chunk][i], variables[i]);
+                                   stats[chunk][i]);
             }
         }
     });
@@ -768,14 +769,12 @@ DataFile read_dta_bytes(std::string_view bytes) {
 }
 
 DataFile read_dta(const std::string& path) {
-    char head[64] = {};
-    ssize_t got = 0;
     {
         const FileSource source(path);
-        got = static_cast<ssize_t>(std::min<uint64_t>(source.size(), sizeof head));
-        source.read(0, static_cast<size_t>(got), head);
-        if (own_release(std::string_view(head, static_cast<size_t>(got))) != 0)
-            return read_from(source);
+        char head[64] = {};
+        const auto got = static_cast<size_t>(std::min<uint64_t>(source.size(), sizeof head));
+        source.read(0, got, head);
+        if (own_release(std::string_view(head, got)) != 0) return read_from(source);
     }
     return read_dta_with_readstat(path);
 }
