@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <thread>
+
+#include "frame/parallel.h"
 
 namespace quobel::estimation {
 
@@ -56,15 +59,29 @@ Histogram histogram(std::span<const double> values, size_t k, std::span<const do
     Histogram out{linspace(first, last, k + 1), std::vector<double>(k, 0.0)};
     const double span = last - first;
     const auto bins = static_cast<double>(k);
-    for (size_t i = 0; i < values.size(); ++i) {
-        const double v = values[i];
+    auto bin_of = [&](double v) {
         auto index = static_cast<size_t>((v - first) / span * bins);
         if (index == k) --index;
         // The division can land one bin off near an edge; the edges decide.
         if (v < out.edges[index]) --index;
         if (v >= out.edges[index + 1] && index != k - 1) ++index;
-        out.counts[index] += weights.empty() ? 1.0 : weights[i];
+        return index;
+    };
+    if (!weights.empty() || values.size() < (size_t{1} << 21)) {
+        for (size_t i = 0; i < values.size(); ++i)
+            out.counts[bin_of(values[i])] += weights.empty() ? 1.0 : weights[i];
+        return out;
     }
+    // Counts of many values are whole numbers, so adding them up chunk by chunk on several
+    // threads gives exactly the same counts.
+    const size_t chunks = std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::vector<int64_t>> partial(chunks, std::vector<int64_t>(k, 0));
+    parallel_chunks(values.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
+        std::vector<int64_t>& counts = partial[chunk];
+        for (size_t i = begin; i < end; ++i) ++counts[bin_of(values[i])];
+    });
+    for (const std::vector<int64_t>& counts : partial)
+        for (size_t b = 0; b < k; ++b) out.counts[b] += static_cast<double>(counts[b]);
     return out;
 }
 
