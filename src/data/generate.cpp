@@ -87,12 +87,6 @@ std::string python_text(const expr::Node& tree) {
     return tree.to_python();
 }
 
-// Where the pandas line stores the values: through the mask that row_mask noted when the
-// command selects rows, into the whole column otherwise (no mask exists then).
-std::string target_of(const Command& command, const std::string& name) {
-    return stored_column(command.if_exp || command.in_range, name);
-}
-
 bool uses_spreadsheet_helpers(const std::string& python) {
     return python.find("excel_key(") != std::string::npos ||
            python.find("excel_match(") != std::string::npos;
@@ -217,7 +211,8 @@ std::string do_generate(Session& session, const Command& command) {
     session.df->set(assignment.name, std::move(column));
 
     if (uses_spreadsheet_helpers(python)) session.note(kSpreadsheetImport);
-    session.note(target_of(command, assignment.name) + " = " + python);
+    for (std::string& line : assignment_lines(command, assignment.name, python))
+        session.note(std::move(line));
     if (missing == 0) return "";
     return "(" + text::thousands(missing) + " missing values generated)";
 }
@@ -239,7 +234,8 @@ std::string do_replace(Session& session, const Command& command) {
     Merged merged = merge_selected(old, std::move(values), mask);
     session.df->set(assignment.name, std::move(merged.column));
 
-    session.note(target_of(command, assignment.name) + " = " + python);
+    for (std::string& line : assignment_lines(command, assignment.name, python))
+        session.note(std::move(line));
     return "(" + text::thousands(merged.changes) + " real changes made)";
 }
 

@@ -30,6 +30,20 @@ std::string stored_column(bool selects_rows, std::string_view name) {
     return "df[" + double_quoted(name) + "]";
 }
 
+std::vector<std::string> assignment_lines(const Command& command, std::string_view name,
+                                          const std::string& python) {
+    const std::string target = stored_column(command.if_exp || command.in_range, name);
+    const bool counts_rows = python.find("np.arange(") != std::string::npos;
+    if (command.by_vars.empty()) {
+        if (counts_rows && target.starts_with("df.loc["))
+            return {target + " = pd.Series(" + python + ", index=df.index)"};
+        return {target + " = " + python};
+    }
+    return {"def by_group(df):", "    return pd.Series(" + python + ", index=df.index)",
+            target + " = pd.concat([by_group(group) for _, group in df.groupby(" +
+                name_list(command.by_vars) + ", dropna=False)])"};
+}
+
 std::string truth_list(const std::vector<bool>& values) {
     std::string out = "[";
     for (size_t i = 0; i < values.size(); ++i)

@@ -1,0 +1,46 @@
+// The pandas that the combining commands print (collapse, merge, append, reshape, contract,
+// joinby, cross) gives their result.
+
+#include "pandas_harness.h"
+
+namespace quobel::testing::pandas {
+namespace {
+
+const Case kCases[] = {
+    {"collapse_by",
+     "survey.csv",
+     {"collapse (mean) age income (count) n=id (sd) s=income (max) top=score, by(hh)"}},
+    {"collapse_without_by", "survey.csv", {"collapse (sum) income (median) age (min) lo=score"}},
+    {"collapse_weighted",
+     "survey.csv",
+     {"collapse (mean) income age (sum) score [aweight=w], by(sex)"}},
+    {"collapse_first_last_and_missing_groups",
+     "survey.csv",
+     {"collapse (first) f=age (last) l=age (p25) q=income (iqr) iq=age, by(region)"}},
+    {"merge_many_to_one", "survey.csv", {"merge m:1 hh using households.dta"}},
+    {"merge_keep_match_nogenerate",
+     "survey.csv",
+     {"merge m:1 hh using households.csv, keep(match) nogenerate"}},
+    {"merge_keepusing_and_generate",
+     "survey.csv",
+     {"merge m:1 hh using households.dta, keepusing(village) generate(how) keep(master match)"}},
+    {"merge_update_replace", "survey.csv", {"merge m:1 hh using households.dta, update replace"}},
+    {"merge_update", "survey.csv", {"merge m:1 hh using households.dta, update"}},
+    {"append_files", "survey.csv", {"append using households.dta households.csv"}},
+    {"reshape_long", "wide.csv", {"reshape long inc score, i(id) j(year)"}},
+    {"reshape_wide", "long.csv", {"reshape wide inc, i(id) j(year)"}},
+    {"contract_keeps_missing_groups", "survey.csv", {"contract sex region"}},
+    {"joinby_pairs", "survey.csv", {"joinby hh using households.dta"}},
+    {"cross_pairs", "households.csv", {"keep hh village", "cross using wide.csv"}},
+};
+
+class CombiningCommandsInPandas : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CombiningCommandsInPandas, GiveQuobelsDataset) {
+    check_case(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CombiningCommandsInPandas, ::testing::ValuesIn(kCases), case_name);
+
+}  // namespace
+}  // namespace quobel::testing::pandas
