@@ -38,6 +38,7 @@ struct Case {
     std::vector<std::string> lines;             // the command lines, run in that folder's copy
     std::vector<std::string> approximate = {};  // beginnings of the lines marked approximate
     std::vector<std::string> unchecked = {};    // columns those lines leave different
+    std::vector<std::string> before = {};       // settings made before the lines, unshown
 };
 
 inline void PrintTo(const Case& test, std::ostream* out) {
@@ -266,6 +267,7 @@ inline void check_case(const Case& test) {
 
     Session session;
     session.run("use \"" + test.data + "\"");
+    for (const std::string& line : test.before) session.run(line);
     session.run("set show python on");
     std::string blocks;
     std::vector<std::string> marked;
