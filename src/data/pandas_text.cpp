@@ -1,5 +1,6 @@
 #include "data/pandas_text.h"
 
+#include "equivalents/file_formats.h"
 #include "text/pystring.h"
 #include "text/utf8.h"
 
@@ -42,6 +43,13 @@ std::vector<std::string> assignment_lines(const Command& command, std::string_vi
     return {"def by_group(df):", "    return pd.Series(" + python + ", index=df.index)",
             target + " = pd.concat([by_group(group) for _, group in df.groupby(" +
                 name_list(command.by_vars) + ", dropna=False)])"};
+}
+
+std::string pandas_reader(std::string_view file) {
+    std::string path(file);
+    if (equivalents::file_extension(path).empty()) path += ".dta";
+    if (auto call = equivalents::read_calls(path).pandas) return *call;
+    return "pd.read_stata(" + text::python_str_repr(path) + ")";
 }
 
 std::string truth_list(const std::vector<bool>& values) {

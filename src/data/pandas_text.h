@@ -28,6 +28,10 @@ std::string stored_column(bool selects_rows, std::string_view name);
 std::vector<std::string> assignment_lines(const Command& command, std::string_view name,
                                           const std::string& python);
 
+// The pandas call that reads a file named on a combining command (`using`), by the file's
+// type; a name without an extension reads the .dta file, as the commands do.
+std::string pandas_reader(std::string_view file);
+
 // A Python list of truth values: [True, False].
 std::string truth_list(const std::vector<bool>& values);
 
