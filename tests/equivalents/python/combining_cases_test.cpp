@@ -30,11 +30,14 @@ const Case kCases[] = {
      {"merge m:1 hh using households.dta, keepusing(village) generate(how) keep(master match)"}},
     {"merge_update_replace", "survey.csv", {"merge m:1 hh using households.dta, update replace"}},
     {"merge_update", "survey.csv", {"merge m:1 hh using households.dta, update"}},
-    {"append_files", "survey.csv", {"append using households.dta households.csv"}},
+    {"append_files", "survey.csv", {"append using \"households.dta\" \"households.csv\", generate(source)"}},
+    {"append_keep", "survey.csv", {"append using households.csv, keep(hh income)"}},
     {"reshape_long", "wide.csv", {"reshape long inc score, i(id) j(year)"}},
     {"reshape_wide", "long.csv", {"reshape wide inc, i(id) j(year)"}},
     {"contract_keeps_missing_groups", "survey.csv", {"contract sex region"}},
+    {"contract_options", "survey.csv", {"contract sex if age > 30, freq(n) percent(p)"}},
     {"joinby_pairs", "survey.csv", {"joinby hh using households.dta"}},
+    {"joinby_unmatched", "survey.csv", {"joinby hh using households.csv, unmatched(both)"}},
     {"cross_pairs", "households.csv", {"keep hh village", "cross using wide.csv"}},
 };
 

@@ -15,7 +15,7 @@ const Case kCases[] = {
     {"use_csv_and_dta", "survey.csv", {"use households.dta, clear", "use survey.csv, clear"}},
     {"save_and_use_again",
      "survey.csv",
-     {"drop if age < 30", "save kept.dta", "use kept.dta, clear", "export delimited kept.csv",
+     {"drop if age < 30", "save kept.dta", "use kept.dta, clear", "save kept.csv",
       "import delimited kept.csv, clear"}},
     {"inspection_leaves_the_data",
      "survey.csv",
