@@ -34,6 +34,8 @@ const Case kCases[] = {
     {"append_keep", "survey.csv", {"append using households.csv, keep(hh income)"}},
     {"reshape_long", "wide.csv", {"reshape long inc score, i(id) j(year)"}},
     {"reshape_wide", "long.csv", {"reshape wide inc, i(id) j(year)"}},
+    {"reshape_long_text_j", "wide.csv", {"reshape long inc, i(id) j(year) string"}},
+    {"reshape_wide_two_stubs", "long.csv", {"generate k = inc * 2", "reshape wide inc k, i(id) j(year)"}},
     {"contract_keeps_missing_groups", "survey.csv", {"contract sex region"}},
     {"contract_options", "survey.csv", {"contract sex if age > 30, freq(n) percent(p)"}},
     {"joinby_pairs", "survey.csv", {"joinby hh using households.dta"}},
