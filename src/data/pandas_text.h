@@ -25,12 +25,18 @@ std::string stored_column(bool selects_rows, std::string_view name);
 // into the column `name`, as generate and replace do: through the mask when the command
 // selects rows, group by group (a function of the group's rows) under a by prefix. A row
 // counter (a numpy range) becomes a column first, so that the mask can pick its rows.
+// An expression whose text uses a time-series operator (L.x, F2.x, D.x, S.x) gets a line
+// saying that the pandas shifts rows where Quobel counts time.
 std::vector<std::string> assignment_lines(const Command& command, std::string_view name,
                                           const std::string& python);
 
 // The pandas call that reads a file named on a combining command (`using`), by the file's
 // type; a name without an extension reads the .dta file, as the commands do.
 std::string pandas_reader(std::string_view file);
+
+// The same lines without the time-series comment.
+std::vector<std::string> stored_lines(const Command& command, std::string_view name,
+                                      const std::string& python);
 
 // A Python list of truth values: [True, False].
 std::string truth_list(const std::vector<bool>& values);
