@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "equivalents/file_formats.h"
+#include "equivalents/group_wise.h"
 #include "text/pystring.h"
 #include "text/utf8.h"
 
@@ -72,14 +73,9 @@ std::vector<std::string> stored_lines(const Command& command, std::string_view n
                                       const std::string& python) {
     const std::string target = stored_column(command.if_exp || command.in_range, name);
     const bool counts_rows = python.find("np.arange(") != std::string::npos;
-    if (command.by_vars.empty()) {
-        if (counts_rows && target.starts_with("df.loc["))
-            return {target + " = pd.Series(" + python + ", index=df.index)"};
-        return {target + " = " + python};
-    }
-    return {"def by_group(df):", "    return pd.Series(" + python + ", index=df.index)",
-            target + " = pd.concat([by_group(group) for _, group in df.groupby(" +
-                name_list(command.by_vars) + ", dropna=False)])"};
+    if (command.by_vars.empty() && counts_rows && target.starts_with("df.loc["))
+        return {target + " = pd.Series(" + python + ", index=df.index)"};
+    return equivalents::group_wise_lines(target, command.by_vars, python);
 }
 
 std::string pandas_reader(std::string_view file) {
