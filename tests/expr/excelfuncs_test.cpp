@@ -245,7 +245,8 @@ TEST(SpreadsheetAggregates, PrintsPandasFromTheWrittenArguments) {
         // Calls, subscripts and time-series operators count as columns; operator
         // expressions do not.
         {"SUMIFS(salary, dept, lower(dept))",
-         "excel_key(df[\"dept\"].astype(str).str.lower()).map(df[\"salary\"].groupby("
+         "excel_key((df[\"dept\"].fillna(\"\") if df[\"dept\"].dtype == object else "
+         "df[\"dept\"]).astype(str).str.lower()).map(df[\"salary\"].groupby("
          "excel_key(df[\"dept\"]), dropna=False).sum()).fillna(0)"},
         {"COUNTIFS(level, level[1])",
          "excel_key(df[\"level\"].iloc[0]).map(excel_key(df[\"level\"]).value_counts(dropna="
