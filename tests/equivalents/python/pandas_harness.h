@@ -37,7 +37,7 @@ struct Case {
     std::string data;                           // a file of tests/equivalents/python/fixtures
     std::vector<std::string> lines;             // the command lines, run in that folder's copy
     std::vector<std::string> approximate = {};  // beginnings of the lines marked approximate
-    std::vector<std::string> unchecked = {};    // columns those lines leave different
+    std::vector<std::string> unchecked = {};    // columns those lines leave different ("*": all)
     std::vector<std::string> before = {};       // settings made before the lines, unshown
 };
 
@@ -313,6 +313,7 @@ inline void check_case(const Case& test) {
     const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const io::json::Value theirs = io::json::parse(json);
     ASSERT_TRUE(session.df.has_value()) << "Quobel has no data after the case";
+    if (test.unchecked == std::vector<std::string>{"*"}) return;  // the blocks ran; that is all
     const std::vector<std::string> found = differences(theirs, *session.df, test.unchecked);
     EXPECT_TRUE(found.empty()) << "pandas and Quobel differ:\n"
                                << joined(found) << "the blocks:\n"

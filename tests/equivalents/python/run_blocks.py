@@ -10,6 +10,7 @@ dtype and its cells (null for a missing cell). A block that fails ends the run w
 and names the command and the block's line in the traceback.
 """
 
+import datetime
 import json
 import math
 import sys
@@ -50,8 +51,10 @@ def cell(value):
         return value
     if value is pd.NA or value is pd.NaT:
         return None
-    if isinstance(value, pd.Timestamp):
-        return value.isoformat()
+    if isinstance(value, (pd.Timestamp, datetime.datetime)):
+        return pd.Timestamp(value).value  # nanoseconds since 1970, as Quobel keeps them
+    if isinstance(value, datetime.time):
+        return str(value)  # Quobel keeps a time of day as its text
     return repr(value)
 
 
