@@ -10,6 +10,7 @@
 #include "data/pandas_text.h"
 #include "data/qualifiers.h"
 #include "data/variable_commands.h"
+#include "equivalents/spreadsheet_helpers.h"
 #include "expr/expression.h"
 #include "expr/nodes.h"
 #include "frame/promote.h"
@@ -21,9 +22,6 @@
 namespace quobel::data {
 
 namespace {
-
-const char* const kSpreadsheetImport =
-    "from quobel.excelfuncs import key as excel_key, matches as excel_match";
 
 // `_N` on its own: a whole number, stored as int64 whatever form the engine hands it in.
 bool is_row_count(const expr::Node& tree) {
@@ -210,7 +208,10 @@ std::string do_generate(Session& session, const Command& command) {
     const int64_t missing = count_missing(column);
     session.df->set(assignment.name, std::move(column));
 
-    if (uses_spreadsheet_helpers(python)) session.note(kSpreadsheetImport);
+    // The criterion test and the comparison key are defined in front of the lines that call
+    // them, so that the printed code runs on its own.
+    if (uses_spreadsheet_helpers(python))
+        for (const std::string& line : equivalents::SPREADSHEET_HELPERS_PYTHON) session.note(line);
     for (std::string& line : assignment_lines(command, assignment.name, python))
         session.note(std::move(line));
     if (missing == 0) return "";
@@ -234,6 +235,8 @@ std::string do_replace(Session& session, const Command& command) {
     Merged merged = merge_selected(old, std::move(values), mask);
     session.df->set(assignment.name, std::move(merged.column));
 
+    if (uses_spreadsheet_helpers(python))
+        for (const std::string& line : equivalents::SPREADSHEET_HELPERS_PYTHON) session.note(line);
     for (std::string& line : assignment_lines(command, assignment.name, python))
         session.note(std::move(line));
     return "(" + text::thousands(merged.changes) + " real changes made)";

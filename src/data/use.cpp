@@ -56,8 +56,9 @@ std::string do_use(Session& session, const Command& command) {
         calls.pandas ? *calls.pandas : "pd.read_csv(" + equivalents::quoted(path) + ")";
     if (call.find("json.load(") != std::string::npos) session.note("import json");
     if (!note.empty())
-        session.note("# approximately: Quobel also expands one repeated group into one row per "
-                     "item and tidies the names");
+        session.note(
+            "# approximately: Quobel also expands one repeated group into one row per "
+            "item and tidies the names");
     session.note("df = " + call);
     std::string out = "(" + text::thousands(static_cast<int64_t>(rows)) +
                       " observations read from " + base_name(path) + ")";

@@ -5,6 +5,7 @@
 #include "data/assignment.h"
 #include "data_session.h"
 #include "equivalents/group_wise.h"
+#include "equivalents/spreadsheet_helpers.h"
 
 namespace quobel::testing {
 namespace {
@@ -264,17 +265,19 @@ TEST(Generate, ReadsTheStoredResults) {
     EXPECT_EQ(shown(session.df->column("w")), "float64 -2.0 -1.0 0.0 NA 2.0 3.0");
 }
 
-TEST(GenerateAndReplace, OnlyGenerateImportsTheSpreadsheetHelpers) {
+TEST(GenerateAndReplace, DefineTheSpreadsheetHelpersBeforeCallingThem) {
     const std::string python = python_of("COUNTIFS(g, g)");
     ASSERT_NE(python.find("excel_key("), std::string::npos) << python;
     Session session;
     session.df = people();
-    EXPECT_EQ(run_line(session, "generate c = COUNTIFS(g, g)").notes,
-              (std::vector<std::string>{
-                  "from quobel.excelfuncs import key as excel_key, matches as excel_match",
-                  "df[\"c\"] = " + python}));
-    EXPECT_EQ(run_line(session, "replace c = COUNTIFS(g, g)").notes,
-              std::vector<std::string>{"df[\"c\"] = " + python});
+    std::vector<std::string> expected = equivalents::SPREADSHEET_HELPERS_PYTHON;
+    expected.push_back("df[\"c\"] = " + python);
+    EXPECT_EQ(run_line(session, "generate c = COUNTIFS(g, g)").notes, expected);
+    expected.back() = "df[\"c\"] = " + python;
+    EXPECT_EQ(run_line(session, "replace c = COUNTIFS(g, g)").notes, expected);
+    // Lines that call neither helper get no definitions.
+    EXPECT_EQ(run_line(session, "replace c = 1").notes,
+              std::vector<std::string>{"df[\"c\"] = " + python_of("1")});
 }
 
 TEST(GenerateAndReplace, RefuseBeforeChangingAnything) {
