@@ -13,14 +13,18 @@ namespace quobel::data {
 namespace {
 
 // The session's labels in the form the Stata writer takes.
-void write_stata(const Session& session, const Frame& frame, const std::string& file) {
+std::vector<std::string> write_stata(const Session& session, const Frame& frame,
+                                     const std::string& file) {
     io::VariableLabels variable_labels;
     io::ValueLabels value_labels;
+    io::stata_spss::LabelSetNames set_names;
     for (const std::string& name : frame.names()) {
         if (std::string label = session.label_of(name); !label.empty())
             variable_labels[name] = label;
         const auto labels = session.value_labels.find(name);
         if (labels == session.value_labels.end()) continue;
+        if (const auto use = session.label_uses.find(name); use != session.label_uses.end())
+            set_names[name] = use->second;
         auto& entries = value_labels[name];
         for (const auto& [value, label] : labels->second) {
             if (const double* number = std::get_if<double>(&value))
@@ -29,7 +33,7 @@ void write_stata(const Session& session, const Frame& frame, const std::string& 
                 entries.push_back({Cell::of_text(std::get<std::string>(value)), label});
         }
     }
-    io::stata_spss::write_dta(frame, file, variable_labels, value_labels);
+    return io::stata_spss::write_dta(frame, file, variable_labels, value_labels, set_names);
 }
 
 }  // namespace
@@ -47,8 +51,9 @@ std::string do_save(Session& session, const Command& command) {
 
     const std::string lower = lower_ascii(path);
     const std::string file = expand_home(path);
+    std::vector<std::string> notes;
     if (ends_with(lower, ".dta"))
-        write_stata(session, frame, file);
+        notes = write_stata(session, frame, file);
     else if (ends_with(lower, ".csv"))
         io::csv::write_csv(frame, file);
     else if (ends_with(lower, ".parquet"))
@@ -58,7 +63,9 @@ std::string do_save(Session& session, const Command& command) {
     session.last_file = path;
     if (const auto calls = equivalents::write_calls(path); calls.pandas)
         session.note(*calls.pandas);
-    return "file " + path + " saved";
+    std::string out;
+    for (const std::string& line : notes) out += line + "\n";
+    return out + "file " + path + " saved";
 }
 
 }  // namespace quobel::data
