@@ -156,8 +156,12 @@ std::string code_text(const Cell& value) {
     switch (value.tag) {
         case CellTag::Int:
             return std::to_string(value.int_value);
-        case CellTag::Float:
-            return text::python_repr(value.float_value);
+        case CellTag::Float: {
+            const double v = value.float_value;
+            if (v == std::floor(v) && std::fabs(v) < 1e15)
+                return std::to_string(static_cast<int64_t>(v));
+            return text::python_repr(v);
+        }
         case CellTag::Bool:
             return value.bool_value ? "1" : "0";
         case CellTag::Text:
