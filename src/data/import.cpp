@@ -2,6 +2,7 @@
 #include "data/file_commands.h"
 #include "data/file_kind.h"
 #include "data/file_paths.h"
+#include "data/qualifiers.h"
 #include "equivalents/file_formats.h"
 #include "io/csv/csv_read.h"
 #include "io/excel/xlsx_read.h"
@@ -43,6 +44,8 @@ io::excel::SheetChoice sheet_of(const Command& command) {
 }  // namespace
 
 std::string do_import(Session& session, const Command& command) {
+    refuse_unused(command, "import", {.using_files = true});
+    if (command.using_file) refuse_varlist("import", words_after_kind(command));
     const std::string kind = file_kind(command);
     std::string path = command.using_file ? strip_quotes(*command.using_file) : "";
     if (path.empty()) {

@@ -17,7 +17,13 @@ struct Takes {
 };
 
 // StataError "<name> does not take if or in", "<name> does not take weights" or
-// "<name> does not take using" for the first qualifier given that `takes` does not allow.
+// "<name> does not take using" for the first qualifier given that `takes` does not allow; and,
+// for a command that takes using, "write if and in before using" when a file name after
+// using (not in double quotes) holds the word if or in, which the line meant as a qualifier.
 void refuse_unused(const Command& command, std::string_view name, Takes takes = {});
+
+// StataError "<name> does not take a varlist (<words>)" when words is not blank: the words
+// a command would otherwise leave unread.
+void refuse_varlist(std::string_view name, std::string_view words);
 
 }  // namespace quobel::data

@@ -1,6 +1,7 @@
 // save: the dataset written to a Stata, CSV or Parquet file.
 #include "data/file_commands.h"
 #include "data/file_paths.h"
+#include "data/qualifiers.h"
 #include "equivalents/file_formats.h"
 #include "io/csv/csv_write.h"
 #include "io/parquet/parquet.h"
@@ -39,6 +40,8 @@ std::vector<std::string> write_stata(const Session& session, const Frame& frame,
 }  // namespace
 
 std::string do_save(Session& session, const Command& command) {
+    refuse_unused(command, "save", {.using_files = true});
+    if (command.using_file) refuse_varlist("save", command.body);
     const Frame& frame = session.require_data();
     std::string path = command.using_file && !strip_quotes(*command.using_file).empty()
                            ? strip_quotes(*command.using_file)
