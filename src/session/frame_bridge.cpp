@@ -120,6 +120,10 @@ void push_other_cell(const Host& host, ObjectData& cells, const std::string& col
         push_whole_number(cells, column, whole.ptr());
     } else if (py::isinstance(value, host.numpy.attr("floating"))) {
         cells.push_float(py::float_(py::reinterpret_borrow<py::object>(value)).cast<double>());
+    } else if (py::isinstance(value, py::module_::import("datetime").attr("date")) &&
+               !py::isinstance(value, py::module_::import("datetime").attr("datetime"))) {
+        // A date among other values: its text, as the column cannot be one of date-times.
+        cells.push_text(text_of(py::str(value)));
     } else {
         refuse("column " + column + " holds a value of type " + type_name(value) +
                ", which the dataset cannot hold.");
