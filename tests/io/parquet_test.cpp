@@ -226,6 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "column with unknown type",
                  "object",
                  {"unknown string 1", "unknown string 2"}},
+        // Raw bytes that are not text (here 0x00 to 0x0b) read as their hexadecimal digits.
+        FileCase{"binary.parquet", 12, "foo", "object", {"00", "01", "02"}},
         // No rows at all.
         FileCase{"column_chunk_key_value_metadata.parquet", 0, "column1", "int32", {}},
         // Page checksums are not verified, so a bad one still reads.
