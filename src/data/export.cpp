@@ -13,6 +13,7 @@ namespace quobel::data {
 
 std::string do_export(Session& session, const Command& command) {
     refuse_unused(command, "export", {.using_files = true});
+    refuse_qualifier_in_file_name(command);
     const Frame& frame = session.require_data();
     const std::string kind = file_kind(command);
     const std::string path = command.using_file ? strip_quotes(*command.using_file) : "";

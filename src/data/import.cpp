@@ -45,6 +45,7 @@ io::excel::SheetChoice sheet_of(const Command& command) {
 
 std::string do_import(Session& session, const Command& command) {
     refuse_unused(command, "import", {.using_files = true});
+    refuse_qualifier_in_file_name(command);
     if (command.using_file) refuse_varlist("import", words_after_kind(command));
     const std::string kind = file_kind(command);
     std::string path = command.using_file ? strip_quotes(*command.using_file) : "";

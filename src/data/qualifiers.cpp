@@ -15,6 +15,9 @@ void refuse_unused(const Command& command, std::string_view name, Takes takes) {
     if (!takes.weight && command.weight_kind) throw StataError(word + " does not take weights");
     if (!takes.using_files && !command.using_files.empty())
         throw StataError(word + " does not take using");
+}
+
+void refuse_qualifier_in_file_name(const Command& command) {
     for (const std::string& file : command.using_files) {
         if (!file.empty() && file.front() == '"') continue;
         for (const std::string& part : line_text::split_whitespace(file))

@@ -41,6 +41,7 @@ std::vector<std::string> write_stata(const Session& session, const Frame& frame,
 
 std::string do_save(Session& session, const Command& command) {
     refuse_unused(command, "save", {.using_files = true});
+    refuse_qualifier_in_file_name(command);
     if (command.using_file) refuse_varlist("save", command.body);
     const Frame& frame = session.require_data();
     std::string path = command.using_file && !strip_quotes(*command.using_file).empty()

@@ -25,6 +25,7 @@ void replace_dataset(Session& session, Frame frame, std::string filename,
 
 std::string do_use(Session& session, const Command& command) {
     refuse_unused(command, "use", {.using_files = true});
+    refuse_qualifier_in_file_name(command);
     if (command.using_file) refuse_varlist("use", command.body);
     std::string path = command.using_file && !strip_quotes(*command.using_file).empty()
                            ? strip_quotes(*command.using_file)
