@@ -48,6 +48,30 @@ std::string printable_name(std::string_view name) {
     return out;
 }
 
+void check_no_nul(const Frame& frame, const std::string& format) {
+    for (size_t c = 0; c < frame.ncols(); ++c) {
+        const std::string& name = frame.name(c);
+        if (name.find('\0') != std::string::npos)
+            throw UnexpectedError("ValueError", "the column name " + printable_name(name) +
+                                                    " holds a NUL character, which " + format +
+                                                    " cannot hold");
+        const Column* column = &frame.column(c);
+        if (column->kind() == Kind::Category) column = column->category_data().categories.get();
+        if (column->kind() != Kind::Object) continue;
+        const std::vector<std::string>& texts = column->objects().texts();
+        for (size_t r = 0; r < texts.size(); ++r)
+            if (texts[r].find('\0') != std::string::npos)
+                throw UnexpectedError("ValueError",
+                                      "column " + name +
+                                          " holds a text with a NUL character, "
+                                          "which " +
+                                          format + " cannot hold" +
+                                          (frame.column(c).kind() == Kind::Category
+                                               ? std::string()
+                                               : " (observation " + std::to_string(r + 1) + ")"));
+    }
+}
+
 void check_frame_text(const Frame& frame) {
     for (size_t c = 0; c < frame.ncols(); ++c) {
         const std::string& name = frame.name(c);

@@ -75,6 +75,23 @@ TEST(WriteChecks, InvalidUtf8NeverReachesAFile) {
     }
 }
 
+// A NUL would end the text in the Stata and Excel writers' libraries: refused, not cut short.
+TEST(WriteChecks, ANulCharacterIsRefusedWhereTheFormatEndsATextThere) {
+    const Frame frame = texts("t", {"ok", std::string("a\0b", 3)});
+    for (const Writer& writer : writers()) {
+        ScratchDir dir;
+        const std::string name(writer.name);
+        const std::string shown = failure(writer, frame, dir);
+        if (name == "csv" || name == "parquet")
+            EXPECT_EQ(shown, "written") << name;
+        else
+            EXPECT_EQ(shown, "ValueError: column t holds a text with a NUL character, which " +
+                                 std::string(name == "dta" ? "a Stata file" : "an Excel workbook") +
+                                 " cannot hold (observation 2)")
+                << name;
+    }
+}
+
 TEST(WriteChecks, CategoriesAreCheckedThroughTheirCodes) {
     const Column categories(std::vector<std::string>{"a", "\xff"});
     EXPECT_EQ(first_invalid_text(Column::category({0, 1}, categories)), std::optional<size_t>(1));

@@ -115,6 +115,7 @@ void write_xlsx(const Frame& frame, const std::string& path) {
             "This sheet is too large! Your sheet size is: " + std::to_string(frame.nrows() + 1) +
                 ", " + std::to_string(frame.ncols()) + " Max sheet size is: 1048576, 16384");
     check_frame_text(frame);
+    check_no_nul(frame, "an Excel workbook");
     check_text_lengths(frame);
     AtomicFile file(path);
     file.close();

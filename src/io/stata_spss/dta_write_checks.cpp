@@ -65,6 +65,7 @@ void check_dta_names(const Frame& frame, const VariableLabels& variable_labels,
                                                     : printable_name(name)));
     }
     check_frame_text(frame);
+    check_no_nul(frame, "a Stata file");
     for (const auto& [name, label] : variable_labels) {
         if (!is_valid_utf8(label))
             throw UnexpectedError("UnicodeEncodeError",
