@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "frame/missing_tag.h"
 #include "io/calendar.h"
 #include "io/cell_text.h"
 #include "io/file_access.h"
@@ -118,6 +119,21 @@ double number_of(const Column& column, const Plan& plan, size_t i) {
     return column.number(i);
 }
 
+// 'a' to 'z' for the value ".a" to ".z" of a label of an extended missing value, else 0.
+char missing_code_tag(const Cell& value) {
+    const std::string& t = value.text;
+    if (value.tag != CellTag::Text || t.size() != 2 || t[0] != '.' || t[1] < 'a' || t[1] > 'z')
+        return 0;
+    return t[1];
+}
+
+// A missing value, written as .a to .z when it carries one of those letters.
+readstat_error_t insert_missing(readstat_writer_t* w, readstat_variable_t* v, double x) {
+    const char tag = missing_tag(x);
+    return tag ? readstat_insert_tagged_missing_value(w, v, tag)
+               : readstat_insert_missing_value(w, v);
+}
+
 struct Output {
     AtomicFile* file;
     std::string failure;
@@ -172,11 +188,6 @@ std::string code_text(const Cell& value) {
     return ".";
 }
 
-bool tagged_code(const Cell& value) {
-    return value.tag == CellTag::Text && value.text.size() == 1 && value.text[0] >= 'a' &&
-           value.text[0] <= 'z';
-}
-
 LabelSetChoice label_set_for(const std::string& variable, const std::vector<ValueLabel>& all,
                              const char* unlabellable, const LabelSetNames& names,
                              const std::map<std::string, std::vector<ValueLabel>>& written,
@@ -189,7 +200,7 @@ LabelSetChoice label_set_for(const std::string& variable, const std::vector<Valu
     std::vector<std::string> left_out;
     for (const ValueLabel& entry : all) {
         int32_t key;
-        if (whole_int32(entry.value, key) || tagged_code(entry.value))
+        if (whole_int32(entry.value, key) || missing_code_tag(entry.value))
             choice.entries.push_back(entry);
         else
             left_out.push_back(code_text(entry.value));
@@ -287,7 +298,7 @@ std::vector<std::string> write_dta(const Frame& frame, const std::string& path,
                         if (whole_int32(entry.value, key))
                             readstat_label_int32_value(set, key, entry.label.c_str());
                         else
-                            readstat_label_tagged_value(set, entry.value.text[0],
+                            readstat_label_tagged_value(set, missing_code_tag(entry.value),
                                                         entry.label.c_str());
                     }
                     written_sets[choice.name] = choice.entries;
@@ -334,7 +345,7 @@ std::vector<std::string> write_dta(const Frame& frame, const std::string& path,
                     const double x =
                         numbers[c].empty() ? number_of(column, plans[c], r) : numbers[c][r];
                     check(std::isnan(x)
-                              ? readstat_insert_missing_value(w, v)
+                              ? insert_missing(w, v, x)
                               : readstat_insert_int32_value(w, v, static_cast<int32_t>(x)),
                           out);
                     break;
@@ -342,7 +353,7 @@ std::vector<std::string> write_dta(const Frame& frame, const std::string& path,
                 case Storage::Double: {
                     const double x =
                         numbers[c].empty() ? number_of(column, plans[c], r) : numbers[c][r];
-                    check(std::isnan(x) ? readstat_insert_missing_value(w, v)
+                    check(std::isnan(x) ? insert_missing(w, v, x)
                                         : readstat_insert_double_value(w, v, x),
                           out);
                     break;
