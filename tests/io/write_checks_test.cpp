@@ -128,17 +128,33 @@ TEST(WriteDta, NamesStataCannotTakeAreRefusedNamingTheColumn) {
     }
 }
 
-TEST(WriteDta, AVariableLabelOver80CharactersIsRefused) {
+TEST(WriteDta, LabelsBeyondStatasLimitsAreRefused) {
     ScratchDir dir;
-    const Frame frame = texts("x", {"a"});
-    EXPECT_NO_THROW(
-        stata_spss::write_dta(frame, dir.file("ok.dta"), {{"x", std::string(80, 'l')}}));
-    try {
-        stata_spss::write_dta(frame, dir.file("long.dta"), {{"x", std::string(81, 'l')}});
-        FAIL() << "written";
-    } catch (const UnexpectedError& e) {
-        EXPECT_STREQ(e.what(), "the variable label of x is longer than 80 characters");
+    Frame frame;
+    frame.set("x", Column(std::vector<int64_t>{1}));
+    EXPECT_NO_THROW(stata_spss::write_dta(frame, dir.file("ok.dta"), {{"x", std::string(80, 'l')}},
+                                          {{"x", {{Cell::of_int(1), std::string(32000, 'v')}}}}));
+    const struct {
+        VariableLabels variable_labels;
+        ValueLabels value_labels;
+        const char* message;
+    } cases[] = {
+        {{{"x", std::string(81, 'l')}}, {}, "the variable label of x is longer than 80 characters"},
+        {{{"x", "caf\xe9"}}, {}, "the variable label of x is not valid UTF-8"},
+        {{},
+         {{"x", {{Cell::of_int(1), std::string(32001, 'v')}}}},
+         "a value label of x is longer than 32,000 bytes"},
+        {{}, {{"x", {{Cell::of_int(1), "\xff"}}}}, "a value label of x is not valid UTF-8"},
+    };
+    for (const auto& c : cases) {
+        try {
+            stata_spss::write_dta(frame, dir.file("long.dta"), c.variable_labels, c.value_labels);
+            ADD_FAILURE() << c.message;
+        } catch (const UnexpectedError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
     }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("long.dta")));
 }
 
 TEST(WriteDta, ManyVariablesWithLongTextsAreRefused) {

@@ -14,6 +14,7 @@ namespace {
 
 constexpr size_t kMaxNameCharacters = 32;
 constexpr size_t kMaxLabelCharacters = 80;
+constexpr size_t kMaxValueLabelBytes = 32000;
 // Stata's long holds -2,147,483,647 to 2,147,483,620; the values above are missing codes.
 constexpr double kLongMin = -2147483647;
 constexpr double kLongMax = 2147483620;
@@ -75,11 +76,15 @@ void check_dta_names(const Frame& frame, const VariableLabels& variable_labels,
                 "ReadstatError", "the variable label of " + name + " is longer than 80 characters");
     }
     for (const auto& [name, entries] : value_labels)
-        for (const ValueLabel& entry : entries)
+        for (const ValueLabel& entry : entries) {
+            if (entry.label.size() > kMaxValueLabelBytes)
+                throw UnexpectedError("ReadstatError",
+                                      "a value label of " + name + " is longer than 32,000 bytes");
             if (!is_valid_utf8(entry.label) ||
                 (entry.value.tag == CellTag::Text && !is_valid_utf8(entry.value.text)))
                 throw UnexpectedError("UnicodeEncodeError",
                                       "a value label of " + name + " is not valid UTF-8");
+        }
 }
 
 bool holds_inexact_integers(const Column& column) {

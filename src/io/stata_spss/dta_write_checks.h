@@ -12,8 +12,9 @@ namespace quobel::io::stata_spss {
 
 // Refuses (ReadstatError, naming the column) a name that is empty, longer than 32 characters,
 // begins with anything but a letter or "_", holds a character other than letters, digits and
-// "_", or is one of Stata's reserved words; refuses a variable label longer than 80 characters
-// and (UnicodeEncodeError) names, labels and texts that are not valid UTF-8.
+// "_", or is one of Stata's reserved words; refuses a variable label longer than 80 characters,
+// a value label longer than 32,000 bytes, a NUL character in a name or text (ValueError), and
+// (UnicodeEncodeError) names, labels and texts that are not valid UTF-8.
 void check_dta_names(const Frame& frame, const VariableLabels& variable_labels,
                      const ValueLabels& value_labels);
 
