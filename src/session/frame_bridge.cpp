@@ -174,6 +174,9 @@ void push_other_cell(const Host& host, ObjectData& cells, const std::string& col
         push_whole_number(cells, column, whole.ptr());
     } else if (py::isinstance(value, host.numpy.attr("floating"))) {
         cells.push_float(py::float_(py::reinterpret_borrow<py::object>(value)).cast<double>());
+    } else if (value.is(host.pandas.attr("NA")) || value.is(host.pandas.attr("NaT"))) {
+        cells.push_missing();  // pandas' own missing values, as in an object column of a nullable
+                               // kind
     } else if (py::isinstance(value, py::module_::import("datetime").attr("date")) &&
                !py::isinstance(value, py::module_::import("datetime").attr("datetime"))) {
         // A date among other values: its text, as the column cannot be one of date-times.

@@ -297,6 +297,7 @@ TEST_F(PythonModeTest, EverydayPandasKindsComeBackLosslessly) {
          "NA"},  // 2020-01-02
         {"[datetime.date(1583, 1, 1), None] * 3",
          "object '1583-01-01' NA '1583-01-01' NA '1583-01-01' NA"},
+        {"pd.array([1, None, 3, 4, 5, 6], dtype='Int64').astype(object)", "object 1 NA 3 4 5 6"},
         {"[datetime.date(1583, 1, 1), 'x'] * 3",
          "object '1583-01-01' 'x' '1583-01-01' 'x' '1583-01-01' 'x'"},
     };
