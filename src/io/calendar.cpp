@@ -116,10 +116,10 @@ std::string moment_text(int64_t days, int64_t nanos_of_day, bool date_only) {
 }
 
 std::string out_of_range_note(const std::string& column, size_t count) {
-    return "(" + column + ": " + std::to_string(count) +
-           (count == 1 ? " date lies" : " dates lie") +
-           " outside 1677-09-22 to 2262-04-11, the range of date-times; the column is read as "
-           "text)";
+    return "(" + std::to_string(count) + (count == 1 ? " value of " : " values of ") + column +
+           (count == 1 ? " lies" : " lie") +
+           " outside the date-times' range 1677-09-22 to 2262-04-11; " + column +
+           " is read as text)";
 }
 
 }  // namespace quobel::io

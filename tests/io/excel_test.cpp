@@ -217,8 +217,8 @@ TEST(ReadXlsx, DatesOutsideTheNanosecondRangeAreKeptAsText) {
               "00:00:00,1800-07-04 00:00:00");
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0],
-              "(far: 3 dates lie outside 1677-09-22 to 2262-04-11, the range of date-times; the "
-              "column is read as text)");
+              "(3 values of far lie outside the date-times' range 1677-09-22 to 2262-04-11; far is "
+              "read as text)");
 }
 
 // The serials of early dates are openpyxl's (make_excel_dates.py prints them), and our
