@@ -84,12 +84,31 @@ TEST(WriteChecks, ANulCharacterIsRefusedWhereTheFormatEndsATextThere) {
         const std::string shown = failure(writer, frame, dir);
         if (name == "csv" || name == "parquet")
             EXPECT_EQ(shown, "written") << name;
+        else if (name == "dta")
+            EXPECT_EQ(shown,
+                      "ValueError: column t holds a text with a NUL character, which a Stata file "
+                      "cannot hold (observation 2)");
         else
-            EXPECT_EQ(shown, "ValueError: column t holds a text with a NUL character, which " +
-                                 std::string(name == "dta" ? "a Stata file" : "an Excel workbook") +
-                                 " cannot hold (observation 2)")
-                << name;
+            EXPECT_EQ(shown,
+                      "IllegalCharacterError: column t holds a character a workbook cannot hold "
+                      "(observation 2)");
     }
+}
+
+// Characters XML cannot hold would make a workbook that does not open (or, escaped, read back
+// as other text): refused, as openpyxl refuses them. Tab, newline and carriage return are kept.
+TEST(WriteXlsx, CharactersAWorkbookCannotHoldAreRefused) {
+    const Writer& xlsx = writers()[2];
+    for (const std::string bad : {std::string("a\x01b"), std::string("e\x0b"),
+                                  std::string("c\xef\xbf\xbf"), std::string("\xef\xbf\xbe")}) {
+        ScratchDir dir;
+        EXPECT_EQ(failure(xlsx, texts("t", {"ok", bad}), dir),
+                  "IllegalCharacterError: column t holds a character a workbook cannot hold "
+                  "(observation 2)");
+        EXPECT_EQ(files_in(dir), 0u);
+    }
+    ScratchDir dir;
+    EXPECT_EQ(failure(xlsx, texts("t", {"a\tb\nc\r", "\xef\xbf\xbd"}), dir), "written");
 }
 
 TEST(WriteChecks, CategoriesAreCheckedThroughTheirCodes) {

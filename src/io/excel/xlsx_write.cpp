@@ -84,6 +84,43 @@ void write_cell(const Sheet& s, const Column& column, size_t r, lxw_row_t row, l
     });
 }
 
+// Characters XML 1.0 cannot hold (control characters other than tab, newline and carriage
+// return, U+FFFE and U+FFFF): a workbook with one does not open, and an escaped one would read
+// back as other text, so they are refused, as openpyxl refuses them.
+bool holds_illegal_character(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') return true;
+        if (b == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+            (static_cast<unsigned char>(text[i + 2]) == 0xBE ||
+             static_cast<unsigned char>(text[i + 2]) == 0xBF))
+            return true;
+    }
+    return false;
+}
+
+void check_characters(const Frame& frame) {
+    for (size_t c = 0; c < frame.ncols(); ++c) {
+        const std::string& name = frame.name(c);
+        if (holds_illegal_character(name))
+            throw UnexpectedError("IllegalCharacterError",
+                                  "the column name " + printable_name(name) +
+                                      " holds a character a workbook cannot hold");
+        const Column* column = &frame.column(c);
+        const bool category = column->kind() == Kind::Category;
+        if (category) column = column->category_data().categories.get();
+        if (column->kind() != Kind::Object) continue;
+        const std::vector<std::string>& texts = column->objects().texts();
+        for (size_t r = 0; r < texts.size(); ++r)
+            if (holds_illegal_character(texts[r]))
+                throw UnexpectedError(
+                    "IllegalCharacterError",
+                    "column " + name + " holds a character a workbook cannot hold" +
+                        (category ? std::string()
+                                  : " (observation " + std::to_string(r + 1) + ")"));
+    }
+}
+
 // A cell of a workbook holds at most 32,767 characters; spreadsheet programs refuse to open a
 // workbook with a longer one.
 void check_text_lengths(const Frame& frame) {
@@ -115,7 +152,7 @@ void write_xlsx(const Frame& frame, const std::string& path) {
             "This sheet is too large! Your sheet size is: " + std::to_string(frame.nrows() + 1) +
                 ", " + std::to_string(frame.ncols()) + " Max sheet size is: 1048576, 16384");
     check_frame_text(frame);
-    check_no_nul(frame, "an Excel workbook");
+    check_characters(frame);
     check_text_lengths(frame);
     AtomicFile file(path);
     file.close();
