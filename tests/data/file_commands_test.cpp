@@ -111,7 +111,7 @@ TEST_F(FileCommands, UseReadsEachTypeAndRefusesWhatItCannot) {
         {"use missing.dta", "file missing.dta not found"},
         {"use people.csv, clear", "(3 observations read from people.csv)"},
         {"use \"my data.TSV\", clear", "(1 observations read from my data.TSV)"},
-        {"use x y using people.sav, clear", "(3 observations read from people.sav)"},
+        {"use x y using people.sav, clear", "use does not take a varlist (x y)"},
         {"use book.xlsx, clear", "do not know how to read book.xlsx"},
         {"use auto, clear", "do not know how to read auto"},
         {"use members.json, clear expand(members)",
@@ -131,6 +131,35 @@ TEST_F(FileCommands, UseReadsEachTypeAndRefusesWhatItCannot) {
         {"use damaged.dta, clear",
          "unexpected error: ReadstatError: damaged file: the file ends early"},
         {"use people.dta, nosuch", "option nosuch not allowed; use takes clear, expand"});
+}
+
+// Qualifiers and variable lists the file commands would not read are refused, naming them,
+// and a file name that swallowed an if or in is refused rather than written.
+TEST_F(FileCommands, WhatAFileCommandWouldNotReadIsRefused) {
+    RUN_STEPS(
+        {"use people.csv if _n > 1", "use does not take if or in"},
+        {"use people.csv in 1/2", "use does not take if or in"},
+        {"use people.csv [fw=2]", "use does not take weights"},
+        {"sysuse auto if 1", "sysuse does not take if or in"},
+        {"sysuse auto using people.csv", "sysuse does not take using"},
+        {"import delimited using people.csv if 1", "write if and in before using"},
+        {"import delimited id name using people.csv", "import does not take a varlist (id name)"},
+        {"use people.csv, clear", "(3 observations read from people.csv)"},
+        {"save out.dta in 1", "save does not take if or in"},
+        {"save out.dta [fw=1]", "save does not take weights"},
+        {"save name using out.dta", "save does not take a varlist (name)"},
+        {"export delimited using f.csv if id > 1", "write if and in before using"},
+        {"export delimited if id > 1 using f.csv", "export does not take if or in"},
+        {"export delimited using f.csv in 1/2", "write if and in before using"},
+        {"export delimited name using f.csv", "export does not take a varlist (name)"},
+        {"describe using people.csv", "describe does not take using"},
+        {"describe in 1", "describe does not take if or in"},
+        {"count name", "count does not take a varlist (name)"},
+        {"count [fw=2]", "count does not take weights"}, {"count in 1/2", "  2"},
+        {"export delimited using \"f in.csv\"", "file f in.csv saved"});
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_NE(entry.path().filename().string().substr(0, 4), "f.cs") << entry.path();
+    EXPECT_FALSE(fs::exists("out.dta"));
 }
 
 TEST_F(FileCommands, UseSetsTheSessionAndNotesTheRead) {
