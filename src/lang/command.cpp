@@ -206,7 +206,7 @@ std::optional<Command> parse_command(std::string_view line) {
     const std::string whole = line_text::trim(line);
     std::string text = whole;
 
-    if (const std::size_t comment = text.find("//"); comment != std::string::npos)
+    if (const std::size_t comment = find_comment(text); comment != std::string::npos)
         text = line_text::trim(std::string_view(text).substr(0, comment));
     if (text.empty() || text.front() == '*') return std::nullopt;
 

@@ -56,7 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"// note", "absent"}, ParseCase{"* note", "absent"},
                     ParseCase{"  * note", "absent"},
                     ParseCase{"summarize x // note", "name=summarize; body=x"},
-                    ParseCase{R"(di "a//b")", R"(name=di; body="a)"},  // the cut ignores quotes
+                    // A // inside double quotes is text: the quoted text keeps it whole.
+                    ParseCase{R"(di "a//b")", R"(name=di; body="a//b")"},
+                    ParseCase{R"(label variable id "source: http://x.org" // why)",
+                              R"(name=label; body=variable id "source: http://x.org")"},
+                    ParseCase{R"(di "a" // "b")", R"(name=di; body="a")"},
                     ParseCase{"gen z = x*2", "name=gen; body=z = x*2"},
                     ParseCase{"list   a    b", "name=list; body=a b"},
                     ParseCase{R"(di "a   b")", R"(name=di; body="a   b")"},
