@@ -319,6 +319,8 @@ void If::execute(Runner& runner) const {
 // ----- parsing
 
 Statements parse(std::string_view script) {
+    // Editors on some systems start a UTF-8 file with a byte-order mark: it is no text.
+    if (script.starts_with("\xEF\xBB\xBF")) script.remove_prefix(3);
     const std::vector<NumberedLine> lines = split_lines(script);
     Parser parser;
     ParseResult parsed = parser.parse_statements(lines);

@@ -124,7 +124,8 @@ class If : public Statement {
 // How deeply blocks may nest; a deeper block is refused with "blocks nested too deeply".
 inline constexpr size_t MAX_BLOCK_NESTING = 1000;
 
-// Parses a whole do-file into its top-level statements; throws ProgramError.
+// Parses a whole do-file into its top-level statements; throws ProgramError. A UTF-8
+// byte-order mark at the start is dropped.
 Statements parse(std::string_view script);
 
 // True when the console's pending text still has braces open.

@@ -133,6 +133,7 @@ std::string Session::run_one(const std::string& line) {
     }
 
     if (command.by_sorts && !command.by_vars.empty()) sort_for_bysort(command);
+    if (!command.by_sorts && !command.by_vars.empty()) check_by_variables(command);
 
     const Handler& handler = registry_->handler(name);
     check(command, name);
@@ -140,10 +141,15 @@ std::string Session::run_one(const std::string& line) {
     return with_equivalents(std::move(result), name, command, line);
 }
 
-void Session::sort_for_bysort(const Command& command) {
-    Frame& frame = require_data();
+void Session::check_by_variables(const Command& command) {
+    const Frame& frame = require_data();
     for (const std::string& name : command.by_vars)
         if (!frame.has(name)) throw StataError("variable " + name + " not found");
+}
+
+void Session::sort_for_bysort(const Command& command) {
+    check_by_variables(command);
+    Frame& frame = *df;
     std::vector<SortKey> keys;
     std::string names;
     for (const std::string& name : command.by_vars) {

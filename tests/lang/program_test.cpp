@@ -65,6 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ParseCase{"", ""}, ParseCase{"\n  \n* note {\n// only\n", ""},
         ParseCase{"display 1\r\ndisplay 2\r\n", "1 Simple('display 1')\n2 Simple('display 2')\n"},
+        // A byte-order mark in front of the first line is dropped.
+        ParseCase{"\xEF\xBB\xBF"
+                  "display 1\n",
+                  "1 Simple('display 1')\n"},
         ParseCase{"regress y x // fit", "1 Simple('regress y x')\n"},
         // A // inside double quotes is text, so the quoted string stays whole.
         ParseCase{"display \"a//b\" // note", "1 Simple('display \"a//b\"')\n"},
