@@ -212,11 +212,18 @@ INSTANTIATE_TEST_SUITE_P(
                     NumlistCase{"0(0.1)0.3", "0 0.1 0.2 0.3"}, NumlistCase{"2 1/3 2", "2 1 2 3 2"},
                     NumlistCase{"  ", ""}, NumlistCase{"4 2.50 1e3", "4 2.5 1000"}));
 
-TEST(Numlist, AccumulatesRatherThanMultiplies) {
+// Each value is start + k * step rounded to the decimals the start and the step are written
+// with, not a running sum: rounding errors neither build up nor reach the loop's macro, so a
+// loop that counts down to 0 ends at 0 itself.
+TEST(Numlist, ValuesAreRoundedToTheWrittenDecimals) {
     const auto values = expand_numlist("0(0.1)1");
     ASSERT_EQ(values.size(), 11u);
-    EXPECT_EQ(values[3], 0.30000000000000004);
-    EXPECT_EQ(values[10], 0.9999999999999999);
+    EXPECT_EQ(values[3], 0.3);
+    EXPECT_EQ(values[10], 1.0);
+    EXPECT_EQ(expand_numlist("0.3(-0.1)0"), (std::vector<double>{0.3, 0.2, 0.1, 0.0}));
+    EXPECT_EQ(expand_numlist("1(0.3)2"), (std::vector<double>{1.0, 1.3, 1.6, 1.9}));
+    EXPECT_EQ(expand_numlist("0(2.5e-1)0.5"), (std::vector<double>{0.0, 0.25, 0.5}));
+    EXPECT_EQ(expand_numlist("1e2(1e1)120"), (std::vector<double>{100, 110, 120}));
 }
 
 TEST(Numlist, RefusesWhatNeverEnds) {
