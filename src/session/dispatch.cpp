@@ -7,6 +7,7 @@
 #include "lang/command.h"
 #include "lang/language_switch.h"
 #include "lang/line_text.h"
+#include "session/help_command.h"
 #include "session/options.h"
 #include "session/registry.h"
 #include "session/session.h"
@@ -112,7 +113,7 @@ std::string Session::run_one(const std::string& line) {
     }
 
     translation.clear();
-    std::optional<Command> parsed = parse_command(line);
+    std::optional<Command> parsed = head == "help" ? parse_help_command(line) : parse_command(line);
     if (!parsed) return "";
     const Command& command = *parsed;
 
