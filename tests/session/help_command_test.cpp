@@ -249,7 +249,7 @@ TEST(HelpCommand, AnswersUnknownTopicsWithText) {
         {"display", "display: this command works, but it has no help page yet."},
         {"macro list", "macro list: this command works, but it has no help page yet."},
         {"set", "set: this command works, but it has no help page yet."},
-        {"loc", "loc: this command works, but it has no help page yet."},
+        {"local", "local: this command works, but it has no help page yet."},
         {"frobnicate now", "no command called frobnicate; type `help` for the list"},
         {"s", "no command called s; type `help` for the list"},
         // The qualifiers and the worked examples are topics, not commands.
