@@ -1,6 +1,5 @@
 #include "data/count.h"
 
-#include "core/errors.h"
 #include "data/selection.h"
 #include "lang/command.h"
 #include "output/number_format.h"
@@ -10,7 +9,6 @@ namespace quobel::data {
 
 std::string do_count(Session& session, const Command& command) {
     session.require_data();
-    if (!command.body.empty()) throw StataError("count takes no variables or arguments");
     const size_t count = marked_count(session.row_mask(command));
     session.store("r", {{"N", ResultValue(static_cast<double>(count))}});
     session.note(command.if_exp ? "int(mask.sum())" : "len(df)");

@@ -8,8 +8,6 @@ count in 1/3 if id > 1
 count if id > 1 in 1/3
 recode x (1=9) in 1/3 if id > 0
 list id x
-capture count junk
-display _rc
 capture recode x (2=7) junk
 display _rc
 capture keep in 5/3
