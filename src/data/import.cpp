@@ -75,6 +75,9 @@ std::string do_import(Session& session, const Command& command) {
     } else {
         throw StataError("import delimited and import excel are supported");
     }
+    // The file read replaces the dataset in memory: as with use, only when clear says so.
+    if (session.df && !command.has("clear"))
+        throw StataError("no; dataset in memory has changed since last saved (add , clear)");
     const size_t rows = frame.nrows();
     replace_dataset(session, std::move(frame), path, {}, {});
     session.note(note);

@@ -2,6 +2,7 @@
 #include "data/file_commands.h"
 #include "data/file_paths.h"
 #include "data/qualifiers.h"
+#include "data/stata_names.h"
 #include "equivalents/file_formats.h"
 #include "io/csv/csv_write.h"
 #include "io/parquet/parquet.h"
@@ -52,6 +53,7 @@ std::string do_save(Session& session, const Command& command) {
     if (equivalents::file_extension(path).empty()) path += ".dta";
     if (exists_at(path) && !command.has("replace"))
         throw StataError("file " + path + " already exists (add , replace)");
+    if (ends_with(lower_ascii(path), ".dta")) refuse_names_stata_cannot_hold(frame);
 
     const std::string lower = lower_ascii(path);
     const std::string file = expand_home(path);

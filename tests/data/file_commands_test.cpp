@@ -243,7 +243,7 @@ TEST_F(FileCommands, ATildeIsTheHomeFolderEverywhere) {
               {"use ~/h, clear", "(4 observations read from h.dta)"},
               {"export delimited using ~/h.csv", "file ~/h.csv saved"},
               {"export delimited using ~/h.csv", "file ~/h.csv already exists (add , replace)"},
-              {"import delimited ~/h.csv", "(4 observations read)"});
+              {"import delimited ~/h.csv, clear", "(4 observations read)"});
     EXPECT_TRUE(fs::exists(dir_ / "h.dta"));
     EXPECT_EQ(session_.filename, "~/h.csv");
 }
@@ -256,13 +256,13 @@ TEST_F(FileCommands, ImportReadsDelimitedTextAndWorkbooks) {
               {"import delimited using \"my file.csv\"", "(2 observations read)"},
               {"import delimited my file.csv",
                "unexpected error: FileNotFoundError: [Errno 2] No such file or directory: 'my'"},
-              {"import delimited semi.txt, delimiters(\";\")", "(2 observations read)"},
-              {"import delimited tabs.txt, delimiters(tab)", "(1 observations read)"},
+              {"import delimited semi.txt, delimiters(\";\") clear", "(2 observations read)"},
+              {"import delimited tabs.txt, delimiters(tab) clear", "(1 observations read)"},
               {"import delimited semi.txt, delimiters",
                "delimiters() needs the separator, such as delimiters(\";\") or delimiters(tab)"},
-              {"import excel book.xlsx", "(6 observations read)"},
-              {"import excel book.xlsx, sheet(Totals) firstrow", "(2 observations read)"},
-              {"import excel using book.xlsx, sheet(2)", "(3 observations read)"},
+              {"import excel book.xlsx, clear", "(6 observations read)"},
+              {"import excel book.xlsx, sheet(Totals) firstrow clear", "(2 observations read)"},
+              {"import excel using book.xlsx, sheet(2) clear", "(3 observations read)"},
               {"import excel book.xlsx, sheet",
                "sheet() needs the name of a sheet, such as sheet(Totals)"},
               {"import excel book.xlsx, sheet(Nope)",
@@ -274,14 +274,18 @@ TEST_F(FileCommands, ImportReadsDelimitedTextAndWorkbooks) {
     EXPECT_EQ(session_.filename, "book.xlsx");
     EXPECT_EQ(session_.df->names(), (std::vector<std::string>{"0", "1", "2", "3"}));
     EXPECT_EQ(session_.design, nullptr);
-    run("import delimited semi.txt, delimiters(\";\")");
+    run("import delimited semi.txt, delimiters(\";\") clear");
     EXPECT_EQ(session_.df->names(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(notes(), "df = pd.read_csv(\"semi.txt\")");
-    run("import excel book.xlsx, sheet(Totals) firstrow");
+    run("import excel book.xlsx, sheet(Totals) firstrow clear");
     EXPECT_EQ(notes(), "df = pd.read_excel(\"book.xlsx\", sheet_name=\"Totals\", header=0)");
-    // import replaces a dataset in memory without asking and drops its labels.
+    // import protects the dataset in memory as use does: it replaces it, and drops its
+    // labels, only with clear.
     run("use people, clear");
-    EXPECT_EQ(run("import delimited people.csv"), "(3 observations read)");
+    EXPECT_EQ(run("import delimited people.csv"),
+              "no; dataset in memory has changed since last saved (add , clear)");
+    EXPECT_EQ(session_.filename, "people.dta");
+    EXPECT_EQ(run("import delimited people.csv, clear"), "(3 observations read)");
     EXPECT_TRUE(session_.value_labels.empty());
 }
 
@@ -301,7 +305,7 @@ TEST_F(FileCommands, ExportWritesTextAndWorkbooksWithoutOverwriting) {
     EXPECT_EQ(content("out.txt"), "id,name\n1,Ann\n2,Bo\n3,Cy\n");
     EXPECT_EQ(content("people.dta").substr(0, 11), "<stata_dta>");
     EXPECT_TRUE(session_.translation.empty());
-    EXPECT_EQ(run("import excel out.xlsx, firstrow"), "(3 observations read)");
+    EXPECT_EQ(run("import excel out.xlsx, firstrow clear"), "(3 observations read)");
     EXPECT_EQ(session_.df->names(), (std::vector<std::string>{"id", "name"}));
 }
 
