@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/resource_folder.h"
 #include "data/file_commands.h"
 #include "data/read_any.h"
 #include "lang/command.h"
@@ -61,9 +62,7 @@ std::string listing(const std::string& folder) {
 }  // namespace
 
 std::string datasets_dir() {
-    if (const char* root = std::getenv("QUOBEL_RESOURCE_ROOT"); root && *root)
-        return (fs::path(root) / "quobel" / "datasets").string();
-    return (fs::absolute(fs::path(QUOBEL_SOURCE_DIR)) / "resources" / "datasets").string();
+    return resource_folder("datasets");
 }
 
 std::string do_sysuse(Session& session, const Command& command) {

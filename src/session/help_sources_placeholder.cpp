@@ -1,16 +1,11 @@
-// Stand-ins for the help sources whose subsystems are not built yet: the chart help, the help
-// pages and the manual know no topic. Each subsystem deletes its stand-in here when it lands.
+// Stand-ins for the help sources whose subsystems are not built yet: the chart help and the
+// manual know no topic. Each subsystem deletes its stand-in here when it lands.
 #include "charts/chart_help.h"
-#include "help/help_pages.h"
 #include "help/manual_pages.h"
 
 namespace quobel {
 
 std::optional<std::string> charts::help_text(std::string_view) {
-    return std::nullopt;
-}
-
-std::optional<std::string> help::page(std::string_view) {
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/register_commands.h"
 #include "estimation/register_commands.h"
+#include "help/recipes.h"
 #include "session/session_commands.h"
 #include "survival/register_commands.h"
 #include "timeseries/register_commands.h"
@@ -122,9 +123,9 @@ void register_all_commands(Registry& registry) {
     //   graph::register_commands(registry);
     //   charts::register_commands(registry);      coefplot
     //   survey::register_commands(registry);      svy_tabulate
-    survival::register_commands(registry);    // stset, sts (stcox still to come)
+    survival::register_commands(registry);    // stset, sts, stcox
     timeseries::register_commands(registry);  // tsset, tssmooth, tsdecomp (tsline to come)
-    //   help::register_commands(registry);        recipe, then manual
+    help::register_commands(registry);        // recipe (manual still to come)
 }
 
 const Registry& command_registry() {
