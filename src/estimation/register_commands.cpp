@@ -1,6 +1,7 @@
 #include "estimation/register_commands.h"
 
 #include "estimation/correlate.h"
+#include "estimation/mean.h"
 #include "estimation/summarize.h"
 #include "estimation/tabstat.h"
 #include "estimation/tabulate.h"
@@ -21,6 +22,13 @@ void register_commands(Registry& registry) {
     registry.register_command("correlate", do_correlate, 3);
     registry.register_command("pwcorr", do_pwcorr, 6);
     registry.register_command("ttest", do_ttest, 5);
+    registry.register_command("mean", do_mean, 4);
+    registry.register_command("total", do_total, 5);
+    registry.register_command("proportion", do_proportion, 4);
+    registry.register_command("svy_mean", do_svy_mean);
+    registry.register_command("svy_total", do_svy_total);
+    registry.register_command("svy_proportion", do_svy_proportion);
+    registry.register_command("svy_ratio", do_svy_ratio);
 }
 
 }  // namespace quobel::estimation
