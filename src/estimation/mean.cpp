@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/errors.h"
-#include "data/numeric_values.h"
+#include "estimation/command_rows.h"
 #include "frame/factorize.h"
 #include "lang/command.h"
 #include "lang/varlist.h"
@@ -186,7 +186,8 @@ std::string estimate_command(Session& session, const Command& command, Kind3 kin
             }
             continue;
         }
-        const std::vector<double> values = data::coerced_numbers(column);
+        const Numbers numbers(column);
+        const std::span<const double> values = numbers.values();
         const auto estimate = [&](const std::vector<uint8_t>& subpopulation) {
             return kind == Kind3::Mean ? estimator.mean(values, subpopulation, name)
                                        : estimator.total(values, subpopulation);

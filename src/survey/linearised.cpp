@@ -1,9 +1,11 @@
 #include "survey/linearised.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/errors.h"
-#include "data/numeric_values.h"
+#include "estimation/command_rows.h"
 #include "frame/factorize.h"
 
 namespace quobel::survey {
@@ -17,22 +19,48 @@ const Column* design_column(const Frame& df, const std::optional<std::string>& n
     return &df.column(*name);
 }
 
-// Codes of the key columns with, per code, whether its key holds a missing value.
+// Codes of a key column with, per code, whether it is the missing value.
 struct KeyCodes {
     Codes codes;
     std::vector<uint8_t> missing;
 };
 
-KeyCodes key_codes(const std::vector<const Column*>& columns) {
-    KeyCodes out{factorize(columns, GroupOrder::FirstAppearance), {}};
+KeyCodes key_codes(const Column& column) {
+    KeyCodes out{factorize(column, GroupOrder::FirstAppearance), {}};
     out.missing.assign(static_cast<size_t>(out.codes.count), 0);
-    for (int64_t c = 0; c < out.codes.count; ++c) {
-        const auto first = static_cast<size_t>(out.codes.first_row[static_cast<size_t>(c)]);
-        for (const Column* column : columns)
-            if (column->is_missing(first)) out.missing[static_cast<size_t>(c)] = 1;
-    }
+    for (int64_t c = 0; c < out.codes.count; ++c)
+        out.missing[size_t(c)] =
+            column.is_missing(static_cast<size_t>(out.codes.first_row[size_t(c)])) ? 1 : 0;
     return out;
 }
+
+// Numbers a pair of codes densely, in order of first appearance: a table when the pairs are
+// few enough, a hash map otherwise.
+class PairNumbers {
+  public:
+    PairNumbers(int64_t first_count, int64_t second_count, size_t rows)
+        : second_count_(second_count) {
+        const double cells = double(first_count) * double(second_count);
+        if (cells <= double(std::max<size_t>(rows, 1) * 4)) table_.assign(size_t(cells), -1);
+    }
+    // The pair's number, or -1 when it is new (then `next` is stored for it).
+    int32_t find_or_add(int64_t first, int64_t second, int32_t next) {
+        const int64_t key = first * second_count_ + second;
+        if (!table_.empty()) {
+            int32_t& slot = table_[size_t(key)];
+            if (slot >= 0) return slot;
+            slot = next;
+            return -1;
+        }
+        auto [it, added] = map_.try_emplace(key, next);
+        return added ? -1 : it->second;
+    }
+
+  private:
+    int64_t second_count_;
+    std::vector<int32_t> table_;
+    std::unordered_map<int64_t, int32_t> map_;
+};
 
 bool allows_single_units(const std::optional<std::string>& word) {
     return word && (*word == "certainty" || *word == "scaled" || *word == "centered");
@@ -47,46 +75,46 @@ DesignFrame prepare_design(const Frame& df, const SurveyDesign& design,
     const Column* strata = design_column(df, design.strata);
     const Column* psu = design_column(df, design.psu);
 
-    std::vector<double> weights;
-    if (weight) weights = data::coerced_numbers(*weight);
+    std::optional<estimation::Numbers> weights;
+    if (weight) weights.emplace(*weight);
 
     std::optional<KeyCodes> stratum_codes;
-    if (strata) stratum_codes = key_codes({strata});
+    if (strata) stratum_codes = key_codes(*strata);
     std::optional<KeyCodes> unit_codes;
-    if (psu) unit_codes = strata ? key_codes({strata, psu}) : key_codes({psu});
+    if (psu) unit_codes = key_codes(*psu);
+    std::optional<PairNumbers> pairs;
+    if (psu)
+        pairs.emplace(stratum_codes ? stratum_codes->codes.count : 1, unit_codes->codes.count, n);
 
     DesignFrame frame;
     frame.dataset_rows = n;
+    frame.rows.reserve(n);
+    frame.w.reserve(n);
+    frame.unit.reserve(n);
     std::vector<int32_t> stratum_id(stratum_codes ? stratum_codes->missing.size() : 1, -1);
-    std::vector<int32_t> unit_id(unit_codes ? unit_codes->missing.size() : 0, -1);
     for (size_t row = 0; row < n; ++row) {
         if (!keep.empty() && !keep[row]) continue;
-        const double w = weight ? weights[row] : 1.0;
+        const double w = weights ? weights->values()[row] : 1.0;
         if (!(w > 0)) continue;  // NaN fails too
         size_t stratum_code = 0;
         if (stratum_codes) {
             stratum_code = static_cast<size_t>(stratum_codes->codes.codes[row]);
             if (stratum_codes->missing[stratum_code]) continue;
         }
-        size_t unit_code = 0;
+        int64_t unit_code = 0;
         if (unit_codes) {
-            unit_code = static_cast<size_t>(unit_codes->codes.codes[row]);
-            if (unit_codes->missing[unit_code]) continue;
+            unit_code = unit_codes->codes.codes[row];
+            if (unit_codes->missing[size_t(unit_code)]) continue;
         }
         int32_t& stratum = stratum_id[stratum_code];
         if (stratum < 0) stratum = frame.strata++;
-        int32_t unit;
-        if (unit_codes) {
-            int32_t& known = unit_id[unit_code];
-            if (known < 0) {
-                known = static_cast<int32_t>(frame.unit_stratum.size());
-                frame.unit_stratum.push_back(stratum);
-            }
+        auto unit = static_cast<int32_t>(frame.unit_stratum.size());
+        const int32_t known =
+            pairs ? pairs->find_or_add(int64_t(stratum_code), unit_code, unit) : -1;
+        if (known >= 0)
             unit = known;
-        } else {
-            unit = static_cast<int32_t>(frame.unit_stratum.size());
+        else
             frame.unit_stratum.push_back(stratum);
-        }
         frame.rows.push_back(static_cast<int64_t>(row));
         frame.w.push_back(w);
         frame.unit.push_back(unit);
