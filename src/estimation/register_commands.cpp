@@ -2,6 +2,7 @@
 
 #include "estimation/correlate.h"
 #include "estimation/mean.h"
+#include "estimation/regress.h"
 #include "estimation/summarize.h"
 #include "estimation/tabstat.h"
 #include "estimation/tabulate.h"
@@ -29,6 +30,7 @@ void register_commands(Registry& registry) {
     registry.register_command("svy_total", do_svy_total);
     registry.register_command("svy_proportion", do_svy_proportion);
     registry.register_command("svy_ratio", do_svy_ratio);
+    registry.register_command("regress", do_regress, 3);
 }
 
 }  // namespace quobel::estimation
