@@ -86,12 +86,13 @@ std::string do_svy_regress(Session& session, const Command& command) {
     const std::vector<std::string> needed = model_variables(dependent, terms);
     check_model_columns(df, needed);
     const std::vector<uint8_t> mask = session.row_mask(command);
+    std::vector<std::vector<uint8_t>> missing;
+    for (const std::string& name : needed) missing.push_back(df.column(name).missing_mask());
     std::vector<size_t> rows;
     for (size_t row = 0; row < df.nrows(); ++row) {
         if (!mask[row]) continue;
         bool complete = true;
-        for (const std::string& name : needed)
-            complete = complete && !df.column(name).is_missing(row);
+        for (const auto& column : missing) complete = complete && !column[row];
         if (complete) rows.push_back(row);
     }
     if (rows.empty()) throw StataError("no observations left after dropping missing values");

@@ -102,6 +102,21 @@ TEST(Regress, MessageTableKeepsTheEarlierResults) {
         EXPECT_EQ(session.results.e, before) << line;
         EXPECT_EQ(session.coef_table, table) << line;
     }
+    // The notes of each weighting, after the mask's own lines.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> notes = {
+        {"regress y x [pw=w]",
+         {"import statsmodels.formula.api as smf", "model = smf.ols(\"y ~ x\", data=df).fit()",
+          "model = smf.wls(...).fit(cov_type=\"HC1\")  # pweight"}},
+        {"regress y x, robust",
+         {"import statsmodels.formula.api as smf", "model = smf.ols(\"y ~ x\", data=df).fit()",
+          "model = smf.ols(...).fit(cov_type=\"HC1\")  # robust"}},
+        {"regress y x [aw=w], robust",
+         {"import statsmodels.formula.api as smf", "model = smf.ols(\"y ~ x\", data=df).fit()"}},
+    };
+    for (const auto& [line, expected] : notes) {
+        session.run(line);
+        EXPECT_EQ(session.translation, expected) << line;
+    }
     // Rows of weight zero or less leave the fit and N.
     session.run("regress y x [aw=w]");
     EXPECT_EQ(std::get<double>(session.results.e.at("N")), 3.0);
