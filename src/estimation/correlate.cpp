@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/errors.h"
+#include "data/qualifiers.h"
 #include "estimation/command_rows.h"
 #include "estimation/distributions.h"
 #include "lang/command.h"
@@ -31,6 +32,7 @@ struct Block {
 
 Block read_block(Session& session, const Command& command, std::string_view what) {
     const Frame& df = session.require_data();
+    data::refuse_unused(command, what, {.if_in = true, .weight = true});
     refuse_weight(command, what);
     Selection selection = select_rows(session, command);
     Block block;

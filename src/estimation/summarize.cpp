@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "data/cell_text.h"
+#include "data/qualifiers.h"
 #include "estimation/command_rows.h"
 #include "estimation/pairwise_sum.h"
 #include "estimation/sample_grid.h"
@@ -251,6 +252,7 @@ std::string _summarize_block(Session& session, const Frame& frame,
 
 std::string do_summarize(Session& session, const Command& command) {
     const Frame& df = session.require_data();
+    data::refuse_unused(command, "summarize", {.if_in = true, .weight = true});
     require_columns(df, command.by_vars);
     if (!command.by_vars.empty()) refuse_weight(command, "by: summarize");
     if (command.has("detail")) refuse_weight(command, "summarize, detail");

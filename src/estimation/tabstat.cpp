@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "data/frame_text.h"
+#include "data/qualifiers.h"
 #include "estimation/command_rows.h"
 #include "estimation/register_commands.h"
 #include "frame/gather.h"
@@ -240,6 +241,7 @@ double _weighted_statistic(const std::vector<double>& values, const std::vector<
 
 std::string do_tabstat(Session& session, const Command& command) {
     const Frame& df = session.require_data();
+    data::refuse_unused(command, "tabstat", {.if_in = true, .weight = true});
     Selection selection = select_rows(session, command);
     const std::vector<std::string> names = expand_varlist(command.body, df.names());
     if (names.empty()) throw StataError("tabstat what?");

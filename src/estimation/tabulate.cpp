@@ -1,6 +1,7 @@
 #include "estimation/tabulate.h"
 
 #include "core/errors.h"
+#include "data/qualifiers.h"
 #include "estimation/category_counts.h"
 #include "estimation/command_rows.h"
 #include "estimation/distributions.h"
@@ -158,6 +159,7 @@ PearsonTest pearson_chi2(const std::vector<std::vector<double>>& table) {
 
 std::string do_tabulate(Session& session, const Command& command) {
     const Frame& df = session.require_data();
+    data::refuse_unused(command, "tabulate", {.if_in = true, .weight = true});
     Selection selection = select_rows(session, command);
     const std::optional<std::vector<double>> weights =
         selected_weights(session, command, selection);

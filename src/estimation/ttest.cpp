@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "data/qualifiers.h"
 #include "estimation/command_rows.h"
 #include "estimation/distributions.h"
 #include "frame/group.h"
@@ -113,6 +114,7 @@ std::string one_sample(Session& session, const Frame& frame, const std::string& 
 
 std::string do_ttest(Session& session, const Command& command) {
     const Frame& df = session.require_data();
+    data::refuse_unused(command, "ttest", {.if_in = true, .weight = true});
     refuse_weight(command, "ttest");
     Selection selection = select_rows(session, command);
     std::optional<std::string> by;

@@ -62,6 +62,12 @@ TEST(Refusals, MessageTable) {
         {"tabstat x, by", "by() needs one or more variable names"},
         {"tabstat x, by(nosuch)", "variable nosuch not found"},
         {"tabstat x, over(g)", "option over not allowed; tabstat takes by, statistics, stats"},
+        {"summarize x using other.dta", "summarize does not take using"},
+        {"tabulate x using other.dta", "tabulate does not take using"},
+        {"tabstat x using other.dta", "tabstat does not take using"},
+        {"correlate x y using other.dta", "correlate does not take using"},
+        {"pwcorr x y using other.dta", "pwcorr does not take using"},
+        {"ttest x using other.dta", "ttest does not take using"},
     };
     for (const auto& [line, message] : cases) {
         EXPECT_EQ(failure_of(session, line), message) << line;

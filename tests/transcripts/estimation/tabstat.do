@@ -21,3 +21,8 @@ set mincell 6
 tabstat income, statistics(mean count)
 set mincell 2
 tabstat income age, statistics(mean n max) by(region)
+set mincell 0
+set language python
+df = pd.DataFrame({"city": ["Zürich", "Genève", "a city whose name is much longer than fifty characters"], "x": [1.0, 2.0, 8.0]})
+set language stata
+tabstat x, statistics(mean n) by(city)
