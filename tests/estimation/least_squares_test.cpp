@@ -6,9 +6,12 @@
 #include <cmath>
 
 #include "data/numeric_values.h"
+#include "estimation/coef_table.h"
+#include "estimation/distributions.h"
 #include "estimation/least_squares.h"
 #include "io/csv/csv_read.h"
 #include "io/json/json_table.h"
+#include "session/session.h"
 
 namespace quobel::estimation {
 namespace {
@@ -104,10 +107,6 @@ TEST(LeastSquares, CollinearColumnsAreDroppedLaterFirst) {
 
 }  // namespace
 }  // namespace quobel::estimation
-
-#include "estimation/coef_table.h"
-#include "estimation/distributions.h"
-#include "session/session.h"
 
 namespace quobel::estimation {
 namespace {
