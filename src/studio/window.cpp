@@ -46,6 +46,12 @@ std::string to_std(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
+#ifdef Q_OS_MACOS
+const QString shortcut_key = "Cmd";
+#else
+const QString shortcut_key = "Ctrl";
+#endif
+
 QString grouped(int64_t count) {
     return from_std(text::group_thousands(std::to_string(count)));
 }
@@ -105,7 +111,7 @@ StudioWindow::StudioWindow(std::unique_ptr<controller::Studio> given)
     command_line->setFocus();
     write(from_std("Quobel " + std::string(VERSION) +
                    "\nType a command below, or open a do-file with ") +
-          "Ctrl" + "+O.\n\n");
+          shortcut_key + "+O.\n\n");
 }
 
 StudioWindow::~StudioWindow() = default;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -247,6 +248,51 @@ TEST(StudioWindow, FilterAndInsertVariable) {
     EXPECT_EQ(shown().size(), 4);
     window.insert_variable(window.variable_table->item(1, 2));
     EXPECT_EQ(window.command_line->text(), "wage");
+}
+
+TEST(StudioWindow, HistoryClicksRecallAndRun) {
+    StudioWindow window;
+    window.run_command("display 7");
+    window.command_line->setText("half");
+    QListWidgetItem* item = window.history_list->item(0);
+    emit window.history_list->itemClicked(item);
+    EXPECT_EQ(window.command_line->text(), "display 7");
+    EXPECT_EQ(window.studio->history().size(), 1u);
+    emit window.history_list->itemDoubleClicked(window.history_list->item(0));
+    EXPECT_EQ(window.studio->history().size(), 2u);
+    EXPECT_EQ(window.command_line->text(), "display 7");
+    EXPECT_TRUE(window.command_line->history.isEmpty());
+}
+
+TEST(StudioWindow, ADoFileBringsResultsToTheFrontATypedLineDoesNot) {
+    StudioWindow window;
+    window.tabs->setCurrentIndex(1);
+    window.run_command("display 1");
+    EXPECT_EQ(window.tabs->currentIndex(), 1);
+    window.run_text("display 2\n", QString("a.do"));
+    EXPECT_EQ(window.tabs->currentIndex(), 0);
+    EXPECT_NE(window.results->toPlainText().indexOf("--- running a.do ---"), -1);
+}
+
+TEST(StudioWindow, ExitClosesWithoutWriting) {
+    StudioWindow window;
+    window.show();
+    const QString before = window.results->toPlainText();
+    window.run_command("exit");
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.results->toPlainText(), before);
+    EXPECT_TRUE(window.studio->history().empty());
+}
+
+TEST(StudioWindow, CopyAndClearResults) {
+    StudioWindow window;
+    window.copy_results();
+    EXPECT_EQ(QApplication::clipboard()->text(), window.results->toPlainText());
+    EXPECT_EQ(window.status->currentMessage(), "results copied");
+    window.run_command("foreach x in 1 {");
+    window.clear_results();
+    EXPECT_TRUE(window.results->toPlainText().isEmpty());
+    EXPECT_EQ(window.prompt_label->text(), ">");
 }
 
 TEST(StudioWindow, ResultsKeepsTheLineLimit) {
