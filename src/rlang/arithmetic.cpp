@@ -30,11 +30,33 @@ struct Numbers {
     bool integer = false;
     std::vector<int64_t> ints;
     std::vector<double> doubles;
-    size_t size() const { return integer ? ints.size() : doubles.size(); }
+    // A view of the values when they are read in place from a vector's column.
+    const int64_t* int_view = nullptr;
+    const double* double_view = nullptr;
+    size_t count = 0;
+    std::optional<Vector> held;  // the vector the views read, when it was made here
+    size_t size() const { return count; }
+    const int64_t* int_data() const { return int_view ? int_view : ints.data(); }
+    const double* double_data() const { return double_view ? double_view : doubles.data(); }
 };
 
+Numbers owned_ints(std::vector<int64_t> values) {
+    Numbers n;
+    n.integer = true;
+    n.count = values.size();
+    n.ints = std::move(values);
+    return n;
+}
+
+Numbers owned_doubles(std::vector<double> values) {
+    Numbers n;
+    n.count = values.size();
+    n.doubles = std::move(values);
+    return n;
+}
+
+// The numbers of a vector; `vector` must outlive the result, which may read its column.
 Numbers numbers_of_vector(const Vector& vector) {
-    Numbers out;
     const Column& column = vector.column();
     const bool whole = column.kind() == Kind::Bool || is_integer_kind(column.kind());
     const std::vector<uint8_t>* na = vector.na();
@@ -43,32 +65,41 @@ Numbers numbers_of_vector(const Vector& vector) {
         for (uint8_t m : *na) any_na = any_na || m;
     }
     if (whole && !any_na) {
-        out.integer = true;
         if (column.kind() == Kind::Int64) {
-            out.ints = column.values<int64_t>();
-        } else {
-            const std::vector<double> d = column.to_doubles();
-            out.ints.assign(d.begin(), d.end());
+            Numbers n;
+            n.integer = true;
+            n.int_view = column.values<int64_t>().data();
+            n.count = column.size();
+            return n;
         }
-        return out;
+        const std::vector<double> d = column.to_doubles();
+        return owned_ints(std::vector<int64_t>(d.begin(), d.end()));
     }
     if (!column.is_numeric()) {
         throw UnexpectedError("TypeError", "unsupported operand type for arithmetic: '" +
                                                std::string(kind_name(column.kind())) + "'");
     }
-    out.doubles = column.to_doubles();
+    if (column.kind() == Kind::Float64 && !any_na) {
+        Numbers n;
+        n.double_view = column.values<double>().data();
+        n.count = column.size();
+        return n;
+    }
+    std::vector<double> values = column.to_doubles();
     if (na) {
-        for (size_t i = 0; i < out.doubles.size(); ++i) {
-            if ((*na)[i]) out.doubles[i] = kNaN;
+        for (size_t i = 0; i < values.size(); ++i) {
+            if ((*na)[i]) values[i] = kNaN;
         }
     }
-    return out;
+    return owned_doubles(std::move(values));
 }
 
 void to_doubles(Numbers& n) {
     if (!n.integer) return;
-    n.doubles.assign(n.ints.begin(), n.ints.end());
+    const int64_t* ints = n.int_data();
+    n.doubles.assign(ints, ints + n.count);
     n.ints.clear();
+    n.int_view = nullptr;
     n.integer = false;
 }
 
@@ -118,19 +149,22 @@ double floating(Op op, double a, double b) {
 }
 
 // Element by element over two sides, either of which may have one element.
-Value combine(Op op, Numbers a, Numbers b) {
+Value combine(Op op, Numbers& a, Numbers& b) {
     const size_t n = paired_length(a.size(), b.size());
     const size_t step_a = a.size() == 1 ? 0 : 1, step_b = b.size() == 1 ? 0 : 1;
     if (a.integer && b.integer && op != Op::Divide) {
         bool negative_power = false;
         if (op == Op::Power) {
-            for (int64_t e : b.ints) negative_power = negative_power || e < 0;
+            for (size_t i = 0; i < b.count; ++i)
+                negative_power = negative_power || b.int_data()[i] < 0;
         }
         if (!negative_power) {
             std::vector<int64_t> out(n);
             bool fits = true;
+            const int64_t* ai = a.int_data();
+            const int64_t* bi = b.int_data();
             for (size_t i = 0; i < n && fits; ++i) {
-                const auto r = checked(op, a.ints[i * step_a], b.ints[i * step_b]);
+                const auto r = checked(op, ai[i * step_a], bi[i * step_b]);
                 fits = r.has_value();
                 if (fits) out[i] = *r;
             }
@@ -140,8 +174,21 @@ Value combine(Op op, Numbers a, Numbers b) {
     to_doubles(a);
     to_doubles(b);
     std::vector<double> out(n);
-    for (size_t i = 0; i < n; ++i)
-        out[i] = floating(op, a.doubles[i * step_a], b.doubles[i * step_b]);
+    const double* ad = a.double_data();
+    const double* bd = b.double_data();
+    switch (op) {
+        case Op::Add:
+            for (size_t i = 0; i < n; ++i) out[i] = ad[i * step_a] + bd[i * step_b];
+            break;
+        case Op::Subtract:
+            for (size_t i = 0; i < n; ++i) out[i] = ad[i * step_a] - bd[i * step_b];
+            break;
+        case Op::Multiply:
+            for (size_t i = 0; i < n; ++i) out[i] = ad[i * step_a] * bd[i * step_b];
+            break;
+        default:
+            for (size_t i = 0; i < n; ++i) out[i] = floating(op, ad[i * step_a], bd[i * step_b]);
+    }
     return Vector(Column(std::move(out)));
 }
 
@@ -157,27 +204,20 @@ UnexpectedError unsupported(Op op, const Value& left, const Value& right) {
 
 // A single value as a number, or none when it is not one (a text, the missing marker).
 std::optional<Numbers> single_number(const Scalar& s) {
-    Numbers n;
-    if (const auto* b = std::get_if<bool>(&s)) {
-        n.integer = true;
-        n.ints = {*b ? 1 : 0};
-    } else if (const auto* i = std::get_if<int64_t>(&s)) {
-        n.integer = true;
-        n.ints = {*i};
-    } else if (const auto* d = std::get_if<double>(&s)) {
-        n.doubles = {*d};
-    } else {
-        return std::nullopt;
-    }
-    return n;
+    if (const auto* b = std::get_if<bool>(&s)) return owned_ints({*b ? 1 : 0});
+    if (const auto* i = std::get_if<int64_t>(&s)) return owned_ints({*i});
+    if (const auto* d = std::get_if<double>(&s)) return owned_doubles({*d});
+    return std::nullopt;
 }
 
 // The numeric form of one side: a vector's numbers, a list's items as a vector, a number.
 std::optional<Numbers> side_numbers(const Value& value) {
-    if (const List* l = value.list())
-        return numbers_of_vector(*numbers(list_as_vector(*l)).vector());
-    const Value converted = numbers(value);
-    if (const Vector* v = converted.vector()) return numbers_of_vector(*v);
+    const Value converted = numbers(value.list() ? Value(list_as_vector(*value.list())) : value);
+    if (const Vector* v = converted.vector()) {
+        Numbers n = numbers_of_vector(*v);
+        n.held = *v;
+        return n;
+    }
     if (const Scalar* s = converted.scalar()) return single_number(*s);
     return std::nullopt;
 }
@@ -190,18 +230,20 @@ bool is_single(const Value& value) {
 
 Value arithmetic(std::string_view op_text, const Value& left, const Value& right) {
     const Op op = op_of(op_text);
-    const std::optional<Numbers> a = side_numbers(left), b = side_numbers(right);
+    std::optional<Numbers> a = side_numbers(left), b = side_numbers(right);
     if (!a || !b) throw unsupported(op, left, right);
     if (is_single(left) && is_single(right)) {
         const bool whole = a->integer && b->integer;
-        if (op == Op::Divide &&
-            (whole ? b->ints[0] == 0 : (b->integer ? b->ints[0] == 0 : b->doubles[0] == 0))) {
+        const double divisor =
+            b->integer ? static_cast<double>(b->int_data()[0]) : b->double_data()[0];
+        if (op == Op::Divide && divisor == 0) {
             throw whole ? UnexpectedError("ZeroDivisionError", "division by zero")
                         : unexpected::zero_division_float();
         }
         if (op == Op::Power) {
-            const double base = a->integer ? static_cast<double>(a->ints[0]) : a->doubles[0];
-            const double exponent = b->integer ? static_cast<double>(b->ints[0]) : b->doubles[0];
+            const double base =
+                a->integer ? static_cast<double>(a->int_data()[0]) : a->double_data()[0];
+            const double exponent = divisor;
             if (base == 0 && exponent < 0) throw unexpected::zero_to_negative_power();
         }
         const Vector result = *combine(op, *a, *b).vector();
@@ -219,6 +261,11 @@ Value signed_value(const Value& operand, bool flip) {
         throw unexpected::bad_unary_operand(flip ? "-" : "+",
                                             operand.scalar() ? type_word(operand) : "DataFrame");
     }
+    // Work on an own copy of the values.
+    if (n->integer && n->int_view) n->ints.assign(n->int_view, n->int_view + n->count);
+    if (!n->integer && n->double_view) n->doubles.assign(n->double_view, n->double_view + n->count);
+    n->int_view = nullptr;
+    n->double_view = nullptr;
     if (n->integer) {
         bool fits = true;
         for (int64_t v : n->ints) fits = fits && v != std::numeric_limits<int64_t>::min();

@@ -7,13 +7,13 @@
 
 namespace quobel::rlang {
 
-Column frame_column(const Vector& vector) {
+Column frame_column(Vector vector) {
     const std::vector<uint8_t>* na = vector.na();
     bool any_na = false;
     if (na) {
         for (uint8_t m : *na) any_na = any_na || m;
     }
-    if (!any_na) return vector.column();
+    if (!any_na) return std::move(vector).release_column();
     ObjectData cells;
     cells.reserve(vector.size());
     for (size_t i = 0; i < vector.size(); ++i) {
@@ -29,10 +29,10 @@ Column frame_column(const Vector& vector) {
     return Column(std::move(cells));
 }
 
-Column column_for_rows(const Value& value, size_t rows) {
+Column column_for_rows(Value value, size_t rows) {
     Vector vector = Vector(Column(std::vector<double>{}));
-    if (const Vector* v = value.vector()) {
-        vector = *v;
+    if (Vector* v = std::get_if<Vector>(&value.data)) {
+        vector = std::move(*v);
     } else if (const List* l = value.list()) {
         vector = list_as_vector(*l);
         if (vector.size() != rows) lengths_differ(rows, vector.size());
@@ -46,7 +46,7 @@ Column column_for_rows(const Value& value, size_t rows) {
     } else {
         throw UnexpectedError("TypeError", "a data frame cannot be stored as a column");
     }
-    if (vector.size() == rows) return frame_column(vector);
+    if (vector.size() == rows) return frame_column(std::move(vector));
     if (vector.size() != 1) lengths_differ(rows, vector.size());
     const std::vector<int64_t> zeros(rows, 0);
     return take(frame_column(vector), zeros);

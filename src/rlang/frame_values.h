@@ -14,11 +14,11 @@ namespace quobel::rlang {
 
 // A vector as a frame column: a logical or integer vector with NA becomes an object column of
 // its values and missing cells (the frame's own kinds hold no NA of their own).
-Column frame_column(const Vector& vector);
+Column frame_column(Vector vector);
 
 // A value stored as a column of `rows` rows: a single value fills every row, a vector or a
 // c() list must have one element per row (or exactly one, which repeats).
-Column column_for_rows(const Value& value, size_t rows);
+Column column_for_rows(Value value, size_t rows);
 
 // The bare names an expression reads (the columns a piece of the frame must keep).
 std::set<std::string> names_read(const Node& node);

@@ -20,6 +20,15 @@ Vector Vector::of_frame_column(const FramePtr& frame, size_t index) {
     return vector;
 }
 
+Column Vector::release_column() && {
+    if (column_.use_count() == 1) {
+        Column out = std::move(const_cast<Column&>(*column_));
+        column_.reset();
+        return out;
+    }
+    return *column_;
+}
+
 bool Vector::is_missing(size_t i) const {
     if (na_ && (*na_)[i]) return true;
     return column_->is_missing(i);

@@ -42,6 +42,8 @@ class Vector {
     bool is_logical() const { return kind() == Kind::Bool; }
 
     bool is_missing(size_t i) const;
+    // The column itself, moved out when this vector is its only holder, else copied.
+    Column release_column() &&;
     // 1 where the element is missing.
     std::vector<uint8_t> missing_mask() const;
     // Element i as a single value (a missing element as the missing marker; categories as

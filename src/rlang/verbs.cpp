@@ -61,6 +61,72 @@ std::vector<const Node*> nodes_after_data(const Call& node) {
     return out;
 }
 
+// The pieces of a grouped mutate put back in row order: group g's value covers the rows
+// of members g. Plain numbers are written straight into place; anything else goes through
+// the frame's concatenation.
+Column grouped_column(std::vector<Value> results, const GroupMembers& members, size_t n) {
+    bool numbers = true, integers = true;
+    for (size_t g = 0; g < results.size() && numbers; ++g) {
+        const size_t count = members.offsets[g + 1] - members.offsets[g];
+        if (const Scalar* s = results[g].scalar()) {
+            integers = integers && std::holds_alternative<int64_t>(*s);
+            numbers = std::holds_alternative<int64_t>(*s) || std::holds_alternative<double>(*s);
+        } else if (const Vector* v = results[g].vector()) {
+            integers = integers && v->kind() == Kind::Int64;
+            numbers = !v->is_nullable() &&
+                      (v->kind() == Kind::Int64 || v->kind() == Kind::Float64) &&
+                      (v->size() == count || v->size() == 1);
+        } else {
+            numbers = false;
+        }
+    }
+    if (numbers) {
+        const auto scatter = [&](auto& out, auto read) {
+            for (size_t g = 0; g < results.size(); ++g) {
+                const int64_t* rows = members.rows.data() + members.offsets[g];
+                const size_t count = members.offsets[g + 1] - members.offsets[g];
+                for (size_t r = 0; r < count; ++r) out[rows[r]] = read(results[g], r);
+            }
+        };
+        const auto element = [](const Value& value, size_t r) -> Scalar {
+            if (const Scalar* s = value.scalar()) return *s;
+            const Vector& v = *value.vector();
+            return v.element(v.size() == 1 ? 0 : r);
+        };
+        if (integers) {
+            std::vector<int64_t> out(n);
+            scatter(out, [&](const Value& value, size_t r) {
+                if (const Vector* v = value.vector(); v && v->size() > 1) {
+                    return v->column().values<int64_t>()[r];
+                }
+                return std::get<int64_t>(element(value, r));
+            });
+            return Column(std::move(out));
+        }
+        std::vector<double> out(n);
+        scatter(out, [&](const Value& value, size_t r) {
+            if (const Vector* v = value.vector(); v && v->size() > 1) return v->column().number(r);
+            const Scalar e = element(value, r);
+            if (const auto* i = std::get_if<int64_t>(&e)) return static_cast<double>(*i);
+            return std::get<double>(e);
+        });
+        return Column(std::move(out));
+    }
+    std::vector<Column> pieces;
+    pieces.reserve(results.size());
+    for (size_t g = 0; g < results.size(); ++g) {
+        pieces.push_back(
+            column_for_rows(std::move(results[g]), members.offsets[g + 1] - members.offsets[g]));
+    }
+    std::vector<const Column*> parts;
+    for (const Column& piece : pieces) parts.push_back(&piece);
+    const Column joined = concat_columns(parts);
+    // The joined rows are the groups' rows one group after another.
+    std::vector<int64_t> position(n);
+    for (size_t i = 0; i < members.rows.size(); ++i) position[members.rows[i]] = i;
+    return take(joined, position);
+}
+
 }  // namespace
 
 VerbFunction find_verb(std::string_view name) {
@@ -135,28 +201,21 @@ Value verb_mutate(const Call& node, const Scope& scope) {
     const size_t n = frame->nrows();
     for (const auto& [name, expression] : node.named) {
         if (keys.empty() || n == 0) {
-            const Value value = evaluate(*expression, Scope(scope.environment, frame));
-            frame->set(name, column_for_rows(value, n));
+            Value value = evaluate(*expression, Scope(scope.environment, frame));
+            frame->set(name, column_for_rows(std::move(value), n));
             continue;
         }
         const GroupMembers members = members_of(*frame, keys, GroupOrder::FirstAppearance);
         const std::set<std::string> names = names_read(*expression);
-        std::vector<Column> pieces;
-        pieces.reserve(members.offsets.size());
+        std::vector<Value> results;
+        results.reserve(members.offsets.size());
         for (size_t g = 0; g + 1 < members.offsets.size(); ++g) {
             const int64_t* rows = members.rows.data() + members.offsets[g];
             const size_t count = members.offsets[g + 1] - members.offsets[g];
-            const Value value = evaluate(
-                *expression, Scope(scope.environment, rows_of(*frame, rows, count, names)));
-            pieces.push_back(column_for_rows(value, count));
+            results.push_back(evaluate(
+                *expression, Scope(scope.environment, rows_of(*frame, rows, count, names))));
         }
-        std::vector<const Column*> parts;
-        for (const Column& piece : pieces) parts.push_back(&piece);
-        const Column joined = concat_columns(parts);
-        // Back into row order: the joined rows are the groups' rows one group after another.
-        std::vector<int64_t> position(n);
-        for (size_t i = 0; i < members.rows.size(); ++i) position[members.rows[i]] = i;
-        frame->set(name, take(joined, position));
+        frame->set(name, grouped_column(std::move(results), members, n));
     }
     const FramePtr result = frame;
     return regrouped(result, keys, data);

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "rlang/parser.h"
+#include "rlang/printing.h"
 #include "rlang/rerror.h"
 #include "value_text.h"
 
@@ -257,6 +258,59 @@ TEST(REvaluate, RowAndColumnVerbs) {
          "RError: left_join(): no columns in common; say by = \"key\""},
         {"left_join(df, other, by = 'nosuch')", "KeyError: 'nosuch'"},
     });
+}
+
+}  // namespace
+}  // namespace quobel::rlang
+
+namespace quobel::rlang {
+namespace {
+
+// What decides 1 against 1.0 in print: each kind rule once, through the printed tibble.
+TEST(REvaluate, PrintedKindsFollowTheValues) {
+    const FramePtr df = dataset();
+    const Environment environment = {{"df", df}, {"other", other()}};
+    const auto shown = [&](const std::string& line) {
+        return show(evaluate(*parse(line), Scope(environment, nullptr, df->nrows())));
+    };
+    EXPECT_EQ(shown("df %>% filter(k < 3) %>% mutate(a = k * 2, p = k ^ 2, b = k / 2, c = 1, "
+                    "d = ifelse(k > 1, 1, 0), e = ifelse(x > 2, 1, 0), f = x > 2) %>% "
+                    "select(k, a, p, b, c, d, e, f)"),
+              "# A tibble: 4 x 8\n"
+              " k  a  p   b  c  d   e     f\n"
+              " 1  2  1 0.5  1  0 0.0 False\n"
+              " 2  4  4 1.0  1  1 1.0  True\n"
+              " 1  2  1 0.5  1  0  NA    NA\n"
+              " 2  4  4 1.0  1  1 1.0  True");
+    EXPECT_EQ(shown("df %>% group_by(k) %>% summarise(n = n(), s = sum(income), "
+                    "d = n_distinct(g), l = length(x))"),
+              "# A tibble: 3 x 5\n"
+              " k   n    s   d   l\n"
+              " 1 2.0 60.0 2.0 2.0\n"
+              " 2 2.0 90.0 1.0 2.0\n"
+              " 3 2.0 60.0 2.0 2.0");
+    // A left row without a partner turns the right side's integers into floating values.
+    EXPECT_EQ(shown("df %>% select(k) %>% mutate(id = k) %>% left_join(other %>% select(k, x) %>% "
+                    "mutate(code = k * 10), by = 'k') %>% select(id, code) %>% distinct()"),
+              "# A tibble: 3 x 2\n"
+              " id  code\n"
+              "  3    NA\n"
+              "  1  10.0\n"
+              "  2  20.0");
+    EXPECT_EQ(shown("df %>% mutate(t = as.numeric(t), n = as.numeric(paste0(k, k))) %>% "
+                    "select(t, n) %>% filter(n > 20)"),
+              "# A tibble: 4 x 2\n"
+              " t  n\n"
+              "NA 33\n"
+              "NA 22\n"
+              "NA 33\n"
+              "NA 22");
+    EXPECT_EQ(shown("df %>% group_by(g) %>% count()"),
+              "# A tibble: 3 x 2\n"
+              " g   n\n"
+              " a 3.0\n"
+              " b 2.0\n"
+              "NA 1.0");
 }
 
 }  // namespace
