@@ -40,7 +40,8 @@ std::map<std::string, ValueLabels> session_labels(const io::ValueLabels& labels)
 }
 
 DataFileRead with_labels(io::DataFile file) {
-    DataFileRead out{std::move(file.frame), {}, session_labels(file.value_labels)};
+    DataFileRead out{
+        std::move(file.frame), {}, session_labels(file.value_labels), std::move(file.notes)};
     for (auto& [column, label] : file.variable_labels)
         if (!label.empty()) out.variable_labels[column] = std::move(label);
     return out;

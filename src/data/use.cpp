@@ -47,6 +47,7 @@ std::string do_use(Session& session, const Command& command) {
         read = read_any(path);
     }
     const size_t rows = read.frame.nrows();
+    const std::vector<std::string> reader_notes = std::move(read.notes);
     replace_dataset(session, std::move(read.frame), path, std::move(read.variable_labels),
                     std::move(read.value_labels));
     session.last_file = path;
@@ -55,6 +56,7 @@ std::string do_use(Session& session, const Command& command) {
                  (calls.pandas ? *calls.pandas : "pd.read_csv(" + equivalents::quoted(path) + ")"));
     std::string out = "(" + text::thousands(static_cast<int64_t>(rows)) +
                       " observations read from " + base_name(path) + ")";
+    for (const std::string& line : reader_notes) out += "\n" + line;
     if (!note.empty()) out += "\n" + note;
     return out;
 }

@@ -40,7 +40,7 @@ namespace {
 // How many commands' R has been run in a real R, said as the R block notes say it.
 std::string r_checked_count() {
     return std::to_string(equivalents::checked_against_r().size()) + " of the " +
-           std::to_string(equivalents::R_FORM_COMMANDS) + " were; the rest were not.";
+           std::to_string(equivalents::covered().size()) + " were; the rest were not.";
 }
 
 }  // namespace
