@@ -25,6 +25,14 @@ inline constexpr std::array<std::string_view, 28> OPERATORS = {
     "/",   "^",  "<",  ">",  "!",  "&",  "|",  "$",  "=",  "(",  ")",  ",", "[", "]",
 };
 
+// The two patterns the tokenizer matches at its position, longest match first: a name is an
+// ASCII letter or a point, then ASCII letters, digits, points and underscores; a number is
+// decimal digits of any script (Unicode category Nd), an optional point, more digits and an
+// exponent taken only when complete. A point directly followed by a digit (".5") also starts
+// a number.
+inline constexpr std::string_view NAME = "[A-Za-z.][A-Za-z0-9._]*";
+inline constexpr std::string_view NUMBER = "\\d+\\.?\\d*(?:[eE][-+]?\\d+)?";
+
 // The quoted form in which messages show a piece of the user's text: between single quotes
 // (double quotes when the text holds a single quote and no double quote), with backslashes,
 // the quote in use and unprintable characters escaped.

@@ -219,7 +219,11 @@ Value verb_left_join(const Call& node, const Scope& scope) {
     for (size_t c = 0; c < left->ncols(); ++c) {
         const std::string& name = left->name(c);
         const bool clash = !is_key(name) && right.has(name);
-        result->set(clash ? name + "_x" : name, take(left->column(c), rows.left));
+        const std::string target = clash ? name + "_x" : name;
+        if (result->has(target)) {
+            throw RError("left_join(): there is already a column called " + target);
+        }
+        result->set(target, take(left->column(c), rows.left));
     }
     for (size_t c = 0; c < right.ncols(); ++c) {
         const std::string& name = right.name(c);

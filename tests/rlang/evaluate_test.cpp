@@ -257,6 +257,8 @@ TEST(REvaluate, RowAndColumnVerbs) {
         {"left_join(df %>% select(g), other)",
          "RError: left_join(): no columns in common; say by = \"key\""},
         {"left_join(df, other, by = 'nosuch')", "KeyError: 'nosuch'"},
+        {"left_join(df %>% mutate(x_x = 1), other, by = 'k')",
+         "RError: left_join(): there is already a column called x_x"},
     });
 }
 
