@@ -171,7 +171,7 @@ Value verb_filter(const Call& node, const Scope& scope) {
         if (keys.empty()) {
             const Vector mask = keep_rows(evaluate(condition, Scope(scope.environment, frame)));
             const auto& values = mask.column().bool_values().values;
-            paired_length(n, values.size());
+            if (values.size() != n && values.size() != 1) lengths_differ(n, values.size());
             for (size_t r = 0; r < n; ++r) keep[r] &= values[values.size() == 1 ? 0 : r];
             continue;
         }
@@ -184,7 +184,7 @@ Value verb_filter(const Call& node, const Scope& scope) {
             const Vector mask = keep_rows(
                 evaluate(condition, Scope(scope.environment, rows_of(*frame, rows, count, names))));
             const auto& values = mask.column().bool_values().values;
-            paired_length(count, values.size());
+            if (values.size() != count && values.size() != 1) lengths_differ(count, values.size());
             for (size_t r = 0; r < count; ++r) keep[rows[r]] &= values[values.size() == 1 ? 0 : r];
         }
     }
