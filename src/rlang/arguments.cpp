@@ -34,6 +34,11 @@ Vector as_vector(const Value& value) {
 }
 
 std::vector<double> doubles_of(const Vector& vector) {
+    if (!vector.column().is_numeric()) {
+        throw UnexpectedError("TypeError", "a column of kind " +
+                                               std::string(kind_name(vector.kind())) +
+                                               " cannot be read as numbers here");
+    }
     std::vector<double> values = vector.column().to_doubles();
     if (const auto* na = vector.na()) {
         for (size_t i = 0; i < values.size(); ++i) {

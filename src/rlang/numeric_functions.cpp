@@ -150,7 +150,8 @@ FunctionEntry maths_entry(std::string name) {
         }
         std::vector<double> values = doubles_of(vector);
         if (base) {
-            const Value base_numbers = numbers(*base);
+            const Value base_numbers =
+                numbers(base->list() ? Value(list_as_vector(*base->list())) : *base);
             const Scalar* base_single = base_numbers.scalar();
             if (base_single && (std::holds_alternative<Missing>(*base_single) ||
                                 std::holds_alternative<std::string>(*base_single))) {

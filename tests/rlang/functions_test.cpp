@@ -240,6 +240,8 @@ TEST(RFunctions, NumericFunctions) {
          {},
          "TypeError: loop of ufunc does not support argument 0 of type NoneType which has no "
          "callable log method"},
+        {"log", {floats({8, 9}), List{{int64_t{2}, int64_t{3}}}}, {}, "float64[3.0, 2.0]"},
+        {"log", {floats({8}), List{{"a"}}}, {}, "float64[NA]"},
         {"exp", {}, {}, "IndexError: list index out of range"},
     });
 }
