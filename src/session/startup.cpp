@@ -2,6 +2,7 @@
 
 #include "data/register_commands.h"
 #include "estimation/register_commands.h"
+#include "graph/register_commands.h"
 #include "session/session_commands.h"
 #include "survival/register_commands.h"
 #include "timeseries/register_commands.h"
@@ -119,7 +120,7 @@ void register_all_commands(Registry& registry) {
     session::register_commands(registry);     // set, svyset, help, log; the four raw commands
     data::register_commands(registry);        // files, inspection, variables, combining
     estimation::register_commands(registry);  // statistics, estimators and their svy forms
-    //   graph::register_commands(registry);
+    graph::register_commands(registry);       // graph
     //   charts::register_commands(registry);      coefplot
     //   survey::register_commands(registry);      svy_tabulate
     survival::register_commands(registry);    // stset, sts (stcox still to come)
