@@ -9,7 +9,9 @@
 #include "data/assignment.h"
 #include "data/pandas_text.h"
 #include "data/qualifiers.h"
+#include "data/sequential_replace.h"
 #include "data/variable_commands.h"
+#include "equivalents/spreadsheet_helpers.h"
 #include "expr/expression.h"
 #include "expr/nodes.h"
 #include "frame/promote.h"
@@ -21,9 +23,6 @@
 namespace quobel::data {
 
 namespace {
-
-const char* const kSpreadsheetImport =
-    "from quobel.excelfuncs import key as excel_key, matches as excel_match";
 
 // `_N` on its own: a whole number, stored as int64 whatever form the engine hands it in.
 bool is_row_count(const expr::Node& tree) {
@@ -85,12 +84,6 @@ int64_t count_missing(const Column& column) {
 // The pandas text of the expression; ExprError when it cannot be read.
 std::string python_text(const expr::Node& tree) {
     return tree.to_python();
-}
-
-// Where the pandas line stores the values: through the mask that row_mask noted when the
-// command selects rows, into the whole column otherwise (no mask exists then).
-std::string target_of(const Command& command, const std::string& name) {
-    return stored_column(command.if_exp || command.in_range, name);
 }
 
 bool uses_spreadsheet_helpers(const std::string& python) {
@@ -198,6 +191,22 @@ bool holds_text(const Column& column) {
     return column.kind() == Kind::Object;
 }
 
+// replace whose expression or condition reads the target at another row: row by row, each row
+// seeing the rows before it already replaced.
+std::string replace_row_by_row(Session& session, const Command& command, const std::string& name,
+                               const expr::Node& tree, const expr::Node* condition) {
+    const std::vector<std::string> python = sequential_python(command, tree, condition, name);
+    SequentialResult result = sequential_values(session, command, tree, condition, name);
+    const Column& old = session.df->column(name);
+    if (holds_text(old) != holds_text(result.values) &&
+        (old.is_numeric() || result.values.is_numeric()))
+        throw StataError("type mismatch");
+    Merged merged = merge_selected(old, std::move(result.values), result.selected);
+    session.df->set(name, std::move(merged.column));
+    for (const std::string& line : python) session.note(line);
+    return "(" + text::thousands(merged.changes) + " real changes made)";
+}
+
 }  // namespace
 
 std::string do_generate(Session& session, const Command& command) {
@@ -216,8 +225,12 @@ std::string do_generate(Session& session, const Command& command) {
     const int64_t missing = count_missing(column);
     session.df->set(assignment.name, std::move(column));
 
-    if (uses_spreadsheet_helpers(python)) session.note(kSpreadsheetImport);
-    session.note(target_of(command, assignment.name) + " = " + python);
+    // The criterion test and the comparison key are defined in front of the lines that call
+    // them, so that the printed code runs on its own.
+    if (uses_spreadsheet_helpers(python))
+        for (const std::string& line : equivalents::SPREADSHEET_HELPERS_PYTHON) session.note(line);
+    for (std::string& line : assignment_lines(command, assignment.name, python))
+        session.note(std::move(line));
     if (missing == 0) return "";
     return "(" + text::thousands(missing) + " missing values generated)";
 }
@@ -229,6 +242,12 @@ std::string do_replace(Session& session, const Command& command) {
     if (!df.has(assignment.name)) throw StataError("variable " + assignment.name + " not found");
 
     const expr::NodePtr tree = expr::parse_expression(assignment.expression);
+    const expr::NodePtr condition =
+        command.if_exp ? expr::parse_expression(*command.if_exp) : nullptr;
+    if (reads_other_rows(*tree, assignment.name) ||
+        (condition && reads_other_rows(*condition, assignment.name)))
+        return replace_row_by_row(session, command, assignment.name, *tree, condition.get());
+
     Column values = assigned_values(session, command, assignment, *tree, df);
     const std::vector<uint8_t> mask = session.row_mask(command);
     const std::string python = python_text(*tree);
@@ -239,7 +258,10 @@ std::string do_replace(Session& session, const Command& command) {
     Merged merged = merge_selected(old, std::move(values), mask);
     session.df->set(assignment.name, std::move(merged.column));
 
-    session.note(target_of(command, assignment.name) + " = " + python);
+    if (uses_spreadsheet_helpers(python))
+        for (const std::string& line : equivalents::SPREADSHEET_HELPERS_PYTHON) session.note(line);
+    for (std::string& line : assignment_lines(command, assignment.name, python))
+        session.note(std::move(line));
     return "(" + text::thousands(merged.changes) + " real changes made)";
 }
 

@@ -79,8 +79,17 @@ Eigen::MatrixXd pinv(const Eigen::MatrixXd& a, double rcond) {
 
 Eigen::Index matrix_rank(const Eigen::MatrixXd& a) {
     if (a.size() == 0) return 0;
-    Eigen::JacobiSVD<Eigen::MatrixXd> svd(a);
-    const Eigen::VectorXd s = svd.singularValues();
+    // A tall matrix has the singular values of the triangle of its QR factors, which are far
+    // cheaper to find than those of the whole matrix.
+    Eigen::VectorXd s;
+    if (a.rows() > 2 * a.cols()) {
+        const Eigen::HouseholderQR<Eigen::MatrixXd> qr(a);
+        const Eigen::MatrixXd r =
+            qr.matrixQR().topRows(a.cols()).triangularView<Eigen::Upper>();
+        s = Eigen::JacobiSVD<Eigen::MatrixXd>(r).singularValues();
+    } else {
+        s = Eigen::JacobiSVD<Eigen::MatrixXd>(a).singularValues();
+    }
     const double tolerance = s.maxCoeff() * static_cast<double>(std::max(a.rows(), a.cols())) *
                              std::numeric_limits<double>::epsilon();
     return (s.array() > tolerance).count();

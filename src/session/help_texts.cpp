@@ -63,8 +63,10 @@ all three can be on at once; `set show` alone says which are.
 What each one means:
     stata    the line you typed, written in full: abbreviations spelled out,
              macros substituted, nothing translated
-    python   the pandas the command actually ran (`set showpython on` is
-             another way of saying `set show python on`)
+    python   pandas code that gives the command's result on the same data: not
+             the code Quobel ran (Quobel runs its own). A line that is not exact
+             says so in a `# approximately:` comment above it (`set showpython
+             on` is another way of saying `set show python on`)
     r        the R you would write for the same job, in tidyverse style
 
 Two things to know about the R:

@@ -48,7 +48,7 @@ const OptionTable ALLOWED = {
     {"svyset", {"singleunit", "strata"}},
     {"sysuse", {"clear"}},
     {"tabstat", {"by", "statistics", "stats"}},
-    {"tabulate", {"chi2", "ci", "col", "count", "nolabel", "row", "se", "summarize"}},
+    {"tabulate", {"chi2", "col", "nolabel", "row"}},
     {"tostring", {"format", "generate", "replace"}},
     {"total", {"over"}},
     {"tsdecomp", {"generate", "multiplicative", "period"}},

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "equivalents/group_wise.h"
 #include "expr/expression.h"
 #include "lang/command.h"
 #include "session/by_group.h"
@@ -67,7 +68,9 @@ std::vector<uint8_t> Session::row_mask(const Command& command, const Frame& fram
             command.by_vars.empty() ? expr::make_mask(*command.if_exp, frame, &results)
                                     : by_group_mask(*this, command, frame);
         for (size_t i = 0; i < rows; ++i) mask[i] = mask[i] && condition[i];
-        note("mask = " + expr::parse_expression(*command.if_exp)->to_python());
+        for (std::string& line : equivalents::group_wise_lines(
+                 "mask", command.by_vars, expr::parse_expression(*command.if_exp)->to_python()))
+            note(std::move(line));
     }
     if (command.in_range) {
         const auto [first, last] = command.in_range->resolved(static_cast<long long>(rows));

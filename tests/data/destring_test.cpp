@@ -166,16 +166,14 @@ TEST(Destring, CountsBadValuesWithThousandsSeparators) {
               "v: contains nonnumeric characters; 1,234 made missing; generated as double");
 }
 
-TEST(Destring, NoteNamesBothListsEvenWhenNothingChanged) {
+TEST(Destring, NoteSaysSoWhenNothingChanged) {
     Session session;
     session.df = texts_fixture();
     const Outcome outcome = run_line(session, "destring n d, generate(x y)");
     EXPECT_EQ(outcome.text,
               "n: already numeric; no generate\nd: contains nonnumeric characters ('12a', '.'); "
               "no generate");
-    EXPECT_EQ(outcome.notes,
-              (std::vector<std::string>{
-                  "df[['x', 'y']] = df[['n', 'd']].apply(pd.to_numeric, errors=\"coerce\")"}));
+    EXPECT_EQ(outcome.notes, (std::vector<std::string>{"# no variable was converted"}));
     EXPECT_FALSE(session.df->has("x"));
 }
 
@@ -211,7 +209,8 @@ void expect_refusals(const std::vector<RefusalCase>& cases) {
 TEST(Destring, RefusalsBeforeAnyChange) {
     expect_refusals({
         {"destring, replace", "destring which variables?"},
-        {"destring nosuch*, replace", "destring which variables?"},
+        // A wildcard that matches nothing is refused by name, as a missing name is.
+        {"destring nosuch*, replace", "variable nosuch* not found"},
         {"destring nosuch, replace", "variable nosuch not found"},
         {"destring a, generate", "generate() needs a new variable name"},
         {"destring a", "destring requires either generate() or replace"},

@@ -295,14 +295,13 @@ TEST(Dispatch, SurveyFormsAndResolution) {
         {"svy: tab a b, col",
          "option col not allowed; svy_tabulate takes ci, column, count, row, se"},
         {"svy tab", "svy_tabulate is not supported yet"},
-        {"su x, detail", "summarize is not supported yet"},
+        {"su x, detail", "no variables defined"},  // summarize itself, with no data
         {"su mpce, detial", "option detial not allowed; summarize takes detail"},
         {"summarize mpce, DETIAL", "option detial not allowed; summarize takes detail"},
         {"describe, fullnames", "option fullnames not allowed; describe takes no options"},
         {"regress y x, vce(cluster psu)", "option vce not allowed; regress takes robust"},
         {"tabulate a b, zeta alpha",
-         "option alpha not allowed; tabulate takes chi2, ci, col, count, nolabel, row, se, "
-         "summarize"},
+         "option alpha not allowed; tabulate takes chi2, col, nolabel, row"},
         {"coefplot", "coefplot is not supported yet"},
         {"FOO", "unrecognised command: foo"},
         {"by g: display 1", "unrecognised command: display"},
@@ -382,8 +381,11 @@ TEST(Dispatch, WhatIsRefusedBeforeWhat) {
         {"bysort id: svy: mean y", "unrecognised command: svy:", unsorted},
         {"bysort nosuch: summarize seq", "variable nosuch not found", unsorted},
         {"bysort id (seq): list", "variable (seq) not found", unsorted},
-        // A plain by never sorts.
+        // A plain by never sorts, and names a by-variable that is no column as bysort does,
+        // whether or not the command itself reads its by-variables.
         {"by id: count", "  12", unsorted},
+        {"by nosuch: list", "variable nosuch not found", unsorted},
+        {"by nosuch: summarize seq", "variable nosuch not found", unsorted},
     };
     for (const OrderCase& c : cases) {
         Session session;
@@ -393,6 +395,7 @@ TEST(Dispatch, WhatIsRefusedBeforeWhat) {
     }
     Session empty;
     EXPECT_EQ(outcome(empty, "bysort id: list"), "no variables defined");
+    EXPECT_EQ(outcome(empty, "by id: list"), "no variables defined");
 }
 
 TEST(Dispatch, TimeSeriesSettingsAreAttachedBeforeEveryParsedCommand) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "equivalents/group_wise.h"
 #include "expr/expression.h"
 #include "lang/command.h"
 #include "session/by_group.h"
@@ -65,6 +66,17 @@ std::string condition(const std::string& text) {
     return "mask = " + expr::parse_expression(text)->to_python();
 }
 
+// The mask of a condition worked out within the groups of g (it reads row positions).
+std::vector<std::string> within_g(const std::string& text) {
+    return equivalents::group_wise_lines("mask", {"g"}, expr::parse_expression(text)->to_python());
+}
+
+std::vector<std::string> joined(std::vector<std::string> first,
+                                const std::vector<std::string>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
 TEST(RowMask, IfAndInSelectRowsAndNoteTheirPandas) {
     SKIP_UNLESS_ENGINE_HANDLES("1 > 0");
     struct MaskCase {
@@ -79,19 +91,17 @@ TEST(RowMask, IfAndInSelectRowsAndNoteTheirPandas) {
         {"list in 4", rows({4}), {"mask = " + range(4, 4)}},
         {"list in -3/l", rows({8, 9, 10}), {"mask = " + range(8, 10)}},
         {"list in 9/20", rows({9, 10}), {"mask = " + range(9, 20)}},
-        {"list in 6/2", rows({}), {"mask = " + range(6, 2)}},
         {"list if x > 6", rows({7, 8, 9, 10}), {condition("x > 6")}},
         {"list if x > 6 in 1/8",
          rows({7, 8}),
          {condition("x > 6"), "mask = mask & (" + range(1, 8) + ")"}},
         {"list if y", rows({2, 3, 5, 7, 9}), {condition("y")}},  // missing counts as true
         {"list if _n == 1", rows({1}), {condition("_n == 1")}},
-        {"by g: list if _n == 1", rows({1, 2, 4, 8}), {condition("_n == 1")}},
-        {"bysort g: list if _n == 1", rows({1, 2, 4, 8}), {condition("_n == 1")}},
-        {"by g: list if _n == _N", rows({6, 7, 9, 10}), {condition("_n == _N")}},
-        {"by g: list if _n == 1 in 3/l",
-         rows({4, 8}),
-         {condition("_n == 1"), "mask = mask & (" + range(3, 10) + ")"}},
+        {"by g: list if _n == 1", rows({1, 2, 4, 8}), within_g("_n == 1")},
+        {"bysort g: list if _n == 1", rows({1, 2, 4, 8}), within_g("_n == 1")},
+        {"by g: list if _n == _N", rows({6, 7, 9, 10}), within_g("_n == _N")},
+        {"by g: list if _n == 1 in 3/l", rows({4, 8}),
+         joined(within_g("_n == 1"), {"mask = mask & (" + range(3, 10) + ")"})},
     };
     for (const MaskCase& c : cases) {
         Session session;
@@ -124,6 +134,24 @@ TEST(RowMask, WorksOverAFrameGivenAndNeedsDataOtherwise) {
     Frame empty;
     empty.set("x", Column(std::vector<double>{}));
     EXPECT_EQ(session.row_mask(parsed("by x: list if _n == 1"), empty), rows({}, 0));
+}
+
+// A range whose written last comes before its first is a slip: refused, where selecting no
+// row would make `keep in 5/3` delete every row. Through the end of the data (`l`) it stays
+// an empty selection.
+TEST(RowMask, ABackwardRangeIsRefused) {
+    SKIP_UNLESS_ENGINE_HANDLES("1 > 0");
+    Session session;
+    session.df = fixture();
+    for (const char* line : {"list in 6/2", "list in -1/-3", "list in 11/10"}) {
+        try {
+            session.row_mask(parsed(line));
+            ADD_FAILURE() << line;
+        } catch (const StataError& error) {
+            EXPECT_STREQ(error.what(), "observation numbers out of range") << line;
+        }
+    }
+    EXPECT_EQ(session.row_mask(parsed("list in 11/l")), rows({}));
 }
 
 TEST(RowMask, ExpressionErrorsPassThrough) {
