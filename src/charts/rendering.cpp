@@ -2,10 +2,13 @@
 
 #include <map>
 
+#include "catalogue_page_template.h"
+#include "catalogue_style.h"
 #include "charts/builders.h"
 #include "core/errors.h"
 #include "data/qualifiers.h"
 #include "frame/gather.h"
+#include "graph/bar_page.h"
 #include "graph/page_files.h"
 #include "lang/command.h"
 #include "lang/scanning.h"
@@ -84,9 +87,24 @@ ChartPayload build_payload(Session& session, const Command& command, const std::
     return payload;
 }
 
-// The catalogue page comes with the catalogue's page frame; until then a payload has no page.
+std::string _shared_style() {
+    return std::string(graph::shared_style());
+}
+
+std::string_view _extra_style() {
+    return kCatalogueExtraStyle;
+}
+
 std::string render_chart(const ChartPayload& payload) {
-    not_built(get(payload, "kind").string());
+    const io::json::Value record(payload);
+    const std::string data = graph::safe_json(record);
+    const std::string d3 = graph::_read_vendored_d3();
+    const std::string title = graph::_escape_html(get(payload, "title").string());
+    return graph::fill_template(kCataloguePageTemplate,
+                                {{"STYLE", _shared_style() + std::string(_extra_style())},
+                                 {"D3_SOURCE", d3},
+                                 {"DATA", data},
+                                 {"TITLE", title}});
 }
 
 std::string do_coefplot(Session& session, const Command& command) {

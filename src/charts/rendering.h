@@ -26,8 +26,14 @@ ChartPayload& apply_overrides(const Command& command, ChartPayload& payload);
 ChartPayload build_payload(Session& session, const Command& command, const std::string& kind,
                            const std::string& rest);
 
-// The complete catalogue page of a payload.
+// The complete catalogue page of a payload: the shared chart style and the catalogue's own, the
+// escaped title, the payload as script-safe JSON and D3, each filled once.
 std::string render_chart(const ChartPayload& payload);
+
+// The style the catalogue page shares with the bar page (its first <style> element's text), and
+// the catalogue's own style that follows it.
+std::string _shared_style();
+std::string_view _extra_style();
 
 // coefplot: the last model's coefficients on a catalogue page.
 std::string do_coefplot(Session& session, const Command& command);

@@ -2,6 +2,7 @@
 // weights a builder gets, the title overrides, and coefplot's refusals before any page.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "../data/data_session.h"
@@ -88,6 +89,44 @@ TEST(ChartCatalogue, CoefplotRefusals) {
               "keep(): no such term age; the terms are education");
     EXPECT_EQ(run_line(session, "coefplot, drop(education)").error,
               "nothing left to plot; add `constant`, or loosen keep()/drop()");
+}
+
+}  // namespace
+}  // namespace quobel::charts
+
+namespace quobel::charts {
+namespace {
+
+size_t count_of(const std::string& text, std::string_view part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(ChartCatalogue, RenderChartFillsEachPlaceholderOnce) {
+    ChartPayload payload;
+    set(payload, "kind", text_value("histogram"));
+    set(payload, "title", text_value("A & \"B\" <i>__DATA__</i> __STYLE__"));
+    set(payload, "note", text_value("</script><!-- __TITLE__"));
+    set(payload, "value", number_value(std::nan("")));
+    const std::string page = render_chart(payload);
+    EXPECT_NE(
+        page.find("<title>A &amp; &quot;B&quot; &lt;i&gt;__DATA__&lt;/i&gt; __STYLE__</title>"),
+        std::string::npos);
+    EXPECT_NE(page.find("const data = {\"kind\": \"histogram\", \"title\": \"A & \\\"B\\\" "
+                        "\\u003ci>__DATA__\\u003c/i> __STYLE__\", \"note\": \"\\u003c/script>"
+                        "\\u003c!-- __TITLE__\", \"value\": NaN};"),
+              std::string::npos);
+    // The shared style first, the catalogue's own after it, both in the one style element.
+    const size_t style = page.find("<style>") + 7;
+    EXPECT_EQ(page.substr(style, _shared_style().size()), _shared_style());
+    EXPECT_EQ(page.substr(style + _shared_style().size(), _extra_style().size()), _extra_style());
+    EXPECT_EQ(count_of(page, "<style>"), 1u);
+    EXPECT_EQ(count_of(page, "// https://d3js.org v7.9.2"), 1u);
+    EXPECT_EQ(count_of(page, "</script>"), 2u);
+    EXPECT_NE(_shared_style().find("--mark: #1a4f8a"), std::string::npos);
+    EXPECT_EQ(_shared_style().find("<style>"), std::string::npos);
 }
 
 }  // namespace
