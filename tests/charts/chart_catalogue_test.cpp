@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "../data/data_session.h"
 #include "charts/rendering.h"
 #include "estimation/coef_table.h"
+#include "io/json/json_parse.h"
 #include "io/json/json_text.h"
 #include "lang/command.h"
 
@@ -127,6 +131,78 @@ TEST(ChartCatalogue, RenderChartFillsEachPlaceholderOnce) {
     EXPECT_EQ(count_of(page, "</script>"), 2u);
     EXPECT_NE(_shared_style().find("--mark: #1a4f8a"), std::string::npos);
     EXPECT_EQ(_shared_style().find("<style>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quobel::charts
+
+namespace quobel::charts {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The BarPage-style data record of a written page.
+io::json::Value page_data(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string page = text.str();
+    const size_t at = page.find("const data = ") + 13;
+    return io::json::parse(page.substr(at, page.find(";\n", at) - at));
+}
+
+struct CatalogueFolder : ::testing::Test {
+    fs::path previous = fs::current_path();
+    fs::path folder = fs::temp_directory_path() / "quobel_catalogue_pages";
+    void SetUp() override {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::current_path(folder);
+        setenv("QUOBEL_NO_BROWSER", "1", 1);
+    }
+    void TearDown() override {
+        fs::current_path(previous);
+        fs::remove_all(folder);
+    }
+};
+
+TEST_F(CatalogueFolder, GraphWritesCatalogueKindsWithTheUsersTitles) {
+    Session session;
+    Frame frame;
+    frame.set("x", doubles({1, 2, 3, 4, 5}));
+    session.df = std::move(frame);
+    const testing::Outcome drawn =
+        run_line(session, "graph hist x if x > 1, title(\"Mine, & <b>\") xtitle(Across)");
+    EXPECT_EQ(drawn.error, "");
+    EXPECT_EQ(drawn.text, "(graph saved to graph_histogram.html)");
+    const io::json::Value record = page_data(folder / "graph_histogram.html");
+    EXPECT_EQ(get(record.object(), "title").string(), "Mine, & <b>");
+    EXPECT_EQ(get(record.object(), "xTitle").string(), "Across");
+    EXPECT_EQ(get(record.object(), "madeFrom").string(), "4 of 5 observations");
+    // A builder's refusal writes nothing.
+    EXPECT_EQ(run_line(session, "graph box x if x > 9").error, "no observations to graph");
+    EXPECT_EQ(run_line(session, "graph stream x").error,
+              "graph stream is not built yet; see docs/chart-catalogue.md for what is");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(CatalogueFolder, CoefplotPagesWithoutADataset) {
+    Session session;
+    session.coef_table = std::make_shared<CoefTable>(CoefTable{
+        "regress", {{"education", 0.5, 0.4, 0.6}, {"age", 20, 18, 22}, {"_cons", 2, 1, 3}}});
+    EXPECT_EQ(run_line(session, "coefplot").text, "(graph saved to graph_coefplot.html)");
+    const testing::Outcome second = run_line(session, "coefplot, keep(age) constant");
+    EXPECT_EQ(second.text, "(graph saved to graph_coefplot_2.html)");
+    EXPECT_EQ(second.notes.back(), "# rendered with D3; see graph_coefplot_2.html");
+    const io::json::Value first = page_data(folder / "graph_coefplot.html");
+    EXPECT_EQ(get(first.object(), "note").string().substr(0, 28), "These coefficients are on ve");
+    EXPECT_EQ(get(first.object(), "madeBy").string(), "coefplot");
+    EXPECT_FALSE(std::any_of(first.object().begin(), first.object().end(),
+                             [](const auto& m) { return m.key == "madeFrom"; }));
+    EXPECT_EQ(io::json::dumps(get(page_data(folder / "graph_coefplot_2.html").object(), "terms")),
+              "[{\"name\": \"age\", \"b\": 20.0, \"lo\": 18.0, \"hi\": 22.0}]");
+    EXPECT_EQ(run_line(session, "coefplot, title(Mine)").error.substr(0, 20),
+              "option title not all");
 }
 
 }  // namespace
