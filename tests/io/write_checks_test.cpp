@@ -99,8 +99,8 @@ TEST(WriteChecks, ANulCharacterIsRefusedWhereTheFormatEndsATextThere) {
 // as other text): refused, as openpyxl refuses them. Tab, newline and carriage return are kept.
 TEST(WriteXlsx, CharactersAWorkbookCannotHoldAreRefused) {
     const Writer& xlsx = writers()[2];
-    for (const std::string bad : {std::string("a\x01b"), std::string("e\x0b"),
-                                  std::string("c\xef\xbf\xbf"), std::string("\xef\xbf\xbe")}) {
+    for (const std::string& bad : {std::string("a\x01b"), std::string("e\x0b"),
+                                   std::string("c\xef\xbf\xbf"), std::string("\xef\xbf\xbe")}) {
         ScratchDir dir;
         EXPECT_EQ(failure(xlsx, texts("t", {"ok", bad}), dir),
                   "IllegalCharacterError: column t holds a character a workbook cannot hold "
@@ -139,8 +139,8 @@ TEST(WriteDta, NamesStataCannotTakeAreRefusedNamingTheColumn) {
         EXPECT_EQ(failure(writers()[3], frame, dir), "ReadstatError: " + c.message) << c.name;
     }
     EXPECT_EQ(files_in(dir), 0u);
-    for (const std::string ok : {std::string("a\xc3\xb1o"), std::string("_x1"),
-                                 std::string(32, 'v'), std::string("string")}) {
+    for (const std::string& ok : {std::string("a\xc3\xb1o"), std::string("_x1"),
+                                  std::string(32, 'v'), std::string("string")}) {
         Frame frame;
         frame.set(ok, Column(std::vector<int64_t>{1}));
         EXPECT_EQ(failure(writers()[3], frame, dir), "written") << ok;
