@@ -2,7 +2,9 @@
 // weights a builder gets, the title overrides, and coefplot's refusals before any page.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -153,7 +155,9 @@ io::json::Value page_data(const fs::path& file) {
 
 struct CatalogueFolder : ::testing::Test {
     fs::path previous = fs::current_path();
-    fs::path folder = fs::temp_directory_path() / "quobel_catalogue_pages";
+    fs::path folder = fs::temp_directory_path() /
+                      ("quobel_catalogue_" + std::to_string(getpid()) + "_" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override {
         fs::remove_all(folder);
         fs::create_directories(folder);

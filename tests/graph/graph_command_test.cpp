@@ -3,6 +3,8 @@
 // must leave no file behind.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,7 +33,7 @@ struct GraphSession : ::testing::Test {
 
     void SetUp() override {
         folder = fs::temp_directory_path() /
-                 ("quobel_graph_" +
+                 ("quobel_graph_" + std::to_string(getpid()) + "_" +
                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);

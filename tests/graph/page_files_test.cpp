@@ -3,6 +3,8 @@
 // provenance stamp.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,10 +34,9 @@ struct ScratchFolder {
     fs::path previous = fs::current_path();
     fs::path folder;
     ScratchFolder() {
-        folder =
-            fs::temp_directory_path() /
-            ("quobel_pages_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = fs::temp_directory_path() /
+                 ("quobel_pages_" + std::to_string(getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         fs::current_path(folder);
