@@ -2,12 +2,11 @@
 
 #include <stdexcept>
 
+#include "help_pages_text.h"  // kHelpPagesText: resources/help/pages.txt, generated
 #include "text/pystring.h"
 #include "text/utf8.h"
 
 namespace quobel::help {
-
-extern const std::string_view PAGES_TEXT;  // resources/help/pages.txt, compiled in
 
 namespace {
 
@@ -26,7 +25,7 @@ Table read_table() {
         table.pages[key] = entry;
         table.keys.push_back(key);
     };
-    for (std::string_view line : text::py_splitlines(PAGES_TEXT)) {
+    for (std::string_view line : text::py_splitlines(kHelpPagesText)) {
         if (line.empty() || line.starts_with("#")) continue;
         if (line.starts_with("== ")) {
             finish();
