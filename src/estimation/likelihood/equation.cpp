@@ -1,0 +1,119 @@
+#include "estimation/likelihood/equation.h"
+
+#include <cmath>
+#include <unordered_set>
+
+#include "core/errors.h"
+#include "estimation/formula/design_matrix.h"
+#include "estimation/formula/factor_notation.h"
+#include "frame/gather.h"
+#include "lang/command.h"
+#include "session/session.h"
+#include "text/pystring.h"
+
+namespace quobel::estimation {
+
+Equation _prepare_equation(Session& session, const Command& command, std::string_view what) {
+    const Frame& df = session.require_data();
+    std::vector<std::string> words;
+    for (std::string_view word : text::py_split(command.body)) words.emplace_back(word);
+    if (words.size() < 2)
+        throw StataError(std::string(what) +
+                         " needs a dependent variable and at least one regressor");
+    Equation equation;
+    equation.dependent = words[0];
+    equation.regressors.assign(words.begin() + 1, words.end());
+    std::vector<std::string> needed{equation.dependent};
+    std::unordered_set<std::string> seen{equation.dependent};
+    for (const std::string& name : term_variables(equation.regressors))
+        if (seen.insert(name).second) needed.push_back(name);
+    for (const std::string& name : needed)
+        if (!df.has(name)) throw StataError("variable " + name + " not found");
+    if (command.weight_exp)
+        throw StataError("weights are not supported in " + std::string(what) +
+                         " yet -- only regress takes them. See docs/semantics.md");
+    std::vector<uint8_t> keep = session.row_mask(command);
+    const Frame& data = session.require_data();
+    for (const std::string& name : needed) {
+        const Column& column = data.column(name);
+        const std::vector<uint8_t> missing = column.missing_mask();
+        for (size_t row = 0; row < keep.size(); ++row)
+            if (missing[row]) keep[row] = 0;
+    }
+    Frame selected(data.nrows());
+    for (const std::string& name : needed) selected.set(name, data.column(name));
+    equation.frame = filter_rows(selected, keep);
+    if (equation.frame.nrows() == 0)
+        throw StataError("no observations left after dropping missing values");
+    equation.formula = equation.dependent + " ~ " +
+                       std::string(text::py_strip(build_formula(equation.regressors, true)));
+    return equation;
+}
+
+std::vector<Eigen::Index> independent_columns(const Eigen::MatrixXd& x) {
+    std::vector<Eigen::Index> kept;
+    std::vector<Eigen::VectorXd> basis;  // orthonormal
+    for (Eigen::Index j = 0; j < x.cols(); ++j) {
+        Eigen::VectorXd v = x.col(j);
+        const double length = v.norm();
+        if (!(length > 0)) continue;
+        // Gram–Schmidt twice keeps the residual orthogonal in floating point.
+        for (int pass = 0; pass < 2; ++pass)
+            for (const Eigen::VectorXd& q : basis) v -= q.dot(v) * q;
+        const double rest = v.norm();
+        if (!(rest > 1e-9 * length)) continue;
+        basis.push_back(v / rest);
+        kept.push_back(j);
+    }
+    return kept;
+}
+
+EquationDesign equation_design(const Session& session, const Equation& equation) {
+    DesignMatrix design = build_design(equation.frame, equation.regressors);
+    const std::vector<Eigen::Index> kept = independent_columns(design.matrix);
+    EquationDesign out;
+    if (static_cast<Eigen::Index>(kept.size()) == design.matrix.cols()) {
+        out.names = std::move(design.names);
+        out.matrix = std::move(design.matrix);
+        return out;
+    }
+    out.matrix.resize(design.matrix.rows(), static_cast<Eigen::Index>(kept.size()));
+    size_t next = 0;
+    for (Eigen::Index j = 0; j < design.matrix.cols(); ++j) {
+        const std::string& name = design.names[static_cast<size_t>(j)];
+        if (next < kept.size() && kept[next] == j) {
+            out.matrix.col(static_cast<Eigen::Index>(next)) = design.matrix.col(j);
+            out.names.push_back(name);
+            ++next;
+        } else {
+            out.notes.push_back("note: " + clean_coefficient_name(name, session) +
+                                " omitted because of collinearity");
+        }
+    }
+    return out;
+}
+
+std::string note_lines(const std::vector<std::string>& notes) {
+    std::string out;
+    for (const std::string& note : notes) out += note + "\n";
+    return out;
+}
+
+void require_numeric_outcome(const Equation& equation) {
+    if (!equation.frame.column(equation.dependent).is_numeric())
+        throw StataError(equation.dependent + " is not numeric");
+}
+
+Eigen::VectorXd outcome_values(const Equation& equation) {
+    const std::vector<double> values = equation.frame.column(equation.dependent).to_doubles();
+    return Eigen::Map<const Eigen::VectorXd>(values.data(),
+                                             static_cast<Eigen::Index>(values.size()));
+}
+
+std::string formula_literal(const std::string& formula) {
+    if (formula.find('"') == std::string::npos && formula.find('\\') == std::string::npos)
+        return "\"" + formula + "\"";
+    return text::python_str_repr(formula);
+}
+
+}  // namespace quobel::estimation

@@ -1,0 +1,346 @@
+#include "estimation/likelihood/likelihoods.h"
+
+#include <boost/math/special_functions/digamma.hpp>
+#include <boost/math/special_functions/trigamma.hpp>
+#include <cmath>
+
+#include "estimation/distributions.h"
+
+namespace quobel::estimation {
+
+namespace {
+
+constexpr double LOG_SQRT_2PI = 0.91893853320467274178;
+
+double logistic(double t) {
+    return t >= 0 ? 1 / (1 + std::exp(-t)) : std::exp(t) / (1 + std::exp(t));
+}
+
+double log_normal_pdf(double t) {
+    return -0.5 * t * t - LOG_SQRT_2PI;
+}
+
+// φ(t)/Φ(t), the inverse Mills ratio, stable for very negative t.
+double mills(double t) {
+    return std::exp(log_normal_pdf(t) - log_normal_cdf(t));
+}
+
+// Adds w·x_i x_i' for every row through one product: X' diag(w) X.
+Eigen::MatrixXd weighted_cross(const Eigen::MatrixXd& x, const Eigen::VectorXd& w) {
+    Eigen::MatrixXd out(x.cols(), x.cols());
+    out.setZero();
+    out.selfadjointView<Eigen::Lower>().rankUpdate(
+        (x.array().colwise() * w.array().sqrt()).matrix().transpose());
+    return out.selfadjointView<Eigen::Lower>();
+}
+
+// X' diag(w) X for weights of any sign.
+Eigen::MatrixXd signed_cross(const Eigen::MatrixXd& x, const Eigen::VectorXd& w) {
+    return x.transpose() * (x.array().colwise() * w.array()).matrix();
+}
+
+}  // namespace
+
+double log_logistic_cdf(double t) {
+    return t >= 0 ? -std::log1p(std::exp(-t)) : t - std::log1p(std::exp(t));
+}
+
+double log_normal_cdf(double t) {
+    if (t > 5) return std::log1p(-normal_sf(t));
+    if (t > -30) return std::log(normal_cdf(t));
+    // Asymptotic series of the lower tail: Φ(t) ≈ φ(t)/(-t) · (1 - 1/t² + 3/t⁴ - 15/t⁶).
+    const double u = 1 / (t * t);
+    return log_normal_pdf(t) - std::log(-t) + std::log1p(u * (-1 + u * (3 - 15 * u)));
+}
+
+LogLikelihood binary_likelihood(const Eigen::MatrixXd& x, const Eigen::VectorXd& y,
+                                BinaryLink link) {
+    return [&x, &y, link](const Eigen::VectorXd& b, Eigen::VectorXd* g, Eigen::MatrixXd* h) {
+        const Eigen::VectorXd eta = x * b;
+        const Eigen::Index n = eta.size();
+        double ll = 0;
+        Eigen::VectorXd score(g ? n : 0), weight(h ? n : 0);
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const double q = y[i] != 0 ? 1.0 : -1.0;
+            const double t = q * eta[i];
+            if (link == BinaryLink::Logit) {
+                ll += log_logistic_cdf(t);
+                const double p = logistic(eta[i]);
+                if (g) score[i] = y[i] - p;
+                if (h) weight[i] = p * (1 - p);
+            } else {
+                ll += log_normal_cdf(t);
+                const double lambda = q * mills(t);
+                if (g) score[i] = lambda;
+                if (h) weight[i] = lambda * (lambda + eta[i]);
+            }
+        }
+        if (g) *g = x.transpose() * score;
+        if (h) *h = -weighted_cross(x, weight);
+        return ll;
+    };
+}
+
+Eigen::VectorXd binary_probabilities(const Eigen::MatrixXd& x, const Eigen::VectorXd& b,
+                                     BinaryLink link) {
+    Eigen::VectorXd eta = x * b;
+    for (Eigen::Index i = 0; i < eta.size(); ++i)
+        eta[i] = link == BinaryLink::Logit ? logistic(eta[i]) : normal_cdf(eta[i]);
+    return eta;
+}
+
+double binary_null_likelihood(const Eigen::VectorXd& y) {
+    const double n = static_cast<double>(y.size());
+    double ones = 0;
+    for (Eigen::Index i = 0; i < y.size(); ++i) ones += y[i] != 0 ? 1 : 0;
+    const double p = ones / n;
+    const auto term = [](double count, double share) {
+        return count > 0 ? count * std::log(share) : 0.0;
+    };
+    return term(ones, p) + term(n - ones, 1 - p);
+}
+
+LogLikelihood poisson_likelihood(const Eigen::MatrixXd& x, const Eigen::VectorXd& y) {
+    double constant = 0;
+    for (Eigen::Index i = 0; i < y.size(); ++i) constant += std::lgamma(y[i] + 1);
+    return [&x, &y, constant](const Eigen::VectorXd& b, Eigen::VectorXd* g, Eigen::MatrixXd* h) {
+        const Eigen::VectorXd eta = x * b;
+        const Eigen::VectorXd mu = eta.array().exp();
+        const double ll = (y.array() * eta.array() - mu.array()).sum() - constant;
+        if (g) *g = x.transpose() * (y - mu);
+        if (h) *h = -weighted_cross(x, mu);
+        return ll;
+    };
+}
+
+double poisson_null_likelihood(const Eigen::VectorXd& y) {
+    const double mean = y.mean();
+    double ll = 0;
+    for (Eigen::Index i = 0; i < y.size(); ++i)
+        ll += (y[i] > 0 ? y[i] * std::log(mean) : 0.0) - mean - std::lgamma(y[i] + 1);
+    return ll;
+}
+
+LogLikelihood negative_binomial_likelihood(const Eigen::MatrixXd& x, const Eigen::VectorXd& y) {
+    return [&x, &y](const Eigen::VectorXd& parameters, Eigen::VectorXd* g, Eigen::MatrixXd* h) {
+        const Eigen::Index k = x.cols();
+        const Eigen::Index n = x.rows();
+        const double tau = parameters[k];  // ln α
+        const double theta = std::exp(-tau);
+        const Eigen::VectorXd eta = x * parameters.head(k);
+        const double lgamma_theta = std::lgamma(theta);
+        const double digamma_theta = (g || h) ? boost::math::digamma(theta) : 0.0;
+        const double trigamma_theta = h ? boost::math::trigamma(theta) : 0.0;
+        double ll = 0;
+        Eigen::VectorXd score(g ? n : 0), weight(h ? n : 0), cross(h ? n : 0);
+        double d_theta = 0, dd_theta = 0;
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const double mu = std::exp(eta[i]);
+            const double yi = y[i];
+            const double total = theta + mu;
+            const double log_share = -std::log1p(mu / theta);  // log(θ/(θ+μ))
+            ll += std::lgamma(yi + theta) - lgamma_theta - std::lgamma(yi + 1) + theta * log_share +
+                  (yi > 0 ? yi * (eta[i] - std::log(total)) : 0.0);
+            if (g) {
+                score[i] = (yi - mu) * theta / total;
+                d_theta += boost::math::digamma(yi + theta) - digamma_theta + log_share +
+                           (mu - yi) / total;
+            }
+            if (h) {
+                weight[i] = theta * mu * (theta + yi) / (total * total);
+                cross[i] = (yi - mu) * mu / (total * total);
+                dd_theta += boost::math::trigamma(yi + theta) - trigamma_theta + 1 / theta -
+                            1 / total - (mu - yi) / (total * total);
+            }
+        }
+        if (!g && !h) return ll;
+        // Back to ln α: θ = exp(-τ), dθ/dτ = -θ.
+        if (g) {
+            g->resize(k + 1);
+            g->head(k) = x.transpose() * score;
+            (*g)[k] = -theta * d_theta;
+        }
+        if (h) {
+            if (!g) {
+                for (Eigen::Index i = 0; i < n; ++i) {
+                    const double mu = std::exp(eta[i]);
+                    d_theta += boost::math::digamma(y[i] + theta) - digamma_theta -
+                               std::log1p(mu / theta) + (mu - y[i]) / (theta + mu);
+                }
+            }
+            h->resize(k + 1, k + 1);
+            h->topLeftCorner(k, k) = -weighted_cross(x, weight);
+            const Eigen::VectorXd mixed = -theta * (x.transpose() * cross);
+            h->col(k).head(k) = mixed;
+            h->row(k).head(k) = mixed.transpose();
+            (*h)(k, k) = theta * d_theta + theta * theta * dd_theta;
+        }
+        return ll;
+    };
+}
+
+namespace {
+
+double ordered_cdf(double t, OrderedLink link) {
+    return link == OrderedLink::Logit ? logistic(t) : normal_cdf(t);
+}
+double ordered_pdf(double t, OrderedLink link) {
+    if (link == OrderedLink::Logit) {
+        const double p = logistic(t);
+        return p * (1 - p);
+    }
+    return normal_pdf(t);
+}
+// f'(t)
+double ordered_pdf_slope(double t, OrderedLink link) {
+    if (link == OrderedLink::Logit) {
+        const double p = logistic(t);
+        return p * (1 - p) * (1 - 2 * p);
+    }
+    return -t * normal_pdf(t);
+}
+
+}  // namespace
+
+LogLikelihood ordered_likelihood(const Eigen::MatrixXd& x, const std::vector<int>& outcome,
+                                 int levels, OrderedLink link) {
+    return [&x, &outcome, levels, link](const Eigen::VectorXd& parameters, Eigen::VectorXd* g,
+                                        Eigen::MatrixXd* h) {
+        const Eigen::Index k = x.cols();
+        const Eigen::Index cuts = levels - 1;
+        const Eigen::Index p = k + cuts;
+        for (Eigen::Index j = 1; j < cuts; ++j)
+            if (!(parameters[k + j] > parameters[k + j - 1])) return -HUGE_VAL;
+        const Eigen::VectorXd eta =
+            k > 0 ? Eigen::VectorXd(x * parameters.head(k)) : Eigen::VectorXd::Zero(x.rows());
+        if (g) g->setZero(p);
+        if (h) h->setZero(p, p);
+        double ll = 0;
+        Eigen::VectorXd d(p);
+        for (Eigen::Index i = 0; i < x.rows(); ++i) {
+            const int j = outcome[static_cast<size_t>(i)];
+            // The observation lies between the cut points below (j-1) and above (j).
+            const bool has_upper = j < cuts;
+            const bool has_lower = j > 0;
+            const double upper = has_upper ? parameters[k + j] - eta[i] : INFINITY;
+            const double lower = has_lower ? parameters[k + j - 1] - eta[i] : -INFINITY;
+            double prob;
+            if (!has_upper)
+                prob = ordered_cdf(-lower, link);
+            else if (!has_lower)
+                prob = ordered_cdf(upper, link);
+            else if (lower > 0)  // both in the upper tail: difference of survivals
+                prob = ordered_cdf(-lower, link) - ordered_cdf(-upper, link);
+            else
+                prob = ordered_cdf(upper, link) - ordered_cdf(lower, link);
+            if (!(prob > 0)) {
+                // Far in a tail: the log of the one-sided probability.
+                if (!has_upper)
+                    ll += link == OrderedLink::Logit ? log_logistic_cdf(-lower)
+                                                     : log_normal_cdf(-lower);
+                else if (!has_lower)
+                    ll += link == OrderedLink::Logit ? log_logistic_cdf(upper)
+                                                     : log_normal_cdf(upper);
+                else
+                    return -HUGE_VAL;
+                if (g || h) return -HUGE_VAL;
+                continue;
+            }
+            ll += std::log(prob);
+            if (!g && !h) continue;
+            const double fu = has_upper ? ordered_pdf(upper, link) : 0.0;
+            const double fl = has_lower ? ordered_pdf(lower, link) : 0.0;
+            // d prob / d parameter, over the parameters this row touches.
+            d.setZero();
+            d.head(k) = -(fu - fl) * x.row(i).transpose();
+            if (has_upper) d[k + j] += fu;
+            if (has_lower) d[k + j - 1] -= fl;
+            if (g) *g += d / prob;
+            if (h) {
+                const double su = has_upper ? ordered_pdf_slope(upper, link) : 0.0;
+                const double sl = has_lower ? ordered_pdf_slope(lower, link) : 0.0;
+                // Second derivatives of prob: upper and lower each depend on (κ, -xβ).
+                Eigen::VectorXd au = Eigen::VectorXd::Zero(p), al = Eigen::VectorXd::Zero(p);
+                au.head(k) = -x.row(i).transpose();
+                al.head(k) = -x.row(i).transpose();
+                if (has_upper) au[k + j] = 1;
+                if (has_lower) al[k + j - 1] = 1;
+                Eigen::MatrixXd second = Eigen::MatrixXd::Zero(p, p);
+                if (has_upper) second += su * au * au.transpose();
+                if (has_lower) second -= sl * al * al.transpose();
+                *h += second / prob - d * d.transpose() / (prob * prob);
+            }
+        }
+        return ll;
+    };
+}
+
+double categorical_null_likelihood(const std::vector<int>& outcome, int levels) {
+    std::vector<double> counts(static_cast<size_t>(levels), 0.0);
+    for (int j : outcome) counts[static_cast<size_t>(j)] += 1;
+    const double n = static_cast<double>(outcome.size());
+    double ll = 0;
+    for (double c : counts)
+        if (c > 0) ll += c * std::log(c / n);
+    return ll;
+}
+
+Eigen::VectorXd ordered_start(const std::vector<int>& outcome, int levels, OrderedLink link) {
+    std::vector<double> counts(static_cast<size_t>(levels), 0.0);
+    for (int j : outcome) counts[static_cast<size_t>(j)] += 1;
+    const double n = static_cast<double>(outcome.size());
+    Eigen::VectorXd cuts(levels - 1);
+    double cumulative = 0;
+    for (int j = 0; j + 1 < levels; ++j) {
+        cumulative += counts[static_cast<size_t>(j)] / n;
+        cuts[j] = link == OrderedLink::Logit ? std::log(cumulative / (1 - cumulative))
+                                             : normal_quantile(cumulative);
+    }
+    return cuts;
+}
+
+LogLikelihood multinomial_likelihood(const Eigen::MatrixXd& x, const std::vector<int>& outcome,
+                                     int levels) {
+    return [&x, &outcome, levels](const Eigen::VectorXd& parameters, Eigen::VectorXd* g,
+                                  Eigen::MatrixXd* h) {
+        const Eigen::Index k = x.cols();
+        const Eigen::Index equations = levels - 1;
+        const Eigen::Index n = x.rows();
+        const Eigen::Map<const Eigen::MatrixXd> beta(parameters.data(), k, equations);
+        const Eigen::MatrixXd eta = x * beta;  // n × (J-1)
+        Eigen::MatrixXd prob(n, equations);
+        Eigen::MatrixXd residual(g ? n : 0, equations);
+        double ll = 0;
+        for (Eigen::Index i = 0; i < n; ++i) {
+            double top = 0;  // the base outcome's linear predictor
+            for (Eigen::Index e = 0; e < equations; ++e) top = std::max(top, eta(i, e));
+            double sum = std::exp(-top);
+            for (Eigen::Index e = 0; e < equations; ++e) sum += std::exp(eta(i, e) - top);
+            const double log_sum = top + std::log(sum);
+            const int j = outcome[static_cast<size_t>(i)];
+            ll += (j == 0 ? 0.0 : eta(i, j - 1)) - log_sum;
+            for (Eigen::Index e = 0; e < equations; ++e) {
+                prob(i, e) = std::exp(eta(i, e) - log_sum);
+                if (g) residual(i, e) = (j == e + 1 ? 1.0 : 0.0) - prob(i, e);
+            }
+        }
+        if (g) {
+            const Eigen::MatrixXd gm = x.transpose() * residual;
+            *g = Eigen::Map<const Eigen::VectorXd>(gm.data(), k * equations);
+        }
+        if (h) {
+            h->resize(k * equations, k * equations);
+            for (Eigen::Index a = 0; a < equations; ++a)
+                for (Eigen::Index c = a; c < equations; ++c) {
+                    Eigen::VectorXd w = -prob.col(a).cwiseProduct(prob.col(c));
+                    if (a == c) w += prob.col(a);
+                    const Eigen::MatrixXd block = -signed_cross(x, w);
+                    h->block(a * k, c * k, k, k) = block;
+                    h->block(c * k, a * k, k, k) = block.transpose();
+                }
+        }
+        return ll;
+    };
+}
+
+}  // namespace quobel::estimation
