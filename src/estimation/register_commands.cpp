@@ -4,6 +4,8 @@
 #include "estimation/likelihood/likelihood_models.h"
 #include "estimation/likelihood/mlogit.h"
 #include "estimation/likelihood/ordered_models.h"
+#include "estimation/mean.h"
+#include "estimation/regress.h"
 #include "estimation/summarize.h"
 #include "estimation/tabstat.h"
 #include "estimation/tabulate.h"
@@ -31,6 +33,14 @@ void register_commands(Registry& registry) {
     registry.register_command("oprobit", do_oprobit, 7);
     registry.register_command("mlogit", do_mlogit, 6);
     registry.register_command("ttest", do_ttest, 5);
+    registry.register_command("mean", do_mean, 4);
+    registry.register_command("total", do_total, 5);
+    registry.register_command("proportion", do_proportion, 4);
+    registry.register_command("svy_mean", do_svy_mean);
+    registry.register_command("svy_total", do_svy_total);
+    registry.register_command("svy_proportion", do_svy_proportion);
+    registry.register_command("svy_ratio", do_svy_ratio);
+    registry.register_command("regress", do_regress, 3);
 }
 
 }  // namespace quobel::estimation

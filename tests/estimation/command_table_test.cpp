@@ -45,10 +45,21 @@ TEST(CommandTable, TypedWordsReachTheirCommands) {
 TEST(CommandTable, SvyFormsReachTheSurveyHandlers) {
     Session session;
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"svy: reg y x", "svy_regress"},   {"svy: regress y x", "svy_regress"},
-        {"svy: ratio y x", "svy_ratio"},   {"svy: mean y", "svy_mean"},
-        {"svy: prop y", "svy_proportion"}, {"svy: total y", "svy_total"},
+        {"svy: reg y x", "svy_regress"},
+        {"svy: regress y x", "svy_regress"},
     };
+    // The built survey handlers answer the empty session themselves.
+    for (const char* line : {"svy: ratio y x", "svy: mean y", "svy: prop y", "svy: total y"})
+        EXPECT_THROW(
+            {
+                try {
+                    session.run(line);
+                } catch (const StataError& error) {
+                    EXPECT_STREQ(error.what(), "no variables defined") << line;
+                    throw;
+                }
+            },
+            StataError);
     for (const auto& [line, handler] : cases) {
         try {
             session.run(line);
