@@ -1,11 +1,12 @@
 #include "estimation/likelihood/equation.h"
 
 #include <cmath>
-#include <unordered_set>
 
 #include "core/errors.h"
+#include "estimation/command_rows.h"
 #include "estimation/formula/design_matrix.h"
 #include "estimation/formula/factor_notation.h"
+#include "estimation/regress.h"
 #include "frame/gather.h"
 #include "lang/command.h"
 #include "session/session.h"
@@ -23,12 +24,9 @@ Equation _prepare_equation(Session& session, const Command& command, std::string
     Equation equation;
     equation.dependent = words[0];
     equation.regressors.assign(words.begin() + 1, words.end());
-    std::vector<std::string> needed{equation.dependent};
-    std::unordered_set<std::string> seen{equation.dependent};
-    for (const std::string& name : term_variables(equation.regressors))
-        if (seen.insert(name).second) needed.push_back(name);
-    for (const std::string& name : needed)
-        if (!df.has(name)) throw StataError("variable " + name + " not found");
+    const std::vector<std::string> needed =
+        model_variables(equation.dependent, equation.regressors);
+    require_columns(df, needed);
     if (command.weight_exp)
         throw StataError("weights are not supported in " + std::string(what) +
                          " yet -- only regress takes them. See docs/semantics.md");
@@ -61,7 +59,7 @@ std::vector<Eigen::Index> independent_columns(const Eigen::MatrixXd& x) {
         for (int pass = 0; pass < 2; ++pass)
             for (const Eigen::VectorXd& q : basis) v -= q.dot(v) * q;
         const double rest = v.norm();
-        if (!(rest > 1e-9 * length)) continue;
+        if (!(rest > 1e-7 * length)) continue;
         basis.push_back(v / rest);
         kept.push_back(j);
     }
@@ -108,12 +106,6 @@ Eigen::VectorXd outcome_values(const Equation& equation) {
     const std::vector<double> values = equation.frame.column(equation.dependent).to_doubles();
     return Eigen::Map<const Eigen::VectorXd>(values.data(),
                                              static_cast<Eigen::Index>(values.size()));
-}
-
-std::string formula_literal(const std::string& formula) {
-    if (formula.find('"') == std::string::npos && formula.find('\\') == std::string::npos)
-        return "\"" + formula + "\"";
-    return text::python_str_repr(formula);
 }
 
 }  // namespace quobel::estimation

@@ -20,7 +20,7 @@ struct Equation {
     Frame frame;  // the needed columns, the selected rows with no missing value among them
     std::string dependent;
     std::vector<std::string> regressors;  // the terms as typed
-    std::string formula;                  // for the notes: dependent + " ~ " + right-hand side
+    std::string formula;  // for the notes: "dependent ~ right-hand side" as a Python literal
 };
 
 // StataError for a short varlist, a missing variable, a weight, or an empty sample; `what` is
@@ -37,8 +37,9 @@ struct EquationDesign {
 };
 EquationDesign equation_design(const Session& session, const Equation& equation);
 
-// The columns of x that add to the span of the columns before them, in order; a column whose
-// part outside that span is below a relative 1e-9 of its length is dependent.
+// The columns of x that add to the span of the columns before them, in model order, by the
+// rank rule of regress: a column whose part outside that span is below a relative 1e-7 of its
+// length is collinear.
 std::vector<Eigen::Index> independent_columns(const Eigen::MatrixXd& x);
 
 // The collinearity notes as lines above a model's header ("" when there are none).
@@ -49,8 +50,5 @@ void require_numeric_outcome(const Equation& equation);
 
 // The dependent variable as numbers (bool as 0/1).
 Eigen::VectorXd outcome_values(const Equation& equation);
-
-// The formula as the double-quoted Python text the notes give.
-std::string formula_literal(const std::string& formula);
 
 }  // namespace quobel::estimation

@@ -9,6 +9,7 @@
 #include "estimation/likelihood/equation.h"
 #include "estimation/likelihood/likelihoods.h"
 #include "estimation/likelihood/newton.h"
+#include "estimation/regress.h"
 #include "lang/command.h"
 #include "output/estimate_table.h"
 #include "output/number_format.h"
@@ -57,7 +58,7 @@ std::string binary_model(Session& session, const Command& command, const BinaryS
     model.llf = fit.log_likelihood;
     model.llnull = binary_null_likelihood(y);
     model.df_model = static_cast<double>(x.cols() - 1);
-    session.note(std::string(spec.call) + formula_literal(equation.formula) + ", data=df).fit()");
+    session.note(std::string(spec.call) + equation.formula + ", data=df).fit()");
     session.store("e", {{"N", ResultValue(model.nobs)},
                         {"r2_p", ResultValue(model.prsquared())},
                         {"ll", ResultValue(model.llf)},
@@ -109,15 +110,8 @@ HeaderPairs _likelihood_statistics(const FittedModel& model) {
 
 std::pair<std::vector<std::string>, std::vector<size_t>> _ordered_names(const Session& session,
                                                                         const FittedModel& model) {
-    std::vector<std::string> names;
-    for (const std::string& raw : model.names)
-        names.push_back(clean_coefficient_name(raw, session));
-    std::vector<size_t> order;
-    for (size_t i = 0; i < names.size(); ++i)
-        if (names[i] != "_cons") order.push_back(i);
-    for (size_t i = 0; i < names.size(); ++i)
-        if (names[i] == "_cons") order.push_back(i);
-    return {names, order};
+    DisplayOrder shown = display_order(model.names, session);
+    return {std::move(shown.names), std::move(shown.order)};
 }
 
 std::string _single_equation_table(Session& session, const FittedModel& model,
@@ -168,7 +162,7 @@ std::string do_poisson(Session& session, const Command& command) {
     model.llf = fit.log_likelihood;
     model.llnull = poisson_null_likelihood(y);
     model.df_model = static_cast<double>(design.matrix.cols() - 1);
-    session.note("model = smf.poisson(" + formula_literal(equation.formula) + ", data=df).fit()");
+    session.note("model = smf.poisson(" + equation.formula + ", data=df).fit()");
     session.store("e", {{"N", ResultValue(model.nobs)},
                         {"r2_p", ResultValue(model.prsquared())},
                         {"ll", ResultValue(model.llf)},
@@ -204,8 +198,7 @@ std::string do_nbreg(Session& session, const Command& command) {
     model.llf = fit.log_likelihood;
     model.llnull = null.log_likelihood;
     model.df_model = static_cast<double>(k - 1);
-    session.note("model = smf.negativebinomial(" + formula_literal(equation.formula) +
-                 ", data=df).fit()");
+    session.note("model = smf.negativebinomial(" + equation.formula + ", data=df).fit()");
     session.store("e", {{"N", ResultValue(model.nobs)},
                         {"ll", ResultValue(model.llf)},
                         {"alpha", ResultValue(alpha)}});

@@ -140,7 +140,7 @@ std::string do_mlogit(Session& session, const Command& command) {
     model.llnull = categorical_null_likelihood(outcome, levels);
     model.df_model = static_cast<double>((k - 1) * equations);
 
-    session.note("model = smf.mnlogit(" + formula_literal(equation.formula) + ", data=df).fit()");
+    session.note("model = smf.mnlogit(" + equation.formula + ", data=df).fit()");
     session.store("e", {{"N", ResultValue(model.nobs)},
                         {"r2_p", ResultValue(model.prsquared())},
                         {"ll", ResultValue(model.llf)},

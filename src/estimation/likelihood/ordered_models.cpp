@@ -59,7 +59,13 @@ std::string _ordered_model(Session& session, const Command& command,
     const double llnull = categorical_null_likelihood(outcome, level_count);
     const double llr = 2 * (fit.log_likelihood - llnull);
 
-    const std::string quoted_formula = text::python_str_repr(equation.formula);
+    // These notes quote the formula as Python's repr does (single quotes as a rule).
+    std::string formula_text;
+    for (size_t i = 1; i + 1 < equation.formula.size(); ++i) {
+        if (equation.formula[i] == '\\') ++i;
+        formula_text += equation.formula[i];
+    }
+    const std::string quoted_formula = text::python_str_repr(formula_text);
     const std::string quoted_dependent = text::python_str_repr(equation.dependent);
     session.note("import patsy");
     session.note("from statsmodels.miscmodels.ordinal_model import OrderedModel");
