@@ -43,8 +43,7 @@ Equation _prepare_equation(Session& session, const Command& command, std::string
     equation.frame = filter_rows(selected, keep);
     if (equation.frame.nrows() == 0)
         throw StataError("no observations left after dropping missing values");
-    equation.formula = equation.dependent + " ~ " +
-                       std::string(text::py_strip(build_formula(equation.regressors, true)));
+    equation.formula = formula_literal(equation.dependent, equation.regressors);
     return equation;
 }
 

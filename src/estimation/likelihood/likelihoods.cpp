@@ -1,6 +1,7 @@
 #include "estimation/likelihood/likelihoods.h"
 
 #include <boost/math/special_functions/digamma.hpp>
+#include <boost/math/special_functions/log1p.hpp>
 #include <boost/math/special_functions/trigamma.hpp>
 #include <cmath>
 
@@ -121,39 +122,78 @@ double poisson_null_likelihood(const Eigen::VectorXd& y) {
     return ll;
 }
 
+namespace {
+
+// One observation's share of the negative binomial log likelihood and of its first and second
+// derivatives in θ = 1/α. Where θ is large (α near 0) the differences of log-gamma, digamma and
+// trigamma functions cancel almost entirely, so they are taken from their asymptotic series
+// with the cancelling terms removed by hand.
+struct NegativeBinomialTerms {
+    double ll = 0, d_theta = 0, dd_theta = 0;
+};
+
+constexpr double kLargeTheta = 1e5;
+
+NegativeBinomialTerms negative_binomial_terms(double y, double eta, double theta,
+                                              double lgamma_theta, double digamma_theta,
+                                              double trigamma_theta) {
+    NegativeBinomialTerms out;
+    const double mu = std::exp(eta);
+    const double total = theta + mu;
+    const double u = (y - mu) / total;  // (θ+y)/(θ+μ) - 1
+    if (theta > kLargeTheta) {
+        const double ty = theta + y;
+        out.ll = (theta - 0.5) * std::log1p(y / theta) - y - y / (12 * theta * ty) -
+                 std::lgamma(y + 1) - theta * std::log1p(mu / theta) + y * eta +
+                 (y > 0 ? y * std::log1p(u) : 0.0);
+        out.d_theta = boost::math::log1pmx(u) + y / (2 * theta * ty) +
+                      y * (2 * theta + y) / (12 * theta * theta * ty * ty);
+        out.dd_theta =
+            (mu - y) * (mu - y) / (ty * total * total) -
+            y * (2 * theta + y) / (2 * theta * theta * ty * ty) -
+            (ty * ty * ty - theta * theta * theta) / (6 * theta * theta * theta * ty * ty * ty);
+        return out;
+    }
+    const double log_share = -std::log1p(mu / theta);  // log(θ/(θ+μ))
+    out.ll = std::lgamma(y + theta) - lgamma_theta - std::lgamma(y + 1) + theta * log_share +
+             (y > 0 ? y * (eta - std::log(total)) : 0.0);
+    out.d_theta = boost::math::digamma(y + theta) - digamma_theta + log_share + (mu - y) / total;
+    out.dd_theta = boost::math::trigamma(y + theta) - trigamma_theta + 1 / theta - 1 / total -
+                   (mu - y) / (total * total);
+    return out;
+}
+
+}  // namespace
+
 LogLikelihood negative_binomial_likelihood(const Eigen::MatrixXd& x, const Eigen::VectorXd& y) {
     return [&x, &y](const Eigen::VectorXd& parameters, Eigen::VectorXd* g, Eigen::MatrixXd* h) {
         const Eigen::Index k = x.cols();
         const Eigen::Index n = x.rows();
         const double tau = parameters[k];  // ln α
         const double theta = std::exp(-tau);
+        if (!std::isfinite(theta) || !(theta > 0)) return -HUGE_VAL;
         const Eigen::VectorXd eta = x * parameters.head(k);
-        const double lgamma_theta = std::lgamma(theta);
-        const double digamma_theta = (g || h) ? boost::math::digamma(theta) : 0.0;
-        const double trigamma_theta = h ? boost::math::trigamma(theta) : 0.0;
-        double ll = 0;
+        const bool large = theta > kLargeTheta;
+        const double lgamma_theta = large ? 0.0 : std::lgamma(theta);
+        const double digamma_theta = large ? 0.0 : boost::math::digamma(theta);
+        const double trigamma_theta = large ? 0.0 : boost::math::trigamma(theta);
+        double ll = 0, d_theta = 0, dd_theta = 0;
         Eigen::VectorXd score(g ? n : 0), weight(h ? n : 0), cross(h ? n : 0);
-        double d_theta = 0, dd_theta = 0;
         for (Eigen::Index i = 0; i < n; ++i) {
-            const double mu = std::exp(eta[i]);
             const double yi = y[i];
+            const NegativeBinomialTerms terms = negative_binomial_terms(
+                yi, eta[i], theta, lgamma_theta, digamma_theta, trigamma_theta);
+            ll += terms.ll;
+            d_theta += terms.d_theta;
+            dd_theta += terms.dd_theta;
+            const double mu = std::exp(eta[i]);
             const double total = theta + mu;
-            const double log_share = -std::log1p(mu / theta);  // log(θ/(θ+μ))
-            ll += std::lgamma(yi + theta) - lgamma_theta - std::lgamma(yi + 1) + theta * log_share +
-                  (yi > 0 ? yi * (eta[i] - std::log(total)) : 0.0);
-            if (g) {
-                score[i] = (yi - mu) * theta / total;
-                d_theta += boost::math::digamma(yi + theta) - digamma_theta + log_share +
-                           (mu - yi) / total;
-            }
+            if (g) score[i] = (yi - mu) * theta / total;
             if (h) {
                 weight[i] = theta * mu * (theta + yi) / (total * total);
                 cross[i] = (yi - mu) * mu / (total * total);
-                dd_theta += boost::math::trigamma(yi + theta) - trigamma_theta + 1 / theta -
-                            1 / total - (mu - yi) / (total * total);
             }
         }
-        if (!g && !h) return ll;
         // Back to ln α: θ = exp(-τ), dθ/dτ = -θ.
         if (g) {
             g->resize(k + 1);
@@ -161,13 +201,6 @@ LogLikelihood negative_binomial_likelihood(const Eigen::MatrixXd& x, const Eigen
             (*g)[k] = -theta * d_theta;
         }
         if (h) {
-            if (!g) {
-                for (Eigen::Index i = 0; i < n; ++i) {
-                    const double mu = std::exp(eta[i]);
-                    d_theta += boost::math::digamma(y[i] + theta) - digamma_theta -
-                               std::log1p(mu / theta) + (mu - y[i]) / (theta + mu);
-                }
-            }
             h->resize(k + 1, k + 1);
             h->topLeftCorner(k, k) = -weighted_cross(x, weight);
             const Eigen::VectorXd mixed = -theta * (x.transpose() * cross);
