@@ -1,5 +1,6 @@
 #include "estimation/likelihood/equation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/errors.h"
@@ -40,21 +41,24 @@ Equation _prepare_equation(Session& session, const Command& command, std::string
     }
     Frame selected(data.nrows());
     for (const std::string& name : needed) selected.set(name, data.column(name));
-    equation.frame = filter_rows(selected, keep);
+    const bool every_row = std::all_of(keep.begin(), keep.end(), [](uint8_t k) { return k != 0; });
+    equation.frame = every_row ? std::move(selected) : filter_rows(selected, keep);
     if (equation.frame.nrows() == 0)
         throw StataError("no observations left after dropping missing values");
     equation.formula = formula_literal(equation.dependent, equation.regressors);
     return equation;
 }
 
-std::vector<Eigen::Index> independent_columns(const Eigen::MatrixXd& x) {
+namespace {
+
+// Gram–Schmidt, twice per column so the residual stays orthogonal in floating point.
+std::vector<Eigen::Index> independent_by_projection(const Eigen::MatrixXd& x) {
     std::vector<Eigen::Index> kept;
     std::vector<Eigen::VectorXd> basis;  // orthonormal
     for (Eigen::Index j = 0; j < x.cols(); ++j) {
         Eigen::VectorXd v = x.col(j);
         const double length = v.norm();
         if (!(length > 0)) continue;
-        // Gram–Schmidt twice keeps the residual orthogonal in floating point.
         for (int pass = 0; pass < 2; ++pass)
             for (const Eigen::VectorXd& q : basis) v -= q.dot(v) * q;
         const double rest = v.norm();
@@ -63,6 +67,37 @@ std::vector<Eigen::Index> independent_columns(const Eigen::MatrixXd& x) {
         kept.push_back(j);
     }
     return kept;
+}
+
+}  // namespace
+
+std::vector<Eigen::Index> independent_columns(const Eigen::MatrixXd& x) {
+    // The common case first, in one pass: the Cholesky factor of the Gram matrix of the
+    // columns scaled to unit length gives each column's relative part outside the span of the
+    // ones before it. When every part is far above the cut-off all columns are kept; near it
+    // the columns are projected one by one, so the decision never rests on squared rounding.
+    const Eigen::Index k = x.cols();
+    Eigen::MatrixXd gram(k, k);
+    for (Eigen::Index a = 0; a < k; ++a)
+        for (Eigen::Index c = a; c < k; ++c) gram(a, c) = gram(c, a) = x.col(a).dot(x.col(c));
+    bool clear = true;
+    for (Eigen::Index j = 0; j < k && clear; ++j) clear = gram(j, j) > 0;
+    if (clear) {
+        const Eigen::VectorXd scale = gram.diagonal().cwiseSqrt().cwiseInverse();
+        const Eigen::MatrixXd scaled = scale.asDiagonal() * gram * scale.asDiagonal();
+        Eigen::LLT<Eigen::MatrixXd> llt(scaled);
+        clear = llt.info() == Eigen::Success;
+        if (clear) {
+            const Eigen::MatrixXd l = llt.matrixL();
+            for (Eigen::Index j = 0; j < k && clear; ++j) clear = l(j, j) > 1e-3;
+        }
+    }
+    if (clear) {
+        std::vector<Eigen::Index> all(static_cast<size_t>(k));
+        for (Eigen::Index j = 0; j < k; ++j) all[static_cast<size_t>(j)] = j;
+        return all;
+    }
+    return independent_by_projection(x);
 }
 
 EquationDesign equation_design(const Session& session, const Equation& equation) {

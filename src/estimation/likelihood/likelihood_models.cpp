@@ -46,7 +46,10 @@ std::string binary_model(Session& session, const Command& command, const BinaryS
     const EquationDesign design = equation_design(session, equation);
     const Eigen::MatrixXd& x = design.matrix;
     NewtonOptions options;
-    options.after_step = [&](const Eigen::VectorXd& b) {
+    options.after_step = [&](const Eigen::VectorXd& b, double ll) {
+        // Perfect prediction (every |p - y| within 1e-8 + 1e-5·y) needs a log likelihood
+        // above -1e-5 per observation; only then are the probabilities worked out.
+        if (ll < -2e-5 * static_cast<double>(y.size())) return;
         const Eigen::VectorXd p = binary_probabilities(x, b, spec.link);
         if (((p - y).array().abs() <= 1e-8 + 1e-5 * y.array()).all())
             perfectly_predicted(equation.dependent);

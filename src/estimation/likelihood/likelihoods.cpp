@@ -26,18 +26,20 @@ double mills(double t) {
     return std::exp(log_normal_pdf(t) - log_normal_cdf(t));
 }
 
-// Adds w·x_i x_i' for every row through one product: X' diag(w) X.
+// X' diag(w) X, column pair by column pair, with no temporary the size of X.
 Eigen::MatrixXd weighted_cross(const Eigen::MatrixXd& x, const Eigen::VectorXd& w) {
-    Eigen::MatrixXd out(x.cols(), x.cols());
-    out.setZero();
-    out.selfadjointView<Eigen::Lower>().rankUpdate(
-        (x.array().colwise() * w.array().sqrt()).matrix().transpose());
-    return out.selfadjointView<Eigen::Lower>();
+    const Eigen::Index k = x.cols();
+    Eigen::MatrixXd out(k, k);
+    for (Eigen::Index a = 0; a < k; ++a) {
+        const Eigen::VectorXd wa = x.col(a).cwiseProduct(w);
+        for (Eigen::Index c = a; c < k; ++c) out(a, c) = out(c, a) = wa.dot(x.col(c));
+    }
+    return out;
 }
 
-// X' diag(w) X for weights of any sign.
+// The same for weights of any sign.
 Eigen::MatrixXd signed_cross(const Eigen::MatrixXd& x, const Eigen::VectorXd& w) {
-    return x.transpose() * (x.array().colwise() * w.array()).matrix();
+    return weighted_cross(x, w);
 }
 
 }  // namespace
@@ -65,8 +67,11 @@ LogLikelihood binary_likelihood(const Eigen::MatrixXd& x, const Eigen::VectorXd&
             const double q = y[i] != 0 ? 1.0 : -1.0;
             const double t = q * eta[i];
             if (link == BinaryLink::Logit) {
-                ll += log_logistic_cdf(t);
-                const double p = logistic(eta[i]);
+                // One exponential serves the log likelihood and the probability.
+                const double e = std::exp(-std::abs(eta[i]));
+                const double log1pe = std::log1p(e);
+                ll += t >= 0 ? -log1pe : t - log1pe;
+                const double p = eta[i] >= 0 ? 1 / (1 + e) : e / (1 + e);
                 if (g) score[i] = y[i] - p;
                 if (h) weight[i] = p * (1 - p);
             } else {

@@ -52,26 +52,33 @@ NewtonResult maximise(const LogLikelihood& f, Eigen::VectorXd start, const Newto
         }
         if (iteration == options.max_iterations) break;
         const Eigen::VectorXd d = direction(hessian, gradient);
-        double factor = 1;
-        Eigen::VectorXd candidate;
-        double candidate_ll = -INFINITY;
-        for (int halving = 0; halving < 60; ++halving, factor /= 2) {
-            candidate = b + factor * d;
-            candidate_ll = f(candidate, nullptr, nullptr);
-            // Accept any rise, and, near the optimum, a fall within rounding.
-            if (std::isfinite(candidate_ll) &&
-                candidate_ll >= ll - 1e-12 * std::max(1.0, std::abs(ll)))
-                break;
+        // The full step is tried with its derivatives at once (one pass over the data when it
+        // is taken, as it nearly always is); a step that lowers the log likelihood is halved.
+        const double floor = ll - 1e-12 * std::max(1.0, std::abs(ll));
+        Eigen::VectorXd candidate = b + d;
+        Eigen::VectorXd new_gradient(k);
+        Eigen::MatrixXd new_hessian(k, k);
+        double candidate_ll = f(candidate, &new_gradient, &new_hessian);
+        if (!(std::isfinite(candidate_ll) && candidate_ll >= floor)) {
+            double factor = 0.5;
+            for (int halving = 0; halving < 60; ++halving, factor /= 2) {
+                candidate = b + factor * d;
+                candidate_ll = f(candidate, nullptr, nullptr);
+                if (std::isfinite(candidate_ll) && candidate_ll >= floor) break;
+            }
+            if (!std::isfinite(candidate_ll)) not_converged();
+            candidate_ll = f(candidate, &new_gradient, &new_hessian);
         }
-        if (!std::isfinite(candidate_ll)) not_converged();
         last_step = 0;
         for (Eigen::Index j = 0; j < k; ++j)
             if (judged(j))
                 last_step = std::max(last_step,
                                      std::abs(candidate[j] - b[j]) / (1 + std::abs(candidate[j])));
-        b = candidate;
-        ll = f(b, &gradient, &hessian);
-        if (options.after_step) options.after_step(b);
+        b = std::move(candidate);
+        ll = candidate_ll;
+        gradient = std::move(new_gradient);
+        hessian = std::move(new_hessian);
+        if (options.after_step) options.after_step(b, ll);
     }
     not_converged();
 }

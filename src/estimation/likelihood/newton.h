@@ -21,8 +21,9 @@ struct NewtonOptions {
     double step_tolerance = 1e-7;       // on |step| / (1 + |b|), each parameter
     // Parameters whose step is not judged (nbreg's ln alpha may drift towards -infinity).
     std::vector<bool> free_steps;
-    // Called after each accepted step; throws to stop the fit (perfect prediction).
-    std::function<void(const Eigen::VectorXd& b)> after_step;
+    // Called after each accepted step with the estimates and their log likelihood; throws to
+    // stop the fit (perfect prediction).
+    std::function<void(const Eigen::VectorXd& b, double log_likelihood)> after_step;
 };
 
 struct NewtonResult {
