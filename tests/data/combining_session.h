@@ -18,7 +18,7 @@ struct UsingFiles {
     void add(const std::string& name, Frame frame,
              std::map<std::string, std::string> variable_labels = {},
              std::map<std::string, ValueLabels> value_labels = {}) {
-        files[name] = {std::move(frame), std::move(variable_labels), std::move(value_labels)};
+        files[name] = {std::move(frame), std::move(variable_labels), std::move(value_labels), {}};
     }
     data::UsingReader reader() const {
         return [this](const std::string& path) {
