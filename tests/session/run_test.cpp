@@ -288,8 +288,8 @@ TEST(Dispatch, SurveyFormsAndResolution) {
     };
     const DispatchCase cases[] = {
         {"svy: foo x", "svy: foo is not supported yet"},
-        {"svy: ratio y x", "svy_ratio is not supported yet"},
-        {"svy: mean y, over(sex)", "svy_mean is not supported yet"},
+        {"svy: ratio y x", "no variables defined"},
+        {"svy: mean y, over(sex)", "no variables defined"},
         {"SVY: tab a b, row se", "svy_tabulate is not supported yet"},
         {"svy: regress y x, robust", "option robust not allowed; svy_regress takes no options"},
         {"svy: tab a b, col",

@@ -42,6 +42,37 @@ Eigen::MatrixXd signed_cross(const Eigen::MatrixXd& x, const Eigen::VectorXd& w)
     return weighted_cross(x, w);
 }
 
+// One pass over the rows of a single-index model, block by block so the temporaries stay in
+// cache: `row(i, eta_i, score_i, weight_i)` returns row i's log likelihood and sets its score
+// dℓ/dη and its weight -d²ℓ/dη²; the gradient X'score and the Hessian -X'diag(weight)X are
+// summed as the blocks pass.
+template <class Row>
+double single_index_pass(const Eigen::MatrixXd& x, const Eigen::VectorXd& b, Eigen::VectorXd* g,
+                         Eigen::MatrixXd* h, Row&& row) {
+    constexpr Eigen::Index kBlock = 4096;
+    const Eigen::Index n = x.rows();
+    const Eigen::Index k = x.cols();
+    if (g) g->setZero(k);
+    if (h) h->setZero(k, k);
+    double ll = 0;
+    Eigen::VectorXd eta, score, weight;
+    Eigen::MatrixXd weighted;
+    for (Eigen::Index start = 0; start < n; start += kBlock) {
+        const Eigen::Index m = std::min(kBlock, n - start);
+        const auto block = x.middleRows(start, m);
+        eta.noalias() = block * b;
+        score.resize(m);
+        weight.resize(m);
+        for (Eigen::Index i = 0; i < m; ++i) ll += row(start + i, eta[i], score[i], weight[i]);
+        if (g) g->noalias() += block.transpose() * score;
+        if (h) {
+            weighted = block.array().colwise() * weight.array();
+            h->noalias() -= block.transpose() * weighted;
+        }
+    }
+    return ll;
+}
+
 }  // namespace
 
 double log_logistic_cdf(double t) {
@@ -58,32 +89,30 @@ double log_normal_cdf(double t) {
 
 LogLikelihood binary_likelihood(const Eigen::MatrixXd& x, const Eigen::VectorXd& y,
                                 BinaryLink link) {
-    return [&x, &y, link](const Eigen::VectorXd& b, Eigen::VectorXd* g, Eigen::MatrixXd* h) {
-        const Eigen::VectorXd eta = x * b;
-        const Eigen::Index n = eta.size();
-        double ll = 0;
-        Eigen::VectorXd score(g ? n : 0), weight(h ? n : 0);
-        for (Eigen::Index i = 0; i < n; ++i) {
-            const double q = y[i] != 0 ? 1.0 : -1.0;
-            const double t = q * eta[i];
-            if (link == BinaryLink::Logit) {
-                // One exponential serves the log likelihood and the probability.
-                const double e = std::exp(-std::abs(eta[i]));
-                const double log1pe = std::log1p(e);
-                ll += t >= 0 ? -log1pe : t - log1pe;
-                const double p = eta[i] >= 0 ? 1 / (1 + e) : e / (1 + e);
-                if (g) score[i] = y[i] - p;
-                if (h) weight[i] = p * (1 - p);
-            } else {
-                ll += log_normal_cdf(t);
-                const double lambda = q * mills(t);
-                if (g) score[i] = lambda;
-                if (h) weight[i] = lambda * (lambda + eta[i]);
-            }
-        }
-        if (g) *g = x.transpose() * score;
-        if (h) *h = -weighted_cross(x, weight);
-        return ll;
+    if (link == BinaryLink::Logit)
+        return [&x, &y](const Eigen::VectorXd& b, Eigen::VectorXd* g, Eigen::MatrixXd* h) {
+            return single_index_pass(
+                x, b, g, h, [&y](Eigen::Index i, double eta, double& score, double& weight) {
+                    // One exponential serves ℓ and the probability.
+                    const double e = std::exp(-std::abs(eta));
+                    const double log1pe = std::log1p(e);
+                    const double p = eta >= 0 ? 1 / (1 + e) : e / (1 + e);
+                    score = y[i] - p;
+                    weight = p * (1 - p);
+                    const double t = y[i] != 0 ? eta : -eta;
+                    return t >= 0 ? -log1pe : t - log1pe;
+                });
+        };
+    return [&x, &y](const Eigen::VectorXd& b, Eigen::VectorXd* g, Eigen::MatrixXd* h) {
+        return single_index_pass(x, b, g, h,
+                                 [&y](Eigen::Index i, double eta, double& score, double& weight) {
+                                     const double q = y[i] != 0 ? 1.0 : -1.0;
+                                     const double t = q * eta;
+                                     const double lambda = q * mills(t);
+                                     score = lambda;
+                                     weight = lambda * (lambda + eta);
+                                     return log_normal_cdf(t);
+                                 });
     };
 }
 
@@ -110,12 +139,14 @@ LogLikelihood poisson_likelihood(const Eigen::MatrixXd& x, const Eigen::VectorXd
     double constant = 0;
     for (Eigen::Index i = 0; i < y.size(); ++i) constant += std::lgamma(y[i] + 1);
     return [&x, &y, constant](const Eigen::VectorXd& b, Eigen::VectorXd* g, Eigen::MatrixXd* h) {
-        const Eigen::VectorXd eta = x * b;
-        const Eigen::VectorXd mu = eta.array().exp();
-        const double ll = (y.array() * eta.array() - mu.array()).sum() - constant;
-        if (g) *g = x.transpose() * (y - mu);
-        if (h) *h = -weighted_cross(x, mu);
-        return ll;
+        return single_index_pass(x, b, g, h,
+                                 [&y](Eigen::Index i, double eta, double& score, double& weight) {
+                                     const double mu = std::exp(eta);
+                                     score = y[i] - mu;
+                                     weight = mu;
+                                     return y[i] * eta - mu;
+                                 }) -
+               constant;
     };
 }
 
