@@ -1,9 +1,12 @@
 #include "estimation/likelihood/likelihoods.h"
 
+#include <algorithm>
 #include <boost/math/special_functions/digamma.hpp>
 #include <boost/math/special_functions/log1p.hpp>
 #include <boost/math/special_functions/trigamma.hpp>
 #include <cmath>
+#include <future>
+#include <vector>
 
 #include "estimation/distributions.h"
 
@@ -42,33 +45,74 @@ Eigen::MatrixXd signed_cross(const Eigen::MatrixXd& x, const Eigen::VectorXd& w)
     return weighted_cross(x, w);
 }
 
-// One pass over the rows of a single-index model, block by block so the temporaries stay in
+// The rows [first, last) of a single-index model, block by block so the temporaries stay in
 // cache: `row(i, eta_i, score_i, weight_i)` returns row i's log likelihood and sets its score
 // dℓ/dη and its weight -d²ℓ/dη²; the gradient X'score and the Hessian -X'diag(weight)X are
 // summed as the blocks pass.
-template <class Row>
-double single_index_pass(const Eigen::MatrixXd& x, const Eigen::VectorXd& b, Eigen::VectorXd* g,
-                         Eigen::MatrixXd* h, Row&& row) {
-    constexpr Eigen::Index kBlock = 4096;
-    const Eigen::Index n = x.rows();
-    const Eigen::Index k = x.cols();
-    if (g) g->setZero(k);
-    if (h) h->setZero(k, k);
+struct PassSums {
     double ll = 0;
+    Eigen::VectorXd g;
+    Eigen::MatrixXd h;
+};
+
+template <class Row>
+PassSums single_index_rows(const Eigen::MatrixXd& x, const Eigen::VectorXd& b, bool derivatives,
+                           Eigen::Index first, Eigen::Index last, const Row& row) {
+    constexpr Eigen::Index kBlock = 4096;
+    const Eigen::Index k = x.cols();
+    PassSums sums;
+    if (derivatives) {
+        sums.g.setZero(k);
+        sums.h.setZero(k, k);
+    }
     Eigen::VectorXd eta, score, weight;
     Eigen::MatrixXd weighted;
-    for (Eigen::Index start = 0; start < n; start += kBlock) {
-        const Eigen::Index m = std::min(kBlock, n - start);
+    for (Eigen::Index start = first; start < last; start += kBlock) {
+        const Eigen::Index m = std::min(kBlock, last - start);
         const auto block = x.middleRows(start, m);
         eta.noalias() = block * b;
         score.resize(m);
         weight.resize(m);
-        for (Eigen::Index i = 0; i < m; ++i) ll += row(start + i, eta[i], score[i], weight[i]);
-        if (g) g->noalias() += block.transpose() * score;
-        if (h) {
+        for (Eigen::Index i = 0; i < m; ++i) sums.ll += row(start + i, eta[i], score[i], weight[i]);
+        if (derivatives) {
+            sums.g.noalias() += block.transpose() * score;
             weighted = block.array().colwise() * weight.array();
-            h->noalias() -= block.transpose() * weighted;
+            sums.h.noalias() -= block.transpose() * weighted;
         }
+    }
+    return sums;
+}
+
+// The whole pass; large samples are split into a few fixed slices worked out side by side and
+// added in slice order, so the result does not depend on timing.
+template <class Row>
+double single_index_pass(const Eigen::MatrixXd& x, const Eigen::VectorXd& b, Eigen::VectorXd* g,
+                         Eigen::MatrixXd* h, Row&& row) {
+    const Eigen::Index n = x.rows();
+    const bool derivatives = g != nullptr || h != nullptr;
+    constexpr Eigen::Index kSliceRows = 250'000;
+    const Eigen::Index slices = std::clamp<Eigen::Index>(n / kSliceRows, 1, 4);
+    std::vector<PassSums> parts(static_cast<size_t>(slices));
+    const auto bounds = [&](Eigen::Index s) { return n * s / slices; };
+    if (slices == 1) {
+        parts[0] = single_index_rows(x, b, derivatives, 0, n, row);
+    } else {
+        std::vector<std::future<PassSums>> pending;
+        for (Eigen::Index s = 1; s < slices; ++s)
+            pending.push_back(std::async(std::launch::async, [&, s] {
+                return single_index_rows(x, b, derivatives, bounds(s), bounds(s + 1), row);
+            }));
+        parts[0] = single_index_rows(x, b, derivatives, 0, bounds(1), row);
+        for (Eigen::Index s = 1; s < slices; ++s)
+            parts[static_cast<size_t>(s)] = pending[static_cast<size_t>(s - 1)].get();
+    }
+    double ll = 0;
+    if (g) g->setZero(x.cols());
+    if (h) h->setZero(x.cols(), x.cols());
+    for (const PassSums& part : parts) {
+        ll += part.ll;
+        if (g) *g += part.g;
+        if (h) *h += part.h;
     }
     return ll;
 }
