@@ -21,7 +21,9 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 run: build
-	./$(BUILD)/quobel-run resources/recipes/first_steps.do
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then ./$(BUILD)/quobel; else \
+	  echo "no display (DISPLAY and WAYLAND_DISPLAY are unset): running the studio under Xvfb"; \
+	  QUOBEL_BUILD=$(BUILD) bash scripts/studio_screenshot $(BUILD)/screenshots/studio.png; fi
 
 bench: build
 	bash bench/run

@@ -478,7 +478,8 @@ std::string do_reshape(Session& session, const Command& command) {
     for (size_t w = 1; w < words.size(); ++w) request.stubs.emplace_back(words[w]);
     request.id_vars = expand_varlist(option_text(command, "i"), df.names());
     if (request.id_vars.empty()) throw StataError("reshape needs i(idvars)");
-    const std::vector<std::string_view> j_words = text::py_split(option_text(command, "j"));
+    const std::string j_text = option_text(command, "j");  // the words below are views into it
+    const std::vector<std::string_view> j_words = text::py_split(j_text);
     if (j_words.empty()) throw StataError("reshape needs j(varname)");
     request.j_name = std::string(j_words.front());
     if (direction.starts_with("l"))

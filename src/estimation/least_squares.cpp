@@ -40,28 +40,28 @@ struct Augmented {
     std::vector<long double> scale;     // per kept column
     std::vector<Eigen::Index> columns;  // the kept columns of x
 
-    long double a(Eigen::Index i, size_t c) const {
-        return static_cast<long double>(root(i)) * x(i, columns[c]) / scale[c];
-    }
-    // f = root·y - r - A s
-    Eigen::VectorXd f(const Eigen::VectorXd& s, const Eigen::VectorXd& r) const {
-        Eigen::VectorXd out(y.size());
+    // In one pass: f = root·y - r - A s and g = -A' r.
+    void residuals(const Eigen::VectorXd& s, const Eigen::VectorXd& r, Eigen::VectorXd& f,
+                   Eigen::VectorXd& g) const {
+        const size_t k = columns.size();
+        std::vector<long double> step(k), sums(k, 0.0L);
+        for (size_t c = 0; c < k; ++c)
+            step[c] = static_cast<long double>(s(Eigen::Index(c))) / scale[c];
+        f.resize(y.size());
         for (Eigen::Index i = 0; i < y.size(); ++i) {
-            long double sum = static_cast<long double>(root(i)) * y(i) - r(i);
-            for (size_t c = 0; c < columns.size(); ++c) sum -= a(i, c) * s(Eigen::Index(c));
-            out(i) = static_cast<double>(sum);
+            const long double weight = root(i);
+            const long double weighted_r = weight * r(i);
+            long double fitted = 0;
+            for (size_t c = 0; c < k; ++c) {
+                const long double xi = x(i, columns[c]);
+                fitted += xi * step[c];
+                sums[c] += xi * weighted_r;
+            }
+            f(i) = static_cast<double>(weight * y(i) - r(i) - weight * fitted);
         }
-        return out;
-    }
-    // g = -A' r
-    Eigen::VectorXd g(const Eigen::VectorXd& r) const {
-        Eigen::VectorXd out(Eigen::Index(columns.size()));
-        for (size_t c = 0; c < columns.size(); ++c) {
-            long double sum = 0;
-            for (Eigen::Index i = 0; i < r.size(); ++i) sum += a(i, c) * r(i);
-            out(Eigen::Index(c)) = static_cast<double>(-sum);
-        }
-        return out;
+        g.resize(Eigen::Index(k));
+        for (size_t c = 0; c < k; ++c)
+            g(Eigen::Index(c)) = static_cast<double>(-sums[c] / scale[c]);
     }
 };
 
@@ -74,22 +74,23 @@ LeastSquaresFit weighted_least_squares(const Eigen::MatrixXd& x, const Eigen::Ve
     Eigen::VectorXd root =
         weights.size() ? Eigen::VectorXd(weights.cwiseSqrt()) : Eigen::VectorXd::Ones(n);
     // Weighted and column-scaled: each column of unit length.
-    Eigen::MatrixXd a = root.asDiagonal() * x;
+    Eigen::MatrixXd work = root.asDiagonal() * x;
     Eigen::VectorXd scale(k);
+    std::vector<double> length(static_cast<size_t>(k));  // 1, or 0 for a column of zeros
     for (Eigen::Index j = 0; j < k; ++j) {
-        const double norm = a.col(j).norm();
+        const double norm = work.col(j).norm();
         scale(j) = norm > 0 ? norm : 1.0;
-        a.col(j) /= scale(j);
+        length[size_t(j)] = norm > 0 ? 1.0 : 0.0;
+        work.col(j) /= scale(j);
     }
 
     LeastSquaresFit fit;
     Householder h;
-    h.v = Eigen::MatrixXd::Zero(n, std::min(n, k));
+    h.v.resize(n, std::min(n, k));  // column j is read from row j on
     h.tau = Eigen::VectorXd::Zero(std::min(n, k));
-    Eigen::MatrixXd work = a;
     Eigen::Index rank = 0;
     for (Eigen::Index j = 0; j < k; ++j) {
-        const double original = a.col(j).norm();
+        const double original = length[size_t(j)];
         const double rest = rank < n ? work.col(j).tail(n - rank).norm() : 0.0;
         if (rank >= n || !(rest > kCollinear * original)) {
             fit.dropped.push_back(j);
@@ -112,7 +113,6 @@ LeastSquaresFit weighted_least_squares(const Eigen::MatrixXd& x, const Eigen::Ve
         fit.kept.push_back(j);
         ++rank;
     }
-    h.v.conservativeResize(n, rank);
     h.tau.conservativeResize(rank);
     h.r = Eigen::MatrixXd::Zero(rank, rank);
     for (Eigen::Index c = 0; c < rank; ++c)
@@ -127,8 +127,8 @@ LeastSquaresFit weighted_least_squares(const Eigen::MatrixXd& x, const Eigen::Ve
     const Eigen::MatrixXd& r_factor = h.r;
     const auto upper = r_factor.triangularView<Eigen::Upper>();
     for (int step = 0; step < 6; ++step) {
-        const Eigen::VectorXd f = augmented.f(solution, residual);
-        const Eigen::VectorXd g = augmented.g(residual);
+        Eigen::VectorXd f, g;
+        augmented.residuals(solution, residual, f, g);
         // R' h = g; d = Q' f; dx = R^-1 (d1 - h); dr = Q [h; d2].
         const Eigen::VectorXd hv = r_factor.transpose().triangularView<Eigen::Lower>().solve(g);
         Eigen::VectorXd d = f;
@@ -139,7 +139,7 @@ LeastSquaresFit weighted_least_squares(const Eigen::MatrixXd& x, const Eigen::Ve
         h.apply(dr);
         solution += dx;
         residual += dr;
-        if (step > 0 && dx.norm() <= 1e-17 * solution.norm()) break;
+        if (step > 0 && dx.norm() <= 1e-15 * solution.norm()) break;
     }
 
     fit.b.resize(rank);

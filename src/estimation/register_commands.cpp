@@ -7,6 +7,7 @@
 #include "estimation/mean.h"
 #include "estimation/regress.h"
 #include "estimation/summarize.h"
+#include "estimation/svy_regress.h"
 #include "estimation/tabstat.h"
 #include "estimation/tabulate.h"
 #include "estimation/ttest.h"
@@ -41,6 +42,7 @@ void register_commands(Registry& registry) {
     registry.register_command("svy_proportion", do_svy_proportion);
     registry.register_command("svy_ratio", do_svy_ratio);
     registry.register_command("regress", do_regress, 3);
+    registry.register_command("svy_regress", do_svy_regress);
 }
 
 }  // namespace quobel::estimation

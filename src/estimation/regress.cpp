@@ -99,12 +99,13 @@ std::string do_regress(Session& session, const Command& command) {
     // The model rows: selected, complete, and with a positive weight when weighted.
     std::vector<std::vector<double>> columns;
     for (const std::string& name : needed) columns.push_back(numbers_of(df, name));
+    std::vector<std::vector<uint8_t>> missing;
+    for (const std::string& name : needed) missing.push_back(df.column(name).missing_mask());
     std::vector<size_t> rows;
     for (size_t row = 0; row < df.nrows(); ++row) {
         if (!mask[row]) continue;
         bool complete = true;
-        for (size_t c = 0; c < needed.size() && complete; ++c)
-            complete = !df.column(needed[c]).is_missing(row);
+        for (size_t c = 0; c < needed.size() && complete; ++c) complete = !missing[c][row];
         if (!complete) continue;
         if (weights && !((*weights)[row] > 0)) continue;  // missing, zero or negative
         rows.push_back(row);

@@ -6,9 +6,12 @@
 #include <cmath>
 
 #include "data/numeric_values.h"
+#include "estimation/coef_table.h"
+#include "estimation/distributions.h"
 #include "estimation/least_squares.h"
 #include "io/csv/csv_read.h"
 #include "io/json/json_table.h"
+#include "session/session.h"
 
 namespace quobel::estimation {
 namespace {
@@ -100,6 +103,48 @@ TEST(LeastSquares, CollinearColumnsAreDroppedLaterFirst) {
     const LeastSquaresFit plain = weighted_least_squares(repeated, ry);
     EXPECT_NEAR(weighted.b(1), plain.b(1), 1e-13);
     EXPECT_NEAR(weighted.xtwx_inverse(1, 1), plain.xtwx_inverse(1, 1), 1e-13);
+}
+
+}  // namespace
+}  // namespace quobel::estimation
+
+namespace quobel::estimation {
+namespace {
+
+// The polynomial sets through the regress command, with c.x#c.x terms for the powers.
+TEST(LeastSquares, NistPolynomialsThroughRegress) {
+    const io::json::Value certified = io::json::load(kNist + "certified.json");
+    for (const std::string name :
+         {"Pontius", "Wampler1", "Wampler2", "Wampler3", "Wampler4", "Wampler5"}) {
+        const io::json::Value& set = member(certified, name);
+        const size_t terms = member(set, "terms").array().size();
+        Session session;
+        session.run("use \"" + kNist + name + ".csv\"");
+        std::string line = "regress y x";
+        std::string power = "c.x";
+        for (size_t p = 2; p < terms; ++p) {
+            power += "#c.x";
+            line += " " + power;
+        }
+        session.run(line);
+        const auto& table = session.coef_table->terms;
+        ASSERT_EQ(table.size(), terms) << name;
+        const double df_r = std::get<double>(session.results.e.at("df_r"));
+        const double t = t_quantile(0.975, df_r);
+        for (size_t i = 0; i < terms; ++i) {
+            // The table lists the powers in order and the constant last.
+            const size_t c = i + 1 < terms ? i + 1 : 0;
+            expect_digits(table[i].b, number_of(member(set, "estimates").array()[c]),
+                          name + " b" + std::to_string(c));
+            expect_digits((table[i].hi - table[i].lo) / (2 * t),
+                          number_of(member(set, "std_errors").array()[c]),
+                          name + " se" + std::to_string(c));
+        }
+        expect_digits(std::get<double>(session.results.e.at("rmse")),
+                      number_of(member(set, "residual_sd")), name + " rmse");
+        expect_digits(std::get<double>(session.results.e.at("r2")),
+                      number_of(member(set, "r_squared")), name + " r2");
+    }
 }
 
 }  // namespace

@@ -102,10 +102,72 @@ TEST(Regress, MessageTableKeepsTheEarlierResults) {
         EXPECT_EQ(session.results.e, before) << line;
         EXPECT_EQ(session.coef_table, table) << line;
     }
+    // The notes of each weighting, after the mask's own lines.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> notes = {
+        {"regress y x [pw=w]",
+         {"import statsmodels.formula.api as smf", "model = smf.ols(\"y ~ x\", data=df).fit()",
+          "model = smf.wls(...).fit(cov_type=\"HC1\")  # pweight"}},
+        {"regress y x, robust",
+         {"import statsmodels.formula.api as smf", "model = smf.ols(\"y ~ x\", data=df).fit()",
+          "model = smf.ols(...).fit(cov_type=\"HC1\")  # robust"}},
+        {"regress y x [aw=w], robust",
+         {"import statsmodels.formula.api as smf", "model = smf.ols(\"y ~ x\", data=df).fit()"}},
+    };
+    for (const auto& [line, expected] : notes) {
+        session.run(line);
+        EXPECT_EQ(session.translation, expected) << line;
+    }
     // Rows of weight zero or less leave the fit and N.
     session.run("regress y x [aw=w]");
     EXPECT_EQ(std::get<double>(session.results.e.at("N")), 3.0);
     EXPECT_EQ(std::get<double>(session.results.e.at("df_r")), 1.0);
+}
+
+}  // namespace
+}  // namespace quobel::estimation
+
+namespace quobel::estimation {
+namespace {
+
+TEST(SvyRegress, MessageTableKeepsTheEarlierResults) {
+    Session session;
+    session.run("set language python");
+    session.run(
+        "df = pd.DataFrame({'y': [1.0, 3.0, 2.0, 5.0, 4.0, 6.0], 'x': [1.0, 2.0, 3.0, 4.0, 5.0, "
+        "7.0], 'x2': [2.0, 4.0, 6.0, 8.0, 10.0, 14.0], 't': ['a', 'b', 'a', 'b', 'a', 'b'], "
+        "'s': [1, 1, 2, 2, 3, 3], 'one': [1, 2, 3, 4, 5, 6]})");
+    session.run("set language stata");
+    EXPECT_EQ(failure_of(session, "svy: regress y x"),
+              "data not set up for survey estimation; use svyset");
+    session.run("svyset");
+    session.run("svy: regress y x");
+    const std::string notes = session.translation.back();
+    EXPECT_EQ(notes,
+              "# design: ['          VCE: linearized', '  Single unit: missing', '     Strata 1: "
+              "<one>', ' Sampling unit 1: <observations>', '        FPC 1: <zero>']");
+    const ResultMap before = session.results.e;
+    const auto table = session.coef_table;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"svy: regress y x [pw=one]",
+         "under svy: the weights come from svyset, so leave [pw=...] off the command"},
+        {"svy: regress", "svy: regress needs a dependent variable"},
+        {"svy: regress y nosuch", "variable nosuch not found"},
+        {"svy: regress t x", "t is not numeric"},
+        {"svy: regress y x if x > 100", "no observations left after dropping missing values"},
+        {"svy: regress y x if x < 3", "too few observations for this many coefficients"},
+        {"svy: regress y x x2", "the regressors are collinear"},
+        {"svy: regress y x, robust", "option robust not allowed; svy_regress takes no options"},
+    };
+    for (const auto& [line, message] : cases) {
+        EXPECT_EQ(failure_of(session, line), message) << line;
+        EXPECT_EQ(session.results.e, before) << line;
+        EXPECT_EQ(session.coef_table, table) << line;
+    }
+    session.run("svyset s, strata(s)");
+    EXPECT_EQ(failure_of(session, "svy: regress y x"),
+              "stratum with only one sampling unit detected (3 such strata). Re-run svyset with "
+              "singleunit(certainty) to treat them as contributing no variance, the way Stata "
+              "does with that option.");
 }
 
 }  // namespace

@@ -1,0 +1,186 @@
+#include "controller/studio.h"
+
+#include <filesystem>
+
+#include "core/errors.h"
+#include "data/browse.h"
+#include "lang/command.h"
+#include "lang/program.h"
+#include "session/data_tables.h"
+#include "session/error_report.h"
+#include "session/interpreter.h"
+#include "session/registry.h"
+#include "session/session.h"
+#include "text/pystring.h"
+
+namespace quobel::controller {
+
+const std::array<std::string_view, 5> FRIENDLY_ERRORS = {"StataError", "CommandError", "ExprError",
+                                                         "SurveyError", "ProgramError"};
+
+bool is_friendly_error(const std::exception& error) {
+    return dynamic_cast<const StataError*>(&error) || dynamic_cast<const CommandError*>(&error) ||
+           dynamic_cast<const ExprError*>(&error) || dynamic_cast<const SurveyError*>(&error) ||
+           dynamic_cast<const ProgramError*>(&error);
+}
+
+namespace {
+
+// The full name the line's first word resolves to, or none.
+std::optional<std::string> first_command(const Session& session, std::string_view line) {
+    const auto words = text::py_split(line);
+    if (words.empty()) return std::nullopt;
+    return session.registry().find(words.front());
+}
+
+// The output with every line break at its end removed, then one "\n"; nothing for no output.
+std::string output_block(std::string_view output) {
+    if (output.empty()) return "";
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
+        output.remove_suffix(1);
+    return std::string(output) + "\n";
+}
+
+// The text shown for a failure that is neither a Python-mode error nor a command error.
+std::string unexpected_text(const std::exception& error) {
+    return "unexpected error: " + failure_type(error) + ": " + error.what() + "\nr(999);\n";
+}
+
+// An R-mode line that failed comes back as ordinary output beginning "Error: ".
+bool is_r_failure(const Session& session, std::string_view output) {
+    return session.language == "r" && output.substr(0, 7) == "Error: ";
+}
+
+std::string working_directory() {
+    std::error_code error;
+    const auto path = std::filesystem::current_path(error);
+    return error ? std::string() : path.string();
+}
+
+}  // namespace
+
+bool viewer_command(const Session& session, std::string_view line) {
+    const auto name = first_command(session, line);
+    return name && (*name == "browse" || *name == "edit");
+}
+
+Studio::Studio() : Studio(std::make_unique<Session>()) {}
+
+Studio::Studio(std::unique_ptr<Session> session) : session_(std::move(session)) {}
+
+Studio::~Studio() = default;
+
+Result Studio::run_command(std::string_view line, bool echo) {
+    const std::string stripped(text::py_strip(line));
+    if (stripped.empty()) return Result{};
+    const bool in_python = session_->language == "python";
+    if (stripped.find('\n') != std::string::npos && !in_python) return run_script(stripped);
+
+    const std::string lowered(text::py_strip(text::py_rstrip(text::py_lower(stripped), ",")));
+    if (lowered == "exit" || lowered == "quit") {
+        Result result;
+        result.quit = true;
+        return result;
+    }
+
+    Result result;
+    if (echo) result.text = session_->prompt() + stripped + "\n";
+    try {
+        if (!in_python && viewer_command(*session_, lowered)) {
+            const auto command = parse_command(stripped);
+            if (!command) throw CommandError("invalid command");
+            data::BrowseTable table = data::browse_frame(*session_, *command);
+            const bool editable = first_command(*session_, lowered) == "edit";
+            result.frame = std::move(table.frame);
+            result.rows = std::move(table.rows);
+            result.browse = true;
+            result.editable = editable;
+        } else {
+            const std::string output = session_->run(stripped);
+            result.text += output_block(output);
+            if (is_r_failure(*session_, output)) result.ok = false;
+        }
+    } catch (const PythonError& error) {
+        result.text += std::string(error.what()) + "\n";
+        result.ok = false;
+    } catch (const std::exception& error) {
+        result.text += is_friendly_error(error) ? std::string(error.what()) + "\nr(198);\n"
+                                                : unexpected_text(error);
+        result.ok = false;
+    }
+    if (!result.ok) {
+        result.browse = false;
+        result.editable = false;
+        result.frame.reset();
+        result.rows.clear();
+    }
+    history_.push_back({stripped, result.ok});
+    return result;
+}
+
+Result Studio::run_script(std::string_view script, std::optional<std::string_view> name) {
+    std::string text;
+    if (name && !name->empty()) text += "\n--- running " + std::string(*name) + " ---\n";
+    const Emit emit = [this, &text](const std::string& command, const std::string& output,
+                                    bool ok) {
+        text += ". " + command + "\n";
+        text += output_block(output);
+        history_.push_back({command, ok});
+    };
+    Result result;
+    try {
+        Interpreter interpreter(*session_, emit);
+        interpreter.run(program::parse(script));
+        text += "\nend of do-file\n";
+    } catch (const ProgramError& error) {
+        text += "\n--- " + std::string(error.what()) + " ---\n";
+        result.ok = false;
+    } catch (const std::exception& error) {
+        text += is_friendly_error(error) ? std::string(error.what()) + "\nr(198);\n"
+                                         : unexpected_text(error);
+        result.ok = false;
+    }
+    result.text = std::move(text);
+    return result;
+}
+
+bool Studio::has_data() const {
+    return session_->df.has_value() && session_->df->ncols() > 0;
+}
+
+std::vector<VariableRow> Studio::variables() const {
+    std::vector<VariableRow> rows;
+    if (!has_data()) return rows;
+    const Frame& frame = *session_->df;
+    for (size_t index = 0; index < frame.ncols(); ++index) {
+        const std::string& name = frame.name(index);
+        rows.push_back(
+            {name, session_->label_of(name), storage_name(kind_name(frame.column(index).kind()))});
+    }
+    return rows;
+}
+
+Status Studio::status() const {
+    Status status;
+    status.cwd = working_directory();
+    if (!has_data()) return status;
+    status.obs = static_cast<int64_t>(session_->df->nrows());
+    status.vars = static_cast<int64_t>(session_->df->ncols());
+    status.file = session_->filename;
+    return status;
+}
+
+const Frame& Studio::data_frame() const {
+    return has_data() ? *session_->df : empty_;
+}
+
+std::vector<std::string> Studio::command_names() const {
+    std::vector<std::string> names = session_->registry().all_commands();
+    for (auto& name : names) {
+        for (size_t at = name.find("svy_"); at != std::string::npos; at = name.find("svy_", at))
+            name.replace(at, 4, "svy: ");
+    }
+    return names;
+}
+
+}  // namespace quobel::controller

@@ -1,0 +1,6 @@
+// The desktop program: the studio window.
+#include "studio/window.h"
+
+int main(int argc, char** argv) {
+    return quobel::studio::run_studio(argc, argv);
+}

@@ -1,0 +1,89 @@
+#include "rlang/evaluator.h"
+
+#include "rlang/arithmetic.h"
+#include "rlang/functions.h"
+#include "rlang/logic.h"
+#include "rlang/rerror.h"
+#include "rlang/verbs.h"
+
+namespace quobel::rlang {
+
+namespace {
+
+bool is_comparison(const std::string& op) {
+    return op == "==" || op == "!=" || op == "<" || op == ">" || op == "<=" || op == ">=";
+}
+
+Value look_up(const std::string& name, const Scope& scope) {
+    if (scope.frame) {
+        if (const auto index = scope.frame->find(name)) {
+            return Vector::of_frame_column(scope.frame, *index);
+        }
+    }
+    if (const auto it = scope.environment.find(name); it != scope.environment.end()) {
+        return it->second;
+    }
+    throw RError("object '" + name + "' not found in the data or among the names you have made");
+}
+
+}  // namespace
+
+Value evaluate(const Node& node, const Scope& scope) {
+    switch (node.type) {
+        case Node::Type::Const:
+            return static_cast<const Const&>(node).value;
+        case Node::Type::Name:
+            return look_up(static_cast<const Name&>(node).text, scope);
+        case Node::Type::Dollar: {
+            const auto& dollar = static_cast<const Dollar&>(node);
+            const Value frame = evaluate(*dollar.frame, scope);
+            const FramePtr* plain = frame.frame();
+            if (!plain) throw RError("$ works on a data frame here");
+            const auto index = (*plain)->find(dollar.column);
+            if (!index) throw RError("there is no column called " + dollar.column);
+            return Vector::of_frame_column(*plain, *index);
+        }
+        case Node::Type::Unary: {
+            const auto& unary = static_cast<const Unary&>(node);
+            const Value operand = evaluate(*unary.operand, scope);
+            if (unary.op == "!") return logical_not(operand);
+            if (unary.op == "-") return negate(operand);
+            return unary_plus(operand);
+        }
+        case Node::Type::Binary:
+            return evaluate_binary(static_cast<const Binary&>(node), scope);
+        case Node::Type::Call:
+            return evaluate_call(static_cast<const Call&>(node), scope);
+        case Node::Type::Assign:
+            break;
+    }
+    throw RError("this is more R than the subset understands");
+}
+
+Value evaluate_binary(const Binary& node, const Scope& scope) {
+    const Value left = evaluate(*node.left, scope);
+    const Value right = evaluate(*node.right, scope);
+    const std::string& op = node.op;
+    if (is_comparison(op)) return compare(op, left, right);
+    if (op == "&" || op == "&&") return logical_and(left, right);
+    if (op == "|" || op == "||") return logical_or(left, right);
+    if (op == "+" || op == "-" || op == "*" || op == "/" || op == "^") {
+        return arithmetic(op, left, right);
+    }
+    throw RError("the operator " + op + " is not in the subset");
+}
+
+Value evaluate_call(const Call& node, const Scope& scope) {
+    if (const VerbFunction verb = find_verb(node.name)) return verb(node, scope);
+    if (node.name == "desc") throw RError("desc() belongs inside arrange()");
+    const FunctionEntry* entry = find_function(node.name);
+    if (!entry) throw RError(node.name + "() is not in the subset R mode understands");
+    std::vector<Value> args;
+    args.reserve(node.args.size());
+    for (const NodePtr& arg : node.args) args.push_back(evaluate(*arg, scope));
+    NamedValues named;
+    for (const auto& [name, value] : node.named) named.emplace_back(name, evaluate(*value, scope));
+    return (*entry)(args, named, scope.rows);
+}
+
+}  // namespace quobel::rlang

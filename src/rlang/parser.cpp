@@ -1,0 +1,234 @@
+#include "rlang/parser.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+
+#include "rlang/rerror.h"
+#include "text/number_parse.h"
+#include "text/pystring.h"
+#include "text/utf8.h"
+
+namespace quobel::rlang {
+
+namespace {
+
+const char* const TOO_DEEP = "this line nests too deeply";
+
+// A numeral's digits in ASCII (the tokenizer accepts decimal digits of every script).
+std::string ascii_numeral(std::string_view numeral) {
+    std::string out;
+    text::for_each_code_point(numeral, [&](char32_t cp, size_t, size_t) {
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else {
+            out.push_back(static_cast<char>('0' + text::py_decimal_value(cp)));
+        }
+    });
+    return out;
+}
+
+// A NUM token's value: floating when it holds a point or an exponent, else an integer; an
+// integer too large for 64 bits is read as a floating value.
+Scalar number_value(std::string_view numeral) {
+    const std::string ascii = ascii_numeral(numeral);
+    if (ascii.find_first_of(".eE") == std::string::npos) {
+        int64_t value = 0;
+        const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+        if (error == std::errc() && end == ascii.data() + ascii.size()) return value;
+    }
+    return text::python_float(ascii);
+}
+
+}  // namespace
+
+Parser::Nesting::Nesting(Parser& parser) : parser_(parser) {
+    if (++parser_.depth_ > MAX_NESTING) {
+        --parser_.depth_;
+        throw RError(TOO_DEEP);
+    }
+}
+
+Parser::Parser(std::vector<Token> tokens) : tokens(std::move(tokens)) {}
+
+NodePtr Parser::checked(NodePtr node) const {
+    if (node->height > MAX_NESTING) throw RError(TOO_DEEP);
+    return node;
+}
+
+const Token& Parser::look() const {
+    if (at >= tokens.size()) throw index_out_of_range();
+    return tokens[at];
+}
+
+Token Parser::take() {
+    Token token = look();
+    ++at;
+    return token;
+}
+
+Token Parser::take(std::string_view text) {
+    const Token& token = look();
+    if (token.text != text) {
+        throw RError("expected " + quoted(text) + ", found " + quoted(token.text));
+    }
+    return take();
+}
+
+bool Parser::is_op(std::initializer_list<std::string_view> texts) const {
+    const Token& token = look();
+    if (token.kind != "OP") return false;
+    for (const std::string_view text : texts) {
+        if (token.text == text) return true;
+    }
+    return false;
+}
+
+NodePtr Parser::parse() {
+    NodePtr node = assignment();
+    if (look().kind != "END") throw RError("cannot read past " + quoted(look().text));
+    return node;
+}
+
+NodePtr Parser::assignment() {
+    Nesting nesting(*this);
+    NodePtr node = pipeline();
+    if (is_op({"<-", "="})) {
+        take();
+        if (node->type != Node::Type::Name) throw RError("only a plain name can be assigned to");
+        std::string target = static_cast<const Name&>(*node).text;
+        return checked(std::make_unique<Assign>(std::move(target), assignment()));
+    }
+    if (is_op({"->"})) {
+        take();
+        std::string target = take().text;
+        return checked(std::make_unique<Assign>(std::move(target), std::move(node)));
+    }
+    return node;
+}
+
+NodePtr Parser::pipeline() {
+    NodePtr node = binary(0);
+    while (is_op({"%>%", "|>"})) {
+        const std::string pipe = take().text;
+        NodePtr right = binary(0);
+        if (right->type != Node::Type::Call) {
+            throw RError("the right of %>% has to be a function call");
+        }
+        auto& step = static_cast<Call&>(*right);
+        step.height = std::max(step.height, node->height + 1);
+        step.args.insert(step.args.begin(), std::move(node));
+        node = checked(std::move(right));
+    }
+    return node;
+}
+
+NodePtr Parser::binary(size_t level) {
+    if (level >= LEVELS.size()) return unary();
+    NodePtr node = binary(level + 1);
+    while (true) {
+        const Token& token = look();
+        if (token.kind != "OP") break;
+        bool in_group = false;
+        for (const std::string_view op : LEVELS[level]) in_group = in_group || token.text == op;
+        if (!in_group) break;
+        std::string op = take().text;
+        NodePtr right = binary(level + 1);
+        node = checked(std::make_unique<Binary>(std::move(op), std::move(node), std::move(right)));
+    }
+    return node;
+}
+
+NodePtr Parser::unary() {
+    if (is_op({"!", "-", "+"})) {
+        Nesting nesting(*this);
+        std::string op = take().text;
+        return checked(std::make_unique<Unary>(std::move(op), unary()));
+    }
+    return power();
+}
+
+NodePtr Parser::power() {
+    NodePtr node = primary();
+    if (is_op({"^", "**"})) {
+        Nesting nesting(*this);
+        take();
+        return checked(std::make_unique<Binary>("^", std::move(node), unary()));
+    }
+    return node;
+}
+
+NodePtr Parser::primary() {
+    const Token& token = look();
+    if (token.kind == "NUM") {
+        return std::make_unique<Const>(number_value(take().text));
+    }
+    if (token.kind == "STR") {
+        return std::make_unique<Const>(take().text);
+    }
+    if (is_op({"("})) {
+        take();
+        NodePtr inner = assignment();
+        take(")");
+        return after(std::move(inner));
+    }
+    if (token.kind == "NAME") {
+        Token name = take();
+        std::string text = std::move(name.text);
+        if (text == "TRUE" || text == "T") return std::make_unique<Const>(true);
+        if (text == "FALSE" || text == "F") return std::make_unique<Const>(false);
+        if (text == "NA" || text == "NULL") return std::make_unique<Const>(Missing{});
+        if (is_op({"("})) return after(call(std::move(text)));
+        return after(std::make_unique<Name>(std::move(text)));
+    }
+    throw RError("cannot read " + quoted(token.text));
+}
+
+NodePtr Parser::after(NodePtr node) {
+    while (is_op({"$"})) {
+        take();
+        std::string column = take().text;
+        node = checked(std::make_unique<Dollar>(std::move(node), std::move(column)));
+    }
+    return node;
+}
+
+NodePtr Parser::call(std::string name) {
+    take("(");
+    std::vector<NodePtr> args;
+    NamedNodes named;
+    while (!is_op({")"})) {
+        const bool is_named = look().kind == "NAME" && at + 1 < tokens.size() &&
+                              tokens[at + 1].kind == "OP" && tokens[at + 1].text == "=";
+        if (is_named) {
+            std::string argument_name = take().text;
+            take("=");
+            NodePtr value = assignment();
+            bool replaced = false;
+            for (auto& entry : named) {
+                if (entry.first == argument_name) {
+                    entry.second = std::move(value);
+                    replaced = true;
+                    break;
+                }
+            }
+            if (!replaced) named.emplace_back(std::move(argument_name), std::move(value));
+        } else {
+            args.push_back(assignment());
+        }
+        if (is_op({","})) {
+            take();
+        } else if (!is_op({")"})) {
+            throw RError("expected , or ) in " + name + "()");
+        }
+    }
+    take(")");
+    return checked(std::make_unique<Call>(std::move(name), std::move(args), std::move(named)));
+}
+
+NodePtr parse(std::string_view source) {
+    Parser parser(tokenize(source));
+    return parser.parse();
+}
+
+}  // namespace quobel::rlang

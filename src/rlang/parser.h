@@ -1,0 +1,72 @@
+#pragma once
+// Recursive descent over the tokens of one R line: one method per binding level, a look at
+// the current token only (one further for named arguments), no backtracking. The first error
+// ends the parse with an RError naming the token at fault.
+
+#include <array>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rlang/nodes.h"
+#include "rlang/tokenizer.h"
+
+namespace quobel::rlang {
+
+// The binary operator groups, loosest first; the index is the level of Parser::binary.
+inline const std::array<std::vector<std::string_view>, 5> LEVELS = {{
+    {"|", "||"},
+    {"&", "&&"},
+    {"==", "!=", "<", ">", "<=", ">="},
+    {"+", "-"},
+    {"*", "/"},
+}};
+
+// How deep a line may nest (parentheses, calls, prefix operators, pipeline steps) before it is
+// refused with "this line nests too deeply".
+inline constexpr int MAX_NESTING = 200;
+
+class Parser {
+  public:
+    explicit Parser(std::vector<Token> tokens);
+
+    // Reads the whole line and returns the root node.
+    NodePtr parse();
+
+    const Token& look() const;
+    Token take();
+    Token take(std::string_view text);
+    bool is_op(std::initializer_list<std::string_view> texts) const;
+
+    NodePtr assignment();
+    NodePtr pipeline();
+    NodePtr binary(size_t level);
+    NodePtr unary();
+    NodePtr power();
+    NodePtr primary();
+    NodePtr after(NodePtr node);
+    NodePtr call(std::string name);
+
+    std::vector<Token> tokens;
+    size_t at = 0;
+
+  private:
+    // Counts one level of nesting for as long as it lives.
+    class Nesting {
+      public:
+        explicit Nesting(Parser& parser);
+        ~Nesting() { --parser_.depth_; }
+
+      private:
+        Parser& parser_;
+    };
+    NodePtr checked(NodePtr node) const;
+
+    int depth_ = 0;
+};
+
+// Tokenizes and parses one line.
+NodePtr parse(std::string_view source);
+
+}  // namespace quobel::rlang

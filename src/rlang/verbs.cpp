@@ -1,0 +1,266 @@
+#include "rlang/verbs.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "frame/concat.h"
+#include "frame/gather.h"
+#include "frame/group.h"
+#include "rlang/evaluator.h"
+#include "rlang/frame_values.h"
+#include "rlang/logic.h"
+#include "rlang/rerror.h"
+
+namespace quobel::rlang {
+
+namespace {
+
+struct VerbEntry {
+    std::string_view name;
+    VerbFunction function;
+};
+
+constexpr VerbEntry VERB_TABLE[] = {
+    {"filter", verb_filter},       {"mutate", verb_mutate},       {"group_by", verb_group_by},
+    {"summarise", verb_summarise}, {"summarize", verb_summarise}, {"arrange", verb_arrange},
+    {"select", verb_select},       {"rename", verb_rename},       {"count", verb_count},
+    {"distinct", verb_distinct},   {"left_join", verb_left_join}, {"ungroup", verb_ungroup},
+};
+
+// The data of a verb: its first positional argument, evaluated in the caller's scope.
+Value data_of(const Call& node, const Scope& scope) {
+    if (node.args.empty()) throw index_out_of_range();
+    return evaluate(*node.args[0], scope);
+}
+
+std::vector<std::string> keys_of(const Value& data) {
+    if (const Grouped* g = data.grouped()) return g->keys;
+    return {};
+}
+
+Value regrouped(FramePtr frame, const std::vector<std::string>& keys, const Value& data) {
+    if (data.grouped()) return Grouped(std::move(frame), keys);
+    return frame;
+}
+
+// The rows of each group, in first-appearance or sorted order.
+GroupMembers members_of(const Frame& frame, const std::vector<std::string>& keys, GroupOrder order,
+                        Groups* groups_out = nullptr) {
+    for (const std::string& key : keys) {
+        if (!frame.has(key)) throw UnexpectedError("KeyError", "'" + key + "'");
+    }
+    Groups groups = group_rows(frame, keys, order);
+    GroupMembers members = group_members(groups);
+    if (groups_out) *groups_out = std::move(groups);
+    return members;
+}
+
+std::vector<const Node*> nodes_after_data(const Call& node) {
+    std::vector<const Node*> out;
+    for (size_t i = 1; i < node.args.size(); ++i) out.push_back(node.args[i].get());
+    return out;
+}
+
+// The pieces of a grouped mutate put back in row order: group g's value covers the rows
+// of members g. Plain numbers are written straight into place; anything else goes through
+// the frame's concatenation.
+Column grouped_column(std::vector<Value> results, const GroupMembers& members, size_t n) {
+    bool numbers = true, integers = true;
+    for (size_t g = 0; g < results.size() && numbers; ++g) {
+        const size_t count = members.offsets[g + 1] - members.offsets[g];
+        if (const Scalar* s = results[g].scalar()) {
+            integers = integers && std::holds_alternative<int64_t>(*s);
+            numbers = std::holds_alternative<int64_t>(*s) || std::holds_alternative<double>(*s);
+        } else if (const Vector* v = results[g].vector()) {
+            integers = integers && v->kind() == Kind::Int64;
+            numbers = !v->is_nullable() &&
+                      (v->kind() == Kind::Int64 || v->kind() == Kind::Float64) &&
+                      (v->size() == count || v->size() == 1);
+        } else {
+            numbers = false;
+        }
+    }
+    if (numbers) {
+        const auto scatter = [&](auto& out, auto read) {
+            for (size_t g = 0; g < results.size(); ++g) {
+                const int64_t* rows = members.rows.data() + members.offsets[g];
+                const size_t count = members.offsets[g + 1] - members.offsets[g];
+                for (size_t r = 0; r < count; ++r) out[rows[r]] = read(results[g], r);
+            }
+        };
+        const auto element = [](const Value& value, size_t r) -> Scalar {
+            if (const Scalar* s = value.scalar()) return *s;
+            const Vector& v = *value.vector();
+            return v.element(v.size() == 1 ? 0 : r);
+        };
+        if (integers) {
+            std::vector<int64_t> out(n);
+            scatter(out, [&](const Value& value, size_t r) {
+                if (const Vector* v = value.vector(); v && v->size() > 1) {
+                    return v->column().values<int64_t>()[r];
+                }
+                return std::get<int64_t>(element(value, r));
+            });
+            return Column(std::move(out));
+        }
+        std::vector<double> out(n);
+        scatter(out, [&](const Value& value, size_t r) {
+            if (const Vector* v = value.vector(); v && v->size() > 1) return v->column().number(r);
+            const Scalar e = element(value, r);
+            if (const auto* i = std::get_if<int64_t>(&e)) return static_cast<double>(*i);
+            return std::get<double>(e);
+        });
+        return Column(std::move(out));
+    }
+    std::vector<Column> pieces;
+    pieces.reserve(results.size());
+    for (size_t g = 0; g < results.size(); ++g) {
+        pieces.push_back(
+            column_for_rows(std::move(results[g]), members.offsets[g + 1] - members.offsets[g]));
+    }
+    std::vector<const Column*> parts;
+    for (const Column& piece : pieces) parts.push_back(&piece);
+    const Column joined = concat_columns(parts);
+    // The joined rows are the groups' rows one group after another.
+    std::vector<int64_t> position(n);
+    for (size_t i = 0; i < members.rows.size(); ++i) position[members.rows[i]] = i;
+    return take(joined, position);
+}
+
+}  // namespace
+
+VerbFunction find_verb(std::string_view name) {
+    for (const VerbEntry& entry : VERB_TABLE) {
+        if (entry.name == name) return entry.function;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> column_names(const std::vector<const Node*>& nodes, const Frame& frame,
+                                      std::string_view verb) {
+    std::vector<std::string> names;
+    for (const Node* node : nodes) {
+        if (node->type == Node::Type::Name) {
+            const std::string& name = static_cast<const Name&>(*node).text;
+            if (!frame.has(name)) {
+                throw RError(std::string(verb) + "(): there is no column called " + name);
+            }
+            names.push_back(name);
+            continue;
+        }
+        if (node->type == Node::Type::Const) {
+            if (const auto* text =
+                    std::get_if<std::string>(&static_cast<const Const&>(*node).value)) {
+                names.push_back(*text);
+                continue;
+            }
+        }
+        throw RError(std::string(verb) + "() takes column names");
+    }
+    return names;
+}
+
+Value verb_filter(const Call& node, const Scope& scope) {
+    const Value data = data_of(node, scope);
+    const FramePtr frame = frame_of(data, "filter");
+    const std::vector<std::string> keys = keys_of(data);
+    const size_t n = frame->nrows();
+    std::vector<uint8_t> keep(n, 1);
+    for (size_t i = 1; i < node.args.size(); ++i) {
+        const Node& condition = *node.args[i];
+        if (keys.empty()) {
+            const Vector mask = keep_rows(evaluate(condition, Scope(scope.environment, frame)));
+            const auto& values = mask.column().bool_values().values;
+            if (values.size() != n && values.size() != 1) lengths_differ(n, values.size());
+            for (size_t r = 0; r < n; ++r) keep[r] &= values[values.size() == 1 ? 0 : r];
+            continue;
+        }
+        // Group by group, as dplyr filters a grouped frame.
+        const GroupMembers members = members_of(*frame, keys, GroupOrder::FirstAppearance);
+        const std::set<std::string> names = names_read(condition);
+        for (size_t g = 0; g + 1 < members.offsets.size(); ++g) {
+            const int64_t* rows = members.rows.data() + members.offsets[g];
+            const size_t count = members.offsets[g + 1] - members.offsets[g];
+            const Vector mask = keep_rows(
+                evaluate(condition, Scope(scope.environment, rows_of(*frame, rows, count, names))));
+            const auto& values = mask.column().bool_values().values;
+            if (values.size() != count && values.size() != 1) lengths_differ(count, values.size());
+            for (size_t r = 0; r < count; ++r) keep[rows[r]] &= values[values.size() == 1 ? 0 : r];
+        }
+    }
+    if (std::all_of(keep.begin(), keep.end(), [](uint8_t k) { return k != 0; })) {
+        return regrouped(frame, keys, data);
+    }
+    return regrouped(std::make_shared<const Frame>(filter_rows(*frame, keep)), keys, data);
+}
+
+Value verb_mutate(const Call& node, const Scope& scope) {
+    const Value data = data_of(node, scope);
+    auto frame = std::make_shared<Frame>(*frame_of(data, "mutate"));
+    const std::vector<std::string> keys = keys_of(data);
+    const size_t n = frame->nrows();
+    for (const auto& [name, expression] : node.named) {
+        if (keys.empty() || n == 0) {
+            Value value = evaluate(*expression, Scope(scope.environment, frame));
+            frame->set(name, column_for_rows(std::move(value), n));
+            continue;
+        }
+        const GroupMembers members = members_of(*frame, keys, GroupOrder::FirstAppearance);
+        const std::set<std::string> names = names_read(*expression);
+        std::vector<Value> results;
+        results.reserve(members.offsets.size());
+        for (size_t g = 0; g + 1 < members.offsets.size(); ++g) {
+            const int64_t* rows = members.rows.data() + members.offsets[g];
+            const size_t count = members.offsets[g + 1] - members.offsets[g];
+            results.push_back(evaluate(
+                *expression, Scope(scope.environment, rows_of(*frame, rows, count, names))));
+        }
+        frame->set(name, grouped_column(std::move(results), members, n));
+    }
+    const FramePtr result = frame;
+    return regrouped(result, keys, data);
+}
+
+Value verb_group_by(const Call& node, const Scope& scope) {
+    const Value data = data_of(node, scope);
+    const FramePtr frame = frame_of(data, "group_by");
+    return Grouped(frame, column_names(nodes_after_data(node), *frame, "group_by"));
+}
+
+Value verb_summarise(const Call& node, const Scope& scope) {
+    const Value data = data_of(node, scope);
+    const FramePtr frame = frame_of(data, "summarise");
+    const std::vector<std::string> keys = keys_of(data);
+    if (keys.empty()) {
+        auto result = std::make_shared<Frame>(1);
+        for (const auto& [name, expression] : node.named) {
+            const Value value = evaluate(*expression, Scope(scope.environment, frame));
+            result->set(name, column_of_values({value}));
+        }
+        return FramePtr(result);
+    }
+    Groups groups;
+    const GroupMembers members = members_of(*frame, keys, GroupOrder::Sorted, &groups);
+    auto result = std::make_shared<Frame>(groups.count());
+    for (const std::string& key : keys)
+        result->set(key, take(frame->column(key), groups.first_row));
+    for (const auto& [name, expression] : node.named) {
+        const std::set<std::string> names = names_read(*expression);
+        std::vector<Value> values;
+        values.reserve(groups.count());
+        for (size_t g = 0; g < groups.count(); ++g) {
+            const int64_t* rows = members.rows.data() + members.offsets[g];
+            const size_t count = members.offsets[g + 1] - members.offsets[g];
+            values.push_back(evaluate(
+                *expression, Scope(scope.environment, rows_of(*frame, rows, count, names))));
+        }
+        result->set(name, column_of_values(values));
+    }
+    return FramePtr(result);
+}
+
+Value verb_ungroup(const Call& node, const Scope& scope) {
+    return frame_of(data_of(node, scope), "ungroup");
+}
+
+}  // namespace quobel::rlang

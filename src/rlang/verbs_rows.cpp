@@ -1,0 +1,241 @@
+// The verbs that reorder, choose, rename, count, deduplicate and join rows and columns.
+#include <algorithm>
+#include <map>
+
+#include "frame/distinct.h"
+#include "frame/gather.h"
+#include "frame/group.h"
+#include "frame/join.h"
+#include "frame/sort.h"
+#include "rlang/evaluator.h"
+#include "rlang/logic.h"
+#include "rlang/rerror.h"
+#include "rlang/verbs.h"
+
+namespace quobel::rlang {
+
+namespace {
+
+Value data_of(const Call& node, const Scope& scope) {
+    if (node.args.empty()) throw index_out_of_range();
+    return evaluate(*node.args[0], scope);
+}
+
+std::vector<const Node*> nodes_after_data(const Call& node) {
+    std::vector<const Node*> out;
+    for (size_t i = 1; i < node.args.size(); ++i) out.push_back(node.args[i].get());
+    return out;
+}
+
+void require_columns(const Frame& frame, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        if (!frame.has(name)) throw UnexpectedError("KeyError", "'" + name + "'");
+    }
+}
+
+// The columns of `frame` named in `names`, in that order.
+FramePtr columns_of(const Frame& frame, const std::vector<std::string>& names) {
+    auto out = std::make_shared<Frame>(frame.nrows());
+    for (const std::string& name : names) out->set(name, frame.column(name));
+    out->attrs = frame.attrs;
+    return out;
+}
+
+std::vector<std::string> without_repeats(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    for (const std::string& name : names) {
+        if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
+    }
+    return out;
+}
+
+}  // namespace
+
+Value verb_arrange(const Call& node, const Scope& scope) {
+    const Value data = data_of(node, scope);
+    const FramePtr frame = frame_of(data, "arrange");
+    std::vector<SortKey> keys;
+    for (const Node* arg : nodes_after_data(node)) {
+        if (arg->type == Node::Type::Call && static_cast<const Call*>(arg)->name == "desc") {
+            const auto& desc = static_cast<const Call&>(*arg);
+            if (desc.args.empty()) throw index_out_of_range();
+            keys.push_back({column_names({desc.args[0].get()}, *frame, "arrange")[0], false});
+        } else {
+            keys.push_back({column_names({arg}, *frame, "arrange")[0], true});
+        }
+    }
+    if (keys.empty()) return data;
+    for (const SortKey& key : keys) require_columns(*frame, {key.name});
+    const FramePtr sorted = std::make_shared<const Frame>(sort_rows(*frame, keys));
+    if (const Grouped* g = data.grouped()) return Grouped(sorted, g->keys);
+    return sorted;
+}
+
+Value verb_select(const Call& node, const Scope& scope) {
+    const FramePtr frame = frame_of(data_of(node, scope), "select");
+    std::vector<std::string> keep, drop;
+    for (const Node* arg : nodes_after_data(node)) {
+        if (arg->type == Node::Type::Unary && static_cast<const Unary*>(arg)->op == "-") {
+            const auto names =
+                column_names({static_cast<const Unary*>(arg)->operand.get()}, *frame, "select");
+            drop.insert(drop.end(), names.begin(), names.end());
+        } else {
+            const auto names = column_names({arg}, *frame, "select");
+            keep.insert(keep.end(), names.begin(), names.end());
+        }
+    }
+    if (!keep.empty() && !drop.empty()) {
+        throw RError("select(): keep columns or drop them, not both at once");
+    }
+    if (!drop.empty()) {
+        require_columns(*frame, drop);
+        std::vector<std::string> rest;
+        for (const std::string& name : frame->names()) {
+            if (std::find(drop.begin(), drop.end(), name) == drop.end()) rest.push_back(name);
+        }
+        return columns_of(*frame, rest);
+    }
+    // A name given twice is kept once, as dplyr keeps it.
+    keep = without_repeats(keep);
+    require_columns(*frame, keep);
+    return columns_of(*frame, keep);
+}
+
+Value verb_rename(const Call& node, const Scope& scope) {
+    const FramePtr frame = frame_of(data_of(node, scope), "rename");
+    std::vector<std::pair<std::string, std::string>> renames;  // old -> new, in order
+    for (const auto& [new_name, old_node] : node.named) {
+        std::string old_name = column_names({old_node.get()}, *frame, "rename")[0];
+        if (!frame->has(old_name)) {
+            throw RError("rename(): there is no column called " + old_name);
+        }
+        const auto it = std::find_if(renames.begin(), renames.end(),
+                                     [&](const auto& entry) { return entry.first == old_name; });
+        if (it != renames.end()) {
+            it->second = new_name;
+        } else {
+            renames.emplace_back(std::move(old_name), new_name);
+        }
+    }
+    std::vector<std::string> names;
+    for (std::string name : frame->names()) {
+        for (const auto& [old_name, new_name] : renames) {
+            if (old_name == name) {
+                name = new_name;
+                break;
+            }
+        }
+        names.push_back(std::move(name));
+    }
+    // No two columns may share a name afterwards.
+    for (size_t i = 0; i < names.size(); ++i) {
+        for (size_t j = i + 1; j < names.size(); ++j) {
+            if (names[i] == names[j]) {
+                throw RError("rename(): there is already a column called " + names[i]);
+            }
+        }
+    }
+    auto renamed = std::make_shared<Frame>(frame->nrows());
+    for (size_t c = 0; c < frame->ncols(); ++c) renamed->set(names[c], frame->column(c));
+    renamed->attrs = frame->attrs;
+    return FramePtr(renamed);
+}
+
+Value verb_count(const Call& node, const Scope& scope) {
+    const Value data = data_of(node, scope);
+    const FramePtr frame = frame_of(data, "count");
+    std::vector<std::string> names = column_names(nodes_after_data(node), *frame, "count");
+    // A grouped frame is counted per group, the grouping columns first, as dplyr counts.
+    if (const Grouped* g = data.grouped()) {
+        std::vector<std::string> all = g->keys;
+        all.insert(all.end(), names.begin(), names.end());
+        names = without_repeats(all);
+    }
+    if (names.empty()) {
+        auto result = std::make_shared<Frame>(1);
+        result->set("n", Column(std::vector<double>{static_cast<double>(frame->nrows())}));
+        return FramePtr(result);
+    }
+    require_columns(*frame, names);
+    const Groups groups = group_rows(*frame, names, GroupOrder::Sorted);
+    auto result = std::make_shared<Frame>(groups.count());
+    for (const std::string& name : names)
+        result->set(name, take(frame->column(name), groups.first_row));
+    result->set("n", Column(std::vector<double>(groups.sizes.begin(), groups.sizes.end())));
+    return FramePtr(result);
+}
+
+Value verb_distinct(const Call& node, const Scope& scope) {
+    const FramePtr frame = frame_of(data_of(node, scope), "distinct");
+    std::vector<std::string> names =
+        without_repeats(column_names(nodes_after_data(node), *frame, "distinct"));
+    require_columns(*frame, names);
+    const bool all_columns = names.empty();
+    if (all_columns) names = frame->names();
+    if (names.empty()) return frame;
+    const std::vector<int64_t> rows = distinct_rows(*frame, names, GroupOrder::FirstAppearance);
+    const FramePtr kept = all_columns ? frame : columns_of(*frame, names);
+    if (rows.size() == frame->nrows()) return kept;
+    return std::make_shared<const Frame>(take_rows(*kept, rows));
+}
+
+Value verb_left_join(const Call& node, const Scope& scope) {
+    if (node.args.size() < 2) throw RError("left_join(x, y, by = \"key\")");
+    const FramePtr left = frame_of(evaluate(*node.args[0], scope), "left_join");
+    const Value right_value = evaluate(*node.args[1], scope);
+    const FramePtr* right_frame = right_value.frame();
+    if (!right_frame) throw RError("left_join() needs a second data frame");
+    const Frame& right = **right_frame;
+    std::vector<std::string> keys;
+    if (const Node* by = node.argument("by")) {
+        const Value given = evaluate(*by, Scope(scope.environment));
+        if (const List* list = given.list()) {
+            for (const Value& item : list->items) {
+                const Scalar* s = item.scalar();
+                const auto* text = s ? std::get_if<std::string>(s) : nullptr;
+                if (!text) throw RError("left_join(): by names the key columns, as texts");
+                keys.push_back(*text);
+            }
+        } else {
+            const Scalar* s = given.scalar();
+            const auto* text = s ? std::get_if<std::string>(s) : nullptr;
+            if (!text) throw RError("left_join(): by names the key columns, as texts");
+            keys.push_back(*text);
+        }
+    } else {
+        for (const std::string& name : left->names()) {
+            if (right.has(name)) keys.push_back(name);
+        }
+        if (keys.empty()) throw RError("left_join(): no columns in common; say by = \"key\"");
+    }
+    keys = without_repeats(keys);
+    require_columns(*left, keys);
+    require_columns(right, keys);
+    const JoinRows rows = join_rows(*left, right, keys, keys, JoinKind::Left, JoinOrder::Left);
+    auto result = std::make_shared<Frame>(rows.left.size());
+    const auto is_key = [&](const std::string& name) {
+        return std::find(keys.begin(), keys.end(), name) != keys.end();
+    };
+    for (size_t c = 0; c < left->ncols(); ++c) {
+        const std::string& name = left->name(c);
+        const bool clash = !is_key(name) && right.has(name);
+        const std::string target = clash ? name + "_x" : name;
+        if (result->has(target)) {
+            throw RError("left_join(): there is already a column called " + target);
+        }
+        result->set(target, take(left->column(c), rows.left));
+    }
+    for (size_t c = 0; c < right.ncols(); ++c) {
+        const std::string& name = right.name(c);
+        if (is_key(name)) continue;
+        const bool clash = left->has(name);
+        const std::string target = clash ? name + "_y" : name;
+        if (result->has(target))
+            throw RError("left_join(): there is already a column called " + target);
+        result->set(target, take(right.column(c), rows.right));
+    }
+    result->attrs = left->attrs;
+    return FramePtr(result);
+}
+
+}  // namespace quobel::rlang

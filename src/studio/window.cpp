@@ -1,0 +1,383 @@
+#include "studio/window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyleHints>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
+#include <exception>
+#include <string>
+
+#include "lang/program.h"
+#include "session/error_report.h"
+#include "session/version.h"
+#include "studio/command_line.h"
+#include "studio/highlighter.h"
+#include "text/number_text.h"
+#include "text/pystring.h"
+
+namespace quobel::studio {
+
+namespace {
+
+QString from_std(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string to_std(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+#ifdef Q_OS_MACOS
+const QString shortcut_key = "Cmd";
+#else
+const QString shortcut_key = "Ctrl";
+#endif
+
+QString grouped(int64_t count) {
+    return from_std(text::group_thousands(std::to_string(count)));
+}
+
+// Restores the cursor however the call it guards ends.
+struct WaitCursor {
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// What Results shows for a failure that escaped the controller.
+QString escaped_failure_text(const std::exception& error) {
+    return from_std("unexpected error: " + failure_type(error) + ": " + error.what() +
+                    "\nr(999);\n");
+}
+
+}  // namespace
+
+QFrame* titled(const QString& title, QWidget* widget, QWidget* extra) {
+    auto* frame = new QFrame;
+    frame->setObjectName("pane");
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(10, 8, 10, 6);
+    layout->setSpacing(5);
+    auto* caption_row = new QHBoxLayout;
+    caption_row->setContentsMargins(0, 0, 0, 0);
+    auto* caption = new QLabel(title.toUpper());
+    caption->setObjectName("paneCaption");
+    QFont font = ui_font(10, QFont::DemiBold);
+    font.setLetterSpacing(QFont::PercentageSpacing, 108);
+    caption->setFont(font);
+    caption_row->addWidget(caption);
+    caption_row->addStretch(1);
+    if (extra) caption_row->addWidget(extra);
+    layout->addLayout(caption_row);
+    layout->addWidget(widget);
+    return frame;
+}
+
+QString state_line(const controller::Status& status) {
+    QString name = "no data";
+    if (status.file && !status.file->empty()) name = QFileInfo(from_std(*status.file)).fileName();
+    return name + "    " + grouped(status.obs) + " obs    " + grouped(status.vars) + " vars    " +
+           from_std(status.cwd);
+}
+
+StudioWindow::StudioWindow(std::unique_ptr<controller::Studio> given)
+    : studio(given ? std::move(given) : std::make_unique<controller::Studio>()) {
+    setWindowTitle(WINDOW_TITLE);
+    resize(1180, 760);
+    build_panes();
+    apply_theme();
+    follow_system_theme();
+    refresh_state();
+    command_line->setFocus();
+    write(from_std("Quobel " + std::string(VERSION) +
+                   "\nType a command below, or open a do-file with ") +
+          shortcut_key + "+O.\n\n");
+}
+
+StudioWindow::~StudioWindow() = default;
+
+void StudioWindow::build_panes() {
+    history_list = new QListWidget;
+    history_list->setFont(ui_font(11));
+    connect(history_list, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { command_line->setText(item->text()); });
+    connect(history_list, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { run_command(item->text()); });
+
+    variable_table = new QTableWidget(0, 3);
+    variable_table->setHorizontalHeaderLabels({"Variable", "Type", "Label"});
+    variable_table->verticalHeader()->hide();
+    variable_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    variable_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    variable_table->horizontalHeader()->setStretchLastSection(true);
+    connect(variable_table, &QTableWidget::itemDoubleClicked, this, &StudioWindow::insert_variable);
+    variable_table->setFont(ui_font(11));
+
+    variable_filter = new QLineEdit;
+    variable_filter->setPlaceholderText("filter");
+    variable_filter->setFont(ui_font(11));
+    variable_filter->setClearButtonEnabled(true);
+    variable_filter->setFixedWidth(130);
+    connect(variable_filter, &QLineEdit::textChanged, this, &StudioWindow::filter_variables);
+
+    auto* left = new QSplitter(Qt::Vertical);
+    left->addWidget(titled("History", history_list));
+    left->addWidget(titled("Variables", variable_table, variable_filter));
+    left->setSizes({260, 460});
+
+    results = new QPlainTextEdit;
+    results->setReadOnly(true);
+    results->setFont(mono_font());
+    results->setLineWrapMode(QPlainTextEdit::NoWrap);
+    results->setMaximumBlockCount(RESULTS_LIMIT);
+
+    data_note = new QLabel;
+    data_note->setObjectName("dataNote");
+    data_note->setFont(ui_font(11));
+    data_note->hide();
+
+    data_view = new QTableView;
+    data_view->setFont(mono_font(11));
+    data_view->setAlternatingRowColors(true);
+    data_view->setToolTip("Read-only. Change values with replace, generate or recode.");
+
+    tabs = new QTabWidget;
+    tabs->setTabsClosable(true);
+
+    data_pane = new QWidget;
+    auto* data_layout = new QVBoxLayout(data_pane);
+    data_layout->setContentsMargins(0, 0, 0, 0);
+    data_layout->setSpacing(4);
+    data_layout->addWidget(data_note);
+    data_layout->addWidget(data_view);
+
+    tabs->addTab(results, "Results");
+    tabs->addTab(data_pane, "Data");
+    for (int index : {0, 1}) {
+        for (auto side : {QTabBar::LeftSide, QTabBar::RightSide}) {
+            if (QWidget* button = tabs->tabBar()->tabButton(index, side)) button->deleteLater();
+            tabs->tabBar()->setTabButton(index, side, nullptr);
+        }
+    }
+
+    auto* main_splitter = new QSplitter(Qt::Horizontal);
+    main_splitter->addWidget(left);
+    main_splitter->addWidget(tabs);
+    main_splitter->setSizes({300, 880});
+
+    command_line = new CommandLine;
+    connect(command_line, &CommandLine::submitted, this, &StudioWindow::run_command);
+    pending.clear();
+
+    auto* prompt_row = new QHBoxLayout;
+    prompt_row->setContentsMargins(6, 2, 6, 2);
+    prompt_label = new QLabel(".");
+    prompt_label->setFont(mono_font());
+    prompt_row->addWidget(prompt_label);
+    prompt_row->addWidget(command_line);
+
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    notice_area = new QVBoxLayout;
+    notice_area->setContentsMargins(0, 0, 0, 0);
+    notice_area->setSpacing(0);
+    layout->addLayout(notice_area, 0);
+    layout->addWidget(main_splitter, 1);
+    layout->addLayout(prompt_row);
+    setCentralWidget(central);
+
+    status = statusBar();
+    state_label = new QLabel;
+    state_label->setFont(ui_font(11));
+    status->addPermanentWidget(state_label);
+}
+
+void StudioWindow::run_command(const QString& line) {
+    pending = pending.isEmpty() ? line : pending + "\n" + line;
+    if (program::needs_more_lines(to_std(pending))) {
+        prompt_label->setText(">");
+        status->showMessage("block open -- close it with }", 4000);
+        return;
+    }
+    const QString text = pending;
+    pending.clear();
+    prompt_label->setText(".");
+    controller::Result result;
+    try {
+        WaitCursor wait;
+        result = studio->run_command(to_std(text));
+    } catch (const std::exception& error) {
+        // Nothing may end the program from a slot: the failure is shown like any other.
+        write(escaped_failure_text(error), true);
+        refresh_state();
+        return;
+    }
+    if (result.quit) {
+        close();
+        return;
+    }
+    write(from_std(result.text), !result.ok);
+    refresh_state();
+}
+
+void StudioWindow::run_text(const QString& script, const std::optional<QString>& name) {
+    controller::Result result;
+    try {
+        WaitCursor wait;
+        const std::string name_text = name ? to_std(*name) : std::string();
+        result = name ? studio->run_script(to_std(script), std::string_view(name_text))
+                      : studio->run_script(to_std(script));
+    } catch (const std::exception& error) {
+        write(escaped_failure_text(error), true);
+        refresh_state();
+        return;
+    }
+    tabs->setCurrentWidget(results);
+    write(from_std(result.text), !result.ok);
+    refresh_state();
+}
+
+void StudioWindow::write(const QString& text, bool failed) {
+    if (text.isEmpty()) return;
+    QTextCursor cursor = results->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    const std::string whole = to_std(text);
+    for (std::string_view piece : text::py_splitlines(whole, true)) {
+        const QString line = from_std(piece);
+        QTextCharFormat format;
+        if (const auto colour = line_colour(line, failed)) format.setForeground(*colour);
+        cursor.insertText(line, format);
+    }
+    results->setTextCursor(cursor);
+    results->ensureCursorVisible();
+}
+
+std::optional<QColor> StudioWindow::line_colour(const QString& line, bool failed) const {
+    if (line.startsWith(". ")) return token("echo");
+    if (failed) {
+        const std::string text = to_std(line);
+        const std::string_view trimmed = text::py_rstrip(text);
+        if (line.startsWith("r(") || text::py_lower(text).find("error") != std::string::npos ||
+            (!trimmed.empty() && trimmed.back() == ';'))
+            return token("error");
+    }
+    return std::nullopt;
+}
+
+void StudioWindow::recolour_results() {
+    QTextDocument* document = results->document();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+        const QString line = block.text();
+        cursor.setPosition(block.position());
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        format.setForeground(line_colour(line, line.startsWith("r(")).value_or(token("ink")));
+        cursor.setCharFormat(format);
+    }
+    cursor.endEditBlock();
+}
+
+void StudioWindow::copy_results() {
+    QGuiApplication::clipboard()->setText(results->toPlainText());
+    status->showMessage("results copied", 3000);
+}
+
+void StudioWindow::clear_results() {
+    results->clear();
+}
+
+void StudioWindow::refresh_state() {
+    const auto rows = studio->variables();
+    variable_table->setRowCount(static_cast<int>(rows.size()));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const int row = static_cast<int>(r);
+        variable_table->setItem(row, 0, new QTableWidgetItem(from_std(rows[r].name)));
+        variable_table->setItem(row, 1, new QTableWidgetItem(from_std(rows[r].type)));
+        variable_table->setItem(row, 2, new QTableWidgetItem(from_std(rows[r].label)));
+    }
+    variable_table->resizeColumnToContents(0);
+    variable_table->resizeColumnToContents(1);
+    filter_variables(variable_filter->text());
+
+    history_list->clear();
+    for (const auto& entry : studio->history()) {
+        auto* item = new QListWidgetItem(from_std(entry.command));
+        item->setToolTip(item->text());
+        if (!entry.ok) item->setForeground(token("error"));
+        history_list->addItem(item);
+    }
+    history_list->scrollToBottom();
+
+    state_label->setText(state_line(studio->status()));
+}
+
+void StudioWindow::filter_variables(const QString& text) {
+    const std::string needle = text::py_lower(text::py_strip(to_std(text)));
+    for (int row = 0; row < variable_table->rowCount(); ++row) {
+        std::string haystack;
+        if (const auto* name = variable_table->item(row, 0)) haystack += to_std(name->text());
+        haystack += " ";
+        if (const auto* label = variable_table->item(row, 2)) haystack += to_std(label->text());
+        const bool hide =
+            !needle.empty() && text::py_lower(haystack).find(needle) == std::string::npos;
+        variable_table->setRowHidden(row, hide);
+    }
+}
+
+void StudioWindow::insert_variable(QTableWidgetItem* item) {
+    if (const auto* name = variable_table->item(item->row(), 0))
+        command_line->insert_word(name->text());
+}
+
+void StudioWindow::apply_theme() {
+    tokens = studio::tokens();
+    setStyleSheet(from_std(stylesheet(tokens)));
+    set_palette(tokens);
+    recolour_results();
+}
+
+void StudioWindow::follow_system_theme() {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this,
+            [this](Qt::ColorScheme) { apply_theme(); });
+#endif
+}
+
+QColor StudioWindow::token(const char* name) const {
+    return QColor(from_std(colour_of(tokens, name).value_or("")));
+}
+
+int run_studio(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(WINDOW_TITLE);
+    StudioWindow window;
+    window.show();
+    window.raise();
+    window.activateWindow();
+    return QApplication::exec();
+}
+
+}  // namespace quobel::studio

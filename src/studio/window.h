@@ -1,0 +1,98 @@
+#pragma once
+// The studio's main window: History over Variables on the left, the Results and Data tabs on
+// the right, the prompt along the bottom and the state line in the status bar. It computes
+// nothing itself: every command goes as text through the controller, and the window shows
+// what comes back.
+
+#include <QColor>
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "controller/studio.h"
+#include "studio/theme.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QStatusBar;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+class QTableWidgetItem;
+class QVBoxLayout;
+
+namespace quobel::studio {
+
+class CommandLine;
+
+inline constexpr const char* WINDOW_TITLE = "Quobel";
+// The most lines the Results pane keeps.
+inline constexpr int RESULTS_LIMIT = 200000;
+
+// A captioned pane: the title upper-cased above the widget, an optional control at the right
+// end of the caption row.
+QFrame* titled(const QString& title, QWidget* widget, QWidget* extra = nullptr);
+
+// The status line: the data file's base name (or "no data"), the counts and the directory.
+QString state_line(const controller::Status& status);
+
+class StudioWindow : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    // A window over the controller given, or over a new one.
+    explicit StudioWindow(std::unique_ptr<controller::Studio> studio = nullptr);
+    ~StudioWindow() override;
+
+    // Runs one line as typed (or collects it into an open { block).
+    void run_command(const QString& line);
+    // Runs a do-file text and brings Results to the front.
+    void run_text(const QString& script, const std::optional<QString>& name = std::nullopt);
+    // Appends text to Results, colouring echo lines and, for a failure, error lines.
+    void write(const QString& text, bool failed = false);
+    // The colour of one Results line, or none for ordinary text.
+    std::optional<QColor> line_colour(const QString& line, bool failed = false) const;
+    void recolour_results();
+    void copy_results();
+    void clear_results();
+
+    // Variables, History and the state line rebuilt from the controller.
+    void refresh_state();
+    void filter_variables(const QString& text);
+    void insert_variable(QTableWidgetItem* item);
+
+    // Paints the window in the palette the system setting calls for.
+    void apply_theme();
+
+    std::unique_ptr<controller::Studio> studio;
+    QListWidget* history_list = nullptr;
+    QTableWidget* variable_table = nullptr;
+    QLineEdit* variable_filter = nullptr;
+    QPlainTextEdit* results = nullptr;
+    QLabel* data_note = nullptr;
+    QTableView* data_view = nullptr;
+    QTabWidget* tabs = nullptr;
+    QWidget* data_pane = nullptr;
+    CommandLine* command_line = nullptr;
+    QLabel* prompt_label = nullptr;
+    QString pending;
+    QVBoxLayout* notice_area = nullptr;
+    QStatusBar* status = nullptr;
+    QLabel* state_label = nullptr;
+    Palette tokens;
+
+  private:
+    void build_panes();
+    void follow_system_theme();
+    QColor token(const char* name) const;
+};
+
+// Makes the application and the window, shows it and runs the event loop; the loop's exit code.
+int run_studio(int argc, char** argv);
+
+}  // namespace quobel::studio
