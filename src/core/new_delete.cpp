@@ -1,6 +1,7 @@
 // The program's operator new and delete: requests of kLargeBlock bytes or more go to the pool
 // of large blocks (core/large_blocks.h), the rest to malloc as before. Left out under the
-// address and thread sanitizers, which bring their own.
+// address and thread sanitizers, which bring their own, and when the build links a packaged
+// allocator instead (QUOBEL_ALLOCATOR in CMakeLists.txt).
 #include <cstdlib>
 #include <new>
 
@@ -14,6 +15,13 @@
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define QUOBEL_NO_POOL 1
+#endif
+
+#if defined(QUOBEL_ALLOCATOR_jemalloc)
+// jemalloc's own policy: huge pages, and freed pages kept for half a minute.
+extern "C" {
+const char* malloc_conf = "thp:always,dirty_decay_ms:30000,muzzy_decay_ms:30000";
+}
 #endif
 
 #if !defined(QUOBEL_NO_POOL) && !defined(QUOBEL_SYSTEM_ALLOCATOR)

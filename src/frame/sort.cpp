@@ -10,6 +10,7 @@
 #include "frame/factorize.h"
 #include "frame/gather.h"
 #include "frame/large_vector.h"
+#include "frame/parallel.h"
 #include "frame/radix.h"
 
 namespace quobel {
@@ -23,26 +24,38 @@ constexpr uint64_t kMissingKey = std::numeric_limits<uint64_t>::max();
 template <class I>
 void sort_by(std::vector<I>& perm, OrderKeys& row_keys, bool ascending, bool identity) {
     const size_t n = perm.size();
+    const size_t chunks = chunk_count(n);
     std::vector<uint64_t> keys;
     if (identity) {
         keys.swap(row_keys.keys);
     } else {
         keys = large_vector<uint64_t>(n);
-        for (size_t i = 0; i < n; ++i) keys[i] = row_keys.keys[perm[i]];
+        parallel_chunks(n, chunks, [&](size_t, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) keys[i] = row_keys.keys[perm[i]];
+        });
         row_keys.keys = {};
     }
     const bool may_miss = row_keys.may_miss;
-    uint64_t lo = kMissingKey, hi = 0;
-    bool any_missing = false;
-    for (auto& k : keys) {
-        if (may_miss && k == kMissingKey) {
-            any_missing = true;
-            continue;
+    std::vector<uint64_t> los(chunks, kMissingKey), his(chunks, 0);
+    std::vector<uint8_t> missing(chunks, 0);
+    parallel_chunks(n, chunks, [&](size_t c, size_t begin, size_t end) {
+        uint64_t l = kMissingKey, h = 0;
+        for (size_t i = begin; i < end; ++i) {
+            uint64_t& k = keys[i];
+            if (may_miss && k == kMissingKey) {
+                missing[c] = 1;
+                continue;
+            }
+            if (!ascending) k = may_miss ? kMissingKey - 1 - k : ~k;
+            l = std::min(l, k);
+            h = std::max(h, k);
         }
-        if (!ascending) k = may_miss ? kMissingKey - 1 - k : ~k;
-        lo = std::min(lo, k);
-        hi = std::max(hi, k);
-    }
+        los[c] = l;
+        his[c] = h;
+    });
+    const uint64_t lo = *std::min_element(los.begin(), los.end());
+    const uint64_t hi = *std::max_element(his.begin(), his.end());
+    const bool any_missing = std::find(missing.begin(), missing.end(), 1) != missing.end();
     if (lo > hi) return;  // every key missing
     // Relative keys from 0, missing ones just above the largest.
     const uint64_t missing_rel = hi - lo + 1;
@@ -60,15 +73,22 @@ void sort_by(std::vector<I>& perm, OrderKeys& row_keys, bool ascending, bool ide
         perm.swap(sorted);
     } else if (bits <= 32) {
         std::vector<uint32_t> narrow = large_vector<uint32_t>(n);
-        for (size_t i = 0; i < n; ++i) {
-            const uint64_t k = keys[i];
-            narrow[i] =
-                static_cast<uint32_t>((any_missing && k == kMissingKey) ? missing_rel : k - lo);
-        }
+        parallel_chunks(n, chunks, [&](size_t, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const uint64_t k = keys[i];
+                narrow[i] =
+                    static_cast<uint32_t>((any_missing && k == kMissingKey) ? missing_rel : k - lo);
+            }
+        });
         keys = {};
         radix::sort(narrow, perm, bits);
     } else {
-        for (auto& k : keys) k = (any_missing && k == kMissingKey) ? missing_rel : k - lo;
+        parallel_chunks(n, chunks, [&](size_t, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                uint64_t& k = keys[i];
+                k = (any_missing && k == kMissingKey) ? missing_rel : k - lo;
+            }
+        });
         radix::sort(keys, perm, bits);
     }
 }
@@ -84,8 +104,10 @@ std::vector<int64_t> sorted_positions(const std::vector<ColumnSortKey>& keys, si
         sort_by(perm, row_keys, keys[k].ascending, identity);
         identity = false;
     }
-    std::vector<int64_t> out = large_reserved<int64_t>(n);
-    out.assign(perm.begin(), perm.end());
+    std::vector<int64_t> out = large_vector<int64_t>(n);
+    parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) out[i] = static_cast<int64_t>(perm[i]);
+    });
     return out;
 }
 
