@@ -2,6 +2,8 @@
 
 #include "data/register_commands.h"
 #include "session/session_commands.h"
+#include "survival/register_commands.h"
+#include "timeseries/register_commands.h"
 
 namespace quobel {
 
@@ -119,8 +121,8 @@ void register_all_commands(Registry& registry) {
     //   graph::register_commands(registry);
     //   charts::register_commands(registry);      coefplot
     //   survey::register_commands(registry);      svy_tabulate
-    //   survival::register_commands(registry);
-    //   timeseries::register_commands(registry);
+    survival::register_commands(registry);    // stset, sts (stcox still to come)
+    timeseries::register_commands(registry);  // tsset, tssmooth, tsdecomp (tsline to come)
     //   help::register_commands(registry);        recipe, then manual
 }
 

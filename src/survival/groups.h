@@ -1,0 +1,27 @@
+#pragma once
+// The blocks `sts` estimates separately: one unlabelled block, or one per value of the by()
+// column in ascending order of value, labelled "x = value" (its value label where it has one).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/frame.h"
+
+namespace quobel {
+class Session;
+struct Command;
+}  // namespace quobel
+
+namespace quobel::survival {
+
+struct GroupBlock {
+    std::optional<std::string> label;
+    Frame rows;
+};
+
+// StataError "variable X not found" when by() names no column of the rows.
+std::vector<GroupBlock> survival_groups(const Session& session, const Frame& rows,
+                                        const Command& command);
+
+}  // namespace quobel::survival

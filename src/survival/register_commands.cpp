@@ -1,0 +1,14 @@
+#include "survival/register_commands.h"
+
+#include "session/registry.h"
+#include "survival/sts.h"
+#include "survival/stset.h"
+
+namespace quobel::survival {
+
+void register_commands(Registry& registry) {
+    registry.register_command("stset", do_stset, 4);
+    registry.register_command("sts", do_sts, 3);
+}
+
+}  // namespace quobel::survival

@@ -1,0 +1,148 @@
+#include "survival/sts.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "core/errors.h"
+#include "data/numeric_values.h"
+#include "data/qualifiers.h"
+#include "lang/command.h"
+#include "session/session.h"
+#include "survival/groups.h"
+#include "survival/settings.h"
+#include "survival/stset.h"
+#include "text/number_parse.h"
+#include "text/number_text.h"
+#include "text/pystring.h"
+
+namespace quobel::survival {
+
+namespace {
+
+const std::string kListRule(78, '-');
+const std::string kListHeader =
+    "        Beg.          Net            Survivor      Std.\n"
+    "  Time    Total   Fail   Lost         function     Error     [95% conf. int.]\n" +
+    kListRule;
+
+enum class Subcommand { List, Graph, Test };
+
+Subcommand subcommand_of(const std::string& word) {
+    if (word == "list" || word == "lis" || word == "li" || word == "l") return Subcommand::List;
+    if (word == "graph" || word == "gra" || word == "g") return Subcommand::Graph;
+    if (word == "test" || word == "tes" || word == "te") return Subcommand::Test;
+    throw StataError("sts " + word + " is not supported; the subcommands are list, graph and test");
+}
+
+// The chosen times of at(), or nothing when at is absent, bare or empty.
+std::optional<std::vector<double>> chosen_times(const Command& command) {
+    const std::optional<OptionValue> at = command.option("at");
+    if (!at || at->is_bare() || at->text().empty()) return std::nullopt;
+    std::string text = at->text();
+    std::replace(text.begin(), text.end(), ',', ' ');
+    std::vector<double> times;
+    for (std::string_view word : text::py_split(text)) times.push_back(text::python_float(word));
+    return times;
+}
+
+SurvivorTable estimate_of(const Frame& rows) {
+    const std::vector<double> times = data::coerced_numbers(rows.column("_t"));
+    const std::vector<double> events = data::coerced_numbers(rows.column("_d"));
+    std::vector<int64_t> indicators(events.size());
+    for (size_t i = 0; i < events.size(); ++i) indicators[i] = static_cast<int64_t>(events[i]);
+    return kaplan_meier(times, indicators);
+}
+
+std::string block_text(const std::optional<std::string>& label, const SurvivorTable& rows) {
+    std::string text;
+    if (label) text += "-> " + *label + "\n";
+    text += kListHeader + "\n";
+    const size_t shown = std::min(rows.size(), MAX_ROWS_LISTED);
+    for (size_t i = 0; i < shown; ++i) text += (i ? "\n" : "") + format_row(rows[i]);
+    text += "\n" + kListRule;
+    if (rows.size() > MAX_ROWS_LISTED)
+        text += "\n(" + text::thousands(static_cast<int64_t>(rows.size() - MAX_ROWS_LISTED)) +
+                " more rows not shown; use at() to choose the times you want)";
+    return text;
+}
+
+}  // namespace
+
+SurvivorTable at_times(const SurvivorTable& estimate, std::vector<double> chosen) {
+    std::sort(chosen.begin(), chosen.end());
+    SurvivorTable rows;
+    double previous = 0.0;
+    for (double t : chosen) {
+        SurvivorRow row;
+        row.time = t;
+        row.total = 0;
+        for (const SurvivorRow& r : estimate)
+            if (r.time > previous) {
+                row.total = r.total;
+                break;
+            }
+        row.survivor = 1.0;
+        row.se = 0.0;
+        row.low = row.high = kNaN;
+        for (const SurvivorRow& r : estimate) {
+            if (r.time > t) break;
+            row.survivor = r.survivor;
+            row.se = r.se;
+            row.low = r.low;
+            row.high = r.high;
+            if (r.time > previous) {
+                row.fail += r.fail;
+                row.lost += r.lost;
+            }
+        }
+        rows.push_back(row);
+        previous = t;
+    }
+    return rows;
+}
+
+std::string sts_list(Session& session, const Command& command) {
+    std::vector<std::string> columns = {"_t", "_d"};
+    if (const auto by = command.option("by"); by && !by->is_bare()) columns.push_back(by->text());
+    const Frame rows = usable_rows(session, command, columns);
+    if (rows.nrows() == 0) throw StataError("no observations");
+    const std::optional<std::vector<double>> chosen = chosen_times(command);
+    std::vector<std::string> blocks;
+    for (const GroupBlock& block : survival_groups(session, rows, command)) {
+        const SurvivorTable estimate = estimate_of(block.rows);
+        blocks.push_back(block_text(block.label, chosen ? at_times(estimate, *chosen) : estimate));
+    }
+    session.note("# Kaplan-Meier: S(t) = product(1 - d/n); Greenwood variance; log-log interval");
+    std::string text =
+        "Failure _d:  " + session.st->fail + "\nAnalysis time _t:  " + session.st->time + "\n\n";
+    for (size_t i = 0; i < blocks.size(); ++i) text += (i ? "\n\n" : "") + blocks[i];
+    return text;
+}
+
+std::string sts_graph(Session&, const Command&) {
+    throw StataError("sts graph is not supported yet");
+}
+
+std::string sts_test(Session&, const Command&, const std::vector<std::string>&) {
+    throw StataError("sts test is not supported yet");
+}
+
+std::string do_sts(Session& session, const Command& command) {
+    data::refuse_unused(command, "sts", {.if_in = true});
+    std::vector<std::string> words;
+    for (std::string_view word : text::py_split(command.body)) words.emplace_back(word);
+    if (words.empty()) throw StataError("sts what? list, graph or test");
+    const std::string word = text::py_lower(words.front());
+    switch (subcommand_of(word)) {
+        case Subcommand::List:
+            return sts_list(session, command);
+        case Subcommand::Graph:
+            return sts_graph(session, command);
+        case Subcommand::Test:
+            return sts_test(session, command,
+                            std::vector<std::string>(words.begin() + 1, words.end()));
+    }
+    return {};
+}
+
+}  // namespace quobel::survival

@@ -1,0 +1,221 @@
+// stset: the four marker columns, the settings on the session, the settings block.
+#include "survival/stset.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/errors.h"
+#include "data/numeric_values.h"
+#include "data/qualifiers.h"
+#include "data/selection.h"
+#include "frame/gather.h"
+#include "lang/command.h"
+#include "lang/varlist.h"
+#include "session/session.h"
+#include "survival/settings.h"
+#include "text/number_parse.h"
+#include "text/number_text.h"
+#include "text/pystring.h"
+
+namespace quobel::survival {
+
+namespace {
+
+const std::string kRule(74, '-');
+const std::vector<std::string> kMarkerColumns = {"_st", "_d", "_t", "_t0"};
+const std::vector<std::string> kUnsupportedOptions = {"id", "enter", "origin", "exit", "scale"};
+
+std::string right(const std::string& text, size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string count_in_9(int64_t value) {
+    return right(text::thousands(value), 9);
+}
+
+// A whole number of a double, halves to even, with thousands commas; "nan" when not finite.
+std::string rounded_thousands(double value) {
+    if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf");
+    const double whole = std::nearbyint(value);
+    return text::group_thousands(text::whole_digits(whole));
+}
+
+std::string condition_text(const std::string& fail,
+                           const std::optional<std::vector<double>>& codes) {
+    if (!codes) return fail + " != 0 & " + fail + " < .";
+    std::string text = fail + " == ";
+    for (size_t i = 0; i < codes->size(); ++i) {
+        if (i) text += " ";
+        text += text::printf_g((*codes)[i], 6);
+    }
+    return text;
+}
+
+std::string event_test(const std::optional<std::vector<double>>& codes) {
+    if (!codes) return "status.notna() & (status != 0)";
+    std::string list;
+    for (size_t i = 0; i < codes->size(); ++i) {
+        if (i) list += ", ";
+        list += text::python_repr((*codes)[i]);
+    }
+    return "status.isin([" + list + "])";
+}
+
+bool is_event(double value, const std::optional<std::vector<double>>& codes) {
+    if (std::isnan(value)) return false;
+    if (!codes) return value != 0.0;
+    return std::binary_search(codes->begin(), codes->end(), value);
+}
+
+}  // namespace
+
+std::pair<std::string, std::optional<std::vector<double>>> parse_failure(
+    std::string_view text, const std::vector<std::string>& columns) {
+    const std::string stripped(text::py_strip(text));
+    std::string name;
+    std::optional<std::vector<double>> codes;
+    if (const size_t at = stripped.find("=="); at != std::string::npos) {
+        name = std::string(text::py_strip(std::string_view(stripped).substr(0, at)));
+        std::string rest = stripped.substr(at + 2);
+        std::replace(rest.begin(), rest.end(), ',', ' ');
+        std::vector<double> values;
+        for (std::string_view piece : text::py_split(rest))
+            values.push_back(text::python_float(piece));
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        codes = std::move(values);
+    } else if (stripped.find("!=") != std::string::npos) {
+        throw StataError("failure(var!=#) is not supported; use failure(var==#) or failure(var)");
+    } else {
+        name = stripped;
+    }
+    if (std::find(columns.begin(), columns.end(), name) == columns.end())
+        throw StataError("variable " + name + " not found");
+    return {name, codes};
+}
+
+std::string do_stset(Session& session, const Command& command) {
+    data::refuse_unused(command, "stset");
+    const Frame& df = session.require_data();
+    const std::vector<std::string> names = expand_varlist(command.body, df.names());
+    if (names.size() != 1)
+        throw StataError("stset takes one time variable: stset months, failure(left)");
+    const std::optional<OptionValue> failure = command.option("failure");
+    if (!failure || failure->is_bare() || failure->text().empty())
+        throw StataError("stset needs failure(): which variable says the event happened?");
+    auto [fail, codes] = parse_failure(failure->text(), df.names());
+    for (const std::string& option : kUnsupportedOptions)
+        if (command.has(option))
+            throw StataError("stset option " + option +
+                             "() is not supported yet: only one row per subject, all entering at "
+                             "time 0");
+
+    const std::string& time_name = names.front();
+    const Column time = data::coerced_numeric(df.column(time_name));
+    const std::vector<double> times = time.to_doubles();
+    const std::vector<double> status = data::coerced_numbers(df.column(fail));
+
+    const size_t n = df.nrows();
+    std::vector<int64_t> st(n), d(n);
+    std::vector<double> t0(n);
+    int64_t missing_time = 0, not_above_zero = 0, usable = 0, failures = 0;
+    double at_risk = 0.0, last_exit = kNaN;
+    for (size_t i = 0; i < n; ++i) {
+        const double value = times[i];
+        const bool ok = !std::isnan(value) && value > 0.0;
+        if (std::isnan(value))
+            ++missing_time;
+        else if (!ok)
+            ++not_above_zero;
+        st[i] = ok;
+        d[i] = ok && is_event(status[i], codes);
+        t0[i] = ok ? 0.0 : kNaN;
+        if (ok) {
+            ++usable;
+            failures += d[i];
+            at_risk += value;
+            last_exit = std::isnan(last_exit) ? value : std::max(last_exit, value);
+        }
+    }
+    Column t_column = usable == static_cast<int64_t>(n) ? time : [&] {
+        std::vector<double> values(n);
+        for (size_t i = 0; i < n; ++i) values[i] = st[i] ? times[i] : kNaN;
+        return Column(std::move(values));
+    }();
+
+    Frame result = df;
+    for (const std::string& marker : kMarkerColumns)
+        if (result.has(marker)) result.drop(marker);
+    result.set("_st", Column(std::move(st)));
+    result.set("_d", Column(std::move(d)));
+    result.set("_t", std::move(t_column));
+    result.set("_t0", Column(std::move(t0)));
+    session.df = std::move(result);
+    session.st = std::make_shared<const SurvivalSettings>(SurvivalSettings{time_name, fail, codes});
+
+    session.note("time = pd.to_numeric(df[\"" + time_name + "\"], errors=\"coerce\")");
+    session.note("status = pd.to_numeric(df[\"" + fail + "\"], errors=\"coerce\")");
+    session.note("valid = time.notna() & (time > 0)");
+    session.note("df[\"_st\"] = valid.astype(int)");
+    session.note("df[\"_d\"] = ((" + event_test(codes) + ") & valid).astype(int)");
+    session.note("df[\"_t\"] = time.where(valid)");
+    session.note("df[\"_t0\"] = np.where(valid, 0.0, np.nan)");
+    session.store("r", {{"N_sub", ResultValue(static_cast<double>(usable))},
+                        {"N_fail", ResultValue(static_cast<double>(failures))},
+                        {"t", ResultValue(at_risk)}});
+
+    const int64_t excluded = missing_time + not_above_zero;
+    std::string exclusions = count_in_9(excluded) + "  exclusions";
+    if (excluded != 0)
+        exclusions += " (" + text::thousands(missing_time) + " missing time, " +
+                      text::thousands(not_above_zero) + " time not above 0)";
+    const std::vector<std::string> lines = {
+        "     Survival-time data settings",
+        "",
+        "         Failure event: " + condition_text(fail, codes),
+        "Observed time interval: (0, " + time_name + "]",
+        "     Exit on or before: failure",
+        "",
+        kRule,
+        count_in_9(static_cast<int64_t>(n)) + "  total observations",
+        exclusions,
+        kRule,
+        count_in_9(usable) + "  observations remaining, representing",
+        count_in_9(failures) + "  failures in single-record/single-failure data",
+        right(rounded_thousands(at_risk), 9) +
+            "  total analysis time at risk and under observation",
+        right("At risk from t =", 60) + right("0", 10),
+        right("Last observed exit t =", 60) + right(rounded_thousands(last_exit), 10),
+    };
+    std::string block;
+    for (size_t i = 0; i < lines.size(); ++i) block += (i ? "\n" : "") + lines[i];
+    return block;
+}
+
+const Frame& require_st(Session& session) {
+    const Frame& df = session.require_data();
+    if (!session.st || !df.has("_t")) throw StataError("data not st; use stset first");
+    return df;
+}
+
+Frame usable_rows(Session& session, const Command& command) {
+    return usable_rows(session, command, require_st(session).names());
+}
+
+Frame usable_rows(Session& session, const Command& command,
+                  const std::vector<std::string>& columns) {
+    const Frame& df = require_st(session);
+    std::vector<uint8_t> mask = session.row_mask(command);
+    const std::vector<double> st = df.has("_st") ? data::coerced_numbers(df.column("_st"))
+                                                 : std::vector<double>(df.nrows(), kNaN);
+    for (size_t i = 0; i < mask.size(); ++i) mask[i] = mask[i] && st[i] == 1.0;
+    Frame kept;
+    kept.attrs = df.attrs;
+    for (const std::string& name : columns)
+        if (df.has(name)) kept.set(name, filter(df.column(name), mask));
+    if (kept.empty()) kept = Frame(data::marked_count(mask));
+    return kept;
+}
+
+}  // namespace quobel::survival

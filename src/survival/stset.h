@@ -1,0 +1,39 @@
+#pragma once
+// stset: declares single-record survival data (one row per subject, all entering at time 0),
+// and the two helpers every later survival command starts from.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "frame/frame.h"
+
+namespace quobel {
+class Session;
+struct Command;
+}  // namespace quobel
+
+namespace quobel::survival {
+
+// The largest number of lines one block of `sts list` shows.
+inline constexpr size_t MAX_ROWS_LISTED = 100;
+
+std::string do_stset(Session& session, const Command& command);
+
+// The failure option's text read as (failure column, codes); no codes for the plain form.
+// StataError for `!=` and for a name that is no column.
+std::pair<std::string, std::optional<std::vector<double>>> parse_failure(
+    std::string_view text, const std::vector<std::string>& columns);
+
+// The dataset when stset has declared it; StataError "data not st; use stset first".
+const Frame& require_st(Session& session);
+
+// The rows a survival command works on: those its if and in select whose _st is 1, in dataset
+// order; with every column, or only the columns named.
+Frame usable_rows(Session& session, const Command& command);
+Frame usable_rows(Session& session, const Command& command,
+                  const std::vector<std::string>& columns);
+
+}  // namespace quobel::survival

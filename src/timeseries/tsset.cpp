@@ -1,0 +1,142 @@
+#include "timeseries/tsset.h"
+
+#include <cmath>
+#include <set>
+
+#include "core/errors.h"
+#include "data/numeric_values.h"
+#include "data/qualifiers.h"
+#include "frame/distinct.h"
+#include "frame/group.h"
+#include "frame/sort.h"
+#include "lang/command.h"
+#include "lang/varlist.h"
+#include "session/session.h"
+#include "text/number_parse.h"
+#include "text/number_text.h"
+#include "timeseries/whole_numbers.h"
+
+namespace quobel::timeseries {
+
+namespace {
+
+const char* const kDateOptions[] = {"daily",      "weekly", "monthly", "quarterly",
+                                    "halfyearly", "yearly", "format",  "clocktime"};
+
+// The option's number truncated towards zero; `fallback` when absent, bare or empty.
+int64_t whole_option(const Command& command, std::string_view name, int64_t fallback) {
+    const std::optional<OptionValue> value = command.option(name);
+    if (!value || value->is_bare() || value->text().empty()) return fallback;
+    return truncated(text::python_float(value->text()));
+}
+
+std::string whole_text(double value) {
+    return text::whole_digits(value);
+}
+
+}  // namespace
+
+TimeSeriesSettings current_settings(const Session& session) {
+    if (!session.ts || session.ts->empty())
+        throw StataError("time variable not set; use tsset first");
+    return parse_settings(*session.ts);
+}
+
+bool has_gaps(const Frame& frame, const std::optional<std::string>& panel,
+              const std::string& time_name, int64_t delta) {
+    const std::vector<double> times = data::coerced_numbers(frame.column(time_name));
+    std::vector<int64_t> unit(frame.nrows(), 0);
+    std::vector<uint8_t> unit_missing(frame.nrows(), 0);
+    if (panel) {
+        const Column& column = frame.column(*panel);
+        unit = group_columns({&column}, GroupOrder::FirstAppearance).ids;
+        for (size_t i = 0; i < frame.nrows(); ++i) unit_missing[i] = column.is_missing(i);
+    }
+    const double step = static_cast<double>(delta);
+    bool have_previous = false;
+    for (size_t i = 0; i < frame.nrows(); ++i) {
+        if (unit_missing[i]) {
+            have_previous = false;
+            continue;
+        }
+        const bool same_unit = have_previous && unit[i] == unit[i - 1] && !unit_missing[i - 1];
+        if (same_unit && !std::isnan(times[i]) && !std::isnan(times[i - 1]) &&
+            times[i] - times[i - 1] != step)
+            return true;
+        have_previous = true;
+    }
+    return false;
+}
+
+std::string do_tsset(Session& session, const Command& command) {
+    data::refuse_unused(command, "tsset");
+    const Frame& df = session.require_data();
+    std::vector<std::string> names = expand_varlist(command.body, df.names());
+    if (names.empty() || names.size() > 2)
+        throw StataError("tsset takes a time variable, or a panel variable and a time variable");
+    for (const char* word : kDateOptions)
+        if (command.has(word))
+            throw StataError(std::string("tsset, ") + word +
+                             " is not supported: the time variable is a plain number (1, 2, 3 or "
+                             "2019, 2020), not a formatted date");
+    std::optional<std::string> panel;
+    const std::string time_name = names.back();
+    if (names.size() == 2) panel = names.front();
+
+    const Column& time_column = df.column(time_name);
+    const std::vector<double> times = data::coerced_numbers(time_column);
+    for (double t : times)
+        if (std::isnan(t))
+            throw StataError(time_name + " has missing values; the time variable cannot");
+    if (!time_column.is_numeric()) throw StataError(time_name + " must be numeric");
+    for (double t : times)
+        if (!std::isfinite(t) || t != std::trunc(t))
+            throw StataError(time_name + " must be whole numbers");
+    const int64_t delta = whole_option(command, "delta", 1);
+    if (delta < 1) throw StataError("delta() must be 1 or more");
+
+    std::vector<SortKey> keys;
+    if (panel) keys.push_back({*panel, true});
+    keys.push_back({time_name, true});
+    Frame sorted = sort_rows(df, keys);
+    std::vector<std::string> key_names;
+    for (const SortKey& key : keys) key_names.push_back(key.name);
+    for (uint8_t repeated : duplicated(sorted, key_names))
+        if (repeated) throw StataError("repeated time values in sample");
+
+    const TimeSeriesSettings settings{time_name, panel, delta};
+    sorted.attrs[std::string(SETTINGS_ATTRIBUTE)] = settings_text(settings);
+    session.df = std::move(sorted);
+    session.ts = settings_text(settings);
+    const Frame& declared = *session.df;
+    const bool gaps = has_gaps(declared, panel, time_name, delta);
+
+    std::string report;
+    if (panel) {
+        std::string balance = "unbalanced";
+        if (!gaps) {
+            const Column& units = declared.column(*panel);
+            const Groups groups = group_columns({&units}, GroupOrder::Sorted);
+            std::set<int64_t> counts;
+            for (size_t g = 0; g < groups.count(); ++g)
+                if (!units.is_missing(static_cast<size_t>(groups.first_row[g])))
+                    counts.insert(groups.sizes[g]);
+            if (counts.size() <= 1) balance = "strongly balanced";
+        }
+        report += "Panel variable: " + *panel + " (" + balance + ")\n";
+    }
+    const std::vector<double> sorted_times = data::coerced_numbers(declared.column(time_name));
+    double low = sorted_times.empty() ? kNaN : sorted_times.front();
+    double high = low;
+    for (double t : sorted_times) {
+        low = std::min(low, t);
+        high = std::max(high, t);
+    }
+    report += " Time variable: " + time_name + ", " + whole_text(low) + " to " + whole_text(high) +
+              (gaps ? ", but with gaps" : "") + "\n";
+    report += "         Delta: " + std::to_string(delta) + " unit" + (delta == 1 ? "" : "s");
+    session.note("# tsset: sorted by the time variable; L. and D. count in time, not rows");
+    return report;
+}
+
+}  // namespace quobel::timeseries

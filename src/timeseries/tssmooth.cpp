@@ -1,0 +1,148 @@
+#include "timeseries/tssmooth.h"
+
+#include <cmath>
+
+#include "core/errors.h"
+#include "data/numeric_values.h"
+#include "data/qualifiers.h"
+#include "expr/time_shift.h"
+#include "lang/command.h"
+#include "session/session.h"
+#include "text/number_parse.h"
+#include "text/number_text.h"
+#include "text/pystring.h"
+#include "timeseries/tsset.h"
+#include "timeseries/whole_numbers.h"
+
+namespace quobel::timeseries {
+
+namespace {
+
+struct Window {
+    int64_t before = 0;
+    int64_t centre = 0;
+    int64_t after = 0;
+    int64_t terms() const { return before + centre + after; }
+};
+
+const char* const kUsage = "tssmooth ma newvar = varname, window(#l #c #f)";
+
+Window read_window(const Command& command) {
+    const std::optional<OptionValue> option = command.option("window");
+    if (!option || option->is_bare() || option->text().empty())
+        throw StataError(
+            "tssmooth ma needs window(#l #c #f): how many periods before, whether to include the "
+            "current one (0 or 1), and how many after");
+    const auto pieces = text::py_split(option->text());
+    std::vector<double> numbers;
+    for (std::string_view piece : pieces) {
+        const std::optional<double> number = text::parse_python_float(piece);
+        if (!number) break;
+        numbers.push_back(*number);
+    }
+    if (pieces.size() != 3 || numbers.size() != 3)
+        throw StataError("window() takes three whole numbers: window(2 1 2)");
+    const Window window{truncated(numbers[0]), truncated(numbers[1]), truncated(numbers[2])};
+    if (window.before < 0 || window.after < 0 || (window.centre != 0 && window.centre != 1) ||
+        window.before > (int64_t{1} << 40) || window.after > (int64_t{1} << 40) ||
+        window.terms() < 1)
+        throw StataError(
+            "window(): periods before and after must be 0 or more, and the centre 0 or 1, with at "
+            "least one term in all");
+    return window;
+}
+
+std::string term_name(int64_t k) {
+    if (k == 0) return "t";
+    return k < 0 ? "t-" + std::to_string(-k) : "t+" + std::to_string(k);
+}
+
+// The pandas line: a centred rolling mean where that gives the same numbers (one series in
+// time order without holes, the window's centre in it and no more than one period more before
+// than after), else a comment naming the terms.
+std::string smoothing_note(const Frame& df, const TimeSeriesSettings& settings,
+                           const Window& window, const std::string& target,
+                           const std::string& source) {
+    const bool rolling_fits =
+        !settings.panel && window.centre == 1 &&
+        (window.before == window.after || window.before == window.after + 1) &&
+        !has_gaps(df, std::nullopt, settings.time, settings.delta);
+    if (rolling_fits)
+        return "df[\"" + target + "\"] = df[\"" + source + "\"].rolling(" +
+               std::to_string(window.terms()) + ", center=True).mean()";
+    std::string terms;
+    for (int64_t k = -window.before; k <= window.after; ++k) {
+        if (k == 0 && window.centre == 0) continue;
+        terms += (terms.empty() ? "" : ", ") + term_name(k);
+        if (window.terms() > 12 && k == -window.before) {
+            terms += ", ..., " + term_name(window.after);
+            break;
+        }
+    }
+    return "# " + target + " is the mean of " + source + " at " + terms +
+           " (periods of the time variable" + (settings.panel ? ", within each panel unit" : "") +
+           "); pandas has no one-line form for it";
+}
+
+}  // namespace
+
+std::string do_tssmooth(Session& session, const Command& command) {
+    const TimeSeriesSettings settings = current_settings(session);
+    const Frame& df = session.require_data();
+    data::refuse_unused(command, "tssmooth");
+
+    const std::string body(text::py_strip(command.body));
+    const size_t blank = body.find_first_of(" \t");
+    const std::string subcommand = body.substr(0, blank);
+    const std::string rest =
+        blank == std::string::npos ? "" : std::string(text::py_strip(body.substr(blank)));
+    if (text::py_lower(subcommand) != "ma")
+        throw StataError(
+            "tssmooth: only `ma` is supported; exponential, hwinters and shwinters are not built "
+            "yet");
+    const size_t equals = rest.find('=');
+    if (equals == std::string::npos) throw StataError(kUsage);
+    const std::string target(text::py_strip(std::string_view(rest).substr(0, equals)));
+    const std::string source(text::py_strip(std::string_view(rest).substr(equals + 1)));
+    if (target.empty() || target.find_first_of(" \t") != std::string::npos)
+        throw StataError("tssmooth ma needs a single new variable name");
+    if (df.has(target)) throw StataError("variable " + target + " already defined");
+    if (!df.has(source)) throw StataError("variable " + source + " not found");
+    const Window window = read_window(command);
+
+    const Column values = Column(data::coerced_numbers(df.column(source)));
+    const size_t n = df.nrows();
+    std::vector<double> sum(n, 0.0);
+    std::vector<uint8_t> complete(n, 1);
+    for (int64_t k = -window.before; k <= window.after; ++k) {
+        if (k == 0 && window.centre == 0) continue;
+        const Column term = k == 0 ? values
+                                   : expr::apply_time_operator(df, settings, values,
+                                                               k < 0 ? 'L' : 'F', k < 0 ? -k : k);
+        const std::vector<double> numbers = term.to_doubles();
+        for (size_t i = 0; i < n; ++i) {
+            if (std::isnan(numbers[i]))
+                complete[i] = 0;
+            else
+                sum[i] += numbers[i];
+        }
+    }
+    const double terms = static_cast<double>(window.terms());
+    int64_t missing = 0;
+    for (size_t i = 0; i < n; ++i) {
+        sum[i] = complete[i] ? sum[i] / terms : kNaN;
+        missing += !complete[i];
+    }
+
+    const std::string note = smoothing_note(df, settings, window, target, source);
+    Frame result = df;
+    result.set(target, Column(std::move(sum)));
+    session.df = std::move(result);
+    session.variable_labels[target] =
+        std::to_string(window.terms()) + "-term moving average of " + source;
+    session.note(note);
+    if (missing == 0) return "";
+    return "(" + text::thousands(missing) + " missing values generated)";
+}
+
+}  // namespace quobel::timeseries

@@ -1,0 +1,265 @@
+// stset and sts through the session as a user types them: the failure forms, the order of the
+// refusals (each leaving everything as it was), the marker columns, the stored results, and
+// the sts subcommand words, grouping and at() listing.
+#include <gtest/gtest.h>
+
+#include "../data/data_session.h"
+#include "survival/settings.h"
+
+namespace quobel::testing {
+namespace {
+
+Frame ten_rows() {
+    Frame df;
+    df.set("months", doubles({5, 12, 0, NA, 30, 7, 18, -2, 24, 9}));
+    df.set("left", doubles({1, 0, 1, 1, 0, 1, NA, 0, 1, 0}));
+    df.set("status", ints({1, 2, 3, 2, 0, 3, 1, 2, 2, 0}));
+    df.set("grade", ints({1, 2, 3, 2, 0, 3, 1, 2, 2, 0}));
+    return df;
+}
+
+TEST(Stset, FailureForms) {
+    struct Case {
+        const char* option;
+        const char* condition;  // the Failure event line, or the refusal
+        const char* event_note;
+        const char* d;
+    };
+    const Case cases[] = {
+        {"left", "left != 0 & left < .", "status.notna() & (status != 0)", "1 0 0 0 0 1 0 0 1 0"},
+        {"left==1", "left == 1", "status.isin([1.0])", "1 0 0 0 0 1 0 0 1 0"},
+        {"status==2 3", "status == 2 3", "status.isin([2.0, 3.0])", "0 1 0 0 0 1 0 0 1 0"},
+        {"status==2,3", "status == 2 3", "status.isin([2.0, 3.0])", "0 1 0 0 0 1 0 0 1 0"},
+        {"status==3 2", "status == 2 3", "status.isin([2.0, 3.0])", "0 1 0 0 0 1 0 0 1 0"},
+        {" status == 3 , 2 ", "status == 2 3", "status.isin([2.0, 3.0])", "0 1 0 0 0 1 0 0 1 0"},
+        {"status==", "status == ", "status.isin([])", "0 0 0 0 0 0 0 0 0 0"},
+        {"status==2.5", "status == 2.5", "status.isin([2.5])", "0 0 0 0 0 0 0 0 0 0"},
+        {"status==1234567 0.00001", "status == 1e-05 1.23457e+06",
+         "status.isin([1e-05, 1234567.0])", "0 0 0 0 0 0 0 0 0 0"},
+    };
+    for (const Case& c : cases) {
+        Session session;
+        session.df = ten_rows();
+        const Outcome outcome =
+            run_line(session, std::string("stset months, failure(") + c.option + ")");
+        ASSERT_EQ(outcome.error, "") << c.option;
+        EXPECT_NE(outcome.text.find("         Failure event: " + std::string(c.condition) + "\n"),
+                  std::string::npos)
+            << c.option << "\n"
+            << outcome.text;
+        ASSERT_EQ(outcome.notes.size(), 7u);
+        EXPECT_EQ(outcome.notes[4],
+                  "df[\"_d\"] = ((" + std::string(c.event_note) + ") & valid).astype(int)");
+        EXPECT_EQ(shown(session.df->column("_d")), std::string("int64 ") + c.d) << c.option;
+    }
+}
+
+TEST(Stset, RefusalsInTheirOrderChangeNothing) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"stset nosuch, failure(left)", "variable nosuch not found"},
+        {"stset months left, failure(left)",
+         "stset takes one time variable: stset months, failure(left)"},
+        {"stset, failure(left)", "stset takes one time variable: stset months, failure(left)"},
+        {"stset months", "stset needs failure(): which variable says the event happened?"},
+        {"stset months, failure", "stset needs failure(): which variable says the event happened?"},
+        {"stset months, failure()",
+         "stset needs failure(): which variable says the event happened?"},
+        {"stset months, id(status)",
+         "stset needs failure(): which variable says the event happened?"},
+        {"stset months, failure(left!=0)",
+         "failure(var!=#) is not supported; use failure(var==#) or failure(var)"},
+        {"stset months, failure(grade>=2)", "variable grade>=2 not found"},
+        {"stset months, failure(Left)", "variable Left not found"},
+        {"stset months, failure(nosuch) id(status)", "variable nosuch not found"},
+        {"stset months, failure(left) id(status)",
+         "stset option id() is not supported yet: only one row per subject, all entering at time "
+         "0"},
+        {"stset months, failure(left) scale(2) enter(x)",
+         "stset option enter() is not supported yet: only one row per subject, all entering at "
+         "time 0"},
+        {"stset months if left == 1, failure(left)", "stset does not take if or in"},
+        {"stset months in 1/3, failure(left)", "stset does not take if or in"},
+        {"stset months [pw=left], failure(left)", "stset does not take weights"},
+        {"stset months, failure(status==2 x)", "could not convert string to float: 'x'"},
+        {"stset months, failure(left) title(x)",
+         "option title not allowed; stset takes enter, exit, failure, id, origin, scale"},
+    };
+    for (const Case& c : cases) {
+        Session session;
+        session.df = ten_rows();
+        ASSERT_EQ(run_line(session, "stset months, failure(left)").error, "");
+        const Frame before = *session.df;
+        const auto settings = session.st;
+        const Outcome outcome = run_line(session, c.line);
+        EXPECT_NE(outcome.error.find(c.message), std::string::npos)
+            << c.line << " gave: " << outcome.error;
+        EXPECT_EQ(names_of(*session.df), names_of(before)) << c.line;
+        EXPECT_EQ(session.st, settings) << c.line;
+        EXPECT_EQ(session.evaluate_scalar("r(N_sub)").number(), 7.0) << c.line;
+    }
+}
+
+TEST(Stset, MarkerColumnsAndStoredResults) {
+    Session session;
+    session.df = ten_rows();
+    ASSERT_EQ(run_line(session, "stset months, failure(left)").error, "");
+    const Frame& df = *session.df;
+    EXPECT_EQ(names_of(df), "months left status grade _st _d _t _t0");
+    EXPECT_EQ(shown(df.column("_st")), "int64 1 1 0 0 1 1 1 0 1 1");
+    EXPECT_EQ(shown(df.column("_t")), "float64 5.0 12.0 NA NA 30.0 7.0 18.0 NA 24.0 9.0");
+    EXPECT_EQ(shown(df.column("_t0")), "float64 0.0 0.0 NA NA 0.0 0.0 0.0 NA 0.0 0.0");
+    EXPECT_EQ(session.evaluate_scalar("r(N_sub)").number(), 7);
+    EXPECT_EQ(session.evaluate_scalar("r(N_fail)").number(), 3);
+    EXPECT_EQ(session.evaluate_scalar("r(t)").number(), 105);
+    ASSERT_TRUE(session.st);
+    EXPECT_EQ(session.st->time, "months");
+    EXPECT_EQ(session.st->fail, "left");
+    EXPECT_FALSE(session.st->values);
+
+    // Declared again from the previous _t and _d: the four columns are made anew, still last.
+    ASSERT_EQ(run_line(session, "stset _t, failure(_d)").error, "");
+    EXPECT_EQ(names_of(*session.df), "months left status grade _st _d _t _t0");
+    EXPECT_EQ(shown(session.df->column("_d")), "int64 1 0 0 0 0 1 0 0 1 0");
+    EXPECT_EQ(session.evaluate_scalar("r(N_sub)").number(), 7);
+}
+
+TEST(Stset, WholeNumberTimesKeepTheirKindAndTextTimesAreRead) {
+    Session session;
+    session.df = Frame();
+    session.df->set("t", ints({3, 1, 2}));
+    session.df->set("d", ints({1, 0, 1}));
+    ASSERT_EQ(run_line(session, "stset t, failure(d)").error, "");
+    EXPECT_EQ(shown(session.df->column("_t")), "int64 3 1 2");
+    const Outcome no_exclusions = run_line(session, "stset t, failure(d)");
+    EXPECT_NE(no_exclusions.text.find("        0  exclusions\n"), std::string::npos);
+
+    session.df = Frame();
+    session.df->set("t", texts({"12", "abc", "", "4"}));
+    session.df->set("d", texts({"1", "1", "0", "x"}));
+    const Outcome outcome = run_line(session, "stset t, failure(d)");
+    ASSERT_EQ(outcome.error, "");
+    EXPECT_NE(outcome.text.find("        2  exclusions (2 missing time, 0 time not above 0)"),
+              std::string::npos);
+    EXPECT_EQ(shown(session.df->column("_d")), "int64 1 0 0 0");
+}
+
+TEST(Stset, NoUsableRow) {
+    Session session;
+    session.df = Frame();
+    session.df->set("t", doubles({0, -1, NA}));
+    session.df->set("d", ints({1, 1, 1}));
+    const Outcome outcome = run_line(session, "stset t, failure(d)");
+    ASSERT_EQ(outcome.error, "");
+    const std::string last = outcome.text.substr(outcome.text.rfind('\n') + 1);
+    EXPECT_EQ(last, std::string(38, ' ') + "Last observed exit t =" + "       nan");
+    EXPECT_EQ(session.evaluate_scalar("r(N_sub)").number(), 0);
+    EXPECT_EQ(session.evaluate_scalar("r(t)").number(), 0);
+    EXPECT_EQ(run_line(session, "sts list").error, "no observations");
+}
+
+TEST(Sts, SubcommandWords) {
+    struct Case {
+        const char* line;
+        const char* error;  // "" when it lists
+    };
+    const Case cases[] = {
+        {"sts", "sts what? list, graph or test"},
+        {"sts list", ""},
+        {"sts lis", ""},
+        {"sts li", ""},
+        {"sts l", ""},
+        {"sts LIST", ""},
+        {"sts list months", ""},
+        {"sts list, wilcoxon", ""},
+        {"sts gr", "sts gr is not supported; the subcommands are list, graph and test"},
+        {"sts grap", "sts grap is not supported; the subcommands are list, graph and test"},
+        {"sts t", "sts t is not supported; the subcommands are list, graph and test"},
+        {"sts Foo", "sts foo is not supported; the subcommands are list, graph and test"},
+        {"sts list [fw=status]", "sts does not take weights"},
+        {"sts list using x.dta", "sts does not take using"},
+        {"sts list, title(x)",
+         "option title not allowed; sts takes at, by, cox, peto, saving, "
+         "strata, tware, wilcoxon"},
+    };
+    Session session;
+    session.df = ten_rows();
+    ASSERT_EQ(run_line(session, "stset months, failure(left)").error, "");
+    const std::string plain = run_line(session, "sts list").text;
+    for (const Case& c : cases) {
+        const Outcome outcome = run_line(session, c.line);
+        EXPECT_EQ(outcome.error, c.error) << c.line;
+        if (*c.error == '\0') {
+            EXPECT_EQ(outcome.text, plain) << c.line;
+        }
+    }
+}
+
+TEST(Sts, NeedsStsetData) {
+    Session session;
+    EXPECT_EQ(run_line(session, "sts list").error, "no variables defined");
+    session.df = ten_rows();
+    EXPECT_EQ(run_line(session, "sts list").error, "data not st; use stset first");
+    ASSERT_EQ(run_line(session, "stset months, failure(left)").error, "");
+    ASSERT_EQ(run_line(session, "drop _t").error, "");
+    EXPECT_EQ(run_line(session, "sts list").error, "data not st; use stset first");
+}
+
+TEST(Sts, GroupsInValueOrderWithLabels) {
+    Session session;
+    session.df = Frame();
+    session.df->set("t", doubles({1, 2, 3, 4, 5, 6}));
+    session.df->set("d", ints({1, 0, 1, 1, 1, 0}));
+    session.df->set("x", doubles({2, 1, NA, 2, 1, 1}));
+    session.df->set("s", texts({"b", "", "a", "b", "", "a"}));
+    ASSERT_EQ(run_line(session, "stset t, failure(d)").error, "");
+    const std::string by_x = run_line(session, "sts list, by(x)").text;
+    EXPECT_LT(by_x.find("-> x = 1.0\n"), by_x.find("-> x = 2.0\n"));
+    EXPECT_EQ(by_x.find("x = nan"), std::string::npos);
+    ASSERT_EQ(run_line(session, "label define dept 1 \"Sales\" 2 \"Audit\"").error, "");
+    ASSERT_EQ(run_line(session, "label values x dept").error, "");
+    const std::string labelled = run_line(session, "sts list, by(x)").text;
+    EXPECT_LT(labelled.find("-> x = Sales\n"), labelled.find("-> x = Audit\n"));
+    const std::string by_s = run_line(session, "sts list, by(s)").text;
+    EXPECT_LT(by_s.find("-> s = \n"), by_s.find("-> s = a\n"));
+    EXPECT_EQ(run_line(session, "sts list, by(X)").error, "variable X not found");
+    EXPECT_EQ(run_line(session, "sts list, by").text, run_line(session, "sts list").text);
+    EXPECT_EQ(run_line(session, "sts list, by()").text, run_line(session, "sts list").text);
+}
+
+TEST(Sts, AtTimesAndTheRowLimit) {
+    Session session;
+    session.df = Frame();
+    session.df->set("t", doubles({1, 2, 2, 3}));
+    session.df->set("d", ints({1, 1, 0, 1}));
+    ASSERT_EQ(run_line(session, "stset t, failure(d)").error, "");
+    const std::string spaced = run_line(session, "sts list, at(2 0.5 2.5 9)").text;
+    EXPECT_EQ(run_line(session, "sts list, at(2,0.5,2.5,9)").text, spaced);
+    EXPECT_EQ(run_line(session, "sts list, at(2, 0.5 ,2.5 9)").text, spaced);
+    EXPECT_EQ(run_line(session, "sts list, at").text, run_line(session, "sts list").text);
+    EXPECT_EQ(run_line(session, "sts list, at()").text, run_line(session, "sts list").text);
+    const std::string rule(78, '-');
+    EXPECT_EQ(
+        run_line(session, "sts list, at(,,)")
+            .text.substr(run_line(session, "sts list, at(,,)").text.size() - (rule.size() + 2)),
+        "\n\n" + rule);
+    EXPECT_EQ(run_line(session, "sts list, at(2 x)").error,
+              "could not convert string to float: 'x'");
+
+    std::vector<double> many(250);
+    for (size_t i = 0; i < many.size(); ++i) many[i] = static_cast<double>(i + 1);
+    session.df = Frame();
+    session.df->set("t", doubles(many));
+    session.df->set("d", ints(std::vector<int64_t>(250, 1)));
+    ASSERT_EQ(run_line(session, "stset t, failure(d)").error, "");
+    const std::string listed = run_line(session, "sts list").text;
+    EXPECT_EQ(listed.substr(listed.rfind('\n') + 1),
+              "(150 more rows not shown; use at() to choose the times you want)");
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 3 + 3 + 99 + 1 + 1);
+}
+
+}  // namespace
+}  // namespace quobel::testing
