@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -248,7 +249,7 @@ std::string do_replace(Session& session, const Command& command) {
     const std::vector<uint8_t> mask = session.row_mask(command);
     const std::string python = python_text(*tree);
 
-    const Column& old = session.df->column(assignment.name);
+    const Column& old = std::as_const(*session.df).column(assignment.name);
     if (holds_text(old) != holds_text(values) && (old.is_numeric() || values.is_numeric()))
         throw StataError("type mismatch");
     Merged merged = merge_selected(old, std::move(values), mask);
