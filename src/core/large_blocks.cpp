@@ -46,8 +46,8 @@ size_t round_up(size_t bytes, size_t to) {
 }
 
 // The pool: one reserved stretch of address space, carved into blocks from its start. Freed
-// blocks are kept (pages resident) up to a cap; beyond it the oldest give their pages back and
-// their addresses wait for a later block that fits.
+// blocks are kept (pages resident) up to a cap (an eighth of the memory, at most 4 GB); beyond it
+// the oldest give their pages back and their addresses wait for a later block that fits.
 class Pool {
   public:
     void* allocate(size_t bytes) {
@@ -108,7 +108,7 @@ class Pool {
             const long pages = sysconf(_SC_PHYS_PAGES);
             const long page = sysconf(_SC_PAGESIZE);
             const size_t memory = pages > 0 && page > 0 ? size_t(pages) * size_t(page) : 0;
-            keep_limit_ = std::clamp(memory / 4, size_t{256} << 20, size_t{8} << 30);
+            keep_limit_ = std::clamp(memory / 8, size_t{256} << 20, size_t{4} << 30);
             return true;
         }
         failed_ = true;
