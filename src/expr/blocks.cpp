@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "expr/func.h"
+#include "expr/functions.h"
 #include "expr/nodes.h"
 #include "frame/parallel.h"
 
@@ -36,6 +39,17 @@ auto* numbers_in(Storage& storage) {
         return storage.data();
 }
 
+// The numeric functions whose value on a row depends on that row's arguments alone (min and
+// max of several arguments are taken across them, row by row).
+bool row_by_row_function(const std::string& name, size_t arguments) {
+    static const std::set<std::string, std::less<>> kRowByRow = {
+        "abs",  "ln",    "log", "log10",   "exp",    "sqrt",    "int", "floor",
+        "ceil", "round", "mod", "missing", "inlist", "inrange", "cond"};
+    const std::string key = function_key(name);
+    if (key == "min" || key == "max") return arguments >= 2;
+    return kRowByRow.count(key) != 0;
+}
+
 // True when every node of the tree reads its own row only; the columns it reads go to names.
 bool row_by_row(const Node& node, const Environment& env, std::vector<std::string>& names) {
     if (dynamic_cast<const Num*>(&node) != nullptr) return true;
@@ -52,6 +66,13 @@ bool row_by_row(const Node& node, const Environment& env, std::vector<std::strin
         return row_by_row(unary->operand(), env, names);
     if (const auto* binary = dynamic_cast<const Binary*>(&node))
         return row_by_row(binary->left(), env, names) && row_by_row(binary->right(), env, names);
+    if (const auto* call = dynamic_cast<const Func*>(&node)) {
+        if (call->is_stored_result() || !row_by_row_function(call->name(), call->args().size()))
+            return false;
+        for (const NodePtr& arg : call->args())
+            if (!row_by_row(*arg, env, names)) return false;
+        return true;
+    }
     return false;
 }
 

@@ -66,9 +66,38 @@ bool same_bits(const Column& a, const Column& b) {
 TEST(Blocks, GiveTheWholeColumnResultBitForBit) {
     const Frame df = mixed_frame(20000 + 123);
     const Environment env(df);
-    for (const char* text : {"2*x + 1", "x > 0", "x/y", "y/0", "-x ^ 2", "x^0.5", "k*k - 3", "k/3",
-                             "k + x", "!flag", "flag + 1", "(x > 0) & (y < 10) | k == 3", "x == .",
-                             "k >= 2 & x != .", "big*2", "+x", "k*1000000000*1000000000", "-(k)"}) {
+    for (const char* text : {"2*x + 1",
+                             "x > 0",
+                             "x/y",
+                             "y/0",
+                             "-x ^ 2",
+                             "x^0.5",
+                             "k*k - 3",
+                             "k/3",
+                             "k + x",
+                             "!flag",
+                             "flag + 1",
+                             "(x > 0) & (y < 10) | k == 3",
+                             "x == .",
+                             "k >= 2 & x != .",
+                             "big*2",
+                             "+x",
+                             "k*1000000000*1000000000",
+                             "-(k)",
+                             "abs(x) + sqrt(y)",
+                             "cond(x > 0, x, y)",
+                             "round(x, 0.1)",
+                             "max(x, y, 3)",
+                             "min(k, 2)",
+                             "inlist(k, 1, 2, 3)",
+                             "missing(x)",
+                             "int(x)",
+                             "int(k/2)",
+                             "mod(k, 7)",
+                             "exp(x/100)",
+                             "inrange(x, 0, 10)",
+                             "ln(y) + log10(abs(k))",
+                             "floor(x) + ceil(y)"}) {
         SCOPED_TRACE(text);
         const NodePtr tree = parse_expression(text);
         const Value whole = tree->evaluate(env);
@@ -82,7 +111,8 @@ TEST(Blocks, GiveTheWholeColumnResultBitForBit) {
 TEST(Blocks, LeaveTreesThatLookBeyondTheirRowToTheWholeColumn) {
     const Frame df = mixed_frame(20000);
     const Environment env(df);
-    for (const char* text : {"x[_n-1]", "_n", "_N + x", "abs(x)", "3 + 4", "x + \"a\""}) {
+    for (const char* text :
+         {"x[_n-1]", "_n", "_N + x", "max(x)", "3 + 4", "x + \"a\"", "strlen(string(x))"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(evaluate_in_blocks(*parse_expression(text), env, 1000).has_value());
     }
