@@ -52,20 +52,23 @@ class Pool {
   public:
     void* allocate(size_t bytes) {
         if (bytes > (size_t{1} << 44)) return nullptr;
-        const size_t size = round_up(bytes + kHeader, kHugePage);
-        std::lock_guard lock(mutex_);
-        if (!reserve()) return nullptr;
-        char* start = take_kept(size);
-        if (start != nullptr) {
-            ++stats_.reuses;
-        } else {
-            start = take_unused(size);
-            if (start == nullptr) return nullptr;
-            ++stats_.fresh;
+        size_t size = round_up(bytes + kHeader, kHugePage);
+        char* start = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            if (!reserve()) return nullptr;
+            start = take_kept(size);  // a kept block may be larger than asked: size says
+            if (start != nullptr) {
+                ++stats_.reuses;
+            } else {
+                start = take_unused(size);
+                if (start == nullptr) return nullptr;
+                ++stats_.fresh;
+            }
+            stats_.live_bytes += size;
         }
         auto* header = reinterpret_cast<size_t*>(start);
         header[0] = size;
-        stats_.live_bytes += size;
         return start + kHeader;
     }
 
@@ -116,7 +119,7 @@ class Pool {
     }
 
     // The smallest kept block that holds `size` without wasting more than a quarter of it.
-    char* take_kept(size_t size) {
+    char* take_kept(size_t& size) {
         auto best = kept_.end();
         for (auto it = kept_.begin(); it != kept_.end(); ++it)
             if (it->size >= size && it->size <= size + size / 4 &&
@@ -124,9 +127,8 @@ class Pool {
                 best = it;
         if (best == kept_.end()) return nullptr;
         char* start = best->start;
+        size = best->size;
         stats_.kept_bytes -= best->size;
-        // The block keeps its own size: a reused block may be larger than asked.
-        reinterpret_cast<size_t*>(start)[0] = best->size;
         kept_.erase(best);
         return start;
     }

@@ -22,6 +22,18 @@ TEST(LargeBlocks, AFreedBlockIsReusedForTheNextRequestOfItsSize) {
     ASSERT_TRUE(large_block_release(second));
 }
 
+TEST(LargeBlocks, AReusedLargerBlockIsKeptAgainAtItsWholeSize) {
+    constexpr size_t kMB = size_t{1} << 20;
+    void* larger = large_block_allocate(40 * kMB);
+    ASSERT_TRUE(large_block_release(larger));
+    const LargeBlockStats before = large_block_stats();
+    void* reused = large_block_allocate(34 * kMB);
+    EXPECT_EQ(reused, larger);
+    EXPECT_EQ(large_block_stats().kept_bytes, before.kept_bytes - 42 * kMB);
+    ASSERT_TRUE(large_block_release(reused));
+    EXPECT_EQ(large_block_stats().kept_bytes, before.kept_bytes);
+}
+
 TEST(LargeBlocks, AMuchLargerFreedBlockIsNotHandedToASmallRequest) {
     void* large = large_block_allocate(size_t{64} << 20);
     ASSERT_TRUE(large_block_release(large));
