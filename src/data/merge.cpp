@@ -127,8 +127,10 @@ Column coalesced_key(const Column& master, const Column& other, const JoinRows& 
             if constexpr (is_number_vector<T>::value) {
                 const T& u = std::get<T>(other.storage());
                 T out = large_vector<typename T::value_type>(n);
-                for (size_t i = 0; i < n; ++i)
-                    out[i] = rows.left[i] >= 0 ? m[rows.left[i]] : u[rows.right[i]];
+                parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
+                    for (size_t i = begin; i < end; ++i)
+                        out[i] = rows.left[i] >= 0 ? m[rows.left[i]] : u[rows.right[i]];
+                });
                 return Column(std::move(out));
             } else {
                 return std::nullopt;
@@ -137,9 +139,11 @@ Column coalesced_key(const Column& master, const Column& other, const JoinRows& 
         if (direct) return std::move(*direct);
     }
     const auto n_master = static_cast<int64_t>(master.size());
-    std::vector<int64_t> from(n);
-    for (size_t i = 0; i < n; ++i)
-        from[i] = rows.left[i] >= 0 ? rows.left[i] : n_master + rows.right[i];
+    std::vector<int64_t> from = large_vector<int64_t>(n);
+    parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            from[i] = rows.left[i] >= 0 ? rows.left[i] : n_master + rows.right[i];
+    });
     return pick(master, other, from);
 }
 
@@ -151,20 +155,22 @@ Column combined(const Column& column, const Column& incoming, const JoinRows& ro
     const auto n_master = static_cast<int64_t>(column.size());
     const std::vector<uint8_t> master_missing = column.missing_mask();
     const std::vector<uint8_t> incoming_missing = incoming.missing_mask();
-    std::vector<int64_t> from(n);
-    for (size_t i = 0; i < n; ++i) {
-        const int64_t l = rows.left[i], r = rows.right[i];
-        const int64_t using_row = r >= 0 ? n_master + r : -1;
-        if (l < 0) {
-            from[i] = using_row;
-        } else if (r >= 0 && options.update && options.replace) {
-            from[i] = incoming_missing[static_cast<size_t>(r)] ? l : using_row;
-        } else if (r >= 0 && options.update) {
-            from[i] = master_missing[static_cast<size_t>(l)] ? using_row : l;
-        } else {
-            from[i] = l;
+    std::vector<int64_t> from = large_vector<int64_t>(n);
+    parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const int64_t l = rows.left[i], r = rows.right[i];
+            const int64_t using_row = r >= 0 ? n_master + r : -1;
+            if (l < 0) {
+                from[i] = using_row;
+            } else if (r >= 0 && options.update && options.replace) {
+                from[i] = incoming_missing[static_cast<size_t>(r)] ? l : using_row;
+            } else if (r >= 0 && options.update) {
+                from[i] = master_missing[static_cast<size_t>(l)] ? using_row : l;
+            } else {
+                from[i] = l;
+            }
         }
-    }
+    });
     return pick(column, incoming, from);
 }
 
