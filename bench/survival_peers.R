@@ -9,3 +9,9 @@ for (pair in list(c("km_continuous", "t"), c("km_120_times", "t120"))) {
     survfit(Surv(df[[pair[2]]], df$d) ~ 1, conf.type = "log-log"))[["elapsed"]])
   cat("RESULT", pair[1], median(times), "\n")
 }
+time_of <- function(f) median(sapply(seq_len(repeat_count), function(i) system.time(f())[["elapsed"]]))
+cat("RESULT sts_test_dept", time_of(function() survdiff(Surv(t, d) ~ dept, data = df)), "\n")
+cat("RESULT stcox_breslow", time_of(function() coxph(Surv(t, d) ~ age + factor(dept) + female,
+                                                   data = df, ties = "breslow")), "\n")
+cat("RESULT stcox_efron", time_of(function() coxph(Surv(t, d) ~ age + factor(dept) + female,
+                                                 data = df, ties = "efron")), "\n")

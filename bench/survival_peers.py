@@ -16,3 +16,12 @@ for name, column in (("km_continuous", "t"), ("km_120_times", "t120")):
         SurvfuncRight(df[column].to_numpy(), df["d"].to_numpy())
         times.append(time.perf_counter() - start)
     print("RESULT", name, statistics.median(times))
+
+from statsmodels.duration.survfunc import survdiff
+
+times = []
+for _ in range(repeat):
+    start = time.perf_counter()
+    survdiff(df["t"].to_numpy(), df["d"].to_numpy(), df["dept"].to_numpy())
+    times.append(time.perf_counter() - start)
+print("RESULT", "sts_test_dept", statistics.median(times))

@@ -133,8 +133,17 @@ std::string append_using(Session& session, const Command& command, const UsingRe
     }
 
     session.df = std::move(result);
-    session.note("df = pd.concat([df] + [pd.read_stata(p) for p in " +
-                 name_list(command.using_files) + "], ignore_index=True)");
+    // The pieces in their order, each with its number in the marker, then keep()'s names.
+    const auto piece = [&](std::string frame, size_t number) {
+        if (!marker) return frame;
+        return frame + ".assign(**{" + double_quoted(*marker) + ": " + std::to_string(number) +
+               "})";
+    };
+    std::string pieces_text = piece("df", 0);
+    for (size_t i = 0; i < command.using_files.size(); ++i)
+        pieces_text += ", " + piece(pandas_reader(command.using_files[i]), i + 1);
+    session.note("df = pd.concat([" + pieces_text + "], ignore_index=True)");
+    if (keep) session.note("df = df[" + name_list(session.df->names()) + "]");
     const size_t files = command.using_files.size();
     return "(" + text::thousands(appended) + " observations appended from " +
            std::to_string(files) + " file" + (files == 1 ? "" : "s") + ")";

@@ -2,6 +2,7 @@
 // all selected observations.
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "data/restructure_commands.h"
 #include "data/selection.h"
 #include "data/small_groups.h"
+#include "expr/expression.h"
 #include "frame/gather.h"
 #include "frame/group.h"
 #include "lang/command.h"
@@ -78,24 +80,74 @@ Working working_rows(const Frame& df, const std::vector<uint8_t>& mask,
     return working;
 }
 
-// {'wage': 'mean', 'workers': 'sum'}: each new name once, with the statistic of its last pair.
-std::string statistics_map(const std::vector<CollapsePair>& pairs) {
+const std::set<std::string, std::less<>> kPythonKeywords = {
+    "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
+    "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
+    "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
+    "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
+
+// The aggregation of one new column as pandas' named aggregation: ("income", "mean"), or
+// under a weight, for means and sums, a function of the group's values and the weights `w`.
+std::string aggregation_of(const CollapsePair& pair, bool weighted) {
+    const std::string source = double_quoted(pair.source);
+    if (weighted && pair.statistic == "sum")
+        return "(" + source + ", lambda v: (v * w[v.index]).sum())";
+    if (weighted && pair.statistic == "mean")
+        return "(" + source + ", lambda v: (v * w[v.index]).sum() / w[v.index][v.notna()].sum())";
+    const CollapseStatistic statistic = *collapse_statistic_named(pair.statistic);
+    std::string aggregation = pair.statistic;
+    if (statistic == CollapseStatistic::Sd) aggregation = "std";
+    if (statistic == CollapseStatistic::RawSum) aggregation = "sum";
+    return "(" + source + ", " + double_quoted(aggregation) + ")";
+}
+
+// The named aggregations: each new name once, in order of first appearance, with the
+// statistic of its last pair.
+std::string named_aggregations(const std::vector<CollapsePair>& pairs, bool weighted) {
     std::vector<std::string> names;
-    std::vector<std::string> words;
+    std::vector<const CollapsePair*> last;
     for (const CollapsePair& pair : pairs) {
         const auto found = std::find(names.begin(), names.end(), pair.name);
         if (found == names.end()) {
             names.push_back(pair.name);
-            words.push_back(pair.statistic);
+            last.push_back(&pair);
         } else {
-            words[static_cast<size_t>(found - names.begin())] = pair.statistic;
+            last[static_cast<size_t>(found - names.begin())] = &pair;
         }
     }
-    std::string out = "{";
-    for (size_t i = 0; i < names.size(); ++i)
-        out += (i ? ", " : "") + text::python_str_repr(names[i]) + ": " +
-               text::python_str_repr(words[i]);
-    return out + "}";
+    std::string plain;
+    std::string spelled;  // names that cannot be keyword arguments
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string aggregation = aggregation_of(*last[i], weighted);
+        if (kPythonKeywords.count(names[i]) != 0)
+            spelled += (spelled.empty() ? "" : ", ") + double_quoted(names[i]) + ": " + aggregation;
+        else
+            plain += (plain.empty() ? "" : ", ") + names[i] + "=" + aggregation;
+    }
+    if (spelled.empty()) return plain;
+    return plain + (plain.empty() ? "" : ", ") + "**{" + spelled + "}";
+}
+
+// The pandas of the whole collapse: the selected rows, grouped by by() (missing keys as groups
+// of their own) or all in one group, then the statistics.
+std::vector<std::string> collapse_lines(const Command& command, const std::vector<std::string>& by,
+                                        const std::vector<CollapsePair>& pairs, int64_t min_cell) {
+    std::vector<std::string> lines;
+    const bool weighted = command.weight_exp.has_value();
+    if (weighted)
+        lines.push_back("w = pd.Series(" +
+                        expr::parse_expression(*command.weight_exp)->to_python() +
+                        ", index=df.index).astype(float)");
+    const std::string rows = command.if_exp || command.in_range ? "df[mask]" : "df";
+    const std::string grouped = by.empty() ? rows + ".groupby(lambda row: 0)"
+                                           : rows + ".groupby(" + name_list(by) + ", dropna=False)";
+    const std::string ending = by.empty() ? ".reset_index(drop=True)" : ".reset_index()";
+    if (min_cell != 0)
+        lines.push_back("# approximately: Quobel also sets the statistics of groups under " +
+                        std::to_string(min_cell) + " observations to missing");
+    lines.push_back("df = " + grouped + ".agg(" + named_aggregations(pairs, weighted) + ")" +
+                    ending);
+    return lines;
 }
 
 }  // namespace
@@ -164,8 +216,8 @@ std::string do_collapse(Session& session, const Command& command) {
     }
     session.variable_labels.clear();
     session.df = std::move(result);
-    session.note("df = df.groupby(" + name_list(by) + ").agg(" + statistics_map(pairs) +
-                 ").reset_index()");
+    for (std::string& line : collapse_lines(command, by, pairs, session.min_cell))
+        session.note(std::move(line));
     return blanked_groups_message(blanked, session.min_cell);
 }
 

@@ -66,6 +66,8 @@ std::string do_contract(Session& session, const Command& command) {
     if (session.min_cell != 0) {
         blanked = blank_small_groups(result, keys, groups.sizes, session.min_cell);
         session.note(mincell_note(session.min_cell));
+        session.note("# approximately: Quobel also sets the counts of groups under " +
+                     std::to_string(session.min_cell) + " observations to missing");
     }
     std::map<std::string, std::string> kept;
     for (const std::string& key : keys)
@@ -73,7 +75,13 @@ std::string do_contract(Session& session, const Command& command) {
             kept.insert(*label);
     session.variable_labels = std::move(kept);
     session.df = std::move(result);
-    session.note("df = df.groupby(" + name_list(keys) + ").size().reset_index(name=\"_freq\")");
+    // Missing values form groups of their own, after the others.
+    const std::string rows = command.if_exp || command.in_range ? "df[mask]" : "df";
+    session.note("df = " + rows + ".groupby(" + name_list(keys) +
+                 ", dropna=False).size().reset_index(name=" + double_quoted(freq) + ")");
+    if (percent)
+        session.note("df[" + double_quoted(*percent) + "] = 100 * df[" + double_quoted(freq) +
+                     "] / df[" + double_quoted(freq) + "].sum()");
     return blanked_groups_message(blanked, session.min_cell);
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "data/pandas_text.h"
 #include "data/qualifiers.h"
 #include "data/read_any.h"
 #include "data/restructure_commands.h"
@@ -46,7 +47,7 @@ std::string do_cross(Session& session, const Command& command) {
 
     add_missing_labels(session.variable_labels, incoming.variable_labels);
     session.df = std::move(result);
-    session.note("other = pd.read_stata(" + text::python_str_repr(path) + ")");
+    session.note("other = " + pandas_reader(path));
     session.note("df = df.merge(other, how='cross')");
     return "(" + text::thousands(static_cast<int64_t>(master_rows)) + " x " +
            text::thousands(static_cast<int64_t>(using_rows)) + " = " +

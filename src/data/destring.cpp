@@ -22,6 +22,7 @@
 #include "text/number_text.h"
 #include "text/pyformat.h"
 #include "text/pystring.h"
+#include "text/utf8.h"
 
 namespace quobel::data {
 
@@ -67,6 +68,27 @@ struct Cleaning {
     bool percent = false;
     bool dpcomma = false;
 };
+
+std::string removed(const std::string& characters) {
+    return ".str.replace(" + text::python_str_repr(characters) + ", \"\", regex=False)";
+}
+
+// The pandas of one converted variable: the cleaning steps, in their order, then the numeric
+// conversion.
+std::string destring_line(const std::string& variable, const std::string& name,
+                          const Cleaning& cleaning, bool as_float) {
+    std::string texts = "df[" + double_quoted(variable) + "].fillna(\"\").astype(str).str.strip()";
+    text::for_each_code_point(cleaning.ignore, [&](char32_t, size_t pos, size_t length) {
+        texts += removed(cleaning.ignore.substr(pos, length));
+    });
+    if (cleaning.percent) texts += removed("%");
+    if (cleaning.dpcomma) texts += ".str.replace(\",\", \".\", regex=False)";
+    std::string line =
+        "df[" + double_quoted(name) + "] = pd.to_numeric(" + texts + ", errors=\"coerce\")";
+    if (cleaning.percent) line += " / 100";
+    if (as_float) line += ".astype(\"float32\")";
+    return line;
+}
 
 // The cleaned texts read as numbers: int64 when every text is a whole number that pandas reads
 // as an integer, float64 otherwise; empty texts are missing, and texts that are not numbers are
@@ -183,6 +205,7 @@ std::string do_destring(Session& session, const Command& command) {
 
     // Variable by variable: a later failure leaves the earlier ones converted.
     std::vector<std::string> messages;
+    std::vector<std::string> lines;
     for (size_t i = 0; i < targets.variables.size(); ++i) {
         const std::string& variable = targets.variables[i];
         const std::string& name = targets.names[i];
@@ -205,6 +228,7 @@ std::string do_destring(Session& session, const Command& command) {
         if (name != variable && df.has(name))
             throw StataError("variable " + name + " already defined");
         df.set(name, stored_in(numbers, storage.kind));
+        lines.push_back(destring_line(variable, name, cleaning, as_float));
         if (name != variable) {
             auto labels = session.value_labels.find(variable);
             if (labels != session.value_labels.end()) session.value_labels[name] = labels->second;
@@ -215,8 +239,8 @@ std::string do_destring(Session& session, const Command& command) {
                                               : variable + ": all characters numeric; " + done +
                                                     " as " + storage.word);
     }
-    session.note("df[" + name_list(targets.names) + "] = df[" + name_list(targets.variables) +
-                 "].apply(pd.to_numeric, errors=\"coerce\")");
+    if (lines.empty()) lines.push_back("# no variable was converted");
+    for (std::string& line : lines) session.note(std::move(line));
     return joined_lines(messages);
 }
 
@@ -299,6 +323,7 @@ std::string do_tostring(Session& session, const Command& command) {
     // Variable by variable: a pattern that does not fit a later one leaves the earlier ones
     // written.
     std::vector<std::string> messages;
+    std::vector<std::string> lines;
     for (size_t i = 0; i < targets.variables.size(); ++i) {
         const std::string& variable = targets.variables[i];
         const Column& source = df.column(variable);

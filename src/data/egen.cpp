@@ -311,6 +311,10 @@ Column row_statistic(std::string_view function, const RowInputs& inputs, size_t 
     return row_missing(inputs, n, function == "rowmiss");
 }
 
+std::string python_of(const std::string& expression) {
+    return expr::parse_expression(expression)->to_python();
+}
+
 // ---- group(), tag(), seq() ------------------------------------------------------------------
 
 std::vector<std::string> varlist_argument(const EgenCall& call, const Frame& df) {
@@ -349,6 +353,23 @@ Column running_numbers(const RowIds& rows, const Sample& sample) {
     return whole_or_masked(std::move(numbers), sample);
 }
 
+// The pandas of a statistic of the argument: over the sample's rows (the mask), within the
+// by groups when there are any (missing by values forming groups of their own).
+std::string statistic_text(const Frame& df, const std::string& argument,
+                           const std::vector<std::string>& by, bool selects,
+                           const std::string& aggregation) {
+    std::string values = df.has(argument)
+                             ? "df[" + double_quoted(argument) + "]"
+                             : "pd.Series(" + python_of(argument) + ", index=df.index)";
+    if (by.empty()) return values + (selects ? "[mask]." : ".") + aggregation + "()";
+    if (selects) values += ".where(mask)";
+    std::string groups;
+    for (const std::string& name : by)
+        groups += (groups.empty() ? "" : ", ") + std::string("df[") + double_quoted(name) + "]";
+    return values + ".groupby([" + groups + "], dropna=False).transform(" +
+           double_quoted(aggregation) + ")";
+}
+
 }  // namespace
 
 std::string do_egen(Session& session, const Command& command) {
@@ -376,21 +397,16 @@ std::string do_egen(Session& session, const Command& command) {
         if (!values.is_numeric() && statistic != Statistic::Count)
             throw StataError("egen " + call.function + "() needs a numeric expression");
         result = statistic_column(statistic, values, row_ids(df, by, sample), sample);
-        if (by.empty())
-            line = target + source + "[" + double_quoted(call.argument) + "]." +
-                   aggregation->second + "()";
-        else
-            line = target + source + ".groupby(" + name_list(by) + ")[" +
-                   double_quoted(call.argument) + "].transform(" +
-                   double_quoted(aggregation->second) + ")";
+        line = target + statistic_text(df, call.argument, by, selects, aggregation->second);
     } else if (const RowFunction* function = row_function(call.function)) {
         const std::vector<std::string> names = varlist_argument(call, df);
         result = masked(row_statistic(call.function, row_inputs(df, names), df.nrows()), sample);
-        line = target + "df[" + name_list(names) + "]." + function->pandas + "(axis=1)";
+        line = target + "df[" + name_list(names) + "].apply(pd.to_numeric, errors=\"coerce\")." +
+               function->pandas + "(axis=1)";
     } else if (call.function == "group") {
         const std::vector<std::string> names = varlist_argument(call, df);
         result = group_numbers(df, names, sample);
-        line = target + "df.groupby(" + name_list(names) + ").ngroup() + 1";
+        line = target + "df.groupby(" + name_list(names) + ", dropna=False).ngroup() + 1";
     } else if (call.function == "tag") {
         const std::vector<std::string> names = varlist_argument(call, df);
         result = first_tags(df, names, sample);
@@ -398,7 +414,7 @@ std::string do_egen(Session& session, const Command& command) {
     } else if (call.function == "seq") {
         result = running_numbers(row_ids(df, by, sample), sample);
         if (!by.empty())
-            line = target + source + ".groupby(" + name_list(by) + ").cumcount() + 1";
+            line = target + source + ".groupby(" + name_list(by) + ", dropna=False).cumcount() + 1";
         else
             line =
                 target + (selects ? "np.arange(1, mask.sum() + 1)" : "np.arange(1, len(df) + 1)");

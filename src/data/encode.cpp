@@ -130,10 +130,11 @@ std::string do_encode(Session& session, const Command& command) {
     session.value_labels[operands.name] = std::move(labels);
     session.variable_labels[operands.name] = label;
 
-    session.note("codes = {level: i + 1 for i, level in enumerate(sorted(df[" +
-                 double_quoted(operands.source) + "].unique()))}");
-    session.note("df[" + double_quoted(operands.name) + "] = df[" + double_quoted(operands.source) +
-                 "].map(codes)");
+    // The text forms are trimmed; missing and empty ones get no code.
+    session.note("forms = df[" + double_quoted(operands.source) +
+                 "].dropna().astype(str).str.strip()");
+    session.note("codes = {level: i + 1 for i, level in enumerate(sorted(set(forms) - {\"\"}))}");
+    session.note("df[" + double_quoted(operands.name) + "] = forms.map(codes)");
     return operands.source + ": " + text::thousands(levels) + " categories numbered 1 to " +
            text::thousands(levels);
 }

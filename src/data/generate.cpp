@@ -11,6 +11,7 @@
 #include "data/pandas_text.h"
 #include "data/qualifiers.h"
 #include "data/variable_commands.h"
+#include "equivalents/spreadsheet_helpers.h"
 #include "expr/blocks.h"
 #include "expr/expression.h"
 #include "expr/nodes.h"
@@ -24,9 +25,6 @@
 namespace quobel::data {
 
 namespace {
-
-const char* const kSpreadsheetImport =
-    "from quobel.excelfuncs import key as excel_key, matches as excel_match";
 
 // `_N` on its own: a whole number, stored as int64 whatever form the engine hands it in.
 bool is_row_count(const expr::Node& tree) {
@@ -101,12 +99,6 @@ int64_t count_missing(const Column& column) {
 // The pandas text of the expression; ExprError when it cannot be read.
 std::string python_text(const expr::Node& tree) {
     return tree.to_python();
-}
-
-// Where the pandas line stores the values: through the mask that row_mask noted when the
-// command selects rows, into the whole column otherwise (no mask exists then).
-std::string target_of(const Command& command, const std::string& name) {
-    return stored_column(command.if_exp || command.in_range, name);
 }
 
 bool uses_spreadsheet_helpers(const std::string& python) {
@@ -232,8 +224,12 @@ std::string do_generate(Session& session, const Command& command) {
     const int64_t missing = count_missing(column);
     session.df->set(assignment.name, std::move(column));
 
-    if (uses_spreadsheet_helpers(python)) session.note(kSpreadsheetImport);
-    session.note(target_of(command, assignment.name) + " = " + python);
+    // The criterion test and the comparison key are defined in front of the lines that call
+    // them, so that the printed code runs on its own.
+    if (uses_spreadsheet_helpers(python))
+        for (const std::string& line : equivalents::SPREADSHEET_HELPERS_PYTHON) session.note(line);
+    for (std::string& line : assignment_lines(command, assignment.name, python))
+        session.note(std::move(line));
     if (missing == 0) return "";
     return "(" + text::thousands(missing) + " missing values generated)";
 }
@@ -255,7 +251,10 @@ std::string do_replace(Session& session, const Command& command) {
     Merged merged = merge_selected(old, std::move(values), mask);
     session.df->set(assignment.name, std::move(merged.column));
 
-    session.note(target_of(command, assignment.name) + " = " + python);
+    if (uses_spreadsheet_helpers(python))
+        for (const std::string& line : equivalents::SPREADSHEET_HELPERS_PYTHON) session.note(line);
+    for (std::string& line : assignment_lines(command, assignment.name, python))
+        session.note(std::move(line));
     return "(" + text::thousands(merged.changes) + " real changes made)";
 }
 

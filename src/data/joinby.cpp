@@ -110,8 +110,9 @@ std::string do_joinby(Session& session, const Command& command) {
     for (const auto& [name, labels] : incoming.value_labels)
         if (from_file(name)) session.value_labels.emplace(name, labels);
     session.df = std::move(result);
-    session.note("other = pd.read_stata(" + text::python_str_repr(path) + ")");
-    session.note("df = df.merge(other, on=" + name_list(keys) + ", how=\"" + choice.word + "\")");
+    session.note("other = " + pandas_reader(path));
+    session.note("df = df.merge(other, on=" + name_list(keys) + ", how=\"" + choice.word +
+                 "\", suffixes=(\"\", \"_using\"))");
     return "(" + text::thousands(static_cast<int64_t>(before)) + " observations joined into " +
            text::thousands(static_cast<int64_t>(after)) + ")";
 }

@@ -52,7 +52,12 @@ std::string do_list(Session& session, const Command& command) {
         for (size_t c = 0; c < names.size(); ++c)
             out += output::right_align(texts[c][r], widths[c]);
     }
-    session.note("df[" + text::python_list_repr(names) + "].head()");
+    // The selected rows, at most the first 50 of them without an `in` range.
+    const std::string listed = command.if_exp || command.in_range
+                                   ? "df.loc[mask, " + text::python_list_repr(names) + "]"
+                                   : "df[" + text::python_list_repr(names) + "]";
+    session.note(listed +
+                 (command.in_range ? "" : ".head(" + std::to_string(kShownWithoutRange) + ")"));
     return out + footer;
 }
 

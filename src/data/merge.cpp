@@ -320,6 +320,57 @@ void require_unique(const Frame& frame, const std::vector<std::string>& keys,
     throw StataError(describe_repeats(frame, keys, which));
 }
 
+// The using variables that the master also has, keys apart, in the using data's order.
+std::vector<std::string> overlapping(const Frame& master, const Frame& other,
+                                     const std::vector<std::string>& keys) {
+    std::vector<std::string> names;
+    for (const std::string& name : other.names())
+        if (master.has(name) && std::find(keys.begin(), keys.end(), name) == keys.end())
+            names.push_back(name);
+    return names;
+}
+
+// The pandas of the whole merge: the outer join sorted by the keys, the codes 1, 2 and 3, the
+// overlapping variables as update and replace decide, keep() and the indicator.
+std::vector<std::string> merge_lines(const std::string& file, const std::vector<std::string>& keys,
+                                     const std::vector<std::string>& kept_using,
+                                     const std::vector<std::string>& overlap,
+                                     const MergeOptions& options) {
+    std::vector<std::string> lines{"other = " + pandas_reader(file)};
+    if (!kept_using.empty()) lines.push_back("other = other[" + name_list(kept_using) + "]");
+    lines.push_back("df = df.merge(other, on=" + name_list(keys) +
+                    ", how=\"outer\", sort=True, suffixes=(\"\", \"__using\"), "
+                    "indicator=\"__side__\")");
+    lines.push_back(
+        "codes = df.pop(\"__side__\").map({\"left_only\": 1, \"right_only\": 2, \"both\": "
+        "3}).astype(\"int64\")");
+    for (const std::string& name : overlap) {
+        const std::string mine = "df[" + double_quoted(name) + "]";
+        const std::string theirs = "df[" + double_quoted(name + "__using") + "]";
+        if (options.update && options.replace)
+            lines.push_back(mine + " = " + theirs + ".fillna(" + mine + ")");
+        else if (options.update)
+            lines.push_back(mine + " = " + mine + ".fillna(" + theirs + ")");
+        else
+            lines.push_back(mine + " = " + mine + ".where(codes != 2, " + theirs + ")");
+    }
+    if (!overlap.empty()) {
+        std::vector<std::string> copies;
+        for (const std::string& name : overlap) copies.push_back(name + "__using");
+        lines.push_back("df = df.drop(columns=" + name_list(copies) + ")");
+    }
+    if (options.keep) {
+        std::string wanted;
+        for (const std::string& word : kind_words(*options.keep))
+            wanted += (wanted.empty() ? "" : ", ") + std::to_string(code_of(word));
+        lines.push_back("kept = codes.isin([" + wanted + "])");
+        lines.push_back("df = df[kept].reset_index(drop=True)");
+        lines.push_back("codes = codes[kept].reset_index(drop=True)");
+    }
+    if (options.indicator) lines.push_back("df[" + double_quoted(*options.indicator) + "] = codes");
+    return lines;
+}
+
 std::string merge_using(Session& session, const Command& command, const UsingReader& read) {
     refuse_unused(command, "merge", {.using_files = true});
     const Frame& master = session.require_data();
@@ -366,6 +417,9 @@ std::string merge_using(Session& session, const Command& command, const UsingRea
     if (options.indicator && (master.has(*options.indicator) || other.has(*options.indicator)))
         throw StataError("variable " + *options.indicator + " already defined");
 
+    const std::vector<std::string> pandas =
+        merge_lines(file, keys, options.keepusing ? other.names() : std::vector<std::string>{},
+                    overlapping(master, other, keys), options);
     Joined joined = join(master, other, keys, options);
     const Frame master_only = rows_with_code(joined.frame, keys, joined.codes, 1);
     const Frame using_only = rows_with_code(joined.frame, keys, joined.codes, 2);
@@ -409,8 +463,7 @@ std::string merge_using(Session& session, const Command& command, const UsingRea
     session.df = std::move(result);
     add_missing_entries(session.variable_labels, incoming.variable_labels, *session.df);
     add_missing_entries(session.value_labels, incoming.value_labels, *session.df);
-    session.note("other = pd.read_stata(" + text::python_str_repr(file) + ")");
-    session.note("df = df.merge(other, on=" + name_list(keys) + ", how=\"outer\", indicator=True)");
+    for (const std::string& line : pandas) session.note(line);
 
     if (options.diagnose)
         for (std::string& line : list_unmatched(master_only, using_only, keys))

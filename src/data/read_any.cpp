@@ -40,7 +40,8 @@ std::map<std::string, ValueLabels> session_labels(const io::ValueLabels& labels)
 }
 
 DataFileRead with_labels(io::DataFile file) {
-    DataFileRead out{std::move(file.frame), {}, session_labels(file.value_labels)};
+    DataFileRead out{
+        std::move(file.frame), {}, session_labels(file.value_labels), std::move(file.notes)};
     for (auto& [column, label] : file.variable_labels)
         if (!label.empty()) out.variable_labels[column] = std::move(label);
     return out;
@@ -71,13 +72,13 @@ DataFileRead read_any(const std::string& typed) {
     const std::string lower = lower_ascii(path);
     if (ends_with(lower, ".dta")) return with_labels(io::stata_spss::read_dta(file));
     if (ends_with(lower, ".sav")) return with_labels(io::stata_spss::read_sav(file));
-    if (ends_with(lower, ".parquet")) return {read_parquet(file), {}, {}};
+    if (ends_with(lower, ".parquet")) return {read_parquet(file), {}, {}, {}};
     if (ends_with(lower, ".csv") || ends_with(lower, ".txt"))
-        return {io::csv::read_csv(file, io::csv::Separator::literal(",")), {}, {}};
+        return {io::csv::read_csv(file, io::csv::Separator::literal(",")), {}, {}, {}};
     if (ends_with(lower, ".tsv"))
-        return {io::csv::read_csv(file, io::csv::Separator::literal("\t")), {}, {}};
+        return {io::csv::read_csv(file, io::csv::Separator::literal("\t")), {}, {}, {}};
     if (ends_with(lower, ".json") || ends_with(lower, ".jsonl") || ends_with(lower, ".ndjson"))
-        return {read_json_file(path).frame, {}, {}};
+        return {read_json_file(path).frame, {}, {}, {}};
     throw StataError("do not know how to read " + base_name(path));
 }
 

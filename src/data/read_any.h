@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frame/frame.h"
 #include "session/session.h"
@@ -17,6 +18,7 @@ struct DataFileRead {
     Frame frame;
     std::map<std::string, std::string> variable_labels;  // only columns with a label
     std::map<std::string, ValueLabels> value_labels;
+    std::vector<std::string> notes;  // the reader's lines about values it kept another way
 };
 
 // The path as typed; "~" is expanded for the file system only. A path at which nothing exists

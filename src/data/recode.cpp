@@ -107,7 +107,9 @@ void note_rules(Session& session, bool selects, const std::string& target,
     std::string answers;
     for (const RecodeRule& rule : rules) {
         tests += (tests.empty() ? "" : ", ") + recode_test(rule);
-        answers += (answers.empty() ? "" : ", ") + text::python_repr(rule.new_value);
+        answers += (answers.empty() ? "" : ", ") + (std::isnan(rule.new_value)
+                                                        ? std::string("np.nan")
+                                                        : text::python_repr(rule.new_value));
     }
     session.note("values = pd.to_numeric(df[" + double_quoted(source) + "], errors=\"coerce\")");
     session.note("tests = [" + tests + "]");

@@ -160,6 +160,29 @@ Column stacked_stub(const std::vector<const Column*>& by_suffix,
     return take(concat_columns(pieces), stacked_row);
 }
 
+// A j value as a Python literal.
+std::string python_value(const Cell& cell) {
+    switch (cell.tag) {
+        case CellTag::Text:
+            return text::python_str_repr(cell.text);
+        case CellTag::Int:
+            return std::to_string(cell.int_value);
+        case CellTag::Bool:
+            return cell.bool_value ? "True" : "False";
+        case CellTag::Float:
+            if (std::isinf(cell.float_value)) return cell.float_value > 0 ? "np.inf" : "-np.inf";
+            return text::python_repr(cell.float_value);
+        case CellTag::Missing:
+            break;
+    }
+    return "np.nan";
+}
+
+std::vector<std::string> with_j(std::vector<std::string> names, const std::string& j) {
+    names.push_back(j);
+    return names;
+}
+
 std::string reshape_long(Session& session, const Frame& df, const ReshapeRequest& request,
                          bool as_string) {
     const std::vector<std::string>& stubs = request.stubs;
@@ -243,19 +266,30 @@ std::string reshape_long(Session& session, const Frame& df, const ReshapeRequest
                 if (own == suffixes[k]) by_suffix[k] = &df.column(c);
         result.set(stubs[s], stacked_stub(by_suffix, source_row, suffix_of_row, n));
     }
+    // One block per j value, in order: the i and carried variables, j, and each stub's column
+    // of that suffix; then the units in order, each unit's blocks kept in j order.
+    std::vector<std::string> kept = id_vars;
+    kept.insert(kept.end(), carried.begin(), carried.end());
+    std::vector<std::string> lines{"blocks = []"};
+    for (size_t k : j_order) {
+        std::string block = "blocks.append(df[" + name_list(kept) + "].assign(**{" +
+                            double_quoted(request.j_name) + ": " + python_value(j_of_suffix[k]);
+        for (size_t s = 0; s < stubs.size(); ++s) {
+            std::string values = "np.nan";
+            for (const auto& [own, c] : matched[s])
+                if (own == suffixes[k]) values = "df[" + double_quoted(df.name(c)) + "]";
+            block += ", " + double_quoted(stubs[s]) + ": " + values;
+        }
+        lines.push_back(block + "}))");
+    }
     for (const std::string& name : carried) result.set(name, take(df.column(name), source_row));
     const size_t after = result.nrows();
     session.df = std::move(result);
+    for (std::string& line : lines) session.note(std::move(line));
 
-    const std::string j = double_quoted(request.j_name);
-    const std::string last_stub = double_quoted(stubs.back());
-    session.note("df = pd.melt(df, id_vars=" + name_list(id_vars) + ", var_name=" + j +
-                 ", value_name=" + last_stub + ")");
-    session.note("df[" + j + "] = pd.to_numeric(df[" + j + "].astype(str).str.removeprefix(" +
-                 last_stub + "), errors=\"coerce\")");
-    std::vector<std::string> sort_names = id_vars;
-    sort_names.push_back(request.j_name);
-    session.note("df = df.sort_values(" + name_list(sort_names) + ").reset_index(drop=True)");
+    session.note("df = pd.concat(blocks, ignore_index=True)");
+    session.note("df = df.sort_values(" + name_list(id_vars) +
+                 ", kind=\"stable\").reset_index(drop=True)[" + name_list(names) + "]");
     return summary("wide -> long", n, after, k_count, request);
 }
 
@@ -403,8 +437,23 @@ std::string reshape_wide(Session& session, const Frame& df, const ReshapeRequest
         result.set(name, take(df.column(name), units.first_row));
     const size_t before = df.nrows();
     session.df = std::move(result);
-    session.note("df.pivot(index=" + name_list(id_vars) +
-                 ", columns=" + double_quoted(request.j_name) + ")  # reshape wide");
+    // The units in order of first appearance; each stub's values spread over one column per j
+    // value, in ascending order; each carried variable's first value in the unit.
+    const std::string on = name_list(id_vars);
+    const std::string j_text = double_quoted(request.j_name);
+    session.note("wide = df[" + on + "].drop_duplicates().reset_index(drop=True)");
+    for (const std::string& stub : stubs) {
+        session.note("spread = df.set_index(" + name_list(with_j(id_vars, request.j_name)) + ")[" +
+                     double_quoted(stub) + "].unstack(" + j_text + ")");
+        session.note("spread.columns = [" + double_quoted(stub) +
+                     " + (str(int(v)) if isinstance(v, float) and v.is_integer() else str(v)) "
+                     "for v in spread.columns]");
+        session.note("wide = wide.merge(spread.reset_index(), on=" + on + ", how=\"left\")");
+    }
+    for (const std::string& name : carried)
+        session.note("wide = wide.merge(df.groupby(" + on + ", dropna=False)[" +
+                     double_quoted(name) + "].first().reset_index(), on=" + on + ", how=\"left\")");
+    session.note("df = wide");
     return summary("long -> wide", before, unit_count, j_count, request);
 }
 

@@ -47,14 +47,22 @@ std::string do_use(Session& session, const Command& command) {
         read = read_any(path);
     }
     const size_t rows = read.frame.nrows();
+    const std::vector<std::string> reader_notes = std::move(read.notes);
     replace_dataset(session, std::move(read.frame), path, std::move(read.variable_labels),
                     std::move(read.value_labels));
     session.last_file = path;
     const equivalents::Calls calls = equivalents::read_calls(path);
-    session.note("df = " +
-                 (calls.pandas ? *calls.pandas : "pd.read_csv(" + equivalents::quoted(path) + ")"));
+    const std::string call =
+        calls.pandas ? *calls.pandas : "pd.read_csv(" + equivalents::quoted(path) + ")";
+    if (call.find("json.load(") != std::string::npos) session.note("import json");
+    if (!note.empty())
+        session.note(
+            "# approximately: Quobel also expands one repeated group into one row per "
+            "item and tidies the names");
+    session.note("df = " + call);
     std::string out = "(" + text::thousands(static_cast<int64_t>(rows)) +
                       " observations read from " + base_name(path) + ")";
+    for (const std::string& line : reader_notes) out += "\n" + line;
     if (!note.empty()) out += "\n" + note;
     return out;
 }

@@ -18,7 +18,8 @@ const std::map<std::string, FileFormat, std::less<>> FILE_FORMATS = {
       "write.csv(df, {p}, row.names = FALSE)"}},
     {".tsv",
      {"pd.read_csv({p}, sep=\"\\t\")", "df.to_csv({p}, sep=\"\\t\", index=False)",
-      "read.delim({p})", "write.table(df, {p}, sep = \"\\t\")"}},
+      "read.delim({p})",
+      "write.table(df, {p}, sep = \"\\t\", row.names = FALSE, qmethod = \"double\")"}},
     {".json",
      {"pd.json_normalize(json.load(open({p})), sep=\"_\")", std::nullopt,
       "jsonlite::fromJSON({p}, flatten = TRUE)", std::nullopt}},
@@ -47,15 +48,6 @@ const FileFormat* format_of(std::string_view path) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     const auto found = FILE_FORMATS.find(ext);
     return found == FILE_FORMATS.end() ? nullptr : &found->second;
-}
-
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '\\' || c == '"') out += '\\';
-        out += c;
-    }
-    return out + "\"";
 }
 
 namespace {

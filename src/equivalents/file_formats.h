@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "equivalents/r_text.h"
+
 namespace quobel::equivalents {
 
 // Four call templates, each holding "{p}" where the quoted path goes; absent where the type
@@ -29,9 +31,8 @@ std::string file_extension(std::string_view path);
 // The table's row for the path's extension compared in lower case, or nothing.
 const FileFormat* format_of(std::string_view path);
 
-// The path as a double-quoted literal read alike by Python and R: backslashes doubled, double
-// quotes escaped.
-std::string quoted(std::string_view text);
+// The path goes in as `quoted` writes it (r_text.h): a double-quoted literal read alike by
+// Python and R.
 
 // The pandas and the R call with the path filled in; nothing where the table has none (both
 // for an extension it does not know).

@@ -10,6 +10,7 @@ const std::vector<std::pair<std::string, std::string>> PYTHON_IMPORTS = {
     {"smf.", "import statsmodels.formula.api as smf"},
     {"sm.", "import statsmodels.api as sm"},
     {"stats.", "from scipy import stats"},
+    {"json.", "import json"},
 };
 
 const std::vector<std::string> STATA_MISSING_PYTHON = {

@@ -1,12 +1,52 @@
 #include "equivalents/r_block.h"
 
+#include <algorithm>
+
+#include "core/errors.h"
+#include "equivalents/r_builders.h"
+#include "equivalents/r_wrap.h"
+#include "lang/command.h"
+
 namespace quobel::equivalents {
 
-const std::map<std::string, std::string, std::less<>>& checked_against_r() {
-    // Empty until the R translation lands with tests that run its text in R.
-    static const std::map<std::string, std::string, std::less<>> checked = {};
-    return checked;
+void Builders::add(std::initializer_list<std::string_view> names, Builder build,
+                   std::vector<std::string> libraries) {
+    for (const std::string_view name : names) {
+        BuilderEntry entry{build, libraries};
+        const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                        [&](const auto& stored) { return stored.first == name; });
+        if (found != entries_.end())
+            found->second = std::move(entry);
+        else
+            entries_.emplace_back(std::string(name), std::move(entry));
+    }
 }
+
+const BuilderEntry* Builders::find(std::string_view name) const {
+    for (const auto& [stored, entry] : entries_)
+        if (stored == name) return &entry;
+    return nullptr;
+}
+
+std::vector<std::string> Builders::names() const {
+    std::vector<std::string> out;
+    for (const auto& entry : entries_) out.push_back(entry.first);
+    return out;
+}
+
+const Builders& builders() {
+    static const Builders registry = [] {
+        Builders made;
+        register_builders(made);
+        return made;
+    }();
+    return registry;
+}
+
+const std::vector<std::string> MISSING_HELPER = {
+    "stata_missing <- function(x)",
+    "    if (is.numeric(x)) ifelse(is.na(x), Inf, x) else ifelse(is.na(x), \"\", x)",
+};
 
 std::string no_r_form_line(std::string_view name) {
     std::string shown(name);
@@ -17,8 +57,87 @@ std::string no_r_form_line(std::string_view name) {
     return "# no R form for `" + shown + "` yet -- see docs/r-equivalents.md";
 }
 
-std::vector<std::string> r_for(std::string_view name, const Command&, const Session&) {
-    return {no_r_form_line(name)};
+namespace {
+
+const std::string REFUSED = "# no R form for this one: ";
+const std::string FAILED = "# the R for this could not be worked out: ";
+
+RParts comment(std::string line) {
+    return {std::nullopt, {std::move(line)}};
+}
+
+}  // namespace
+
+RParts r_parts(const Builders& registry, std::string_view name, const Command& command,
+               const Session& session) {
+    const BuilderEntry* entry = registry.find(name);
+    if (!entry) return comment(no_r_form_line(name));
+    // No builder writes the groups of a by prefix, so none is asked to.
+    if (!command.by_vars.empty()) return comment(REFUSED + "the by prefix has no R form here");
+    std::vector<std::string> body;
+    try {
+        body = entry->build(command, session);
+    } catch (const NoRForm& refusal) {
+        return comment(REFUSED + refusal.what());
+    } catch (const std::exception& failure) {
+        return comment(FAILED + failure.what());
+    } catch (...) {
+        return comment(FAILED + "an unknown failure");
+    }
+    if (body.empty()) return comment(no_r_form_line(name));
+    std::vector<std::string> preamble;
+    for (const std::string& library : entry->libraries)
+        preamble.push_back("library(" + library + ")");
+    if (std::any_of(body.begin(), body.end(), [](const std::string& statement) {
+            return statement.find("stata_missing(") != std::string::npos;
+        }))
+        preamble.insert(preamble.end(), MISSING_HELPER.begin(), MISSING_HELPER.end());
+    return {std::move(preamble), std::move(body)};
+}
+
+RParts r_parts(std::string_view name, const Command& command, const Session& session) {
+    return r_parts(builders(), name, command, session);
+}
+
+std::vector<std::string> r_for(const Builders& registry, std::string_view name,
+                               const Command& command, const Session& session) {
+    RParts parts = r_parts(registry, name, command, session);
+    if (!parts.preamble) return std::move(parts.body);
+    std::vector<std::string> lines = std::move(*parts.preamble);
+    for (const std::string& statement : parts.body) {
+        std::vector<std::string> wrapped = wrap(statement);
+        lines.insert(lines.end(), wrapped.begin(), wrapped.end());
+    }
+    return lines;
+}
+
+std::vector<std::string> r_for(std::string_view name, const Command& command,
+                               const Session& session) {
+    return r_for(builders(), name, command, session);
+}
+
+bool is_refusal_line(std::string_view line) {
+    return line.starts_with("# no R form") || line.starts_with(FAILED);
+}
+
+std::vector<std::string> covered() {
+    std::vector<std::string> names = builders().names();
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::map<std::string, std::string, std::less<>>& checked_against_r() {
+    // Kept in step with the passing cases of tests/equivalents/r by a test there.
+    static const std::vector<std::string> names = {
+        "append", "collapse", "contract", "count",  "drop",    "egen", "generate",
+        "gsort",  "keep",     "merge",    "rename", "replace", "sort",
+    };
+    static const std::map<std::string, std::string, std::less<>> checked = [] {
+        std::map<std::string, std::string, std::less<>> made;
+        for (const std::string& name : names) made.emplace(name, R_CHECKED_VERSION);
+        return made;
+    }();
+    return checked;
 }
 
 std::string checked_note(std::string_view name) {

@@ -61,9 +61,21 @@ std::string text_of(std::string_view name, const std::vector<Written>& written) 
         return looked_up + ".map(" + values + narrowed + ".groupby(" + grouped +
                ", dropna=False)." + how + "())" + (shape.how == How::Sum ? ".fillna(0)" : "");
     }
-    std::vector<std::string> inside;
-    for (const Written& w : written) inside.push_back(w.text);
-    return "excelfuncs.run('" + std::string(name) + "', [" + joined(inside, ", ") + "])";
+    // Several column criteria: the statistics of each combination of keys, looked up by the
+    // combination of each row's criteria.
+    std::vector<std::string> grouped, looked_up;
+    for (const auto& [range, criterion] : groups) {
+        grouped.push_back("excel_key(" + range + ")" + narrowed);
+        looked_up.push_back("excel_key(" + criterion + ")");
+    }
+    const std::string by = "[" + joined(grouped, ", ") + "], dropna=False";
+    const std::string statistics = shape.how == How::Count
+                                       ? grouped.front() + ".groupby(" + by + ").size()"
+                                       : values + narrowed + ".groupby(" + by + ")." + how + "()";
+    const bool zero_when_none = shape.how == How::Sum || shape.how == How::Count;
+    return "pd.Series(" + statistics + ".reindex(pd.MultiIndex.from_arrays([" +
+           joined(looked_up, ", ") + "])).to_numpy(), index=df.index)" +
+           (zero_when_none ? ".fillna(0)" : "");
 }
 
 }  // namespace

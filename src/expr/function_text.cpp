@@ -42,6 +42,16 @@ std::string joined(const std::vector<std::string>& texts, size_t from = 0) {
     return out;
 }
 
+// The text form of an argument as the functions read it: a missing text is the empty text,
+// a missing number "nan"; a single value becomes a column first, so that the .str methods
+// apply to every row.
+std::string text_form(const std::string& arg) {
+    const bool column =
+        arg.starts_with("df[\"") && arg.ends_with("\"]") && arg.find("df[", 1) == std::string::npos;
+    if (!column) return "pd.Series(" + arg + ", index=df.index).astype(str)";
+    return "(" + arg + ".fillna(\"\") if " + arg + ".dtype == object else " + arg + ").astype(str)";
+}
+
 }  // namespace
 
 std::string python_call(std::string_view key, const std::vector<std::string>& args) {
@@ -53,22 +63,28 @@ std::string python_call(std::string_view key, const std::vector<std::string>& ar
     // Rounding to a step is bracketed whole, so that it divides or raises as one value.
     if (key == "round") return "(np.round(" + args[0] + " / " + args[1] + ") * " + args[1] + ")";
     if (key == "missing") return args[0] + ".isna()";
-    if (key == "min" || key == "max")
-        return "pd.concat([" + inside + "], axis=1)." + std::string(key) + "(axis=1)";
+    if (key == "min" || key == "max") {
+        // Element by element, skipping missing values; scalars serve every row.
+        std::string text = args[0];
+        for (size_t i = 1; i < args.size(); ++i)
+            text =
+                std::string(key == "min" ? "np.fmin(" : "np.fmax(") + text + ", " + args[i] + ")";
+        return text;
+    }
     if (key == "inlist") return args[0] + ".isin([" + joined(args, 1) + "])";
     if (key == "inrange")
         return "((" + args[0] + " >= " + args[1] + ") & (" + args[0] + " <= " + args[2] + "))";
     if (key == "cond")
         return "pd.Series(np.where(" + args[0] + ", " + args[1] + ", " + args[2] +
                "), index=df.index)";
-    if (key == "strlen") return args[0] + ".astype(str).str.len()";
+    if (key == "strlen") return text_form(args[0]) + ".str.len()";
     if (key == "upper" || key == "lower")
-        return args[0] + ".astype(str).str." + std::string(key) + "()";
+        return text_form(args[0]) + ".str." + std::string(key) + "()";
     if (key == "substr")
-        return args[0] + ".astype(str).str[" + args[1] + " - 1:" + args[1] + " - 1 + " + args[2] +
+        return text_form(args[0]) + ".str[" + args[1] + " - 1:" + args[1] + " - 1 + " + args[2] +
                "]";
     if (key == "real") return "pd.to_numeric(" + args[0] + ", errors=\"coerce\")";
-    if (key == "string") return args[0] + ".astype(str)";
+    if (key == "string") return text_form(args[0]);
     return std::string(key) + "(" + inside + ")";
 }
 

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "core/errors.h"
+#include "expr/func.h"
+#include "expr/functions.h"
 #include "expr/operators.h"
 #include "text/number_text.h"
 #include "text/pystring.h"
@@ -20,6 +22,36 @@ bool is_comparison(std::string_view op) {
 bool is_logical(std::string_view op) {
     return op == "&" || op == "|";
 }
+
+namespace {
+
+// Whether a node's pandas text is already true/false values: a comparison, a logical
+// operator, or a function that answers true or false.
+bool gives_truth_values(const Node& node) {
+    if (const auto* binary = dynamic_cast<const Binary*>(&node))
+        return is_comparison(binary->op()) || binary->op() == "&" || binary->op() == "|";
+    if (const auto* unary = dynamic_cast<const Unary*>(&node)) return unary->op() == "!";
+    if (const auto* call = dynamic_cast<const Func*>(&node)) {
+        const std::string key = function_key(call->name());
+        return key == "missing" || key == "inlist" || key == "inrange";
+    }
+    return false;
+}
+
+// An operand of "&", "|" or "!": a number is true when it is not zero (missing included).
+std::string truth_text(const Node& node) {
+    if (gives_truth_values(node)) return node.to_python();
+    return "(" + node.to_python() + " != 0)";
+}
+
+// An operand of arithmetic: true/false values count as 1 and 0 (pandas would add two
+// true/false columns as a logical or, and negate them as a logical not).
+std::string number_text(const Node& node) {
+    if (gives_truth_values(node)) return "(1 * " + node.to_python() + ")";
+    return node.to_python();
+}
+
+}  // namespace
 
 // ----- Num
 
@@ -103,7 +135,7 @@ Value Var::evaluate(const Environment& env) const {
 }
 
 std::string Var::to_python() const {
-    if (name_ == "_n") return "(df.reset_index().index + 1)";
+    if (name_ == "_n") return "np.arange(1, len(df) + 1)";
     if (name_ == "_N") return "len(df)";
     return "df[\"" + name_ + "\"]";
 }
@@ -126,9 +158,8 @@ Value Unary::evaluate(const Environment& env) const {
 }
 
 std::string Unary::to_python() const {
-    std::string operand = operand_->to_python();
-    if (op_ == "!") return "(~(" + operand + "))";
-    return "(" + op_ + operand + ")";
+    if (op_ == "!") return "(~" + truth_text(*operand_) + ")";
+    return "(" + op_ + number_text(*operand_) + ")";
 }
 
 std::string Unary::to_r() const {
@@ -155,10 +186,17 @@ std::string guarded(const Node& node, std::string text, bool comparison) {
 }  // namespace
 
 std::string Binary::to_python() const {
+    if (op_ == "&" || op_ == "|")
+        return "(" + truth_text(*left_) + " " + op_ + " " + truth_text(*right_) + ")";
     const bool comparison = is_comparison(op_);
-    std::string left = guarded(*left_, left_->to_python(), comparison);
-    std::string right = guarded(*right_, right_->to_python(), comparison);
-    return "(" + left + " " + (op_ == "^" ? std::string("**") : op_) + " " + right + ")";
+    if (comparison)
+        return "(" + guarded(*left_, left_->to_python(), true) + " " + op_ + " " +
+               guarded(*right_, right_->to_python(), true) + ")";
+    const std::string left = number_text(*left_);
+    const std::string right = number_text(*right_);
+    // A float power: numpy refuses integers to negative integer powers.
+    if (op_ == "^") return "np.float_power(" + left + ", " + right + ")";
+    return "(" + left + " " + op_ + " " + right + ")";
 }
 
 std::string Binary::to_r() const {

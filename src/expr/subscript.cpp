@@ -190,7 +190,9 @@ std::string Subscript::to_python() const {
     if (auto position = constant_position(*index_))
         return column + ".iloc[" + std::to_string(*position - 1) + "]";
     if (is_row_count(*index_)) return column + ".iloc[-1]";
-    return "stata_subscript(" + column + ", " + index_->to_python() + ")";
+    // Any other position: the row at floor(position), missing outside the data.
+    return column + ".reindex(np.floor(pd.Series(" + index_->to_python() +
+           ", index=df.index)) - 1).set_axis(df.index)";
 }
 
 std::string Subscript::to_r() const {

@@ -28,6 +28,9 @@ struct DataFile {
     Frame frame;
     VariableLabels variable_labels;
     ValueLabels value_labels;
+    // Lines for the user about what the reader had to do to keep every value (a column read
+    // as text, texts decoded as Latin-1), in column order.
+    std::vector<std::string> notes;
 };
 
 }  // namespace quobel::io

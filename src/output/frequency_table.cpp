@@ -82,7 +82,7 @@ std::string oneway_table(const std::string& variable, const std::vector<Category
                          const std::optional<std::vector<std::string>>& hidden,
                          const std::string& hidden_total) {
     double total = 0;
-    for (const auto& line : counts) total += static_cast<double>(line.frequency);
+    for (const auto& line : counts) total += line.frequency;
     const bool hide_cumulative =
         hidden && std::any_of(hidden->begin(), hidden->end(),
                               [](const std::string& mark) { return !mark.empty(); });
@@ -95,7 +95,7 @@ std::string oneway_table(const std::string& variable, const std::vector<Category
     std::vector<TableRow> rows;
     double running = 0.0;
     for (size_t p = 0; p < counts.size(); ++p) {
-        const double share = percent(static_cast<double>(counts[p].frequency), total);
+        const double share = percent(counts[p].frequency, total);
         running += share;
         const std::string cumulative = hide_cumulative ? "" : fixed(running, 2);
         if (hidden && p < hidden->size() && !(*hidden)[p].empty()) {
@@ -123,10 +123,22 @@ std::string twoway_table(const std::string& row_variable, const std::string& col
                          const std::vector<Cell>& row_labels,
                          const std::vector<Cell>& column_labels, const CountTable& counts,
                          bool show_row_percent, bool show_column_percent, const TwoWay* hidden) {
+    SumTable sums;
+    for (const Counts& row : counts) sums.emplace_back(row.begin(), row.end());
+    return weighted_twoway_table(row_variable, column_variable, row_labels, column_labels, sums,
+                                 show_row_percent, show_column_percent, hidden);
+}
+
+std::string weighted_twoway_table(const std::string& row_variable,
+                                  const std::string& column_variable,
+                                  const std::vector<Cell>& row_labels,
+                                  const std::vector<Cell>& column_labels, const SumTable& counts,
+                                  bool show_row_percent, bool show_column_percent,
+                                  const TwoWay* hidden) {
     const size_t n_rows = row_labels.size();
     const size_t n_columns = column_labels.size();
     const auto count_at = [&](size_t r, size_t c) -> double {
-        if (r < counts.size() && c < counts[r].size()) return static_cast<double>(counts[r][c]);
+        if (r < counts.size() && c < counts[r].size()) return counts[r][c];
         return 0;
     };
     const auto mark = [](const std::vector<std::string>* marks, size_t i) -> std::string {

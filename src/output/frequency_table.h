@@ -15,10 +15,11 @@
 
 namespace quobel::output {
 
-// One category of a one-way table and how many observations it holds.
+// One category of a one-way table and how many observations it holds (a sum of weights in a
+// weighted table: printed rounded, its percentages from the unrounded sum).
 struct CategoryCount {
     Cell category;
-    int64_t frequency = 0;
+    double frequency = 0;
 };
 
 // A value label: the category it names and its text. Categories match as Python dict keys do
@@ -50,5 +51,13 @@ std::string twoway_table(const std::string& row_variable, const std::string& col
                          const std::vector<Cell>& column_labels, const CountTable& counts,
                          bool show_row_percent = false, bool show_column_percent = false,
                          const TwoWay* hidden = nullptr);
+// The same with sums of weights in the cells.
+using SumTable = std::vector<std::vector<double>>;
+std::string weighted_twoway_table(const std::string& row_variable,
+                                  const std::string& column_variable,
+                                  const std::vector<Cell>& row_labels,
+                                  const std::vector<Cell>& column_labels, const SumTable& counts,
+                                  bool show_row_percent = false, bool show_column_percent = false,
+                                  const TwoWay* hidden = nullptr);
 
 }  // namespace quobel::output

@@ -22,7 +22,7 @@ std::vector<EquivalentBlock> equivalent_blocks(const Session& session, std::stri
     }
     if (session.show.at("r")) {
         std::vector<std::string> lines = equivalents::r_for(name, command, session);
-        if (lines.empty() || !lines.front().starts_with("# no R form")) {
+        if (lines.empty() || !equivalents::is_refusal_line(lines.front())) {
             lines.emplace_back();
             lines.push_back("# " + equivalents::checked_note(name));
         }

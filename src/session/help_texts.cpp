@@ -40,7 +40,7 @@ namespace {
 // How many commands' R has been run in a real R, said as the R block notes say it.
 std::string r_checked_count() {
     return std::to_string(equivalents::checked_against_r().size()) + " of the " +
-           std::to_string(equivalents::R_FORM_COMMANDS) + " were; the rest were not.";
+           std::to_string(equivalents::covered().size()) + " were; the rest were not.";
 }
 
 }  // namespace
@@ -63,8 +63,10 @@ all three can be on at once; `set show` alone says which are.
 What each one means:
     stata    the line you typed, written in full: abbreviations spelled out,
              macros substituted, nothing translated
-    python   the pandas the command actually ran (`set showpython on` is
-             another way of saying `set show python on`)
+    python   pandas code that gives the command's result on the same data: not
+             the code Quobel ran (Quobel runs its own). A line that is not exact
+             says so in a `# approximately:` comment above it (`set showpython
+             on` is another way of saying `set show python on`)
     r        the R you would write for the same job, in tidyverse style
 
 Two things to know about the R:

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "equivalents/group_wise.h"
 #include "expr/expression.h"
 #include "lang/command.h"
 #include "session/by_group.h"
@@ -66,7 +67,9 @@ std::vector<uint8_t> Session::row_mask(const Command& command, const Frame& fram
         mask = command.by_vars.empty() ? expr::make_mask(*command.if_exp, frame, &results)
                                        : by_group_mask(*this, command, frame);
         mask.resize(rows, 0);
-        note("mask = " + expr::parse_expression(*command.if_exp)->to_python());
+        for (std::string& line : equivalents::group_wise_lines(
+                 "mask", command.by_vars, expr::parse_expression(*command.if_exp)->to_python()))
+            note(std::move(line));
     }
     if (!command.if_exp) mask.assign(rows, 1);
     if (command.in_range) {

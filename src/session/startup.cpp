@@ -1,6 +1,7 @@
 #include "session/startup.h"
 
 #include "data/register_commands.h"
+#include "estimation/register_commands.h"
 #include "session/session_commands.h"
 #include "survival/register_commands.h"
 #include "timeseries/register_commands.h"
@@ -115,9 +116,9 @@ void register_all_commands(Registry& registry) {
 
     // Each module's own handlers, in start-up order. A module adds its call at its place here
     // when it lands:
-    session::register_commands(registry);  // set, svyset, help, log; the four raw commands
-    data::register_commands(registry);     // files, inspection, variables, combining
-    //   estimation::register_commands(registry);  statistics, estimators and their svy forms
+    session::register_commands(registry);     // set, svyset, help, log; the four raw commands
+    data::register_commands(registry);        // files, inspection, variables, combining
+    estimation::register_commands(registry);  // statistics, estimators and their svy forms
     //   graph::register_commands(registry);
     //   charts::register_commands(registry);      coefplot
     //   survey::register_commands(registry);      svy_tabulate

@@ -11,12 +11,8 @@
 
 namespace quobel::survival {
 
-namespace {
-
-// The text of a group's value: its label when it has one, else the value as the column
-// stores it (integers without a point, floats in their shortest form, texts unchanged).
-std::string value_text(const Session& session, const std::string& name, const Column& column,
-                       size_t row) {
+std::string group_value_text(const Session& session, const std::string& name, const Column& column,
+                             size_t row) {
     const Cell cell = column.cell(row);
     LabelValue key;
     if (cell.tag == CellTag::Text)
@@ -30,8 +26,6 @@ std::string value_text(const Session& session, const std::string& name, const Co
     }
     return data::cell_text_form(column, row);
 }
-
-}  // namespace
 
 std::vector<GroupBlock> survival_groups(const Session& session, const Frame& rows,
                                         const Command& command) {
@@ -48,7 +42,7 @@ std::vector<GroupBlock> survival_groups(const Session& session, const Frame& row
         if (column.is_missing(static_cast<size_t>(first))) continue;
         const std::span<const int64_t> positions(members.rows.data() + members.offsets[g],
                                                  members.rows.data() + members.offsets[g + 1]);
-        blocks.push_back(GroupBlock{name + " = " + value_text(session, name, column, first),
+        blocks.push_back(GroupBlock{name + " = " + group_value_text(session, name, column, first),
                                     take_rows(rows, positions)});
     }
     return blocks;

@@ -20,6 +20,11 @@ struct GroupBlock {
     Frame rows;
 };
 
+// The text of one value of a grouping column: its value label where it has one, else the value
+// as the column stores it (integers without a point, floats in their shortest form).
+std::string group_value_text(const Session& session, const std::string& name, const Column& column,
+                             size_t row);
+
 // StataError "variable X not found" when by() names no column of the rows.
 std::vector<GroupBlock> survival_groups(const Session& session, const Frame& rows,
                                         const Command& command);

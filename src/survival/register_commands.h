@@ -6,7 +6,7 @@ class Registry;
 
 namespace quobel::survival {
 
-// stset, sts; stcox keeps its place until Cox regression lands.
+// stset, sts and stcox.
 void register_commands(Registry& registry);
 
 }  // namespace quobel::survival

@@ -6,14 +6,19 @@
 #include "core/errors.h"
 #include "data/numeric_values.h"
 #include "data/qualifiers.h"
+#include "frame/group.h"
 #include "lang/command.h"
+#include "lang/varlist.h"
+#include "output/text_table.h"
 #include "session/session.h"
 #include "survival/groups.h"
+#include "survival/logrank.h"
 #include "survival/settings.h"
 #include "survival/stset.h"
 #include "text/number_parse.h"
 #include "text/number_text.h"
 #include "text/pystring.h"
+#include "text/utf8.h"
 
 namespace quobel::survival {
 
@@ -123,8 +128,66 @@ std::string sts_graph(Session&, const Command&) {
     throw StataError("sts graph is not supported yet");
 }
 
-std::string sts_test(Session&, const Command&, const std::vector<std::string>&) {
-    throw StataError("sts test is not supported yet");
+std::string sts_test(Session& session, const Command& command,
+                     const std::vector<std::string>& variables) {
+    const Frame rows = usable_rows(session, command);
+    std::string words;
+    for (const std::string& word : variables) words += (words.empty() ? "" : " ") + word;
+    const std::vector<std::string> names = expand_varlist(words, rows.names());
+    if (names.size() != 1) throw StataError("sts test takes one grouping variable: sts test dept");
+    for (const char* option : {"wilcoxon", "peto", "tware", "cox", "strata"})
+        if (command.has(option))
+            throw StataError(std::string("sts test, ") + option +
+                             " is not supported: only the log-rank test");
+    const std::string& name = names.front();
+    const Column& column = rows.column(name);
+
+    // Rows whose group is missing belong to no group, as in the listing by groups.
+    const Groups groups = group_columns({&column}, GroupOrder::Sorted);
+    std::vector<int64_t> code_of_group(groups.count(), -1);
+    std::vector<int64_t> first_rows;
+    for (size_t g = 0; g < groups.count(); ++g)
+        if (!column.is_missing(static_cast<size_t>(groups.first_row[g]))) {
+            code_of_group[g] = static_cast<int64_t>(first_rows.size());
+            first_rows.push_back(groups.first_row[g]);
+        }
+    const std::vector<double> all_times = data::coerced_numbers(rows.column("_t"));
+    const std::vector<double> all_events = data::coerced_numbers(rows.column("_d"));
+    std::vector<double> times;
+    std::vector<int64_t> events, codes;
+    for (size_t i = 0; i < rows.nrows(); ++i) {
+        const int64_t code = code_of_group[static_cast<size_t>(groups.ids[i])];
+        if (code < 0) continue;
+        times.push_back(all_times[i]);
+        events.push_back(static_cast<int64_t>(all_events[i]));
+        codes.push_back(code);
+    }
+    const LogrankResult result = logrank(times, events, codes, first_rows.size());
+
+    const int stub = std::max<int>(12, static_cast<int>(text::code_point_length(name)) + 2);
+    std::vector<output::TableRow> table_rows;
+    double observed = 0.0, expected = 0.0;
+    for (size_t g = 0; g < first_rows.size(); ++g) {
+        const std::string label =
+            group_value_text(session, name, column, static_cast<size_t>(first_rows[g]));
+        table_rows.push_back({label,
+                              {text::thousands(static_cast<int64_t>(result.observed[g])),
+                               text::printf_f(result.expected[g], 2)}});
+        observed += result.observed[g];
+        expected += result.expected[g];
+    }
+    const std::string table = output::build_table(
+        name, {"Events observed", "Events expected"}, table_rows, stub, 18,
+        output::TableRow{
+            "Total",
+            {text::thousands(static_cast<int64_t>(observed)), text::printf_f(expected, 2)}});
+    session.store("r", {{"chi2", ResultValue(result.chi2)},
+                        {"df", ResultValue(static_cast<double>(result.df))},
+                        {"p", ResultValue(result.p)}});
+    session.note("# log-rank test: sum over failure times of (observed - expected) per group");
+    return "Log-rank test for equality of survivor functions\n\n" + table + "\n\n           chi2(" +
+           std::to_string(result.df) + ") = " + text::printf_f(result.chi2, 2) +
+           "\n           Pr>chi2  = " + text::printf_f(result.p, 4);
 }
 
 std::string do_sts(Session& session, const Command& command) {

@@ -227,7 +227,8 @@ TEST(Collapse, SelectionPrefixAndRepeatedNames) {
     EXPECT_EQ(names_of(*session.df), "g x n");
     EXPECT_EQ(shown(session.df->column("x")), "float64 4.0 2.0 10.0 7.0");
     EXPECT_EQ(session.translation.back(),
-              "df = df.groupby(['g']).agg({'x': 'max', 'n': 'mean'}).reset_index()");
+              "df = df.groupby(['g'], dropna=False).agg(x=(\"x\", \"max\"), n=(\"n\", "
+              "\"mean\")).reset_index()");
     // m=x* leaves the last variable's mean in the first one's place.
     Frame two;
     two.set("x1", doubles({1, 3}));
@@ -246,19 +247,26 @@ TEST(Collapse, NotesComeAfterTheSelectionWithTheUsersWords) {
     const Outcome outcome =
         run_line(session, "collapse (sd) x (rawsum) n if x < 5 in 1/8 [pw=w], by(g s)");
     ASSERT_EQ(outcome.error, "");
-    ASSERT_EQ(outcome.notes.size(), 4u);
+    ASSERT_EQ(outcome.notes.size(), 6u);
     EXPECT_EQ(outcome.notes[0].substr(0, 7), "mask = ");
     EXPECT_EQ(outcome.notes[1],
               "mask = mask & ((np.arange(1, len(df) + 1) >= 1) & (np.arange(1, len(df) + 1) <= "
               "8))");
     EXPECT_EQ(outcome.notes[2],
               "# set mincell 3: statistics of groups under 3 observations are set to missing");
-    EXPECT_EQ(outcome.notes[3],
-              "df = df.groupby(['g', 's']).agg({'x': 'sd', 'n': 'rawsum'}).reset_index()");
+    EXPECT_EQ(outcome.notes[3], "w = pd.Series(df[\"w\"], index=df.index).astype(float)");
+    EXPECT_EQ(outcome.notes[4],
+              "# approximately: Quobel also sets the statistics of groups under 3 observations "
+              "to missing");
+    EXPECT_EQ(outcome.notes[5],
+              "df = df[mask].groupby(['g', 's'], dropna=False).agg(x=(\"x\", \"std\"), "
+              "n=(\"n\", \"sum\")).reset_index()");
     session.df = survey();
     session.min_cell = 0;
-    EXPECT_EQ(run_line(session, "collapse x").notes,
-              std::vector<std::string>{"df = df.groupby([]).agg({'x': 'mean'}).reset_index()"});
+    EXPECT_EQ(
+        run_line(session, "collapse x").notes,
+        std::vector<std::string>{
+            "df = df.groupby(lambda row: 0).agg(x=(\"x\", \"mean\")).reset_index(drop=True)"});
 }
 
 // Groups of 3, 5 and 12 observations.

@@ -33,8 +33,8 @@ TEST(Contract, CountsEachCombinationInSortedOrder) {
               "region: float64 1.0 NA 1.0 2.0 NA\n"
               "n: int64 2 1 1 2 1\n");
     EXPECT_EQ(outcome.notes,
-              std::vector<std::string>{
-                  "df = df.groupby(['sex', 'region']).size().reset_index(name=\"_freq\")"});
+              std::vector<std::string>{"df = df.groupby(['sex', 'region'], "
+                                       "dropna=False).size().reset_index(name=\"n\")"});
 }
 
 TEST(Contract, FreqAndPercentNames) {
@@ -70,8 +70,11 @@ TEST(Contract, CountsOnlyTheSelection) {
     ASSERT_EQ(outcome.error, "");
     EXPECT_EQ(frame_text(*session.df),
               "sex: object 'f' 'm'\n_freq: int64 1 4\np: float64 20.0 80.0\n");
-    EXPECT_EQ(outcome.notes.size(), 2u);
+    EXPECT_EQ(outcome.notes.size(), 3u);
     EXPECT_EQ(outcome.notes[0].substr(0, 7), "mask = ");
+    EXPECT_EQ(outcome.notes[1],
+              "df = df[mask].groupby(['sex'], dropna=False).size().reset_index(name=\"_freq\")");
+    EXPECT_EQ(outcome.notes[2], "df[\"p\"] = 100 * df[\"_freq\"] / df[\"_freq\"].sum()");
     session.df = people();
     ASSERT_EQ(run_line(session, "contract sex region if age > 90").error, "");
     EXPECT_EQ(names_of(*session.df), "sex region _freq");
@@ -97,10 +100,14 @@ TEST(Contract, SmallGroupsAreBlankedUnderMincell) {
     EXPECT_EQ(outcome.text,
               "(5 groups had fewer than 3 observations; their statistics were set to missing)");
     EXPECT_EQ(shown(session.df->column("_freq")), "float64 NA NA NA NA NA");
-    EXPECT_EQ(outcome.notes,
-              (std::vector<std::string>{
-                  "# set mincell 3: statistics of groups under 3 observations are set to missing",
-                  "df = df.groupby(['sex', 'region']).size().reset_index(name=\"_freq\")"}));
+    EXPECT_EQ(
+        outcome.notes,
+        (std::vector<std::string>{
+            "# set mincell 3: statistics of groups under 3 observations are set to missing",
+            "# approximately: Quobel also sets the counts of groups under 3 observations to "
+            "missing",
+            "df = df.groupby(['sex', 'region'], dropna=False).size().reset_index(name=\"_freq\")",
+            "df[\"p\"] = 100 * df[\"_freq\"] / df[\"_freq\"].sum()"}));
     session.df = people();
     ASSERT_EQ(run_line(session, "contract sex, percent(p)").text, "");
     EXPECT_EQ(frame_text(*session.df),

@@ -166,16 +166,14 @@ TEST(Destring, CountsBadValuesWithThousandsSeparators) {
               "v: contains nonnumeric characters; 1,234 made missing; generated as double");
 }
 
-TEST(Destring, NoteNamesBothListsEvenWhenNothingChanged) {
+TEST(Destring, NoteSaysSoWhenNothingChanged) {
     Session session;
     session.df = texts_fixture();
     const Outcome outcome = run_line(session, "destring n d, generate(x y)");
     EXPECT_EQ(outcome.text,
               "n: already numeric; no generate\nd: contains nonnumeric characters ('12a', '.'); "
               "no generate");
-    EXPECT_EQ(outcome.notes,
-              (std::vector<std::string>{
-                  "df[['x', 'y']] = df[['n', 'd']].apply(pd.to_numeric, errors=\"coerce\")"}));
+    EXPECT_EQ(outcome.notes, (std::vector<std::string>{"# no variable was converted"}));
     EXPECT_FALSE(session.df->has("x"));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data_session.h"
+#include "equivalents/group_wise.h"
 
 namespace quobel::testing {
 namespace {
@@ -26,6 +27,14 @@ struct ShapeCase {
 
 std::string mask_of(const std::string& condition) {
     return "mask = " + python_of(condition);
+}
+
+// The lines of a condition worked out within the groups of g, then `line`.
+std::vector<std::string> within_g(const std::string& condition, const std::string& line) {
+    std::vector<std::string> lines =
+        equivalents::group_wise_lines("mask", {"g"}, python_of(condition));
+    lines.push_back(line);
+    return lines;
 }
 
 TEST(DropKeep, ChangeTheShapeAndNoteTheLine) {
@@ -76,16 +85,10 @@ TEST(DropKeep, ChangeTheShapeAndNoteTheLine) {
          {"mask = (np.arange(1, len(df) + 1) >= 6) & (np.arange(1, len(df) + 1) <= 6)",
           "df = df[~mask].reset_index(drop=True)"}},
         // Under by the condition is worked out within each group: the first row of each.
-        {"by g: keep if _n == 1",
-         "a b c g",
-         "float64 1.0 2.0 6.0",
-         "(3 observations deleted)",
-         {mask_of("_n == 1"), "df = df[mask].reset_index(drop=True)"}},
-        {"by g: drop if _n > 1",
-         "a b c g",
-         "float64 1.0 2.0 6.0",
-         "(3 observations deleted)",
-         {mask_of("_n > 1"), "df = df[~mask].reset_index(drop=True)"}},
+        {"by g: keep if _n == 1", "a b c g", "float64 1.0 2.0 6.0", "(3 observations deleted)",
+         within_g("_n == 1", "df = df[mask].reset_index(drop=True)")},
+        {"by g: drop if _n > 1", "a b c g", "float64 1.0 2.0 6.0", "(3 observations deleted)",
+         within_g("_n > 1", "df = df[~mask].reset_index(drop=True)")},
     };
     for (const ShapeCase& c : cases) {
         Session session;

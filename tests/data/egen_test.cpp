@@ -106,7 +106,7 @@ TEST(Egen, BysortSortsFirstAndNumbersWithinGroups) {
     EXPECT_EQ(outcome.notes,
               (std::vector<std::string>{
                   "df = df.sort_values(['h'], kind=\"stable\").reset_index(drop=True)",
-                  "df[\"q\"] = df.groupby(['h']).cumcount() + 1"}));
+                  "df[\"q\"] = df.groupby(['h'], dropna=False).cumcount() + 1"}));
 }
 
 struct NoteCase {
@@ -119,28 +119,41 @@ TEST(Egen, RecordsOnePandasLine) {
     const std::string mask = "mask = " + python_of("g == 1");
     const std::vector<NoteCase> cases = {
         {"egen m = mean(x), by(h g)",
-         {"df[\"m\"] = df.groupby(['h', 'g'])[\"x\"].transform(\"mean\")"}},
+         {"df[\"m\"] = df[\"x\"].groupby([df[\"h\"], df[\"g\"]], "
+          "dropna=False).transform(\"mean\")"}},
         {"egen m = sd(x)", {"df[\"m\"] = df[\"x\"].std()"}},
         {"egen m = total(x*2), by(h)",
-         {"df[\"m\"] = df.groupby(['h'])[\"x*2\"].transform(\"sum\")"}},
+         {"df[\"m\"] = pd.Series((df[\"x\"] * 2), index=df.index).groupby([df[\"h\"]], "
+          "dropna=False).transform(\"sum\")"}},
         {"egen m = mean(x) if g == 1, by(h)",
-         {mask, "df.loc[mask, \"m\"] = df[mask].groupby(['h'])[\"x\"].transform(\"mean\")"}},
-        {"egen m = median(x) if g == 1", {mask, "df.loc[mask, \"m\"] = df[mask][\"x\"].median()"}},
-        {"egen r = rowtotal(x-k)", {"df[\"r\"] = df[['x', 'k']].sum(axis=1)"}},
-        {"egen r = rowmean(x k)", {"df[\"r\"] = df[['x', 'k']].mean(axis=1)"}},
-        {"egen r = rowmax(x k)", {"df[\"r\"] = df[['x', 'k']].max(axis=1)"}},
-        {"egen r = rowmin(x k)", {"df[\"r\"] = df[['x', 'k']].min(axis=1)"}},
-        {"egen r = rowmiss(x k)", {"df[\"r\"] = df[['x', 'k']].isna().sum(axis=1)"}},
-        {"egen r = rownonmiss(x k)", {"df[\"r\"] = df[['x', 'k']].notna().sum(axis=1)"}},
+         {mask,
+          "df.loc[mask, \"m\"] = df[\"x\"].where(mask).groupby([df[\"h\"]], "
+          "dropna=False).transform(\"mean\")"}},
+        {"egen m = median(x) if g == 1", {mask, "df.loc[mask, \"m\"] = df[\"x\"][mask].median()"}},
+        {"egen r = rowtotal(x-k)",
+         {"df[\"r\"] = df[['x', 'k']].apply(pd.to_numeric, errors=\"coerce\").sum(axis=1)"}},
+        {"egen r = rowmean(x k)",
+         {"df[\"r\"] = df[['x', 'k']].apply(pd.to_numeric, errors=\"coerce\").mean(axis=1)"}},
+        {"egen r = rowmax(x k)",
+         {"df[\"r\"] = df[['x', 'k']].apply(pd.to_numeric, errors=\"coerce\").max(axis=1)"}},
+        {"egen r = rowmin(x k)",
+         {"df[\"r\"] = df[['x', 'k']].apply(pd.to_numeric, errors=\"coerce\").min(axis=1)"}},
+        {"egen r = rowmiss(x k)",
+         {"df[\"r\"] = df[['x', 'k']].apply(pd.to_numeric, errors=\"coerce\").isna().sum(axis=1)"}},
+        {"egen r = rownonmiss(x k)",
+         {"df[\"r\"] = df[['x', 'k']].apply(pd.to_numeric, "
+          "errors=\"coerce\").notna().sum(axis=1)"}},
         {"egen r = rowmiss(x k) if g == 1",
-         {mask, "df.loc[mask, \"r\"] = df[['x', 'k']].isna().sum(axis=1)"}},
-        {"egen n = group(h g)", {"df[\"n\"] = df.groupby(['h', 'g']).ngroup() + 1"}},
+         {mask,
+          "df.loc[mask, \"r\"] = df[['x', 'k']].apply(pd.to_numeric, "
+          "errors=\"coerce\").isna().sum(axis=1)"}},
+        {"egen n = group(h g)", {"df[\"n\"] = df.groupby(['h', 'g'], dropna=False).ngroup() + 1"}},
         {"egen n = group(h) if g == 1",
-         {mask, "df.loc[mask, \"n\"] = df.groupby(['h']).ngroup() + 1"}},
+         {mask, "df.loc[mask, \"n\"] = df.groupby(['h'], dropna=False).ngroup() + 1"}},
         {"egen t = tag(h g)", {"df[\"t\"] = (~df.duplicated(['h', 'g'])).astype(int)"}},
         {"egen t = tag(h) if g == 1",
          {mask, "df.loc[mask, \"t\"] = (~df[mask].duplicated(['h'])).astype(int)"}},
-        {"egen q = seq(), by(h)", {"df[\"q\"] = df.groupby(['h']).cumcount() + 1"}},
+        {"egen q = seq(), by(h)", {"df[\"q\"] = df.groupby(['h'], dropna=False).cumcount() + 1"}},
         {"egen q = seq()", {"df[\"q\"] = np.arange(1, len(df) + 1)"}},
         {"egen q = seq(anything at all)", {"df[\"q\"] = np.arange(1, len(df) + 1)"}},
         {"egen q = seq() if g == 1", {mask, "df.loc[mask, \"q\"] = np.arange(1, mask.sum() + 1)"}},

@@ -66,11 +66,11 @@ TEST(Encode, CopiesTheVariableLabelAndNotesTheMapping) {
     EXPECT_EQ(session.label_of("st"), "State of residence");
     EXPECT_TRUE(session.label_sets.empty());
     EXPECT_TRUE(session.label_uses.empty());
-    EXPECT_EQ(
-        outcome.notes,
-        (std::vector<std::string>{
-            "codes = {level: i + 1 for i, level in enumerate(sorted(df[\"state\"].unique()))}",
-            "df[\"st\"] = df[\"state\"].map(codes)"}));
+    EXPECT_EQ(outcome.notes,
+              (std::vector<std::string>{
+                  "forms = df[\"state\"].dropna().astype(str).str.strip()",
+                  "codes = {level: i + 1 for i, level in enumerate(sorted(set(forms) - {\"\"}))}",
+                  "df[\"st\"] = forms.map(codes)"}));
 }
 
 TEST(Encode, CountsWithThousandsSeparators) {

@@ -128,7 +128,8 @@ TEST_F(FileCommands, UseReadsEachTypeAndRefusesWhatItCannot) {
          "(1 observations read from two.json)\ncrops expanded: 1 record became 1 row, one per "
          "crop"},
         {"use broken.json, clear", "broken.json is not valid JSON"},
-        {"use damaged.dta, clear", "unexpected error: ReadstatError: Unable to read from file"},
+        {"use damaged.dta, clear",
+         "unexpected error: ReadstatError: damaged file: the file ends early"},
         {"use people.dta, nosuch", "option nosuch not allowed; use takes clear, expand"});
 }
 

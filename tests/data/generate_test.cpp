@@ -4,6 +4,8 @@
 
 #include "data/assignment.h"
 #include "data_session.h"
+#include "equivalents/group_wise.h"
+#include "equivalents/spreadsheet_helpers.h"
 
 namespace quobel::testing {
 namespace {
@@ -30,6 +32,17 @@ struct AssignCase {
     const char* text;      // what the command returns
     std::vector<std::string> notes;
 };
+
+// The lines of a value worked out within the groups of g.
+std::vector<std::string> within_g(const std::string& target, const std::string& expression) {
+    return equivalents::group_wise_lines(target, {"g"}, python_of(expression));
+}
+
+std::vector<std::string> joined(std::vector<std::string> first,
+                                const std::vector<std::string>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
 
 void check_cases(const std::vector<AssignCase>& cases) {
     for (const AssignCase& c : cases) {
@@ -193,36 +206,23 @@ TEST(Replace, TruthValuesTakeNumbersAsNumbers) {
 TEST(ByGroup, CountsWithinScatteredGroups) {
     SKIP_UNLESS_ENGINE_HANDLES("x > 1");
     check_cases({
-        {"by g: generate k = _n", "k", "int64 1 1 2 1 2 3", "", {"df[\"k\"] = " + python_of("_n")}},
+        {"by g: generate k = _n", "k", "int64 1 1 2 1 2 3", "", within_g("df[\"k\"]", "_n")},
         // The rows with a missing g form one group of their own.
-        {"by g: generate size = _N",
-         "size",
-         "int64 3 2 3 1 2 3",
-         "",
-         {"df[\"size\"] = " + python_of("_N")}},
+        {"by g: generate size = _N", "size", "int64 3 2 3 1 2 3", "",
+         within_g("df[\"size\"]", "_N")},
         // The expression sees the whole group before the selection is applied.
-        {"by g: generate k = _N if x > 6",
-         "k",
-         "float64 NA NA 3.0 1.0 2.0 3.0",
+        {"by g: generate k = _N if x > 6", "k", "float64 NA NA 3.0 1.0 2.0 3.0",
          "(2 missing values generated)",
-         {mask_of("x > 6"), "df.loc[mask, \"k\"] = " + python_of("_N")}},
-        {"by g: replace x = _N",
-         "x",
-         "float64 3.0 2.0 3.0 1.0 2.0 3.0",
-         "(6 real changes made)",
-         {"df[\"x\"] = " + python_of("_N")}},
+         joined({mask_of("x > 6")}, within_g("df.loc[mask, \"k\"]", "_N"))},
+        {"by g: replace x = _N", "x", "float64 3.0 2.0 3.0 1.0 2.0 3.0", "(6 real changes made)",
+         within_g("df[\"x\"]", "_N")},
         // The condition is worked out within each group too.
-        {"by g: replace x = 0 if _n == 1",
-         "x",
-         "float64 0.0 0.0 7.0 0.0 9.0 10.0",
+        {"by g: replace x = 0 if _n == 1", "x", "float64 0.0 0.0 7.0 0.0 9.0 10.0",
          "(3 real changes made)",
-         {mask_of("_n == 1"), "df.loc[mask, \"x\"] = " + python_of("0")}},
-        {"bysort g: generate k = _n",
-         "k",
-         "int64 1 2 3 1 2 1",
-         "",
-         {"df = df.sort_values(['g'], kind=\"stable\").reset_index(drop=True)",
-          "df[\"k\"] = " + python_of("_n")}},
+         joined(within_g("mask", "_n == 1"), {"df.loc[mask, \"x\"] = " + python_of("0")})},
+        {"bysort g: generate k = _n", "k", "int64 1 2 3 1 2 1", "",
+         joined({"df = df.sort_values(['g'], kind=\"stable\").reset_index(drop=True)"},
+                within_g("df[\"k\"]", "_n"))},
     });
 }
 
@@ -237,17 +237,12 @@ TEST(ByGroup, SortedGroupsKeepTheirRowsInOrder) {
 TEST(ByGroup, SubscriptsReadTheGroupsRows) {
     SKIP_UNLESS_ENGINE_HANDLES("x[1]");
     check_cases({
-        {"bysort g: generate first = x[1]",
-         "first",
-         "float64 5.0 5.0 5.0 6.0 6.0 NA",
+        {"bysort g: generate first = x[1]", "first", "float64 5.0 5.0 5.0 6.0 6.0 NA",
          "(1 missing values generated)",
-         {"df = df.sort_values(['g'], kind=\"stable\").reset_index(drop=True)",
-          "df[\"first\"] = " + python_of("x[1]")}},
-        {"by g: generate before = x[_n-1]",
-         "before",
-         "float64 NA NA 5.0 NA 6.0 7.0",
-         "(3 missing values generated)",
-         {"df[\"before\"] = " + python_of("x[_n-1]")}},
+         joined({"df = df.sort_values(['g'], kind=\"stable\").reset_index(drop=True)"},
+                within_g("df[\"first\"]", "x[1]"))},
+        {"by g: generate before = x[_n-1]", "before", "float64 NA NA 5.0 NA 6.0 7.0",
+         "(3 missing values generated)", within_g("df[\"before\"]", "x[_n-1]")},
     });
 }
 
@@ -270,17 +265,19 @@ TEST(Generate, ReadsTheStoredResults) {
     EXPECT_EQ(shown(session.df->column("w")), "float64 -2.0 -1.0 0.0 NA 2.0 3.0");
 }
 
-TEST(GenerateAndReplace, OnlyGenerateImportsTheSpreadsheetHelpers) {
+TEST(GenerateAndReplace, DefineTheSpreadsheetHelpersBeforeCallingThem) {
     const std::string python = python_of("COUNTIFS(g, g)");
     ASSERT_NE(python.find("excel_key("), std::string::npos) << python;
     Session session;
     session.df = people();
-    EXPECT_EQ(run_line(session, "generate c = COUNTIFS(g, g)").notes,
-              (std::vector<std::string>{
-                  "from quobel.excelfuncs import key as excel_key, matches as excel_match",
-                  "df[\"c\"] = " + python}));
-    EXPECT_EQ(run_line(session, "replace c = COUNTIFS(g, g)").notes,
-              std::vector<std::string>{"df[\"c\"] = " + python});
+    std::vector<std::string> expected = equivalents::SPREADSHEET_HELPERS_PYTHON;
+    expected.push_back("df[\"c\"] = " + python);
+    EXPECT_EQ(run_line(session, "generate c = COUNTIFS(g, g)").notes, expected);
+    expected.back() = "df[\"c\"] = " + python;
+    EXPECT_EQ(run_line(session, "replace c = COUNTIFS(g, g)").notes, expected);
+    // Lines that call neither helper get no definitions.
+    EXPECT_EQ(run_line(session, "replace c = 1").notes,
+              std::vector<std::string>{"df[\"c\"] = " + python_of("1")});
 }
 
 TEST(GenerateAndReplace, RefuseBeforeChangingAnything) {

@@ -41,7 +41,7 @@ TEST(List, LaysOutNamesRuleAndNumberedRows) {
               "   2.      Buick Riviera  10372\n"
               "   3.       Cad. Seville  15906\n"
               "   4.  Chev. Monte Carlo   5104");
-    EXPECT_EQ(listed.notes, (std::vector<std::string>{"df[['make', 'price']].head()"}));
+    EXPECT_EQ(listed.notes, (std::vector<std::string>{"df[['make', 'price']].head(50)"}));
 }
 
 TEST(List, ShowsEveryColumnWithGeneralNumbersAndNoLabels) {

@@ -51,8 +51,12 @@ TEST(Merge, TheResultTableNotesAndRows) {
     EXPECT_EQ(shown(session.df->column("_merge")), "int64 3 3 1 2");
     EXPECT_EQ(outcome.notes,
               (std::vector<std::string>{
-                  "other = pd.read_stata('inc.dta')",
-                  "df = df.merge(other, on=['id'], how=\"outer\", indicator=True)"}));
+                  "other = pd.read_stata(\"inc.dta\")",
+                  "df = df.merge(other, on=['id'], how=\"outer\", sort=True, suffixes=(\"\", "
+                  "\"__using\"), indicator=\"__side__\")",
+                  "codes = df.pop(\"__side__\").map({\"left_only\": 1, \"right_only\": 2, "
+                  "\"both\": 3}).astype(\"int64\")",
+                  "df[\"_merge\"] = codes"}));
 }
 
 TEST(Merge, CountsOverAThousandCarryCommas) {

@@ -84,10 +84,12 @@ TEST(Reshape, LongAndBackToWide) {
     EXPECT_EQ(
         to_long.notes,
         (std::vector<std::string>{
-            "df = pd.melt(df, id_vars=['id'], var_name=\"year\", value_name=\"inc\")",
-            "df[\"year\"] = pd.to_numeric(df[\"year\"].astype(str).str.removeprefix(\"inc\"), "
-            "errors=\"coerce\")",
-            "df = df.sort_values(['id', 'year']).reset_index(drop=True)"}));
+            "blocks = []",
+            "blocks.append(df[['id', 'sex']].assign(**{\"year\": 1990, \"inc\": df[\"inc1990\"]}))",
+            "blocks.append(df[['id', 'sex']].assign(**{\"year\": 2000, \"inc\": df[\"inc2000\"]}))",
+            "df = pd.concat(blocks, ignore_index=True)",
+            "df = df.sort_values(['id'], kind=\"stable\").reset_index(drop=True)[['id', 'year', "
+            "'inc', 'sex']]"}));
 
     const Outcome to_wide = run_line(session, "reshape wide inc, i(id) j(year)");
     ASSERT_EQ(to_wide.error, "");
@@ -96,7 +98,15 @@ TEST(Reshape, LongAndBackToWide) {
               "j variable (2 values)          year\nxij variables:  inc\n");
     EXPECT_EQ(frame_text(*session.df), frame_text(wide_panel()));
     EXPECT_EQ(to_wide.notes,
-              std::vector<std::string>{"df.pivot(index=['id'], columns=\"year\")  # reshape wide"});
+              (std::vector<std::string>{
+                  "wide = df[['id']].drop_duplicates().reset_index(drop=True)",
+                  "spread = df.set_index(['id', 'year'])[\"inc\"].unstack(\"year\")",
+                  "spread.columns = [\"inc\" + (str(int(v)) if isinstance(v, float) and "
+                  "v.is_integer() else str(v)) for v in spread.columns]",
+                  "wide = wide.merge(spread.reset_index(), on=['id'], how=\"left\")",
+                  "wide = wide.merge(df.groupby(['id'], dropna=False)[\"sex\"].first()."
+                  "reset_index(), on=['id'], how=\"left\")",
+                  "df = wide"}));
 }
 
 TEST(Reshape, LongOrdersSuffixesAndMixesKinds) {
@@ -141,8 +151,8 @@ TEST(Reshape, LongStubsWithoutASuffixAreMissing) {
               "nothing: float64 NA NA NA NA\n"
               "z: float64 0.5 0.5 0.25 0.25\n");
     EXPECT_NE(outcome.text.find("xij variables:  inc exp nothing\n"), std::string::npos);
-    EXPECT_EQ(outcome.notes.front(),
-              "df = pd.melt(df, id_vars=['id'], var_name=\"year\", value_name=\"nothing\")");
+    // The stub without a column of that suffix is missing in the block.
+    EXPECT_NE(outcome.notes.at(1).find("\"nothing\": np.nan"), std::string::npos);
 }
 
 TEST(Reshape, LongNeverTakesAnIdVariableAndKeepsRepeatedUnits) {

@@ -27,7 +27,7 @@ TEST(FileFormats, ReadAndWriteCallsByExtension) {
          "df.to_csv(\"notes.txt\", index=False) | write.csv(df, \"notes.txt\", row.names = FALSE)"},
         {"t.tsv", "pd.read_csv(\"t.tsv\", sep=\"\\t\") | read.delim(\"t.tsv\")",
          "df.to_csv(\"t.tsv\", sep=\"\\t\", index=False) | write.table(df, \"t.tsv\", sep = "
-         "\"\\t\")"},
+         "\"\\t\", row.names = FALSE, qmethod = \"double\")"},
         {"p.parquet", "pd.read_parquet(\"p.parquet\") | arrow::read_parquet(\"p.parquet\")",
          "df.to_parquet(\"p.parquet\", index=False) | arrow::write_parquet(df, \"p.parquet\")"},
         {"r.json",

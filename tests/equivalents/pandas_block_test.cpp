@@ -25,6 +25,9 @@ TEST(PythonPreamble, ImportsWhatTheLinesUseSortedThenAnEmptyLine) {
         {{"m = smf.ols('y ~ x', df).fit()"}, {"import statsmodels.formula.api as smf", ""}},
         {{"p = stats.ttest_ind(a, b)", "r = sm.OLS(y, X)"},
          {"from scipy import stats", "import statsmodels.api as sm", ""}},
+        // The JSON reader's call needs its module.
+        {{"df = pd.json_normalize(json.load(open(\"a.json\")), sep=\"_\")"},
+         {"import json", "import pandas as pd", ""}},
         // The markers may be on different lines.
         {{"a = np.nan", "b = pd.NA"}, {"import numpy as np", "import pandas as pd", ""}},
         // An import already written is not repeated.

@@ -245,7 +245,8 @@ TEST(SpreadsheetAggregates, PrintsPandasFromTheWrittenArguments) {
         // Calls, subscripts and time-series operators count as columns; operator
         // expressions do not.
         {"SUMIFS(salary, dept, lower(dept))",
-         "excel_key(df[\"dept\"].astype(str).str.lower()).map(df[\"salary\"].groupby("
+         "excel_key((df[\"dept\"].fillna(\"\") if df[\"dept\"].dtype == object else "
+         "df[\"dept\"]).astype(str).str.lower()).map(df[\"salary\"].groupby("
          "excel_key(df[\"dept\"]), dropna=False).sum()).fillna(0)"},
         {"COUNTIFS(level, level[1])",
          "excel_key(df[\"level\"].iloc[0]).map(excel_key(df[\"level\"]).value_counts(dropna="
@@ -254,10 +255,11 @@ TEST(SpreadsheetAggregates, PrintsPandasFromTheWrittenArguments) {
          "excel_key(df[\"level\"].shift(1)).map(excel_key(df[\"level\"]).value_counts(dropna="
          "False)).fillna(0)"},
         {"COUNTIFS(level, level + 1)", "(excel_match(df[\"level\"], (df[\"level\"] + 1))).sum()"},
-        // Two column criteria: the module's own run, the name lower-cased.
+        // Two column criteria: the statistics of each combination, looked up by each row's.
         {"SumIfs(salary, dept, dept, level, level)",
-         "excelfuncs.run('sumifs', [df[\"salary\"], df[\"dept\"], df[\"dept\"], df[\"level\"], "
-         "df[\"level\"]])"},
+         "pd.Series(df[\"salary\"].groupby([excel_key(df[\"dept\"]), excel_key(df[\"level\"])], "
+         "dropna=False).sum().reindex(pd.MultiIndex.from_arrays([excel_key(df[\"dept\"]), "
+         "excel_key(df[\"level\"])])).to_numpy(), index=df.index).fillna(0)"},
         // Nothing but the counts is checked.
         {"SUMIFS(5, 3, \"a\")", "5[excel_match(3, 'a')].sum()"},
     };

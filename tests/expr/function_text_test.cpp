@@ -47,12 +47,11 @@ TEST(FunctionText, PandasAndR) {
         {"round(x, 5)", "(np.round(df[\"x\"] / 5) * 5)", "(round(x / 5) * 5)"},
         {"x / round(y, 5)", "(df[\"x\"] / (np.round(df[\"y\"] / 5) * 5))",
          "(x / (round(y / 5) * 5))"},
-        {"2 ^ round(x, 0.5)", "(2 ** (np.round(df[\"x\"] / 0.5) * 0.5))",
+        {"2 ^ round(x, 0.5)", "np.float_power(2, (np.round(df[\"x\"] / 0.5) * 0.5))",
          "(2 ^ (round(x / 0.5) * 0.5))"},
         {"mod(x, 3)", "np.mod(df[\"x\"], 3)", "(x %% 3)"},
-        {"min(x, y)", "pd.concat([df[\"x\"], df[\"y\"]], axis=1).min(axis=1)", "pmin(x, y)"},
-        {"max(x, y, 0)", "pd.concat([df[\"x\"], df[\"y\"], 0], axis=1).max(axis=1)",
-         "pmax(x, y, 0)"},
+        {"min(x, y)", "np.fmin(df[\"x\"], df[\"y\"])", "pmin(x, y)"},
+        {"max(x, y, 0)", "np.fmax(np.fmax(df[\"x\"], df[\"y\"]), 0)", "pmax(x, y, 0)"},
         {"inlist(x, 1, 2)", "df[\"x\"].isin([1, 2])", "(x %in% c(1, 2))"},
         {"inlist(s, \"a\", \"b\")", "df[\"s\"].isin(['a', 'b'])", "(s %in% c(\"a\", \"b\"))"},
         {"inrange(x, 1, 5)", "((df[\"x\"] >= 1) & (df[\"x\"] <= 5))", "(x >= 1 & x <= 5)"},
@@ -62,14 +61,27 @@ TEST(FunctionText, PandasAndR) {
          "pd.Series(np.where((stata_missing(df[\"x\"]) > 1), df[\"a\"], df[\"b\"]), "
          "index=df.index)",
          "ifelse((stata_missing(x) > 1), a, b)"},
-        {"substr(s, 2, 3)", "df[\"s\"].astype(str).str[2 - 1:2 - 1 + 3]",
+        {"substr(s, 2, 3)",
+         "(df[\"s\"].fillna(\"\") if df[\"s\"].dtype == object else df[\"s\"]).astype(str).str[2 - "
+         "1:2 - 1 + 3]",
          "substr(s, 2, 2 + 3 - 1)"},
         {"missing(x)", "df[\"x\"].isna()", "is.na(x)"},
-        {"strlen(s)", "df[\"s\"].astype(str).str.len()", "nchar(s)"},
-        {"upper(s)", "df[\"s\"].astype(str).str.upper()", "toupper(s)"},
-        {"Lower(s)", "df[\"s\"].astype(str).str.lower()", "tolower(s)"},
+        {"strlen(s)",
+         "(df[\"s\"].fillna(\"\") if df[\"s\"].dtype == object else "
+         "df[\"s\"]).astype(str).str.len()",
+         "nchar(s)"},
+        {"upper(s)",
+         "(df[\"s\"].fillna(\"\") if df[\"s\"].dtype == object else "
+         "df[\"s\"]).astype(str).str.upper()",
+         "toupper(s)"},
+        {"Lower(s)",
+         "(df[\"s\"].fillna(\"\") if df[\"s\"].dtype == object else "
+         "df[\"s\"]).astype(str).str.lower()",
+         "tolower(s)"},
         {"real(s)", "pd.to_numeric(df[\"s\"], errors=\"coerce\")", "as.numeric(s)"},
-        {"string(x)", "df[\"x\"].astype(str)", "as.character(x)"},
+        {"string(x)",
+         "(df[\"x\"].fillna(\"\") if df[\"x\"].dtype == object else df[\"x\"]).astype(str)",
+         "as.character(x)"},
         // Calls without an R form: the name as typed in the message, lower-cased in pandas.
         {"r(N)", "r(df[\"N\"])", "NoRForm: r() has no R form here"},
         {"e(N)", "e(df[\"N\"])", "NoRForm: e() has no R form here"},
@@ -105,22 +117,36 @@ TEST(FunctionText, SubscriptsPandasAndR) {
         {"x[2.7]", "df[\"x\"].iloc[1]", "x[2]"},
         {"x[_N]", "df[\"x\"].iloc[-1]", "x[n()]"},
         {"_n[2]", "df[\"_n\"].iloc[1]", "_n[2]"},
-        {"x[y]", "stata_subscript(df[\"x\"], df[\"y\"])",
+        {"x[y]",
+         "df[\"x\"].reindex(np.floor(pd.Series(df[\"y\"], index=df.index)) - 1).set_axis(df.index)",
          "ifelse(y >= 1, x[pmax(y, 1)], NA_real_)"},
-        {"x[_N-1]", "stata_subscript(df[\"x\"], (len(df) - 1))",
+        {"x[_N-1]",
+         "df[\"x\"].reindex(np.floor(pd.Series((len(df) - 1), index=df.index)) - "
+         "1).set_axis(df.index)",
          "ifelse((n() - 1) >= 1, x[pmax((n() - 1), 1)], NA_real_)"},
         // Positions that name no row, and fractional offsets behind, keep the general form:
         // the shorter forms would pick the last row or the wrong neighbour.
-        {"x[0]", "stata_subscript(df[\"x\"], 0)", "ifelse(0 >= 1, x[pmax(0, 1)], NA_real_)"},
-        {"x[0.5]", "stata_subscript(df[\"x\"], 0.5)",
+        {"x[0]", "df[\"x\"].reindex(np.floor(pd.Series(0, index=df.index)) - 1).set_axis(df.index)",
+         "ifelse(0 >= 1, x[pmax(0, 1)], NA_real_)"},
+        {"x[0.5]",
+         "df[\"x\"].reindex(np.floor(pd.Series(0.5, index=df.index)) - 1).set_axis(df.index)",
          "ifelse(0.5 >= 1, x[pmax(0.5, 1)], NA_real_)"},
-        {"x[_n-1.5]", "stata_subscript(df[\"x\"], ((df.reset_index().index + 1) - 1.5))",
+        {"x[_n-1.5]",
+         "df[\"x\"].reindex(np.floor(pd.Series((np.arange(1, len(df) + 1) - 1.5), index=df.index)) "
+         "- 1).set_axis(df.index)",
          "ifelse((row_number() - 1.5) >= 1, x[pmax((row_number() - 1.5), 1)], NA_real_)"},
-        {"x[_n-0.5]", "stata_subscript(df[\"x\"], ((df.reset_index().index + 1) - 0.5))",
+        {"x[_n-0.5]",
+         "df[\"x\"].reindex(np.floor(pd.Series((np.arange(1, len(df) + 1) - 0.5), index=df.index)) "
+         "- 1).set_axis(df.index)",
          "ifelse((row_number() - 0.5) >= 1, x[pmax((row_number() - 0.5), 1)], NA_real_)"},
-        {"x[1+_n]", "stata_subscript(df[\"x\"], (1 + (df.reset_index().index + 1)))",
+        {"x[1+_n]",
+         "df[\"x\"].reindex(np.floor(pd.Series((1 + np.arange(1, len(df) + 1)), index=df.index)) - "
+         "1).set_axis(df.index)",
          "ifelse((1 + row_number()) >= 1, x[pmax((1 + row_number()), 1)], NA_real_)"},
-        {"x[r(N)]", "stata_subscript(df[\"x\"], r(df[\"N\"]))", "NoRForm: r() has no R form here"},
+        {"x[r(N)]",
+         "df[\"x\"].reindex(np.floor(pd.Series(r(df[\"N\"]), index=df.index)) - "
+         "1).set_axis(df.index)",
+         "NoRForm: r() has no R form here"},
     });
 }
 

@@ -73,7 +73,8 @@ TEST(ReadSav, NumbersDatesTimesAndUserMissingValues) {
                   "id:float64=1.0,2.0,3.0 score:float64=12.5,NA,-1.25 grade:object=a,b,NA "
                   "when:datetime64[ns]=1990-05-17,1985-01-01,NA "
                   "at:datetime64[ns]=2020-01-02 03:04:05,1960-01-01 00:00:00,NA "
-                  "dur:object=01:30:00,00:00:05,NA note:object=first,second,")
+                  "dur:datetime64[ns]=1960-01-01 01:30:00,1960-01-01 00:00:05,NA "
+                  "note:object=first,second,")
             << name;
         EXPECT_EQ(labels_text(file),
                   "grade=Grade;score=Test score; grade{'a':top;'b':good;} "
@@ -161,14 +162,14 @@ TEST(WriteDta, KeepsVariableAndValueLabels) {
                                        {{Cell::of_int(1), "male"},
                                         {Cell::of_float(2.0), "female"},
                                         {Cell::of_float(2.5), "not a whole number"},
-                                        {Cell::of_text("a"), "refused"}}},
+                                        {Cell::of_text(".a"), "refused"}}},
                                       {"name", {{Cell::of_text("a"), "texts cannot be labelled"}}}};
     ScratchDir dir;
     const std::string path = dir.file("labels.dta");
     write_dta(frame, path, variable_labels, value_labels);
     const DataFile back = read_dta(path);
     EXPECT_EQ(labels_text(back),
-              "name=Given name;sex=Sex of the person; sex{1:male;2:female;'a':refused;}");
+              "name=Given name;sex=Sex of the person; sex{1:male;2:female;'.a':refused;}");
     // Read, save and read again: nothing is lost.
     write_dta(back.frame, path, back.variable_labels, back.value_labels);
     EXPECT_EQ(labels_text(read_dta(path)), labels_text(back));

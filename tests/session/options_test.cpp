@@ -25,12 +25,15 @@ TEST(Options, RefusalsNameOneOptionAndWhatTheHandlerTakes) {
         {"regress", {"vce"}, "option vce not allowed; regress takes robust"},
         {"tabulate",
          {"zeta", "alpha"},
-         "option alpha not allowed; tabulate takes chi2, ci, col, count, nolabel, row, se, "
-         "summarize"},
+         "option alpha not allowed; tabulate takes chi2, col, nolabel, row"},
         {"tabulate",
          {"row", "zeta", "col"},
-         "option zeta not allowed; tabulate takes chi2, ci, "
-         "col, count, nolabel, row, se, summarize"},
+         "option zeta not allowed; tabulate takes chi2, col, nolabel, row"},
+        // Options the command would not read are refused, not passed through.
+        {"tabulate",
+         {"summarize"},
+         "option summarize not allowed; tabulate takes chi2, col, "
+         "nolabel, row"},
         {"svy_mean", {"over"}, nullptr},
         {"svy_regress", {"robust"}, "option robust not allowed; svy_regress takes no options"},
         {"svy_tabulate",

@@ -295,14 +295,13 @@ TEST(Dispatch, SurveyFormsAndResolution) {
         {"svy: tab a b, col",
          "option col not allowed; svy_tabulate takes ci, column, count, row, se"},
         {"svy tab", "svy_tabulate is not supported yet"},
-        {"su x, detail", "summarize is not supported yet"},
+        {"su x, detail", "no variables defined"},  // summarize itself, with no data
         {"su mpce, detial", "option detial not allowed; summarize takes detail"},
         {"summarize mpce, DETIAL", "option detial not allowed; summarize takes detail"},
         {"describe, fullnames", "option fullnames not allowed; describe takes no options"},
         {"regress y x, vce(cluster psu)", "option vce not allowed; regress takes robust"},
         {"tabulate a b, zeta alpha",
-         "option alpha not allowed; tabulate takes chi2, ci, col, count, nolabel, row, se, "
-         "summarize"},
+         "option alpha not allowed; tabulate takes chi2, col, nolabel, row"},
         {"coefplot", "coefplot is not supported yet"},
         {"FOO", "unrecognised command: foo"},
         {"by g: display 1", "unrecognised command: display"},

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "equivalents/group_wise.h"
 #include "expr/expression.h"
 #include "lang/command.h"
 #include "session/by_group.h"
@@ -65,6 +66,17 @@ std::string condition(const std::string& text) {
     return "mask = " + expr::parse_expression(text)->to_python();
 }
 
+// The mask of a condition worked out within the groups of g (it reads row positions).
+std::vector<std::string> within_g(const std::string& text) {
+    return equivalents::group_wise_lines("mask", {"g"}, expr::parse_expression(text)->to_python());
+}
+
+std::vector<std::string> joined(std::vector<std::string> first,
+                                const std::vector<std::string>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
 TEST(RowMask, IfAndInSelectRowsAndNoteTheirPandas) {
     SKIP_UNLESS_ENGINE_HANDLES("1 > 0");
     struct MaskCase {
@@ -86,12 +98,11 @@ TEST(RowMask, IfAndInSelectRowsAndNoteTheirPandas) {
          {condition("x > 6"), "mask = mask & (" + range(1, 8) + ")"}},
         {"list if y", rows({2, 3, 5, 7, 9}), {condition("y")}},  // missing counts as true
         {"list if _n == 1", rows({1}), {condition("_n == 1")}},
-        {"by g: list if _n == 1", rows({1, 2, 4, 8}), {condition("_n == 1")}},
-        {"bysort g: list if _n == 1", rows({1, 2, 4, 8}), {condition("_n == 1")}},
-        {"by g: list if _n == _N", rows({6, 7, 9, 10}), {condition("_n == _N")}},
-        {"by g: list if _n == 1 in 3/l",
-         rows({4, 8}),
-         {condition("_n == 1"), "mask = mask & (" + range(3, 10) + ")"}},
+        {"by g: list if _n == 1", rows({1, 2, 4, 8}), within_g("_n == 1")},
+        {"bysort g: list if _n == 1", rows({1, 2, 4, 8}), within_g("_n == 1")},
+        {"by g: list if _n == _N", rows({6, 7, 9, 10}), within_g("_n == _N")},
+        {"by g: list if _n == 1 in 3/l", rows({4, 8}),
+         joined(within_g("_n == 1"), {"mask = mask & (" + range(3, 10) + ")"})},
     };
     for (const MaskCase& c : cases) {
         Session session;

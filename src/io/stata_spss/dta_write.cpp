@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "frame/missing_tag.h"
 #include "io/calendar.h"
 #include "io/cell_text.h"
 #include "io/file_access.h"
@@ -121,6 +122,21 @@ bool whole_int32(const Cell& cell, int32_t& out) {
     return true;
 }
 
+// 'a' to 'z' for the value ".a" to ".z" of a label of an extended missing value, else 0.
+char missing_code_tag(const Cell& value) {
+    const std::string& t = value.text;
+    if (value.tag != CellTag::Text || t.size() != 2 || t[0] != '.' || t[1] < 'a' || t[1] > 'z')
+        return 0;
+    return t[1];
+}
+
+// A missing value, written as .a to .z when it carries one of those letters.
+readstat_error_t insert_missing(readstat_writer_t* w, readstat_variable_t* v, double x) {
+    const char tag = missing_tag(x);
+    return tag ? readstat_insert_tagged_missing_value(w, v, tag)
+               : readstat_insert_missing_value(w, v);
+}
+
 struct Output {
     AtomicFile* file;
     std::string failure;
@@ -195,9 +211,8 @@ void write_dta(const Frame& frame, const std::string& path, const VariableLabels
                 int32_t key;
                 if (whole_int32(entry.value, key))
                     readstat_label_int32_value(set, key, entry.label.c_str());
-                else if (entry.value.tag == CellTag::Text && entry.value.text.size() == 1 &&
-                         entry.value.text[0] >= 'a' && entry.value.text[0] <= 'z')
-                    readstat_label_tagged_value(set, entry.value.text[0], entry.label.c_str());
+                else if (const char tag = missing_code_tag(entry.value))
+                    readstat_label_tagged_value(set, tag, entry.label.c_str());
             }
             readstat_variable_set_label_set(v, set);
         }
@@ -240,7 +255,7 @@ void write_dta(const Frame& frame, const std::string& path, const VariableLabels
                     const double x =
                         numbers[c].empty() ? number_of(column, plans[c], r) : numbers[c][r];
                     check(std::isnan(x)
-                              ? readstat_insert_missing_value(w, v)
+                              ? insert_missing(w, v, x)
                               : readstat_insert_int32_value(w, v, static_cast<int32_t>(x)),
                           out);
                     break;
@@ -248,7 +263,7 @@ void write_dta(const Frame& frame, const std::string& path, const VariableLabels
                 case Storage::Double: {
                     const double x =
                         numbers[c].empty() ? number_of(column, plans[c], r) : numbers[c][r];
-                    check(std::isnan(x) ? readstat_insert_missing_value(w, v)
+                    check(std::isnan(x) ? insert_missing(w, v, x)
                                         : readstat_insert_double_value(w, v, x),
                           out);
                     break;

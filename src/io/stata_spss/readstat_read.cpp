@@ -13,9 +13,12 @@
 #include <optional>
 
 #include "frame/large_vector.h"
+#include "frame/missing_tag.h"
 #include "io/calendar.h"
 #include "io/file_access.h"
 #include "io/stata_spss/dta119_strl.h"
+#include "io/stata_spss/dta_readers.h"
+#include "io/stata_spss/moment_columns.h"
 #include "io/stata_spss/stata_spss.h"
 
 namespace quobel::io::stata_spss {
@@ -105,7 +108,9 @@ int on_value(int obs_index, readstat_variable_t* variable, readstat_value_t valu
         return READSTAT_HANDLER_OK;
     }
     if (missing) {
-        v.numbers.push_back(kNaN);
+        v.numbers.push_back(readstat_value_is_tagged_missing(value)
+                                ? tagged_missing(readstat_value_tag(value))
+                                : kNaN);
         v.any_missing = true;
     } else {
         v.numbers.push_back(readstat_double_value(value));
@@ -118,7 +123,7 @@ int on_value_label(const char* set_name, readstat_value_t value, const char* lab
     ValueLabel entry;
     entry.label = label ? label : "";
     if (readstat_value_is_tagged_missing(value)) {
-        entry.value = Cell::of_text(std::string(1, readstat_value_tag(value)));
+        entry.value = Cell::of_text(std::string(".") + readstat_value_tag(value));
     } else if (readstat_value_type_class(value) == READSTAT_TYPE_CLASS_STRING) {
         const char* text = readstat_string_value(value);
         entry.value = Cell::of_text(text ? text : "");
@@ -131,86 +136,7 @@ int on_value_label(const char* set_name, readstat_value_t value, const char* lab
     return READSTAT_HANDLER_OK;
 }
 
-// What a display format says about a number: a date, a date and time, a time of day, or none.
-enum class Moment { None, Date, DateTime, Time };
-
-Moment stata_moment(std::string format) {
-    if (format.empty() || format[0] != '%') return Moment::None;
-    format.erase(0, 1);
-    if (!format.empty() && format[0] == '-') format.erase(0, 1);
-    if (format.rfind("td", 0) == 0 || (!format.empty() && format[0] == 'd')) return Moment::Date;
-    if (format.rfind("tc", 0) == 0 || format.rfind("tC", 0) == 0) {
-        const std::string rest = format.substr(2);
-        const bool clock_only =
-            !rest.empty() && rest.find_first_not_of("HhMS:.s0123456789") == std::string::npos;
-        return clock_only ? Moment::Time : Moment::DateTime;
-    }
-    return Moment::None;
-}
-
-Moment spss_moment(const std::string& format) {
-    std::string word;
-    for (char ch : format) {
-        if (!std::isalpha(static_cast<unsigned char>(ch))) break;
-        word += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    }
-    static const char* dates[] = {"DATE", "ADATE", "EDATE", "JDATE", "SDATE",
-                                  "QYR",  "MOYR",  "WKYR",  "DATEW"};
-    for (const char* d : dates)
-        if (word == d) return Moment::Date;
-    if (word == "DATETIME" || word == "YMDHMS") return Moment::DateTime;
-    if (word == "TIME" || word == "DTIME" || word == "MTIME") return Moment::Time;
-    return Moment::None;
-}
-
-// Nanoseconds from a count of units of unit_ns each: whole units exactly, a fraction of a unit
-// to the nearest microsecond (as Python's datetime keeps it). Counts beyond the range of the
-// date-time kind give nothing.
-std::optional<int64_t> count_to_nanos(double count, int64_t unit_ns) {
-    if (!std::isfinite(count)) return std::nullopt;
-    const double whole = std::floor(count);
-    if (std::fabs(whole) > 9.2e18 / static_cast<double>(unit_ns)) return std::nullopt;
-    const auto units = static_cast<int64_t>(whole);
-    const auto fraction = static_cast<int64_t>(std::llround(
-                              (count - whole) * static_cast<double>(unit_ns) / 1000.0)) *
-                          1000;
-    int64_t ns;
-    if (__builtin_mul_overflow(units, unit_ns, &ns) || __builtin_add_overflow(ns, fraction, &ns))
-        return std::nullopt;
-    return ns;
-}
-
-// Date-times from counts of unit_ns since an epoch that lies epoch_days days from 1970-01-01.
-std::vector<int64_t> to_datetimes(const std::vector<double>& counts, int64_t unit_ns,
-                                  int64_t epoch_days) {
-    // Shift the epoch in the file's own unit, where whole counts are exact.
-    const double units_per_day = static_cast<double>(kNanosPerDay / unit_ns);
-    const double shift = static_cast<double>(epoch_days) * units_per_day;
-    std::vector<int64_t> out(counts.size(), kNaT);
-    for (size_t i = 0; i < counts.size(); ++i) {
-        const auto ns = count_to_nanos(counts[i] + shift, unit_ns);
-        if (ns && *ns != kNaT) out[i] = *ns;
-    }
-    return out;
-}
-
-Column time_texts(const std::vector<double>& counts, int64_t unit_ns) {
-    ObjectData data;
-    data.reserve(counts.size());
-    for (double v : counts) {
-        const auto ns = count_to_nanos(v, unit_ns);
-        if (!ns) {
-            data.push_missing();
-            continue;
-        }
-        int64_t days, nod;
-        split_nanos(*ns, days, nod);
-        data.push_text(time_text(nod));
-    }
-    return Column(std::move(data));
-}
-
-Column make_column(Variable& v, Flavour flavour) {
+Column make_column(Variable& v, Flavour flavour, std::vector<std::string>& notes) {
     if (v.is_text()) {
         if (v.text_missing.empty()) return Column(std::move(v.texts));
         ObjectData data;
@@ -223,32 +149,14 @@ Column make_column(Variable& v, Flavour flavour) {
         }
         return Column(std::move(data));
     }
+    const MomentScale scale =
+        flavour == Flavour::Stata ? stata_moment(v.format) : spss_moment(v.format);
+    if (scale.moment != Moment::None) return moment_column(v.numbers, scale, v.name, notes);
     if (flavour == Flavour::Stata) {
-        switch (stata_moment(v.format)) {
-            case Moment::Date:  // days since 1960-01-01
-                return Column::datetimes(to_datetimes(v.numbers, kNanosPerDay, -3653));
-            case Moment::DateTime:  // milliseconds since 1960-01-01
-                return Column::datetimes(to_datetimes(v.numbers, 1'000'000, -3653));
-            case Moment::Time:
-                return time_texts(v.numbers, 1'000'000);
-            case Moment::None:
-                break;
-        }
         const bool integer_type = v.type == READSTAT_TYPE_INT8 || v.type == READSTAT_TYPE_INT16 ||
                                   v.type == READSTAT_TYPE_INT32;
         if (integer_type && !v.any_missing)
             return Column(std::vector<int64_t>(v.numbers.begin(), v.numbers.end()));
-        return Column(std::move(v.numbers));
-    }
-    switch (spss_moment(v.format)) {
-        case Moment::Date:
-        case Moment::DateTime:  // seconds since 1582-10-14
-            return Column::datetimes(
-                to_datetimes(v.numbers, kNanosPerSecond, days_from_civil(1582, 10, 14)));
-        case Moment::Time:
-            return time_texts(v.numbers, kNanosPerSecond);
-        case Moment::None:
-            break;
     }
     return Column(std::move(v.numbers));
 }
@@ -425,14 +333,14 @@ DataFile read_with(const std::string& path, Flavour flavour) {
             auto set = collector.label_sets.find(v.label_set);
             if (set != collector.label_sets.end()) result.value_labels[v.name] = set->second;
         }
-        result.frame.set(v.name, make_column(v, flavour));
+        result.frame.set(v.name, make_column(v, flavour, result.notes));
     }
     return result;
 }
 
 }  // namespace
 
-DataFile read_dta(const std::string& path) {
+DataFile read_dta_with_readstat(const std::string& path) {
     return read_with(path, Flavour::Stata);
 }
 DataFile read_sav(const std::string& path) {

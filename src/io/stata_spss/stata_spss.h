@@ -1,18 +1,22 @@
 #pragma once
-// Stata (.dta) and SPSS (.sav) data files through ReadStat, with their variable and value
-// labels. Labelled columns keep their stored codes.
+// Stata (.dta) and SPSS (.sav) data files, with their variable and value labels. Labelled
+// columns keep their stored codes. Releases 114 to 119 of .dta are read by our own reader,
+// older releases and .sav through ReadStat.
 //
 // Reading: Stata byte, int and long variables are int64, or float64 when any value is
-// missing; float and double are float64; SPSS numbers are float64; texts are text columns;
-// variables with a date or date-time display format are date-time columns, and those with a
-// time-of-day format hold the time as "HH:MM:SS" text. Missing values of every kind (system,
-// Stata's .a to .z, SPSS user-defined) are missing.
+// missing; float and double are float64; SPSS numbers are float64; texts are text columns
+// (trailing blanks kept by our own reader); variables with a date, date-time or time-of-day
+// format are date-time columns (a time of day on 1960-01-01), or texts of the dates when a
+// value lies outside the date-time range. Missing values of every kind (system, Stata's .a to
+// .z, SPSS user-defined) are missing; .a to .z keep their letter (missing_tag.h), and a value
+// label of one has the text ".a" as its value.
 //
 // Writing (.dta release 119, or 118 for files with strL columns): int8 to int32 and bool as long
 // (double when a value lies outside Stata's long range), int64 and floats as double, texts as str#
 // (strL beyond 2,045 bytes; a missing text is written empty), date-times as %td when every value is
 // at midnight and %tc otherwise, other object columns as the text of each value. Each column
 // carries its variable label and, for numeric columns, its value labels with whole-number keys.
+// .a to .z are written as themselves.
 
 #include <string>
 

@@ -1,0 +1,44 @@
+#pragma once
+// The catalogue's chart kinds, the limits every chart keeps, the statistics a chart accepts,
+// and the shape of a chart builder.
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "charts/payload.h"
+#include "frame/frame.h"
+
+namespace quobel {
+class Session;
+struct Command;
+}  // namespace quobel
+
+namespace quobel::charts {
+
+inline constexpr std::array<std::string_view, 19> KINDS = {
+    "histogram", "scatter",  "line",  "box",  "kdensity",  "violin", "groupbar",
+    "stackbar",  "heatmap",  "pie",   "area", "stackarea", "stream", "dot",
+    "lollipop",  "dumbbell", "slope", "bump", "pyramid"};
+
+inline constexpr int MAX_SERIES = 8;            // series, groups or curves one chart shows
+inline constexpr int MAX_SCATTER_SERIES = 3;    // over() groups a scatter keeps apart
+inline constexpr int KDE_POINTS = 200;          // grid points of a kernel density
+inline constexpr int BOX_OUTLIERS_SHOWN = 100;  // outliers listed per box
+
+// The statistics a chart accepts, each the group aggregation of the same name.
+inline constexpr std::array<std::string_view, 6> STATISTIC_FUNCTIONS = {"mean", "sum", "median",
+                                                                        "max",  "min", "count"};
+
+// The weight of each selected row, or none when the command has no weight.
+using Weights = std::optional<std::vector<double>>;
+
+// A chart builder: the session, the command, the text after the chart word, the selected rows
+// and their weights in; the chart's payload out.
+using Builder = std::function<ChartPayload(Session&, const Command&, const std::string& rest,
+                                           const Frame& frame, const Weights& weights)>;
+
+}  // namespace quobel::charts

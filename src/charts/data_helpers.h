@@ -1,0 +1,62 @@
+#pragma once
+// What every chart builder repeats: the chart kind from a typed word, the one variable a chart
+// draws, a variable named in an option, refusing weights, the "(stat) varname" syntax, numbers
+// from a column, group names, and one statistic per group.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "charts/catalogue.h"
+#include "frame/frame.h"
+
+namespace quobel::charts {
+
+// The kind a word names: itself, or the one kind it begins (three letters or more); else none.
+std::optional<std::string> resolve_kind(std::string_view word);
+
+// The column as numbers; what does not read as a number is missing (NaN).
+std::vector<double> _numeric(const Frame& frame, const std::string& column);
+
+// The text of a group value of a column without value labels: whole floats as their digits.
+std::string _plain(const Column& values, size_t row);
+
+// The display names of the values: their value labels where the column has some, else _plain.
+std::vector<std::string> _labels(const Session& session, const std::string& column,
+                                 const Column& values);
+
+// The one variable of the text; "graph WHAT takes one variable" otherwise.
+std::string _one_variable(std::string_view rest, const std::vector<std::string>& columns,
+                          std::string_view what);
+
+// The variable of option `name` (over, by); none when absent, bare or empty.
+std::optional<std::string> _option_variable(const Command& command, std::string_view name,
+                                            const std::vector<std::string>& columns);
+
+// "graph WHAT does not take a weight yet" when weights were given.
+void _no_weights(const Weights& weights, std::string_view what);
+
+// The statistic of "(stat) varlist" (mean without one) and the rest.
+std::pair<std::string, std::string> _split_statistic(std::string_view rest,
+                                                     const std::vector<std::string>& columns);
+
+// One number per combination of the keys (sorted, missing keys last), with the key values of
+// each group in `keys` (one row per group).
+struct GroupValues {
+    Frame keys;
+    std::vector<double> values;
+};
+GroupValues aggregate_by(const Frame& frame, const std::vector<std::string>& keys,
+                         const std::string& variable, const std::string& statistic,
+                         const Weights& weights);
+
+// Whether a row's weight lets it into a chart: present and above 0 (every row without weights).
+inline bool usable_weight(const Weights& weights, size_t row) {
+    return !weights || (*weights)[row] > 0.0;
+}
+
+// A positive number from bwidth(); none when the option is absent, bare or empty.
+std::optional<double> bandwidth_option(const Command& command);
+
+}  // namespace quobel::charts

@@ -1,0 +1,66 @@
+#pragma once
+// The registration of every R builder, in the order their commands are listed: file and
+// inspection commands, variable commands, collapse and contract, combining commands,
+// descriptive statistics, models, survey, survival and time series.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "equivalents/r_block.h"
+
+namespace quobel::equivalents {
+
+void register_builders(Builders& registry);
+
+// Each family's registrations, in the order register_builders makes them.
+void register_file_builders(Builders& registry);
+void register_variable_builders(Builders& registry);
+void register_collapse_builders(Builders& registry);
+void register_combine_builders(Builders& registry);
+
+// The builders themselves, callable by name.
+std::vector<std::string> r_use(const Command& command, const Session& session);
+std::vector<std::string> r_save(const Command& command, const Session& session);
+std::vector<std::string> r_sysuse(const Command& command, const Session& session);
+std::vector<std::string> r_clear(const Command& command, const Session& session);
+std::vector<std::string> r_describe(const Command& command, const Session& session);
+std::vector<std::string> r_count(const Command& command, const Session& session);
+std::vector<std::string> r_list(const Command& command, const Session& session);
+std::vector<std::string> r_codebook(const Command& command, const Session& session);
+std::vector<std::string> r_generate(const Command& command, const Session& session);
+std::vector<std::string> r_replace(const Command& command, const Session& session);
+std::vector<std::string> r_rename(const Command& command, const Session& session);
+std::vector<std::string> r_drop(const Command& command, const Session& session);
+std::vector<std::string> r_keep(const Command& command, const Session& session);
+std::vector<std::string> r_sort(const Command& command, const Session& session);
+std::vector<std::string> r_gsort(const Command& command, const Session& session);
+std::vector<std::string> r_egen(const Command& command, const Session& session);
+std::vector<std::string> r_collapse(const Command& command, const Session& session);
+std::vector<std::string> r_contract(const Command& command, const Session& session);
+std::vector<std::string> r_merge(const Command& command, const Session& session);
+std::vector<std::string> r_append(const Command& command, const Session& session);
+std::vector<std::string> r_reshape(const Command& command, const Session& session);
+
+// The name and the expression text of a `name = expression` body (a storage type before the
+// name falls away). NoRForm "no = in the command".
+std::pair<std::string, std::string> assignment(const Command& command);
+
+// egen functions written as one R summary function (count has a rule of its own).
+extern const std::map<std::string, std::string, std::less<>> EGEN_STATISTICS;
+// collapse statistics that have an R form (count has a rule of its own).
+extern const std::map<std::string, std::string, std::less<>> COLLAPSE_STATISTICS;
+
+// One "(statistic) names" group of a collapse body.
+struct StatisticPair {
+    std::string statistic;  // lower case, blanks removed
+    std::vector<std::string> names;
+    bool operator==(const StatisticPair&) const = default;
+};
+// The groups of the body before its first comma, in order; words before the first "(" belong
+// to none. A "(" without a ")" after it is an ordinary failure (std::invalid_argument).
+std::vector<StatisticPair> statistic_pairs(std::string_view body);
+
+}  // namespace quobel::equivalents

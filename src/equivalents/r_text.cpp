@@ -1,0 +1,140 @@
+#include "equivalents/r_text.h"
+
+#include "core/errors.h"
+#include "expr/func.h"
+#include "expr/nodes.h"
+#include "expr/parser.h"
+#include "lang/command.h"
+#include "text/pystring.h"
+
+namespace quobel::equivalents {
+
+std::vector<std::string> variables(const Command& command) {
+    std::string body = command.body;
+    for (char& c : body)
+        if (c == ',') c = ' ';
+    std::vector<std::string> names;
+    for (std::string_view word : text::py_split(body))
+        if (!word.starts_with('(')) names.emplace_back(word);
+    return names;
+}
+
+namespace {
+
+// The R of an expression used as a condition. Comparisons (guarded by stata_missing), and
+// !, & and | over them, are TRUE or FALSE on every row as they stand. Anything else is true
+// where it is not zero, a missing value included, as the command language reads it; R would
+// give NA there, so such a part is written as a test.
+std::string truth(const expr::Node& node) {
+    if (const auto* binary = dynamic_cast<const expr::Binary*>(&node)) {
+        if (expr::is_comparison(binary->op())) return node.to_r();
+        if (expr::is_logical(binary->op()))
+            return "(" + truth(binary->left()) + " " + binary->op() + " " + truth(binary->right()) +
+                   ")";
+    }
+    if (const auto* unary = dynamic_cast<const expr::Unary*>(&node); unary && unary->op() == "!")
+        return "(!(" + truth(unary->operand()) + "))";
+    if (const auto* call = dynamic_cast<const expr::Func*>(&node);
+        call && text::py_lower(call->name()) == "missing")
+        return node.to_r();
+    return "(stata_missing(" + node.to_r() + ") != 0)";
+}
+
+}  // namespace
+
+std::optional<std::string> condition(const Command& command) {
+    if (!command.if_exp || command.if_exp->empty()) return std::nullopt;
+    return truth(*expr::parse_expression(*command.if_exp));
+}
+
+namespace {
+
+// A row position of an `in` range as R counts it inside filter(): positive positions as they
+// are, negative ones from the end as the command itself reads them.
+std::string row_position(long long position) {
+    if (position >= 0) return std::to_string(position);
+    if (position == -1) return "n()";
+    // -(position + 1) is at least 1 and never overflows, even for the most negative value.
+    return "n() - " + std::to_string(-(position + 1));
+}
+
+}  // namespace
+
+std::optional<std::string> row_selection(const Command& command) {
+    const std::optional<std::string> test = condition(command);
+    if (!test && !command.in_range) return std::nullopt;
+    std::vector<std::string> pieces;
+    if (test) pieces.push_back(*test);
+    if (command.in_range) {
+        const InRange& range = *command.in_range;
+        pieces.push_back("row_number() >= " + row_position(range.first) + " & row_number() <= " +
+                         (range.last ? row_position(*range.last) : std::string("n()")));
+    }
+    return joined(pieces, " & ");
+}
+
+std::string filtered(const Command& command, std::string_view source) {
+    const std::optional<std::string> selection = row_selection(command);
+    if (!selection) return std::string(source);
+    return std::string(source) + " %>% filter(" + *selection + ")";
+}
+
+std::string weight_argument(const Command& command) {
+    if (!command.weight_exp) return "";
+    return ", weights = " + *command.weight_exp;
+}
+
+std::string formula(const Command& command) {
+    const std::vector<std::string> names = variables(command);
+    if (names.size() < 2) throw NoRForm("a model needs a dependent variable and at least one term");
+    std::vector<std::string> terms;
+    for (size_t i = 1; i < names.size(); ++i) terms.push_back(factor_term(names[i]));
+    return names.front() + " ~ " + joined(terms, " + ");
+}
+
+namespace {
+
+std::vector<std::string> split_at(std::string_view text, std::string_view separator) {
+    std::vector<std::string> parts;
+    for (std::string_view part : text::py_split(text, separator)) parts.emplace_back(part);
+    return parts;
+}
+
+}  // namespace
+
+std::string factor_term(std::string_view term) {
+    for (const std::string_view separator : {std::string_view("##"), std::string_view("#")}) {
+        if (term.find(separator) == std::string_view::npos) continue;
+        std::vector<std::string> parts;
+        for (const std::string& part : split_at(term, separator))
+            parts.push_back(factor_term(part));
+        return joined(parts, separator == "##" ? "*" : ":");
+    }
+    if (term.starts_with("i.")) return "factor(" + std::string(term.substr(2)) + ")";
+    if (term.starts_with("c.")) return std::string(term.substr(2));
+    return std::string(term);
+}
+
+std::string group_by(const std::vector<std::string>& names) {
+    return "group_by(" + joined(names) + ")";
+}
+
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string joined(const std::vector<std::string>& names, std::string_view separator) {
+    std::string out;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i) out += separator;
+        out += names[i];
+    }
+    return out;
+}
+
+}  // namespace quobel::equivalents

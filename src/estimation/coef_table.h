@@ -1,0 +1,25 @@
+#pragma once
+// The coefficient table a fitted model leaves on the session for the coefficient plot.
+
+#include <string>
+#include <vector>
+
+namespace quobel {
+
+// One coefficient: its name as the coefficient table prints it ("_cons" for the constant), the
+// estimate and the limits of its 95% confidence interval.
+struct CoefTerm {
+    std::string name;
+    double b = 0.0;
+    double lo = 0.0;
+    double hi = 0.0;
+};
+
+// The model's title or command text ("regress", "svy: regress", "Logistic regression", ...) and
+// its coefficients in the printed order, the constant last.
+struct CoefTable {
+    std::string command;
+    std::vector<CoefTerm> terms;
+};
+
+}  // namespace quobel

@@ -1,0 +1,102 @@
+#include "estimation/command_rows.h"
+
+#include <limits>
+
+#include "core/errors.h"
+#include "data/numeric_values.h"
+#include "frame/gather.h"
+#include "lang/command.h"
+#include "session/session.h"
+
+namespace quobel::estimation {
+
+Selection::Selection(const Frame& dataset, std::vector<uint8_t> mask)
+    : dataset_(&dataset), mask_(std::move(mask)) {
+    for (uint8_t m : mask_) selected_ += m != 0;
+}
+
+Selection::Selection(const Frame& dataset) : dataset_(&dataset), selected_(dataset.nrows()) {}
+
+void Selection::keep(const std::vector<std::string>& columns) {
+    if (all()) return;
+    Frame subset(selected_);
+    for (const std::string& name : columns)
+        if (!subset.has(name) && dataset_->has(name))
+            subset.set(name, filter(dataset_->column(name), mask_));
+    subset_ = std::move(subset);
+}
+
+Selection select_rows(Session& session, const Command& command) {
+    Frame& df = session.require_data();
+    if (!command.if_exp && !command.in_range) return Selection(df);
+    std::vector<uint8_t> mask = session.row_mask(command, df);
+    return Selection(df, std::move(mask));
+}
+
+std::optional<std::vector<double>> selected_weights(Session& session, const Command& command,
+                                                    const Selection& selection) {
+    std::optional<std::vector<double>> all = session.weight_series(command, session.require_data());
+    if (!all) return std::nullopt;
+    std::vector<double> cut;
+    if (selection.all()) return all;
+    cut.reserve(selection.rows());
+    for (size_t i = 0; i < selection.mask().size(); ++i)
+        if (selection.mask()[i]) cut.push_back((*all)[i]);
+    return cut;
+}
+
+std::vector<double> numbers_of(const Frame& frame, const std::string& name) {
+    return data::coerced_numbers(frame.column(name));
+}
+
+Numbers::Numbers(const Column& column) {
+    if (column.kind() == Kind::Float64) {
+        view_ = column.values<double>();
+    } else {
+        owned_ = data::coerced_numbers(column);
+        view_ = owned_;
+    }
+}
+
+void refuse_weight(const Command& command, std::string_view what) {
+    if (command.weight_exp) throw StataError(std::string(what) + " does not take weights yet");
+}
+
+std::vector<std::string> numeric_columns(const Frame& frame) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < frame.ncols(); ++i)
+        if (frame.column(i).is_numeric()) names.push_back(frame.name(i));
+    return names;
+}
+
+void require_columns(const Frame& frame, const std::vector<std::string>& names) {
+    for (const std::string& name : names)
+        if (!frame.has(name)) throw StataError("variable " + name + " not found");
+}
+
+LabelValue label_value_of(const Cell& cell) {
+    switch (cell.tag) {
+        case CellTag::Text:
+            return cell.text;
+        case CellTag::Int:
+            return static_cast<double>(cell.int_value);
+        case CellTag::Float:
+            return cell.float_value;
+        case CellTag::Bool:
+            return cell.bool_value ? 1.0 : 0.0;
+        case CellTag::Missing:
+            break;
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+std::optional<std::string> value_label(const Session& session, const std::string& variable,
+                                       const Cell& cell) {
+    auto labels = session.value_labels.find(variable);
+    if (labels == session.value_labels.end() || labels->second.empty()) return std::nullopt;
+    auto found = labels->second.find(label_value_of(cell));
+    if (found == labels->second.end()) return std::nullopt;
+    return found->second;
+}
+
+}  // namespace quobel::estimation

@@ -1,0 +1,80 @@
+#pragma once
+// What the descriptive commands share about their rows: the selected rows of the dataset, the
+// weights of those rows, a column read as numbers, and the refusal of a weight a command does
+// not read.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/frame.h"
+#include "session/session.h"
+
+namespace quobel {
+class Session;
+struct Command;
+}  // namespace quobel
+
+namespace quobel::estimation {
+
+// The rows the command's `if` and `in` select (their notes recorded first). When every row is
+// selected the frame is the dataset itself; otherwise keep() gathers the selected rows of the
+// columns a command reads, so nothing else is copied.
+class Selection {
+  public:
+    Selection(const Frame& dataset, std::vector<uint8_t> mask);
+    explicit Selection(const Frame& dataset);  // every row
+    // Gathers the selected rows of these columns (nothing to do when every row is selected).
+    void keep(const std::vector<std::string>& columns);
+    const Frame& frame() const { return subset_ ? *subset_ : *dataset_; }
+    size_t rows() const { return selected_; }
+    bool all() const { return mask_.empty() || selected_ == mask_.size(); }
+    // Over the whole dataset; empty when every row is selected.
+    const std::vector<uint8_t>& mask() const { return mask_; }
+
+  private:
+    const Frame* dataset_;
+    std::vector<uint8_t> mask_;  // over the whole dataset
+    size_t selected_ = 0;
+    std::optional<Frame> subset_;
+};
+Selection select_rows(Session& session, const Command& command);
+
+// The command's weights cut to the selected rows; absent without a weight clause.
+std::optional<std::vector<double>> selected_weights(Session& session, const Command& command,
+                                                    const Selection& selection);
+
+// A column read as numbers (text that reads as a number converted, anything else NaN).
+std::vector<double> numbers_of(const Frame& frame, const std::string& name);
+
+// The same without a copy where the column holds doubles already.
+class Numbers {
+  public:
+    explicit Numbers(const Column& column);
+    std::span<const double> values() const { return view_; }
+
+  private:
+    std::vector<double> owned_;
+    std::span<const double> view_;
+};
+
+// StataError "<what> does not take weights yet" when the line carries a weight.
+void refuse_weight(const Command& command, std::string_view what);
+
+// The numeric columns of the dataset (bool included), in dataset order.
+std::vector<std::string> numeric_columns(const Frame& frame);
+
+// StataError "variable X not found" for the first name that is not a column.
+void require_columns(const Frame& frame, const std::vector<std::string>& names);
+
+// A stored value as value labels are looked up by: numbers (and true/false) as numbers.
+LabelValue label_value_of(const Cell& cell);
+
+// The value label of a cell's value, or nothing when the variable has none for it.
+std::optional<std::string> value_label(const Session& session, const std::string& variable,
+                                       const Cell& cell);
+
+}  // namespace quobel::estimation

@@ -1,0 +1,293 @@
+#include "estimation/summarize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/errors.h"
+#include "data/cell_text.h"
+#include "data/qualifiers.h"
+#include "estimation/command_rows.h"
+#include "estimation/pairwise_sum.h"
+#include "estimation/sample_grid.h"
+#include "frame/gather.h"
+#include "frame/group.h"
+#include "lang/command.h"
+#include "lang/varlist.h"
+#include "output/suppress.h"
+#include "output/text_table.h"
+#include "session/session.h"
+#include "text/pystring.h"
+
+namespace quobel::estimation {
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+double mean_of(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values) sum += v;
+    return sum / static_cast<double>(values.size());
+}
+
+// The sample standard deviation (divisor n - 1); NaN below two values.
+double sd_of(const std::vector<double>& values, double mean) {
+    if (values.size() < 2) return NaN;
+    double squares = 0;
+    for (double v : values) squares += (v - mean) * (v - mean);
+    return std::sqrt(squares / static_cast<double>(values.size() - 1));
+}
+
+// Unweighted: one pass for the count, sum and extremes, one for the squared deviations, both
+// summed pairwise.
+output::SummaryRecord plain_summary(const std::string& name, std::span<const double> column) {
+    output::SummaryRecord record{name, 0, NaN, NaN, NaN, NaN};
+    const Totals totals = present_totals(column);
+    const auto n = static_cast<int64_t>(totals.count);
+    record.obs = n;
+    if (n == 0) return record;
+    record.min = totals.low;
+    record.max = totals.high;
+    const double sum = totals.sum;
+    record.mean = sum / static_cast<double>(n);
+    if (n < 2) return record;
+    const double mean = record.mean;
+    const double squares = pairwise_sum(
+        column, [mean](double v) { return std::isnan(v) ? 0.0 : (v - mean) * (v - mean); });
+    record.sd = std::sqrt(squares / static_cast<double>(n - 1));
+    return record;
+}
+
+output::SummaryRecord summary_of(const std::string& name, std::span<const double> column,
+                                 const std::optional<std::vector<double>>& weights, bool analytic) {
+    if (!weights) return plain_summary(name, column);
+    std::vector<double> values;
+    std::vector<double> w;
+    for (size_t i = 0; i < column.size(); ++i) {
+        if (std::isnan(column[i])) continue;
+        if (weights && !((*weights)[i] > 0)) continue;  // missing, zero or negative
+        values.push_back(column[i]);
+        if (weights) w.push_back((*weights)[i]);
+    }
+    output::SummaryRecord record{name, static_cast<int64_t>(values.size()), NaN, NaN, NaN, NaN};
+    if (values.empty()) return record;
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    record.min = *low;
+    record.max = *high;
+    if (!weights) {
+        record.mean = mean_of(values);
+        record.sd = sd_of(values, record.mean);
+        return record;
+    }
+    double total = 0;
+    for (double weight : w) total += weight;
+    if (analytic) {
+        // Analytic weights of the rows used are rescaled to sum to their number.
+        const double factor = static_cast<double>(w.size()) / total;
+        for (double& weight : w) weight *= factor;
+        total = static_cast<double>(w.size());
+    }
+    double weighted = 0;
+    for (size_t i = 0; i < values.size(); ++i) weighted += w[i] * values[i];
+    record.mean = weighted / total;
+    double squares = 0;
+    for (size_t i = 0; i < values.size(); ++i)
+        squares += w[i] * (values[i] - record.mean) * (values[i] - record.mean);
+    record.sd = std::sqrt(squares / (total - 1));
+    return record;
+}
+
+void store_last(Session& session, const output::SummaryRecord& last) {
+    std::optional<ResultValue> variance;
+    if (!std::isnan(last.sd)) variance = ResultValue(last.sd * last.sd);
+    session.store(
+        "r", {{"N", ResultValue(static_cast<double>(last.obs))},
+              {"mean", ResultValue(last.mean)},
+              {"sd", ResultValue(last.sd)},
+              {"Var", variance},
+              {"min", ResultValue(last.min)},
+              {"max", ResultValue(last.max)},
+              {"sum", ResultValue(last.obs ? last.mean * static_cast<double>(last.obs) : 0.0)}});
+}
+
+void note_block(Session& session, const std::vector<std::string>& names, bool detail) {
+    if (detail) {
+        if (!names.empty()) {
+            session.note("values = df[\"" + names.front() + "\"].dropna().sort_values()");
+            session.note("values.quantile([.01, .05, .10, .25, .50, .75, .90, .95, .99])");
+            session.note("values.agg([\"count\", \"mean\", \"std\", \"var\"])");
+            session.note("stats.skew(values), stats.kurtosis(values, fisher=False)");
+            session.note("values.head(4), values.tail(4)");
+            if (names.size() > 1)
+                session.note("# one block per variable; this one is " + names.front());
+        }
+    } else {
+        session.note("df[" + text::python_list_repr(names) + "].describe()");
+    }
+    if (session.min_cell != 0)
+        session.note("# set mincell " + std::to_string(session.min_cell) +
+                     ": small groups, and Min and Max, are masked before printing");
+}
+
+// The text of a by-group's value: its value label, or the value as Python writes it.
+std::string group_value_text(const Session& session, const std::string& variable,
+                             const Column& column, size_t row) {
+    if (column.is_missing(row)) return "nan";
+    const Cell cell = column.cell(row);
+    LabelValue value;
+    switch (cell.tag) {
+        case CellTag::Text:
+            value = cell.text;
+            break;
+        case CellTag::Int:
+            value = static_cast<double>(cell.int_value);
+            break;
+        case CellTag::Float:
+            value = cell.float_value;
+            break;
+        case CellTag::Bool:
+            value = cell.bool_value ? 1.0 : 0.0;
+            break;
+        case CellTag::Missing:
+            return "nan";
+    }
+    const LabelValue shown = session.labelled(variable, value);
+    if (const std::string* label = std::get_if<std::string>(&shown)) return *label;
+    return data::cell_text_form(column, row);
+}
+
+double moment(const std::vector<double>& values, double mean, int power) {
+    double sum = 0;
+    for (double v : values) sum += std::pow(v - mean, power);
+    return sum / static_cast<double>(values.size());
+}
+
+}  // namespace
+
+std::string _summarize_footnote(const std::vector<output::SummaryRecord>& results, int64_t minimum,
+                                bool detail) {
+    std::vector<std::string> parts;
+    const bool small = std::any_of(results.begin(), results.end(), [minimum](const auto& r) {
+        return r.obs > 0 && r.obs < minimum;
+    });
+    if (small)
+        parts.push_back(output::label_for(minimum) + " = fewer than " + std::to_string(minimum) +
+                        " observations");
+    parts.push_back(detail ? "Smallest and Largest are single observations, so they are hidden"
+                           : "Min and Max are single observations, so they are hidden");
+    std::string out = "(";
+    for (size_t i = 0; i < parts.size(); ++i) out += (i ? "; " : "") + parts[i];
+    return out + ")";
+}
+
+output::DetailRecord detail_statistics(const std::string& name, std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    output::DetailRecord item;
+    item.variable = name;
+    item.obs = static_cast<int64_t>(n);
+    constexpr std::array<double, 9> points = {0.01, 0.05, 0.10, 0.25, 0.50, 0.75, 0.90, 0.95, 0.99};
+    for (size_t i = 0; i < points.size(); ++i)
+        item.percentiles[i] = linear_percentile(values, points[i]);
+    item.mean = n ? mean_of(values) : NaN;
+    item.sd = n ? sd_of(values, item.mean) : NaN;
+    item.variance = item.sd * item.sd;
+    const bool all_equal = n > 0 && values.front() == values.back();
+    item.skewness = NaN;
+    item.kurtosis = NaN;
+    if (!all_equal && n > 2) {
+        const double m2 = moment(values, item.mean, 2);
+        item.skewness = moment(values, item.mean, 3) / std::pow(m2, 1.5);
+        if (n > 3) item.kurtosis = moment(values, item.mean, 4) / (m2 * m2);
+    }
+    for (size_t i = 0; i < std::min<size_t>(4, n); ++i) item.smallest.emplace_back(values[i]);
+    for (size_t i = n > 4 ? n - 4 : 0; i < n; ++i) item.largest.emplace_back(values[i]);
+    return item;
+}
+
+std::string _detail_block(const Frame& frame, const std::string& name, int64_t minimum) {
+    std::vector<double> values;
+    for (double v : numbers_of(frame, name))
+        if (!std::isnan(v)) values.push_back(v);
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    if (minimum != 0 && n >= 1 && static_cast<int64_t>(n) < minimum) {
+        const std::string threshold = std::to_string(minimum);
+        return output::right_align(name, 30) + "\n" + std::string(62, '-') + "\n  <" + threshold +
+               ": fewer than " + threshold + " observations";
+    }
+    output::DetailRecord item = detail_statistics(name, std::move(values));
+    if (minimum != 0) {
+        item.smallest.clear();
+        item.largest.clear();
+    }
+    return output::summarize_detail_table(item);
+}
+
+std::string _summarize_block(Session& session, const Frame& frame,
+                             const std::vector<std::string>& names,
+                             const std::optional<std::vector<double>>& weights,
+                             const Command& command) {
+    const bool detail = command.has("detail");
+    const bool analytic = command.weight_kind && *command.weight_kind == "aweight";
+    std::vector<output::SummaryRecord> records;
+    for (const std::string& name : names)
+        records.push_back(
+            summary_of(name, Numbers(frame.column(name)).values(), weights, analytic));
+    if (!records.empty()) store_last(session, records.back());
+    note_block(session, names, detail);
+    const int64_t minimum = session.min_cell;
+    std::string text;
+    if (detail) {
+        for (size_t i = 0; i < records.size(); ++i)
+            text += (i ? "\n\n" : "") + _detail_block(frame, records[i].variable, minimum);
+    } else {
+        text = output::summarize_table(records, minimum);
+    }
+    if (minimum != 0 && !records.empty())
+        text += "\n" + _summarize_footnote(records, minimum, detail);
+    return text;
+}
+
+std::string do_summarize(Session& session, const Command& command) {
+    const Frame& df = session.require_data();
+    data::refuse_unused(command, "summarize", {.if_in = true, .weight = true});
+    require_columns(df, command.by_vars);
+    if (!command.by_vars.empty()) refuse_weight(command, "by: summarize");
+    if (command.has("detail")) refuse_weight(command, "summarize, detail");
+    Selection selection = select_rows(session, command);
+    const std::optional<std::vector<double>> weights =
+        selected_weights(session, command, selection);
+    std::vector<std::string> names = expand_varlist(command.body, df.names());
+    if (names.empty()) names = numeric_columns(df);
+    std::vector<std::string> needed = names;
+    needed.insert(needed.end(), command.by_vars.begin(), command.by_vars.end());
+    selection.keep(needed);
+    if (command.by_vars.empty())
+        return _summarize_block(session, selection.frame(), names, weights, command);
+
+    const Frame& frame = selection.frame();
+    if (frame.nrows() == 0) return "";
+    const Groups groups = group_rows(frame, command.by_vars, GroupOrder::Sorted);
+    const GroupMembers members = group_members(groups);
+    std::string out;
+    for (size_t g = 0; g < groups.count(); ++g) {
+        const auto first = static_cast<size_t>(groups.first_row[g]);
+        std::string heading = "-> ";
+        for (size_t k = 0; k < command.by_vars.size(); ++k) {
+            const std::string& by = command.by_vars[k];
+            heading += (k ? ", " : "") + by + " = " +
+                       group_value_text(session, by, frame.column(by), first);
+        }
+        const std::span<const int64_t> rows(
+            members.rows.data() + members.offsets[g],
+            static_cast<size_t>(members.offsets[g + 1] - members.offsets[g]));
+        const Frame group = take_rows(frame, rows);
+        out += (g ? "\n\n" : "") + heading + "\n" +
+               _summarize_block(session, group, names, std::nullopt, command);
+    }
+    return out;
+}
+
+}  // namespace quobel::estimation

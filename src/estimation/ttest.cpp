@@ -1,0 +1,155 @@
+#include "estimation/ttest.h"
+
+#include <cmath>
+
+#include "core/errors.h"
+#include "data/qualifiers.h"
+#include "estimation/command_rows.h"
+#include "estimation/distributions.h"
+#include "frame/group.h"
+#include "lang/command.h"
+#include "output/number_format.h"
+#include "output/text_table.h"
+#include "session/session.h"
+#include "text/number_parse.h"
+#include "text/number_text.h"
+#include "text/pystring.h"
+
+namespace quobel::estimation {
+
+namespace {
+
+struct Moments {
+    double n = 0;
+    double mean = NAN;
+    double squares = NAN;  // sum of squared deviations from the mean
+};
+
+Moments moments_of(const std::vector<double>& values) {
+    Moments m;
+    m.n = static_cast<double>(values.size());
+    if (values.empty()) return m;
+    double sum = 0;
+    for (double v : values) sum += v;
+    m.mean = sum / m.n;
+    m.squares = 0;
+    for (double v : values) m.squares += (v - m.mean) * (v - m.mean);
+    return m;
+}
+
+std::vector<double> usable(const std::vector<double>& values) {
+    std::vector<double> out;
+    for (double v : values)
+        if (!std::isnan(v)) out.push_back(v);
+    return out;
+}
+
+std::string two_sample(Session& session, const Frame& frame, const std::string& name,
+                       const std::string& by) {
+    const std::vector<double> values = numbers_of(frame, name);
+    const Column& groups_column = frame.column(by);
+    const Groups groups = group_columns({&groups_column}, GroupOrder::Sorted);
+    std::vector<std::vector<double>> split;
+    std::vector<int64_t> index(groups.count(), -1);
+    for (size_t g = 0; g < groups.count(); ++g) {
+        if (groups_column.is_missing(static_cast<size_t>(groups.first_row[g]))) continue;
+        index[g] = static_cast<int64_t>(split.size());
+        split.emplace_back();
+    }
+    if (split.size() != 2) throw StataError("ttest, by() needs exactly two groups");
+    for (size_t row = 0; row < values.size(); ++row) {
+        const int64_t g = index[static_cast<size_t>(groups.ids[row])];
+        if (g >= 0 && !std::isnan(values[row]))
+            split[static_cast<size_t>(g)].push_back(values[row]);
+    }
+    const Moments first = moments_of(split[0]);
+    const Moments second = moments_of(split[1]);
+    const double degrees = first.n + second.n - 2;
+    // Pooled variance: both groups' squared deviations over n1 + n2 - 2.
+    const double pooled = (first.squares + second.squares) / degrees;
+    const double statistic =
+        (first.mean - second.mean) / std::sqrt(pooled * (1 / first.n + 1 / second.n));
+    const double p = 2 * t_sf(std::abs(statistic), degrees);
+    session.store("r", {{"N_1", ResultValue(first.n)},
+                        {"N_2", ResultValue(second.n)},
+                        {"mu_1", ResultValue(first.mean)},
+                        {"mu_2", ResultValue(second.mean)},
+                        {"t", ResultValue(statistic)},
+                        {"p", ResultValue(p)},
+                        {"df_t", ResultValue(degrees)}});
+    const auto obs = [](double n) {
+        return output::right_align(text::thousands(static_cast<int64_t>(n)), 10);
+    };
+    return "Two-sample t test with equal variances\n\n  Group 1   Obs = " + obs(first.n) +
+           "   Mean = " + output::general(first.mean) + "\n  Group 2   Obs = " + obs(second.n) +
+           "   Mean = " + output::general(second.mean) +
+           "\n\n  diff = " + output::general(first.mean - second.mean) +
+           "\n  t = " + output::fixed(statistic, 4) +
+           "   df = " + text::thousands(static_cast<int64_t>(degrees)) +
+           "   Pr(|T| > |t|) = " + output::fixed(p, 4);
+}
+
+std::string one_sample(Session& session, const Frame& frame, const std::string& name,
+                       double value) {
+    const std::vector<double> values = usable(numbers_of(frame, name));
+    if (values.size() < 2) throw StataError("ttest needs at least two observations of " + name);
+    const Moments m = moments_of(values);
+    const double degrees = m.n - 1;
+    const double error = std::sqrt(m.squares / degrees) / std::sqrt(m.n);
+    const double statistic = (m.mean - value) / error;
+    const double p = 2 * t_sf(std::abs(statistic), degrees);
+    session.store("r", {{"N", ResultValue(m.n)},
+                        {"mu_1", ResultValue(m.mean)},
+                        {"t", ResultValue(statistic)},
+                        {"p", ResultValue(p)},
+                        {"df_t", ResultValue(degrees)}});
+    return "One-sample t test\n\n  Obs = " + text::thousands(static_cast<int64_t>(m.n)) +
+           "   Mean = " + output::general(m.mean) + "   Std. err. = " + output::general(error) +
+           "\n  Ho: mean = " + output::general(value) + "\n  t = " + output::fixed(statistic, 4) +
+           "   df = " + text::thousands(static_cast<int64_t>(degrees)) +
+           "   Pr(|T| > |t|) = " + output::fixed(p, 4);
+}
+
+}  // namespace
+
+std::string do_ttest(Session& session, const Command& command) {
+    const Frame& df = session.require_data();
+    data::refuse_unused(command, "ttest", {.if_in = true, .weight = true});
+    refuse_weight(command, "ttest");
+    Selection selection = select_rows(session, command);
+    std::optional<std::string> by;
+    if (const std::optional<OptionValue> option = command.option("by")) {
+        const std::string_view text = option->is_bare() ? "" : text::py_strip(option->text());
+        if (text.empty()) throw StataError("by() needs a variable name");
+        by = std::string(text);
+    }
+    std::string name(text::py_strip(command.body));
+    std::string reference;
+    if (const size_t at = name.find("=="); at != std::string::npos) {
+        reference = name.substr(at + 2);
+        name = name.substr(0, at);
+    } else if (const size_t single = name.find('='); single != std::string::npos) {
+        reference = name.substr(single + 1);
+        name = name.substr(0, single);
+    }
+    name = std::string(text::py_strip(name));
+    double value = 0.0;
+    const std::string_view stripped = text::py_strip(reference);
+    if (!stripped.empty()) {
+        const std::optional<double> number = text::parse_python_float(stripped);
+        if (!number)
+            throw StataError("ttest compares a variable with a number: " + std::string(stripped) +
+                             " is not one");
+        value = *number;
+    }
+    if (!df.has(name)) throw StataError("variable " + name + " not found");
+    if (by) {
+        if (!df.has(*by)) throw StataError("variable " + *by + " not found");
+        selection.keep({name, *by});
+        return two_sample(session, selection.frame(), name, *by);
+    }
+    selection.keep({name});
+    return one_sample(session, selection.frame(), name, value);
+}
+
+}  // namespace quobel::estimation

@@ -1,0 +1,137 @@
+#include "io/stata_spss/moment_columns.h"
+
+#include <fmt/format.h>
+
+#include <cctype>
+#include <cmath>
+
+#include "io/calendar.h"
+
+namespace quobel::io::stata_spss {
+
+namespace {
+
+constexpr int64_t kStataEpochDays = -3653;  // 1960-01-01
+
+// Nanoseconds since 1970-01-01 from a count of units of unit_ns each since an epoch
+// epoch_days days from 1970-01-01: whole units exactly (the epoch is shifted in the file's own
+// unit, where whole counts are exact), a fraction of a unit to the nearest microsecond (as
+// Python's datetime keeps it). Counts beyond the range of the date-time kind give nothing.
+std::optional<int64_t> count_to_nanos(double count, int64_t unit_ns, int64_t epoch_days) {
+    const double units_per_day = static_cast<double>(kNanosPerDay / unit_ns);
+    count += static_cast<double>(epoch_days) * units_per_day;
+    if (!std::isfinite(count)) return std::nullopt;
+    const double whole = std::floor(count);
+    if (!(std::fabs(whole) < 9.2e18)) return std::nullopt;
+    const auto units = static_cast<int64_t>(whole);
+    const auto fraction = static_cast<int64_t>(std::llround(
+                              (count - whole) * static_cast<double>(unit_ns) / 1000.0)) *
+                          1000;
+    int64_t ns;
+    if (__builtin_mul_overflow(units, unit_ns, &ns) || __builtin_add_overflow(ns, fraction, &ns) ||
+        ns == kNaT)
+        return std::nullopt;
+    return ns;
+}
+
+// The text Python gives a date or a date-time: "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" with
+// ".ffffff" when there are microseconds. A count too large for any calendar is shown as the
+// number itself.
+std::string moment_text(double count, const MomentScale& scale) {
+    const double whole = std::floor(count);
+    const int64_t micros_per_unit = scale.unit_ns / 1000;
+    const int64_t units_per_day = kNanosPerDay / scale.unit_ns;
+    if (!(std::fabs(whole) < 9.0e15) ||
+        std::fabs(whole / static_cast<double>(units_per_day)) > 1e12)
+        return fmt::format("{}", count);
+    const auto units = static_cast<int64_t>(whole);
+    int64_t days = units / units_per_day;
+    int64_t rest = units % units_per_day;
+    if (rest < 0) {
+        rest += units_per_day;
+        --days;
+    }
+    int64_t micros = rest * micros_per_unit +
+                     std::llround((count - whole) * static_cast<double>(micros_per_unit));
+    constexpr int64_t kMicrosPerDay = 86'400'000'000;
+    if (micros >= kMicrosPerDay) {
+        micros -= kMicrosPerDay;
+        ++days;
+    }
+    int64_t year;
+    unsigned month, day;
+    civil_from_days(days + scale.epoch_days, year, month, day);
+    std::string out = fmt::format("{:04d}-{:02d}-{:02d}", year, month, day);
+    if (scale.moment == Moment::Date) return out;
+    const int64_t seconds = micros / 1'000'000;
+    out += fmt::format(" {:02d}:{:02d}:{:02d}", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    if (micros % 1'000'000) out += fmt::format(".{:06d}", micros % 1'000'000);
+    return out;
+}
+
+std::string upper_word(const std::string& format) {
+    std::string word;
+    for (char ch : format) {
+        if (!std::isalpha(static_cast<unsigned char>(ch))) break;
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    return word;
+}
+
+}  // namespace
+
+MomentScale stata_moment(const std::string& text) {
+    std::string format = text;
+    if (format.empty() || format[0] != '%') return {};
+    format.erase(0, 1);
+    if (!format.empty() && format[0] == '-') format.erase(0, 1);
+    if (format.rfind("td", 0) == 0 || (!format.empty() && format[0] == 'd'))
+        return {Moment::Date, kNanosPerDay, kStataEpochDays};
+    if (format.rfind("tc", 0) == 0 || format.rfind("tC", 0) == 0)
+        return {Moment::DateTime, 1'000'000, kStataEpochDays};
+    return {};
+}
+
+MomentScale spss_moment(const std::string& format) {
+    const std::string word = upper_word(format);
+    static const char* dates[] = {"DATE", "ADATE", "EDATE", "JDATE", "SDATE",
+                                  "QYR",  "MOYR",  "WKYR",  "DATEW"};
+    const int64_t gregorian = days_from_civil(1582, 10, 14);
+    for (const char* d : dates)
+        if (word == d) return {Moment::Date, kNanosPerSecond, gregorian};
+    if (word == "DATETIME" || word == "YMDHMS")
+        return {Moment::DateTime, kNanosPerSecond, gregorian};
+    if (word == "TIME" || word == "DTIME" || word == "MTIME")
+        return {Moment::DateTime, kNanosPerSecond, kStataEpochDays};
+    return {};
+}
+
+Column moment_column(const std::vector<double>& counts, const MomentScale& scale,
+                     const std::string& name, std::vector<std::string>& notes) {
+    std::vector<int64_t> out(counts.size(), kNaT);
+    size_t outside = 0;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        if (std::isnan(counts[i])) continue;
+        const auto ns = count_to_nanos(counts[i], scale.unit_ns, scale.epoch_days);
+        if (ns)
+            out[i] = *ns;
+        else
+            ++outside;
+    }
+    if (outside == 0) return Column::datetimes(std::move(out));
+    ObjectData texts;
+    texts.reserve(counts.size());
+    for (double count : counts) {
+        if (std::isnan(count))
+            texts.push_missing();
+        else
+            texts.push_text(moment_text(count, scale));
+    }
+    notes.push_back(fmt::format(
+        "({} value{} of {} lie outside the date-times' range 1677-09-22 to 2262-04-11; {} is "
+        "read as text)",
+        outside, outside == 1 ? "" : "s", name, name));
+    return Column(std::move(texts));
+}
+
+}  // namespace quobel::io::stata_spss

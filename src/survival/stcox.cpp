@@ -1,0 +1,188 @@
+#include "survival/stcox.h"
+
+#include <cmath>
+#include <memory>
+
+#include "core/errors.h"
+#include "data/numeric_values.h"
+#include "estimation/coef_table.h"
+#include "estimation/distributions.h"
+#include "estimation/formula/design_matrix.h"
+#include "estimation/formula/factor_notation.h"
+#include "estimation/linear_algebra.h"
+#include "lang/command.h"
+#include "output/number_format.h"
+#include "output/text_table.h"
+#include "session/session.h"
+#include "survival/cox_model.h"
+#include "survival/stset.h"
+#include "text/number_text.h"
+#include "text/pystring.h"
+
+namespace quobel::survival {
+
+namespace {
+
+constexpr double kNormal975 = 1.959963984540054;
+
+using output::left_align;
+using output::right_align;
+
+// A count with thousands commas.
+std::string count_text(double value) {
+    return text::thousands(static_cast<int64_t>(value));
+}
+
+std::string header_line(const std::string& left, const std::string& left_value,
+                        const std::string& right, const std::string& right_value) {
+    std::string line = left_align(left, 16) + " = " + right_align(left_value, 12);
+    if (!right.empty())
+        line += "    " + left_align(right, 16) + " = " + right_align(right_value, 12);
+    return line;
+}
+
+// Python's repr of a text: single quotes unless it holds one and no double quote.
+std::string quoted_literal(const std::string& text) {
+    const bool doubles =
+        text.find('\'') != std::string::npos && text.find('"') == std::string::npos;
+    const char quote = doubles ? '"' : '\'';
+    std::string out(1, quote);
+    for (char c : text) {
+        if (c == '\\' || c == quote) out += '\\';
+        out += c;
+    }
+    return out + quote;
+}
+
+}  // namespace
+
+std::string do_stcox(Session& session, const Command& command) {
+    const Frame rows = usable_rows(session, command);
+    std::vector<std::string> terms;
+    for (std::string_view word : text::py_split(command.body)) terms.emplace_back(word);
+    if (terms.empty()) throw StataError("stcox needs at least one covariate");
+    for (const char* option : {"strata", "tvc", "shared", "exactm", "exactp", "robust", "cluster"})
+        if (command.has(option))
+            throw StataError(std::string("stcox, ") + option + " is not supported yet");
+    if (command.weight_exp) throw StataError("weights are not supported in stcox yet");
+    if (command.has("efron") && command.has("breslow"))
+        throw StataError("choose efron or breslow, not both");
+    const Ties ties = command.has("efron") ? Ties::Efron : Ties::Breslow;
+
+    const std::vector<std::string> variables = estimation::term_variables(terms);
+    for (const std::string& variable : variables)
+        if (!rows.has(variable)) throw StataError("variable " + variable + " not found");
+    const std::vector<double> times = data::coerced_numbers(rows.column("_t"));
+    std::vector<size_t> used;
+    for (size_t i = 0; i < rows.nrows(); ++i) {
+        bool complete = !std::isnan(times[i]);
+        for (const std::string& variable : variables)
+            complete = complete && !rows.column(variable).is_missing(i);
+        if (complete) used.push_back(i);
+    }
+    if (used.empty()) throw StataError("no observations left after dropping missing values");
+
+    // One block per term, each as that term alone gives it, without its intercept.
+    std::vector<std::string> names;
+    std::vector<Eigen::MatrixXd> blocks;
+    for (const std::string& term : terms) {
+        const estimation::DesignMatrix block = estimation::build_design(rows, {term}, used);
+        std::vector<Eigen::Index> kept;
+        for (size_t c = 0; c < block.names.size(); ++c)
+            if (block.names[c] != "Intercept") {
+                kept.push_back(static_cast<Eigen::Index>(c));
+                names.push_back(block.names[c]);
+            }
+        Eigen::MatrixXd columns(block.matrix.rows(), static_cast<Eigen::Index>(kept.size()));
+        for (size_t c = 0; c < kept.size(); ++c)
+            columns.col(static_cast<Eigen::Index>(c)) = block.matrix.col(kept[c]);
+        blocks.push_back(std::move(columns));
+    }
+    const auto n = static_cast<Eigen::Index>(used.size());
+    const auto k = static_cast<Eigen::Index>(names.size());
+    if (k == 0) throw StataError("stcox needs at least one covariate");
+    Eigen::MatrixXd x(n, k);
+    Eigen::Index at = 0;
+    for (const Eigen::MatrixXd& block : blocks) {
+        x.middleCols(at, block.cols()) = block;
+        at += block.cols();
+    }
+    if (estimation::matrix_rank(x) < k) throw StataError("the covariates are collinear");
+
+    const std::vector<double> all_events = data::coerced_numbers(rows.column("_d"));
+    std::vector<double> used_times(used.size());
+    std::vector<int64_t> used_events(used.size());
+    double failures = 0.0, time_at_risk = 0.0;
+    for (size_t i = 0; i < used.size(); ++i) {
+        used_times[i] = times[used[i]];
+        used_events[i] = static_cast<int64_t>(all_events[used[i]]);
+        failures += static_cast<double>(used_events[i]);
+        time_at_risk += used_times[i];
+    }
+    const CoxFit fit = fit_cox(CoxData(used_times, used_events, x), ties);
+
+    const double chi2 = 2.0 * (fit.loglik - fit.loglik_null);
+    const double p = estimation::chi2_sf(chi2, static_cast<double>(k));
+    const std::string method = ties == Ties::Efron ? "efron" : "breslow";
+    std::vector<std::string> lines = {
+        std::string("Cox regression with ") + (ties == Ties::Efron ? "Efron" : "Breslow") +
+            " method for ties",
+        "",
+        header_line("No. of subjects", count_text(static_cast<double>(n)), "Number of obs",
+                    count_text(static_cast<double>(n))),
+        header_line("No. of failures", count_text(failures), "LR chi2(" + std::to_string(k) + ")",
+                    text::printf_f(chi2, 2)),
+        header_line("Time at risk",
+                    text::group_thousands(text::whole_digits(std::nearbyint(time_at_risk))),
+                    "Prob > chi2", text::printf_f(p, 4)),
+        header_line("Log likelihood", text::printf_f(fit.loglik, 4), "", ""),
+        "",
+        std::string(78, '-'),
+        right_align("_t", 12) + " | Haz. ratio  Std. err.      z    P>|z|     [95% conf. interval]",
+        "-------------+----------------------------------------------------------------",
+    };
+    auto table = std::make_shared<CoefTable>();
+    table->command = "stcox (log hazard ratios)";
+    for (Eigen::Index c = 0; c < k; ++c) {
+        const double b = fit.beta(c);
+        const double se = std::sqrt(fit.covariance(c, c));
+        const double hr = std::exp(b);
+        const double z = b / se;
+        const double pz = 2.0 * estimation::normal_sf(std::fabs(z));
+        const std::string name =
+            estimation::clean_coefficient_name(names[static_cast<size_t>(c)], session);
+        lines.push_back(right_align(output::truncate(name, 12), 12) + " |" +
+                        right_align(output::gformat(hr), 11) +
+                        right_align(output::gformat(hr * se), 12) +
+                        right_align(output::fixed(z, 2), 8) + right_align(output::fixed(pz, 3), 9) +
+                        right_align(output::gformat(std::exp(b - kNormal975 * se)), 13) +
+                        right_align(output::gformat(std::exp(b + kNormal975 * se)), 12));
+        table->terms.push_back({name, b, b - kNormal975 * se, b + kNormal975 * se});
+    }
+    lines.push_back(std::string(78, '-'));
+
+    session.coef_table = std::move(table);
+    session.store("e", {{"N", ResultValue(static_cast<double>(n))},
+                        {"N_fail", ResultValue(failures)},
+                        {"ll", ResultValue(fit.loglik)},
+                        {"ll_0", ResultValue(fit.loglik_null)},
+                        {"chi2", ResultValue(chi2)},
+                        {"df_m", ResultValue(static_cast<double>(k))},
+                        {"p", ResultValue(p)}});
+    const std::string formula =
+        "_t ~ " + std::string(text::py_strip(estimation::build_formula(terms, true)));
+    session.note("import patsy");
+    session.note("from statsmodels.duration.hazard_regression import PHReg");
+    session.note("usable = df[df[\"_st\"] == 1]");
+    session.note("X = patsy.dmatrices(" + quoted_literal(formula) +
+                 ", usable, return_type=\"dataframe\")[1].drop(columns=[\"Intercept\"], "
+                 "errors=\"ignore\")");
+    session.note("t, d = usable[\"_t\"], usable[\"_d\"]");
+    session.note("model = PHReg(t, X, status=d, ties=\"" + method + "\").fit()");
+
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+    return text;
+}
+
+}  // namespace quobel::survival

@@ -1,0 +1,165 @@
+// Every builder's R run in a real R against Quobel's own result, and the list of names the
+// R block calls compared kept in step with the cases that pass here.
+#include <gtest/gtest.h>
+
+#include "command_cases.h"
+
+namespace quobel::rtest {
+namespace {
+
+// Long statements of the shapes the builders write, broken where wrapping breaks them.
+const std::vector<std::string> WRAPPED_SHAPES = {
+    "df %>% group_by(sector) %>% summarise(n = sum(!is.na(mpce)), mean = mean(mpce, na.rm = "
+    "TRUE), sd = sd(mpce, na.rm = TRUE))",
+    "df <- df %>% group_by(state) %>% summarise(mpce = weighted.mean(mpce, multiplier, na.rm = "
+    "TRUE), hhsize = sum(hhsize * multiplier, na.rm = TRUE)) %>% ungroup()",
+    "df <- df %>% mutate(label = ifelse(stata_missing(age) >= 60, paste(\"old, \\\"very\\\" old\", "
+    "state, sep = \", \"), NA_character_))",
+    "x <- df[df$a > 1, c(\"alpha\", \"beta\", \"gamma\", \"delta\", \"epsilon\", \"zeta\", "
+    "\"eta\", \"theta\")]",
+    "model <- lm(mpce ~ age + factor(sector) + factor(state):age + education + hhsize, data = "
+    "df, weights = multiplier)",
+};
+
+const std::string GROUPS = std::string(QUOBEL_TEST_DATA) + "/fixtures/r_groups.csv";
+
+// The small fixture: missing values, an all-missing group, ties and texts holding quotes.
+std::vector<std::string> groups_data() {
+    return {"use \"" + GROUPS + "\", clear"};
+}
+std::vector<std::string> sample(const std::string& name, int rows = 1500) {
+    return {"sysuse " + name + ", clear", "keep in 1/" + std::to_string(rows)};
+}
+std::vector<std::string> then(std::vector<std::string> first,
+                              const std::vector<std::string>& more) {
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
+
+// The comparison cases, by family of commands: every example line of these families, and
+// the if, in, weight and option variants their R renders.
+const std::vector<CommandCase>& cases() {
+    static const std::vector<CommandCase> all = {
+        // count
+        {sample("quob.sample01"), "count if age >= 60", Compare::Count},
+        {sample("quob.sample01"), "count", Compare::Count},
+        {sample("quob.sample01"), "count if age >= 40 in 5/200", Compare::Count},
+        {groups_data(), "count in -5/l", Compare::Count},
+        {groups_data(), "count if income > 1000", Compare::Count},
+        {groups_data(), "count if label == \"it's\" | label == \"\"", Compare::Count},
+        // generate and replace
+        {sample("quob.sample01"), "generate double lnmpce = ln(mpce)"},
+        {sample("quob.sample01"), "generate old = age >= 60 if sector == \"Urban\""},
+        {groups_data(), "generate y = income * 2 in 2/5"},
+        {groups_data(), "generate big = income > 1000"},
+        {groups_data(), "generate tail = id if age < 40 in -4/l"},
+        {sample("quob.sample01"), "replace hhsize = 10 if hhsize > 10"},
+        {groups_data(), "replace age = age + 1 in -3/l"},
+        {groups_data(), "replace income = 0 if income >= ."},
+        {groups_data(), "generate z = cond(age > 30, 1, 0)"},
+        {groups_data(), "generate r = round(income, 0.1)"},
+        {groups_data(), "generate n = _n"},
+        {groups_data(), "generate total = _N"},
+        {groups_data(), "generate u = upper(label) if id > 5"},
+        {groups_data(), "generate miss = missing(income)"},
+        {groups_data(), "generate a2 = abs(age - 40) + sqrt(weight)"},
+        {groups_data(), "generate ratio = income / age"},
+        {groups_data(), "generate flag = age if income"},
+        {groups_data(), "replace label = \"none\" if label == \"\""},
+        // rename, drop, keep
+        {sample("quob.sample01"), "rename mpce consumption"},
+        {sample("quob.sample01"), "drop if age < 18"},
+        {sample("quob.sample01"), "drop in 1/10"},
+        {sample("quob.sample01"), "drop sector sex"},
+        {groups_data(), "drop if age > 40 in 3/l"},
+        {sample("quob.sample01"), "keep state sector mpce weight"},
+        {sample("quob.sample01"), "keep if sector == \"Urban\""},
+        {sample("quob.sample01"), "keep in 5/20"},
+        {groups_data(), "keep if age >= 30 in 2/7"},
+        {groups_data(), "keep label id"},
+        {groups_data(), "keep if !missing(income)"},
+        {groups_data(), "drop if missing(age) | age > 50"},
+        {groups_data(), "keep if income"},
+        // sort and gsort
+        {sample("quob.sample01"), "sort state sector"},
+        {groups_data(), "sort age"},
+        {groups_data(), "sort label"},
+        {sample("quob.sample01"), "gsort -mpce"},
+        {groups_data(), "gsort -age +id"},
+        {groups_data(), "gsort state -income"},
+        // egen
+        {sample("quob.sample01"), "egen double statemean = mean(mpce), by(state)"},
+        {groups_data(), "egen m = max(income), by(state)"},
+        {groups_data(), "egen lo = min(income)"},
+        {groups_data(), "egen n = count(income), by(state)"},
+        {groups_data(), "egen t = total(income), by(state)"},
+        {groups_data(), "egen s = sd(income)"},
+        {groups_data(), "egen md = median(age), by(sector)"},
+        {groups_data(), "egen avg = mean(ln(income)), by(state)"},
+        {groups_data(), "egen g = group(state sector)"},
+        {groups_data(), "egen tg = tag(state)"},
+        {groups_data(), "egen q = seq(), by(state)"},
+        {groups_data(), "egen byage = mean(income), by(age)"},
+        {groups_data(), "egen ga = group(age)"},
+        // collapse and contract
+        {sample("quob.sample02"), "collapse (mean) mpce (sum) hhsize [pw=multiplier], by(state)"},
+        {sample("quob.sample02"), "collapse (mean) mpce (sum) hhsize, by(state)"},
+        {sample("quob.sample02"), "collapse (mean) mpce (sum) hhsize"},
+        {groups_data(), "collapse (max) income (min) age (sd) weight (median) id, by(state)"},
+        {groups_data(), "collapse (mean) income if sector == \"Rural\", by(state)"},
+        {groups_data(), "collapse (count) income (median) age [aw=weight], by(sector)"},
+        {groups_data(), "collapse (mean) income (sum) age [aw=weight] in 2/8, by(sector)"},
+        {groups_data(), "collapse age (sum) income, by(state)"},
+        {then(groups_data(), {"replace weight = . in 2"}),
+         "collapse (mean) income (sum) age [aw=weight], by(sector)"},
+        {groups_data(), "collapse (mean) income, by(age)"},
+        {groups_data(), "collapse (sd) income (max) age (min) id [pw=weight], by(state)"},
+        {sample("quob.sample01"), "contract state sector"},
+        {groups_data(), "contract state age, freq(n) percent(pct)"},
+        {groups_data(), "contract sector if age > 20"},
+        // merge and append
+        {then(groups_data(),
+              {"contract state", "rename _freq members", "save \"{dir}/states.dta\", replace",
+               "use \"" + GROUPS + "\", clear", "drop if state == \"West\""}),
+         "merge m:1 state using \"{dir}/states.dta\"", Compare::Rows},
+        {then(groups_data(),
+              {"keep id income", "rename income earned", "keep in 3/12",
+               "save \"{dir}/earned.dta\", replace", "use \"" + GROUPS + "\", clear"}),
+         "merge 1:1 id using \"{dir}/earned.dta\", nogenerate", Compare::Rows},
+        {then(groups_data(), {"keep in 1/3", "save \"{dir}/first.dta\", replace",
+                              "use \"" + GROUPS + "\", clear"}),
+         "append using \"{dir}/first.dta\""},
+        {then(groups_data(), {"keep in 1/3", "save \"{dir}/first.dta\", replace", "keep id label",
+                              "generate extra = 1", "save \"{dir}/second.dta\", replace",
+                              "use \"" + GROUPS + "\", clear"}),
+         "append using \"{dir}/first.dta\" \"{dir}/second.dta\""},
+    };
+    return all;
+}
+
+TEST(RComparison, WrappedStatementsReadAsTheWholeOnes) {
+    std::vector<RCase> statements;
+    for (const std::string& statement : WRAPPED_SHAPES) {
+        ASSERT_GT(equivalents::wrap(statement).size(), 1u) << statement;
+        statements.push_back({"", {}, {statement}, Want::Parse});
+    }
+    const RBatch batch = run_in_r(statements);
+    for (size_t i = 0; i < statements.size(); ++i)
+        EXPECT_FALSE(batch.outcomes[i].error)
+            << WRAPPED_SHAPES[i] << ": " << batch.outcomes[i].error.value_or("");
+}
+
+TEST(RComparison, BuildersGiveQuobelsResultsAndTheNoteSaysExactlyWhich) {
+    std::string version;
+    const std::set<std::string> passing = run_cases(cases(), version);
+    EXPECT_EQ(version, equivalents::R_CHECKED_VERSION);
+    std::set<std::string> noted;
+    for (const auto& [name, checked_version] : equivalents::checked_against_r()) {
+        noted.insert(name);
+        EXPECT_EQ(checked_version, version) << name;
+    }
+    EXPECT_EQ(noted, passing);
+}
+
+}  // namespace
+}  // namespace quobel::rtest

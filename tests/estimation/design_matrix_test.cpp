@@ -1,0 +1,87 @@
+#include "estimation/formula/design_matrix.h"
+
+#include <gtest/gtest.h>
+
+#include "core/errors.h"
+#include "fixture_tables.h"
+#include "io/csv/csv_read.h"
+
+namespace quobel::estimation {
+namespace {
+
+using fixtures::number;
+
+std::vector<std::string> split_terms(const std::string& text) {
+    std::vector<std::string> terms;
+    if (text == "-") return terms;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t space = text.find(' ', start);
+        terms.push_back(text.substr(start, space == std::string::npos ? space : space - start));
+        if (space == std::string::npos) break;
+        start = space + 1;
+    }
+    return terms;
+}
+
+Frame design_data() {
+    return io::csv::read_csv(std::string(QUOBEL_TEST_DATA) +
+                             "/estimation/fixtures/design_data.csv");
+}
+
+TEST(DesignMatrix, MatchesPatsy) {
+    const Frame data = design_data();
+    ASSERT_EQ(kind_name(data.column("sex").kind()), "int64");
+    ASSERT_EQ(kind_name(data.column("flag").kind()), "bool");
+    const auto rows = fixtures::read_fixture("designs.tsv");
+    size_t cases = 0;
+    for (size_t i = 0; i < rows.size();) {
+        ASSERT_EQ(rows[i][0], "case");
+        const std::string name = rows[i][1];
+        const DesignMatrix design = build_design(data, split_terms(rows[i][2]));
+        const std::vector<std::string> names(rows[i + 2].begin() + 1, rows[i + 2].end());
+        EXPECT_EQ(design.names, names) << name << " (" << rows[i + 1][1] << ")";
+        i += 3;
+        Eigen::Index r = 0;
+        for (; i < rows.size() && rows[i][0] != "case"; ++i, ++r) {
+            ASSERT_LT(r, design.matrix.rows()) << name;
+            ASSERT_EQ(static_cast<size_t>(design.matrix.cols()), rows[i].size()) << name;
+            for (size_t c = 0; c < rows[i].size(); ++c)
+                EXPECT_EQ(design.matrix(r, static_cast<Eigen::Index>(c)), number(rows[i][c]))
+                    << name << " row " << r << " column " << c;
+        }
+        EXPECT_EQ(r, design.matrix.rows()) << name;
+        ++cases;
+    }
+    EXPECT_EQ(cases, 16u);
+}
+
+TEST(DesignMatrix, CubesAndSelectedRows) {
+    const Frame data = design_data();
+    const DesignMatrix design = build_design(data, {"c.age#c.age#c.age"}, {1, 2});
+    EXPECT_EQ(design.names, (std::vector<std::string>{"Intercept", "age:age:age"}));
+    EXPECT_EQ(design.matrix(0, 1), 35.0 * 35.0 * 35.0);
+    EXPECT_EQ(design.matrix(1, 1), 41.5 * 41.5 * 41.5);
+    EXPECT_EQ(design.matrix.rows(), 2);
+}
+
+TEST(DesignMatrix, NamesAreData) {
+    // A column whose name holds formula operators stays one variable.
+    Frame frame(3);
+    frame.set("a+b", Column(std::vector<double>{1, 2, 3}));
+    frame.set("g:h", Column(std::vector<std::string>{"u", "v", "u"}));
+    const DesignMatrix design = build_design(frame, {"a+b", "i.g:h"});
+    EXPECT_EQ(design.names, (std::vector<std::string>{"Intercept", "C(g:h)[T.v]", "a+b"}));
+    EXPECT_EQ(design.matrix(2, 2), 3.0);
+}
+
+TEST(DesignMatrix, RefusesWhatAModelCannotUse) {
+    const Frame data = design_data();
+    EXPECT_THROW(build_design(data, {"nosuch"}), StataError);
+    Frame frame(2);
+    frame.set("when", Column::datetimes({0, 1}));
+    EXPECT_THROW(build_design(frame, {"when"}), StataError);
+}
+
+}  // namespace
+}  // namespace quobel::estimation

@@ -1,0 +1,229 @@
+// Our own .dta reader against ReadStat's on every .dta fixture, and what both readers do with
+// the values a frame cannot hold as the file's kind: dates outside the date-time range, times of
+// day, extended missing values and texts that are not UTF-8. Fixtures: fixtures/make_dta_reading.py
+// (pandas 1.5.3 and GNU PSPP) and fixtures/make_stata_spss.py.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/errors.h"
+#include "frame/missing_tag.h"
+#include "io/stata_spss/dta_readers.h"
+#include "io/stata_spss/stata_spss.h"
+#include "io_test_util.h"
+
+namespace quobel::io::stata_spss {
+namespace {
+
+using testing::frame_text;
+using testing::ScratchDir;
+
+const std::string kIoFixtures = std::string(QUOBEL_TEST_DATA) + "/io/fixtures/";
+const std::string kSharedFixtures = std::string(QUOBEL_TEST_DATA) + "/fixtures/";
+const std::string kDatasets = std::string(QUOBEL_SOURCE_DIR) + "/resources/datasets/";
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string labels_text(const DataFile& file) {
+    std::string out;
+    for (const auto& [name, label] : file.variable_labels) out += name + "=" + label + ";";
+    for (const auto& [name, labels] : file.value_labels) {
+        out += " " + name + "{";
+        for (const ValueLabel& entry : labels) {
+            const Cell& v = entry.value;
+            out += v.tag == CellTag::Text  ? "'" + v.text + "'"
+                   : v.tag == CellTag::Int ? std::to_string(v.int_value)
+                                           : "#" + std::to_string(v.float_value);
+            out += ":" + entry.label + ";";
+        }
+        out += "}";
+    }
+    return out;
+}
+
+// The letters of the missing values of a float64 column, "." where a value is missing
+// without one and "-" where it is not missing.
+std::string missing_letters(const Column& column) {
+    std::string out;
+    if (column.kind() != Kind::Float64) return out;
+    for (double v : column.values<double>())
+        out += !std::isnan(v) ? '-' : missing_tag(v) ? missing_tag(v) : '.';
+    return out;
+}
+
+// What a reader gives, in one text: the frame (texts without their trailing blanks when
+// strip is set, as ReadStat gives them), the letters of missing values, labels and notes.
+std::string read_text(const DataFile& file, bool strip) {
+    Frame frame = file.frame;
+    std::string out;
+    for (size_t c = 0; c < frame.ncols(); ++c) {
+        const Column& column = frame.column(c);
+        out += missing_letters(column);
+        if (strip && column.kind() == Kind::Object) {
+            ObjectData cells = column.objects();
+            for (size_t i = 0; i < cells.size(); ++i)
+                if (cells.is_text(i)) {
+                    std::string t = cells.text(i);
+                    while (!t.empty() && t.back() == ' ') t.pop_back();
+                    cells.set_text(i, t);
+                }
+            frame.set(frame.name(c), Column(std::move(cells)));
+        }
+    }
+    out += " " + frame_text(frame) + " " + labels_text(file);
+    for (const std::string& note : file.notes) out += "\n" + note;
+    return out;
+}
+
+std::vector<std::string> own_release_fixtures() {
+    std::vector<std::string> paths;
+    for (const std::string& folder : {kIoFixtures, kSharedFixtures, kDatasets})
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == ".dta" &&
+                own_release(file_bytes(entry.path().string()).substr(0, 64)) != 0)
+                paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+TEST(OwnDtaReader, AgreesWithReadStatOnEveryFixture) {
+    const std::vector<std::string> paths = own_release_fixtures();
+    ASSERT_GE(paths.size(), 16u);
+    for (const std::string& path : paths) {
+        // Texts that are not UTF-8 are read as Latin-1 by our reader only.
+        if (path.ends_with("latin1.dta")) continue;
+        std::string ours, theirs;
+        try {
+            ours = read_text(read_dta_own(path), true);
+            theirs = read_text(read_dta_with_readstat(path), true);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << path << ": " << e.what();
+        }
+        EXPECT_EQ(ours, theirs) << path;
+    }
+}
+
+TEST(OwnDtaReader, AgreesWithReadStatOnAMillionRowsReadOnSeveralThreads) {
+    const size_t rows = (size_t{1} << 20) + 17;
+    std::vector<int32_t> whole(rows);
+    std::vector<double> numbers(rows);
+    std::vector<std::string> texts(rows);
+    for (size_t i = 0; i < rows; ++i) {
+        whole[i] = static_cast<int32_t>(i * 7919 % 100003) - 50000;
+        numbers[i] =
+            i % 97 == 0 ? (i % 2 ? tagged_missing('c') : kNaN) : 0.25 * static_cast<double>(i);
+        texts[i] = "t" + std::to_string(i % 1000);
+    }
+    const int64_t whole_last = whole[rows - 1];
+    Frame frame;
+    frame.set("whole", Column(std::move(whole)));
+    frame.set("numbers", Column(std::move(numbers)));
+    frame.set("texts", Column(std::move(texts)));
+    ScratchDir dir;
+    const std::string path = dir.file("many.dta");
+    write_dta(frame, path);
+    const DataFile ours = read_dta_own(path);
+    EXPECT_EQ(read_text(ours, false), read_text(read_dta_with_readstat(path), false));
+    EXPECT_EQ(ours.frame.column("whole").values<int64_t>()[rows - 1], whole_last);
+}
+
+TEST(OwnDtaReader, KeepsTrailingBlanksOfTexts) {
+    const DataFile file = read_dta(kIoFixtures + "blanks.dta");
+    const ObjectData& tags = file.frame.column("tag").objects();
+    const ObjectData& notes = file.frame.column("note").objects();
+    EXPECT_EQ(tags.text(0), "a  ");
+    EXPECT_EQ(tags.text(1), "  b");
+    EXPECT_EQ(tags.text(3), " ");
+    EXPECT_EQ(notes.text(0), std::string(2100, 'x') + "  ");
+    EXPECT_EQ(notes.text(1), " y ");
+}
+
+TEST(OwnDtaReader, DamagedFilesAreErrorsWhereverTheyAreCut) {
+    for (const char* name : {"people118.dta", "big119.dta", "people117.dta", "people114.dta"}) {
+        const std::string bytes = file_bytes(kIoFixtures + name);
+        // Release 114 has no closing tag: a cut between two value labels leaves a whole file.
+        const bool closed = bytes[0] != 114;
+        for (size_t cut = 0; cut < bytes.size(); cut += 7) {
+            try {
+                read_dta_bytes(bytes.substr(0, cut));
+                if (closed) ADD_FAILURE() << name << " cut at " << cut << " was read";
+            } catch (const UnexpectedError& e) {
+                EXPECT_STREQ(e.type_name(), "ReadstatError") << name << " " << cut;
+            }
+        }
+        if (!closed) continue;
+        // A map that points outside the file.
+        std::string wrong = bytes;
+        const size_t map = wrong.find("<map>") + 5 + 9 * 8;
+        for (size_t k = 0; k < 8; ++k) wrong[map + k] = '\x7f';
+        EXPECT_THROW(read_dta_bytes(wrong), UnexpectedError) << name;
+    }
+}
+
+// ----- values the frame cannot hold as the file's kind
+
+TEST(ReadStataAndSpss, DatesOutsideTheDatetimeRangeAreReadAsText) {
+    const DataFile dta = read_dta(kIoFixtures + "dates_outside.dta");
+    EXPECT_EQ(frame_text(dta.frame),
+              "day:object=1583-01-01,2000-01-01,NA,9999-12-31 "
+              "moment:object=1583-01-01 00:00:00,2020-01-02 03:04:05.500000,9999-12-31 "
+              "23:59:59,NA "
+              "fine:datetime64[ns]=1990-05-17,NA,1677-09-22,2262-04-11");
+    const std::vector<std::string> notes = {
+        "(2 values of day lie outside the date-times' range 1677-09-22 to 2262-04-11; day is "
+        "read as text)",
+        "(2 values of moment lie outside the date-times' range 1677-09-22 to 2262-04-11; moment "
+        "is read as text)"};
+    EXPECT_EQ(dta.notes, notes);
+
+    const DataFile sav = read_sav(kIoFixtures + "dates_outside.sav");
+    EXPECT_EQ(frame_text(sav.frame),
+              "day:object=1583-01-01,2000-01-01,NA,9999-12-31 "
+              "moment:object=1583-01-01 00:00:00,2020-01-02 03:04:05,9999-12-31 23:59:59,NA "
+              "fine:datetime64[ns]=1990-05-17,NA,1677-09-22,2262-04-11");
+    EXPECT_EQ(sav.notes, notes);
+}
+
+TEST(ReadStataAndSpss, TimesOfDayAreDatetimesOnTheFirstOf1960AndAreSavedAsTc) {
+    const DataFile file = read_dta(kIoFixtures + "clock.dta");
+    const char* expected =
+        "clock:datetime64[ns]=1960-01-01 01:30:00,1960-01-01 00:00:05,NA,1960-01-01 23:59:59 "
+        "brief:datetime64[ns]=1960-01-01 12:15:00,NA,1960-01-01 00:00:00,1960-01-01 08:00:00";
+    EXPECT_EQ(frame_text(file.frame), expected);
+    ScratchDir dir;
+    write_dta(file.frame, dir.file("clock.dta"));
+    EXPECT_EQ(frame_text(read_dta(dir.file("clock.dta")).frame), expected);
+    // SPSS TIME variables alike (tests/io/fixtures/people.sav has one).
+    Frame people = read_sav(kIoFixtures + "people.sav").frame;
+    Frame dur;
+    dur.set("dur", people.column("dur"));
+    EXPECT_EQ(frame_text(dur), "dur:datetime64[ns]=1960-01-01 01:30:00,1960-01-01 00:00:05,NA");
+}
+
+TEST(ReadStataAndSpss, ExtendedMissingValuesKeepTheirLetterThroughReadingAndSaving) {
+    const DataFile file = read_dta(kIoFixtures + "extended_missing.dta");
+    EXPECT_EQ(frame_text(file.frame), "x:float64=1.5,NA,NA,NA q:float64=1.0,NA,2.0,NA");
+    EXPECT_EQ(missing_letters(file.frame.column("x")), "-a.z");
+    EXPECT_EQ(missing_letters(file.frame.column("q")), "-b-b");
+    EXPECT_EQ(labels_text(file), " q{1:yes;2:no;'.a':refused;}");
+    ScratchDir dir;
+    write_dta(file.frame, dir.file("again.dta"), file.variable_labels, file.value_labels);
+    const DataFile again = read_dta(dir.file("again.dta"));
+    EXPECT_EQ(missing_letters(again.frame.column("x")), "-a.z");
+    EXPECT_EQ(missing_letters(again.frame.column("q")), "-b-b");
+    EXPECT_EQ(labels_text(again), labels_text(file));
+}
+
+TEST(ReadStataAndSpss, TextsThatAreNotUtf8AreReadAsLatin1) {
+    const DataFile file = read_dta(kIoFixtures + "latin1.dta");
+    EXPECT_EQ(frame_text(file.frame), "name:object=caf\u00e9,plain,Zo\u00eb n:int64=1,2,3");
+    EXPECT_EQ(file.notes,
+              std::vector<std::string>{"(1 text of name not valid UTF-8, read as Latin-1)"});
+}
+
+}  // namespace
+}  // namespace quobel::io::stata_spss
