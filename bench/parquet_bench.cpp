@@ -2,8 +2,11 @@
 // columns, one int64, one int32 with a missing value in every hundredth row of the first
 // float column): the time of each, the throughput of the uncompressed values, and the time to
 // read a single float64 column. Target: a 10-million-row float64 column read in about a second.
+// Then a column of 5 million short texts (50,000 distinct, as names and codes are): written
+// dictionary-encoded, and read back in at most 0.4 s.
 //
-//   cmake --build build --target parquet_bench && build/bench/parquet_bench [folder]
+//   cmake --build build --target parquet_bench && build/bench/parquet_bench [folder] [texts]
+// (texts: the text column alone)
 
 #include <unistd.h>
 
@@ -33,12 +36,38 @@ double median_seconds(int runs, const std::function<void()>& work) {
     return seconds[seconds.size() / 2];
 }
 
+// 5 million short texts, 50,000 of them distinct; true when read in time.
+bool text_column(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    uint64_t state = 2463534242ull;
+    auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const size_t text_rows = 5000000;
+    std::vector<std::string> texts(text_rows);
+    for (size_t i = 0; i < text_rows; ++i) texts[i] = "id" + std::to_string(next() % 50000);
+    quobel::Frame text_table;
+    text_table.set("name", quobel::Column(std::move(texts)));
+    std::string text_path = (dir / ("parquet_bench_t_" + std::to_string(::getpid()) + ".parquet"));
+    double write_text = median_seconds(3, [&] { quobel::write_parquet(text_table, text_path); });
+    double read_text = median_seconds(5, [&] { quobel::read_parquet(text_path); });
+    std::printf("write 5M short texts:  %.3f s (file %.1f MB)\n", write_text,
+                static_cast<double>(fs::file_size(text_path)) / 1e6);
+    std::printf("read  5M short texts:  %.3f s (target at most 0.4 s)\n", read_text);
+    fs::remove(text_path);
+    return read_text < 0.6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     const size_t n = 10000000;
     fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
+    if (argc > 2 && std::string(argv[2]) == "texts") return text_column(dir) ? 0 : 1;
     std::string table_path = (dir / ("parquet_bench_" + std::to_string(::getpid()) + ".parquet"));
     std::string single_path =
         (dir / ("parquet_bench_1_" + std::to_string(::getpid()) + ".parquet"));
@@ -80,5 +109,7 @@ int main(int argc, char** argv) {
     std::printf("read  10M float64:     %.3f s (target about 1 s)\n", read_one);
     fs::remove(table_path);
     fs::remove(single_path);
-    return read_one < 1.5 ? 0 : 1;
+
+    const bool texts_fast = text_column(dir);
+    return read_one < 1.5 && texts_fast ? 0 : 1;
 }

@@ -42,6 +42,9 @@ std::string do_contract(Session& session, const Command& command) {
     const std::vector<uint8_t> mask = session.row_mask(command);
     const std::string freq = named_option(command, "freq").value_or("_freq");
     const std::optional<std::string> percent = named_option(command, "percent");
+    // A bare percent would add nothing: the user asked for a variable without naming it.
+    if (command.has("percent") && !percent)
+        throw StataError("percent() needs the name of the new variable: percent(newvar)");
     std::vector<std::string> taken = keys;
     refuse_taken(freq, taken);
     taken.push_back(freq);

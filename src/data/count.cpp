@@ -1,4 +1,5 @@
 #include "data/count.h"
+#include "data/qualifiers.h"
 
 #include "data/selection.h"
 #include "lang/command.h"
@@ -8,6 +9,8 @@
 namespace quobel::data {
 
 std::string do_count(Session& session, const Command& command) {
+    refuse_unused(command, "count", {.if_in = true});
+    refuse_varlist("count", command.body);
     session.require_data();
     const size_t count = marked_count(session.row_mask(command));
     session.store("r", {{"N", ResultValue(static_cast<double>(count))}});

@@ -1,4 +1,5 @@
 #include "data/describe.h"
+#include "data/qualifiers.h"
 
 #include "data/selection.h"
 #include "lang/command.h"
@@ -9,6 +10,7 @@
 namespace quobel::data {
 
 std::string do_describe(Session& session, const Command& command) {
+    refuse_unused(command, "describe");
     const Frame& frame = session.require_data();
     const std::vector<std::string> names = listed_names(frame, command.body);
     std::vector<output::DescribeRow> rows;

@@ -2,6 +2,7 @@
 #include "data/file_commands.h"
 #include "data/file_kind.h"
 #include "data/file_paths.h"
+#include "data/qualifiers.h"
 #include "equivalents/file_formats.h"
 #include "io/csv/csv_write.h"
 #include "io/excel/xlsx_write.h"
@@ -11,10 +12,13 @@
 namespace quobel::data {
 
 std::string do_export(Session& session, const Command& command) {
+    refuse_unused(command, "export", {.using_files = true});
+    refuse_qualifier_in_file_name(command);
     const Frame& frame = session.require_data();
     const std::string kind = file_kind(command);
     const std::string path = command.using_file ? strip_quotes(*command.using_file) : "";
     if (path.empty()) throw StataError("export where? use: export excel using \"file.xlsx\"");
+    refuse_varlist("export", words_after_kind(command));
     const bool delimited = kind.starts_with("delim");
     if (!delimited && !kind.starts_with("excel"))
         throw StataError("export delimited and export excel are supported");

@@ -10,6 +10,7 @@
 #include "data/assignment.h"
 #include "data/pandas_text.h"
 #include "data/qualifiers.h"
+#include "data/sequential_replace.h"
 #include "data/variable_commands.h"
 #include "equivalents/spreadsheet_helpers.h"
 #include "expr/blocks.h"
@@ -206,6 +207,22 @@ bool holds_text(const Column& column) {
     return column.kind() == Kind::Object;
 }
 
+// replace whose expression or condition reads the target at another row: row by row, each row
+// seeing the rows before it already replaced.
+std::string replace_row_by_row(Session& session, const Command& command, const std::string& name,
+                               const expr::Node& tree, const expr::Node* condition) {
+    const std::vector<std::string> python = sequential_python(command, tree, condition, name);
+    SequentialResult result = sequential_values(session, command, tree, condition, name);
+    const Column& old = session.df->column(name);
+    if (holds_text(old) != holds_text(result.values) &&
+        (old.is_numeric() || result.values.is_numeric()))
+        throw StataError("type mismatch");
+    Merged merged = merge_selected(old, std::move(result.values), result.selected);
+    session.df->set(name, std::move(merged.column));
+    for (const std::string& line : python) session.note(line);
+    return "(" + text::thousands(merged.changes) + " real changes made)";
+}
+
 }  // namespace
 
 std::string do_generate(Session& session, const Command& command) {
@@ -241,6 +258,12 @@ std::string do_replace(Session& session, const Command& command) {
     if (!df.has(assignment.name)) throw StataError("variable " + assignment.name + " not found");
 
     const expr::NodePtr tree = expr::parse_expression(assignment.expression);
+    const expr::NodePtr condition =
+        command.if_exp ? expr::parse_expression(*command.if_exp) : nullptr;
+    if (reads_other_rows(*tree, assignment.name) ||
+        (condition && reads_other_rows(*condition, assignment.name)))
+        return replace_row_by_row(session, command, assignment.name, *tree, condition.get());
+
     Column values = assigned_values(session, command, assignment, *tree, df);
     const std::vector<uint8_t> mask = session.row_mask(command);
     const std::string python = python_text(*tree);

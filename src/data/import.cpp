@@ -2,6 +2,7 @@
 #include "data/file_commands.h"
 #include "data/file_kind.h"
 #include "data/file_paths.h"
+#include "data/qualifiers.h"
 #include "equivalents/file_formats.h"
 #include "io/csv/csv_read.h"
 #include "io/excel/xlsx_read.h"
@@ -43,6 +44,9 @@ io::excel::SheetChoice sheet_of(const Command& command) {
 }  // namespace
 
 std::string do_import(Session& session, const Command& command) {
+    refuse_unused(command, "import", {.using_files = true});
+    refuse_qualifier_in_file_name(command);
+    if (command.using_file) refuse_varlist("import", words_after_kind(command));
     const std::string kind = file_kind(command);
     std::string path = command.using_file ? strip_quotes(*command.using_file) : "";
     if (path.empty()) {
@@ -52,6 +56,7 @@ std::string do_import(Session& session, const Command& command) {
     if (path.empty()) throw StataError("import what? give a filename");
     Frame frame;
     std::string note;
+    std::vector<std::string> read_notes;
     if (kind.starts_with("delim")) {
         const io::csv::Separator separator = separator_of(command);
         frame = io::csv::read_csv(expand_home(path), separator);
@@ -63,17 +68,22 @@ std::string do_import(Session& session, const Command& command) {
             throw UnexpectedError("ValueError", "only .xlsx workbooks can be read; save " +
                                                     base_name(path) +
                                                     " as an .xlsx workbook first");
-        frame = io::excel::read_xlsx(expand_home(path), choice);
+        frame = io::excel::read_xlsx(expand_home(path), choice, &read_notes);
         note = "df = pd.read_excel(\"" + path + "\", sheet_name=" +
                (choice.name ? equivalents::quoted(*choice.name) : std::string("0")) +
                ", header=" + (choice.header ? "0" : "None") + ")";
     } else {
         throw StataError("import delimited and import excel are supported");
     }
+    // The file read replaces the dataset in memory: as with use, only when clear says so.
+    if (session.df && !command.has("clear"))
+        throw StataError("no; dataset in memory has changed since last saved (add , clear)");
     const size_t rows = frame.nrows();
     replace_dataset(session, std::move(frame), path, {}, {});
     session.note(note);
-    return "(" + text::thousands(static_cast<int64_t>(rows)) + " observations read)";
+    std::string out = "(" + text::thousands(static_cast<int64_t>(rows)) + " observations read)";
+    for (const std::string& line : read_notes) out += "\n" + line;
+    return out;
 }
 
 }  // namespace quobel::data

@@ -129,6 +129,9 @@ std::string joined_lines(const std::vector<std::string>& lines) {
 
 std::string label_list(const Session& session, std::string_view body) {
     const std::vector<std::string> wanted = words_after_first(body);
+    for (const std::string& name : wanted)
+        if (!session.label_sets.contains(name) && !session.value_labels.contains(name))
+            throw StataError("label set " + name + " not found");
     std::vector<std::string> lines;
     for (const auto& [name, labels] : session.label_sets)
         if (wanted.empty() || std::find(wanted.begin(), wanted.end(), name) != wanted.end())

@@ -107,11 +107,19 @@ std::string test_piece(std::string_view word) {
 
 std::vector<RecodeRule> parse_recode_rules(std::string_view text) {
     std::vector<RecodeRule> rules;
+    if (text.find('(') == std::string_view::npos)
+        throw StataError("recode needs at least one rule");
     size_t position = 0;
     while (position < text.size()) {
-        if (text[position] != '(') {
+        if (text[position] == ' ' || text[position] == '\t') {
             ++position;
             continue;
+        }
+        // Text outside the groups is no rule: refused, so that nothing typed is dropped.
+        if (text[position] != '(') {
+            const size_t next = text.find('(', position);
+            throw StataError("recode rules are written in parentheses: cannot read " +
+                             std::string(text::py_strip(text.substr(position, next - position))));
         }
         const size_t closing = text.find(')', position);
         if (closing == std::string_view::npos) throw StataError("unclosed ( in a recode rule");

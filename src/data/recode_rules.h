@@ -19,7 +19,7 @@ struct RecodeRule {
     std::optional<std::string> label;
 };
 
-// Every "(" ... ")" group of the text, in order; text between groups is skipped. Throws
+// Every "(" ... ")" group of the text, in order; text outside the groups is refused. Throws
 // StataError "unclosed ( in a recode rule", "recode rule (CONTENT) has no =" and, for a text
 // without any group, "recode needs at least one rule"; a new value that Python's float() does
 // not read fails as float() fails (an UnexpectedError ValueError).

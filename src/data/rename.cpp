@@ -23,15 +23,30 @@ void move_entry(Map& map, const std::string& from, const std::string& to) {
     map.insert(std::move(node));
 }
 
+// The two names of the body. The old name may be quoted, so that a name with blanks (as
+// spreadsheets bring them) can be repaired: rename "Member No" member.
+std::pair<std::string, std::string> old_and_new(std::string_view body) {
+    const std::string_view text = text::py_strip(body);
+    std::vector<std::string> names;
+    std::string_view rest = text;
+    if (text.starts_with('"')) {
+        const size_t closing = text.find('"', 1);
+        if (closing == std::string_view::npos)
+            throw StataError("unclosed quote in: " + std::string(text));
+        names.emplace_back(text.substr(1, closing - 1));
+        rest = text.substr(closing + 1);
+    }
+    for (std::string_view word : text::py_split(rest)) names.emplace_back(word);
+    if (names.size() != 2) throw StataError("rename takes exactly two names: rename old new");
+    return {names[0], names[1]};
+}
+
 }  // namespace
 
 std::string do_rename(Session& session, const Command& command) {
     refuse_unused(command, "rename");
     Frame& df = session.require_data();
-    const std::vector<std::string_view> words = text::py_split(command.body);
-    if (words.size() != 2) throw StataError("rename takes exactly two names: rename old new");
-    const std::string old_name(words[0]);
-    const std::string new_name(words[1]);
+    const auto [old_name, new_name] = old_and_new(command.body);
     if (!df.has(old_name)) throw StataError("variable " + old_name + " not found");
     if (df.has(new_name)) throw StataError("variable " + new_name + " already defined");
 

@@ -367,6 +367,9 @@ std::string reshape_wide(Session& session, const Frame& df, const ReshapeRequest
     const std::vector<std::string>& id_vars = request.id_vars;
     if (!df.has(request.j_name)) throw StataError("variable " + request.j_name + " not found");
     if (stubs.empty()) throw StataError("reshape wide needs the stub name(s)");
+    // The j values become the suffixes, so j cannot also be one of the i variables.
+    if (std::find(id_vars.begin(), id_vars.end(), request.j_name) != id_vars.end())
+        throw StataError("j variable " + request.j_name + " is also among the i variables");
     const Column& j = df.column(request.j_name);
     const std::vector<uint8_t> j_missing = j.missing_mask();
     if (std::find(j_missing.begin(), j_missing.end(), 1) != j_missing.end())

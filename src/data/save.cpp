@@ -1,6 +1,8 @@
 // save: the dataset written to a Stata, CSV or Parquet file.
 #include "data/file_commands.h"
 #include "data/file_paths.h"
+#include "data/qualifiers.h"
+#include "data/stata_names.h"
 #include "equivalents/file_formats.h"
 #include "io/csv/csv_write.h"
 #include "io/parquet/parquet.h"
@@ -13,14 +15,18 @@ namespace quobel::data {
 namespace {
 
 // The session's labels in the form the Stata writer takes.
-void write_stata(const Session& session, const Frame& frame, const std::string& file) {
+std::vector<std::string> write_stata(const Session& session, const Frame& frame,
+                                     const std::string& file) {
     io::VariableLabels variable_labels;
     io::ValueLabels value_labels;
+    io::stata_spss::LabelSetNames set_names;
     for (const std::string& name : frame.names()) {
         if (std::string label = session.label_of(name); !label.empty())
             variable_labels[name] = label;
         const auto labels = session.value_labels.find(name);
         if (labels == session.value_labels.end()) continue;
+        if (const auto use = session.label_uses.find(name); use != session.label_uses.end())
+            set_names[name] = use->second;
         auto& entries = value_labels[name];
         for (const auto& [value, label] : labels->second) {
             if (const double* number = std::get_if<double>(&value))
@@ -29,12 +35,15 @@ void write_stata(const Session& session, const Frame& frame, const std::string& 
                 entries.push_back({Cell::of_text(std::get<std::string>(value)), label});
         }
     }
-    io::stata_spss::write_dta(frame, file, variable_labels, value_labels);
+    return io::stata_spss::write_dta(frame, file, variable_labels, value_labels, set_names);
 }
 
 }  // namespace
 
 std::string do_save(Session& session, const Command& command) {
+    refuse_unused(command, "save", {.using_files = true});
+    refuse_qualifier_in_file_name(command);
+    if (command.using_file) refuse_varlist("save", command.body);
     const Frame& frame = session.require_data();
     std::string path = command.using_file && !strip_quotes(*command.using_file).empty()
                            ? strip_quotes(*command.using_file)
@@ -44,11 +53,13 @@ std::string do_save(Session& session, const Command& command) {
     if (equivalents::file_extension(path).empty()) path += ".dta";
     if (exists_at(path) && !command.has("replace"))
         throw StataError("file " + path + " already exists (add , replace)");
+    if (ends_with(lower_ascii(path), ".dta")) refuse_names_stata_cannot_hold(frame);
 
     const std::string lower = lower_ascii(path);
     const std::string file = expand_home(path);
+    std::vector<std::string> notes;
     if (ends_with(lower, ".dta"))
-        write_stata(session, frame, file);
+        notes = write_stata(session, frame, file);
     else if (ends_with(lower, ".csv"))
         io::csv::write_csv(frame, file);
     else if (ends_with(lower, ".parquet"))
@@ -58,7 +69,9 @@ std::string do_save(Session& session, const Command& command) {
     session.last_file = path;
     if (const auto calls = equivalents::write_calls(path); calls.pandas)
         session.note(*calls.pandas);
-    return "file " + path + " saved";
+    std::string out;
+    for (const std::string& line : notes) out += line + "\n";
+    return out + "file " + path + " saved";
 }
 
 }  // namespace quobel::data

@@ -1,4 +1,5 @@
 #include "data/sysuse.h"
+#include "data/qualifiers.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -66,6 +67,7 @@ std::string datasets_dir() {
 }
 
 std::string do_sysuse(Session& session, const Command& command) {
+    refuse_unused(command, "sysuse");
     const std::string folder = datasets_dir();
     const std::string name(text::py_strip(strip_quotes(command.body)));
     if (name.empty() || name == "dir") return listing(folder);

@@ -1,6 +1,7 @@
 // use: the dataset in memory replaced by a data file.
 #include "data/file_commands.h"
 #include "data/file_paths.h"
+#include "data/qualifiers.h"
 #include "data/read_any.h"
 #include "equivalents/file_formats.h"
 #include "lang/command.h"
@@ -23,6 +24,9 @@ void replace_dataset(Session& session, Frame frame, std::string filename,
 }
 
 std::string do_use(Session& session, const Command& command) {
+    refuse_unused(command, "use", {.using_files = true});
+    refuse_qualifier_in_file_name(command);
+    if (command.using_file) refuse_varlist("use", command.body);
     std::string path = command.using_file && !strip_quotes(*command.using_file).empty()
                            ? strip_quotes(*command.using_file)
                            : strip_quotes(command.body);

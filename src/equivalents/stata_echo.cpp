@@ -35,6 +35,13 @@ std::string spelled_out(std::string_view name, std::string_view line) {
     return line_text::trim(full_name(name) + rest);
 }
 
+// A by prefix with its word in full: `bys` and the other short forms become `bysort`.
+std::string spelled_out_prefix(const std::string& prefix) {
+    const std::vector<std::string> words = line_text::split_whitespace(prefix);
+    if (words.empty() || by_prefix(unicode::lower(words.front())) != "bysort") return prefix;
+    return "bysort" + (words.size() > 1 ? " " + line_text::rest_after_words(prefix, 1) : "");
+}
+
 std::string echo(std::string_view name, std::string_view line, bool under_prefix) {
     const size_t colon = line.find(':');
     if (colon != std::string_view::npos) {
@@ -45,7 +52,7 @@ std::string echo(std::string_view name, std::string_view line, bool under_prefix
         const bool by_words = !words.empty() && by_prefix(unicode::lower(words.front()));
         if (single_word || by_words) {
             const bool survey = unicode::lower(before) == "svy";
-            return before + ": " + echo(name, after, under_prefix || survey);
+            return spelled_out_prefix(before) + ": " + echo(name, after, under_prefix || survey);
         }
     }
     if (!under_prefix && name.starts_with("svy_")) return "svy: " + spelled_out(name, line);

@@ -18,9 +18,10 @@ char32_t lowered(char32_t c) {
     return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
 }
 
-void lowered_code_points(std::string_view text, std::vector<char32_t>& out) {
+void code_points(std::string_view text, bool lower, std::vector<char32_t>& out) {
     out.clear();
-    text::for_each_code_point(text, [&](char32_t c, size_t, size_t) { out.push_back(lowered(c)); });
+    text::for_each_code_point(
+        text, [&](char32_t c, size_t, size_t) { out.push_back(lower ? lowered(c) : c); });
 }
 
 // One line of text against one line of pattern: the two-pointer walk that, on a mismatch,
@@ -48,14 +49,19 @@ bool line_matches(const char32_t* p, size_t np, const char32_t* t, size_t nt) {
 
 }  // namespace
 
-GlobPattern::GlobPattern(std::string_view pattern) {
+GlobPattern::GlobPattern(std::string_view pattern, Rules rules) : rules_(rules) {
     text::for_each_code_point(pattern, [&](char32_t c, size_t, size_t) {
-        pattern_.push_back(c == '*' ? kAnyRun : c == '?' ? kAnyOne : lowered(c));
+        if (c == '*')
+            pattern_.push_back(kAnyRun);
+        else if (c == '?' && rules_.question_mark)
+            pattern_.push_back(kAnyOne);
+        else
+            pattern_.push_back(rules_.ignore_case ? lowered(c) : c);
     });
 }
 
 bool GlobPattern::matches(std::string_view text) const {
-    lowered_code_points(text, text_);
+    code_points(text, rules_.ignore_case, text_);
     const size_t n = text_.size();
     if (matches_lines(text_.data(), n)) return true;
     return n > 0 && text_[n - 1] == '\n' && matches_lines(text_.data(), n - 1);

@@ -7,6 +7,10 @@
 //
 //   GlobPattern pattern("s*s");
 //   pattern.matches("Sales")   // true
+//
+// Variable-name patterns use the exact form: only "*" is a wildcard and case counts.
+//   GlobPattern names("*inc*", GlobPattern::EXACT);
+//   names.matches("income")    // true
 
 #include <string_view>
 #include <vector>
@@ -15,7 +19,14 @@ namespace quobel::expr {
 
 class GlobPattern {
   public:
-    explicit GlobPattern(std::string_view pattern);
+    struct Rules {
+        bool ignore_case;    // letter case ignored
+        bool question_mark;  // "?" stands for one character
+    };
+    static constexpr Rules CRITERIA{true, true};
+    static constexpr Rules EXACT{false, false};
+
+    explicit GlobPattern(std::string_view pattern, Rules rules = CRITERIA);
 
     // True when the whole text matches.
     bool matches(std::string_view text) const;
@@ -23,7 +34,8 @@ class GlobPattern {
   private:
     bool matches_lines(const char32_t* text, size_t length) const;
 
-    std::vector<char32_t> pattern_;       // lower-cased code points and the two wildcards
+    Rules rules_;
+    std::vector<char32_t> pattern_;       // code points (lower-cased unless exact) and wildcards
     mutable std::vector<char32_t> text_;  // scratch: the text being matched, lower-cased
 };
 

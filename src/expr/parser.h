@@ -1,7 +1,10 @@
 #pragma once
 // The recursive-descent parser of command-language expressions, lowest precedence first:
 // |, &, comparisons (one left-associative level), + -, * /, prefix - + !, ^ (right-
-// associative, its exponent read at the prefix level), and the primary forms.
+// associative, its exponent read at the prefix level), and the primary forms. Nesting deeper
+// than MAX_NESTING (brackets, prefix operators, exponents) is refused with ExprError
+// "expression nested too deeply", and so is a tree taller than MAX_HEIGHT: no expression
+// can exhaust the stack.
 
 #include <initializer_list>
 #include <optional>
@@ -13,6 +16,11 @@
 #include "expr/node.h"
 
 namespace quobel::expr {
+
+inline constexpr size_t MAX_NESTING = 1000;
+// Long chains of operators (a sum of many terms) build a tree as tall as the chain is long;
+// evaluating and printing it recurse through every level, so the height is bounded too.
+inline constexpr size_t MAX_HEIGHT = 10000;
 
 class Parser {
   public:
@@ -38,6 +46,12 @@ class Parser {
 
     std::vector<Token> tokens_;
     size_t position_ = 0;
+    // The height of the tree just built becomes one more than `below`; refused beyond
+    // MAX_HEIGHT.
+    void grown(size_t below);
+
+    size_t depth_ = 0;   // how many prefix operators, brackets and exponents are open
+    size_t height_ = 0;  // the height of the node the last parse step returned
 };
 
 // tokenize, then parse. Throws ExprError.

@@ -95,4 +95,31 @@ std::string time_text(int64_t nanos_of_day) {
     return out;
 }
 
+bool nanos_of_moment(int64_t days, int64_t nanos_of_day, int64_t& ns) {
+    int64_t day_ns;
+    if (__builtin_mul_overflow(days, kNanosPerDay, &day_ns) ||
+        __builtin_add_overflow(day_ns, nanos_of_day, &ns) || ns == kNaT)
+        return false;
+    return true;
+}
+
+std::string moment_text(int64_t days, int64_t nanos_of_day, bool date_only) {
+    int64_t year;
+    unsigned month, day;
+    civil_from_days(days, year, month, day);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u", static_cast<long long>(year), month,
+                  day);
+    std::string out = buffer;
+    if (date_only) return out;
+    return out + " " + time_text(nanos_of_day);
+}
+
+std::string out_of_range_note(const std::string& column, size_t count) {
+    return "(" + std::to_string(count) + (count == 1 ? " value of " : " values of ") + column +
+           (count == 1 ? " lies" : " lie") +
+           " outside the date-times' range 1677-09-22 to 2262-04-11; " + column +
+           " is read as text)";
+}
+
 }  // namespace quobel::io

@@ -18,6 +18,19 @@ void civil_from_days(int64_t days, int64_t& year, unsigned& month, unsigned& day
 // Floor division of nanoseconds into days and the nanoseconds within the day.
 void split_nanos(int64_t ns, int64_t& days, int64_t& nanos_of_day);
 
+// A day and a time of day as nanoseconds since 1970-01-01, when the date-time kind holds it
+// (1677-09-21 00:12:43.145224193 to 2262-04-11 23:47:16.854775807); false, without
+// overflowing, when it lies outside.
+bool nanos_of_moment(int64_t days, int64_t nanos_of_day, int64_t& ns);
+
+// Python's str of a datetime: "YYYY-MM-DD HH:MM:SS", with ".ffffff" when there are
+// microseconds; of a date: "YYYY-MM-DD" (dates_only).
+std::string moment_text(int64_t days, int64_t nanos_of_day, bool date_only = false);
+
+// The line a reader adds when a column of dates or date-times holds values outside the range
+// of the date-time kind, and the column is therefore read as the text of its values.
+std::string out_of_range_note(const std::string& column, size_t count);
+
 // How pandas writes a column of date-times as text: "YYYY-MM-DD" when every value is at
 // midnight, else "YYYY-MM-DD HH:MM:SS" with the fraction of a second every value needs
 // (milli-, micro- or nanoseconds). Missing values (kNaT) give the empty text.

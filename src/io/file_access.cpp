@@ -95,7 +95,24 @@ std::string read_whole_file(const std::string& path, uint64_t limit) {
     return content;
 }
 
-AtomicFile::AtomicFile(const std::string& target) : target_(target) {
+std::string resolve_links(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::string current = path;
+    // As the system's own limit on links followed in one lookup.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        std::error_code failure;
+        const fs::path link = fs::read_symlink(current, failure);
+        if (failure) throw os_error(failure.value(), path);
+        current =
+            link.is_absolute() ? link.string() : (fs::path(current).parent_path() / link).string();
+    }
+    throw os_error(ELOOP, path);
+}
+
+AtomicFile::AtomicFile(const std::string& requested) : target_(resolve_links(requested)) {
+    const std::string& target = target_;
     namespace fs = std::filesystem;
     const fs::path t(target);
     fs::path folder = t.parent_path();

@@ -18,8 +18,14 @@ UnexpectedError os_error(int error_number, const std::string& path);
 std::string read_whole_file(const std::string& path,
                             uint64_t limit = uint64_t{16} << 30 /* 16 GiB */);
 
+// The file a path names once its symbolic links are followed (the path itself when it is no
+// link or nothing exists there), so that a write through a link replaces the link's target
+// rather than the link.
+std::string resolve_links(const std::string& path);
+
 // A temporary file beside the target. Write to path() (or through write()), then commit()
-// to rename it over the target; a file that is never committed is removed.
+// to rename it over the target; a file that is never committed is removed. A target that is a
+// symbolic link is followed: the file it points to is the one replaced.
 class AtomicFile {
   public:
     explicit AtomicFile(const std::string& target);

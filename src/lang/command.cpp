@@ -80,7 +80,11 @@ std::pair<long long, long long> InRange::resolved(long long rows) const {
     const auto from_end = [rows](long long position) {
         return position < 0 ? rows + 1 + position : position;
     };
-    return {from_end(first), last ? from_end(*last) : rows};
+    const long long from = from_end(first);
+    if (!last) return {from, rows};
+    const long long to = from_end(*last);
+    if (from > to) out_of_range();
+    return {from, to};
 }
 
 std::optional<OptionValue> Command::option(std::string_view option_name) const {
@@ -206,7 +210,7 @@ std::optional<Command> parse_command(std::string_view line) {
     const std::string whole = line_text::trim(line);
     std::string text = whole;
 
-    if (const std::size_t comment = text.find("//"); comment != std::string::npos)
+    if (const std::size_t comment = find_comment(text); comment != std::string::npos)
         text = line_text::trim(std::string_view(text).substr(0, comment));
     if (text.empty() || text.front() == '*') return std::nullopt;
 
@@ -263,7 +267,15 @@ std::optional<Command> parse_command(std::string_view line) {
 
     long if_at = find_bare_word(words, "if");
     const long in_at = find_bare_word(words, "in");
-    if (in_at >= 0 && (if_at < 0 || in_at > if_at)) {
+    if (in_at >= 0 && if_at > in_at) {
+        // `in` written before `if`: the range runs up to the `if`, the condition to the end.
+        command.in_range = parse_in_range(join_words(words, in_at + 1, if_at));
+        std::string condition = line_text::trim(join_words(words, if_at + 1, words.size()));
+        if (condition.empty()) throw CommandError("'if' with nothing after it");
+        command.if_exp = std::move(condition);
+        words = first_words(std::move(words), in_at);
+        if_at = -1;
+    } else if (in_at >= 0) {
         command.in_range = parse_in_range(join_words(words, in_at + 1, words.size()));
         words = first_words(std::move(words), in_at);
         if_at = find_bare_word(words, "if");

@@ -61,6 +61,8 @@ struct InRange {
 
     // The range over a frame of `rows` rows as plain positions from 1: negatives counted from
     // the end, an absent last made the row count. The result may still lie outside 1..rows.
+    // Throws StataError "observation numbers out of range" when a written last comes before
+    // the first (`in 5/3`): that range is a slip, never a wish to select nothing.
     std::pair<long long, long long> resolved(long long rows) const;
 
     friend bool operator==(const InRange&, const InRange&) = default;

@@ -1,5 +1,8 @@
 // Number lists of loops ("1/5", "1(2)9") and the text a loop number takes in its macro.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/errors.h"
@@ -49,6 +52,27 @@ void check_room(size_t have, double more) {
                            " numbers");
 }
 
+// How many decimals a number is written with: the digits after its point, less its exponent
+// (0.25 has 2, 2.5e-3 has 4, 1e2 has 0).
+int written_decimals(const std::string& text) {
+    const size_t exponent_at = text.find_first_of("eE");
+    const std::string mantissa = text.substr(0, exponent_at);
+    const size_t point = mantissa.find('.');
+    long decimals = point == std::string::npos ? 0 : static_cast<long>(mantissa.size() - point - 1);
+    if (exponent_at != std::string::npos)
+        decimals -= std::strtol(text.c_str() + exponent_at + 1, nullptr, 10);
+    return static_cast<int>(std::clamp(decimals, 0L, 1000L));
+}
+
+// The value rounded to `decimals` places, as the decimal text reads back; more places than a
+// double holds leave it as it is.
+double rounded_to(double value, int decimals) {
+    if (decimals > 30) return value;
+    char text[400];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return std::strtod(text, nullptr);
+}
+
 void append_stepped(const std::string& piece, std::vector<double>& out) {
     const size_t open = piece.find('(');
     const size_t close = piece.find(')', open + 1);
@@ -58,11 +82,17 @@ void append_stepped(const std::string& piece, std::vector<double>& out) {
     const double step = read_number(piece.substr(open + 1, close - open - 1));
     const double stop = read_number(piece.substr(close + 1));
     if (step == 0.0) throw ProgramError("a numlist step of zero never ends");
+    // Each value is start + k * step, rounded to the decimals start and step are written
+    // with, so that 0.3(-0.1)0 ends at 0 and not at a rounding error next to it.
+    const int decimals = std::max(written_decimals(piece.substr(0, open)),
+                                  written_decimals(piece.substr(open + 1, close - open - 1)));
+    const auto value_at = [&](double k) { return rounded_to(start + k * step, decimals); };
+    double k = 0;
     for (double value = start;
          (step > 0 && value <= stop + 1e-9) || (step < 0 && value >= stop - 1e-9);) {
         check_room(out.size(), 1);
         out.push_back(value);
-        const double next = value + step;
+        const double next = value_at(++k);
         if (next == value)
             throw ProgramError("a numlist step of " + number_text(step) + " does not move from " +
                                number_text(value));

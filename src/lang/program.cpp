@@ -5,6 +5,7 @@
 
 #include "lang/language_switch.h"
 #include "lang/line_text.h"
+#include "lang/scanning.h"
 #include "text/pystring.h"
 
 namespace quobel::program {
@@ -57,7 +58,7 @@ class Parser {
     std::string read_python(const std::vector<NumberedLine>& lines, size_t& index);
     std::vector<NumberedLine> read_body(const std::vector<NumberedLine>& lines, size_t index,
                                         int opened_at, size_t& closing_index);
-    Statements parse_body(const std::vector<NumberedLine>& body);
+    Statements parse_body(const std::vector<NumberedLine>& body, int opened_at);
     Build build(const std::string& head, Statements body, int number,
                 const std::vector<NumberedLine>& lines, size_t closing_index);
     std::unique_ptr<Statement> build_foreach(const std::string& head,
@@ -66,6 +67,8 @@ class Parser {
     Else read_else(const std::vector<NumberedLine>& lines, size_t closing_index, int number);
     Else build_else(const std::string& after, const std::vector<NumberedLine>& lines,
                     size_t header_index, int number);
+
+    size_t depth_ = 0;  // how many block bodies are being parsed
 };
 
 ParseResult Parser::parse_statements(const std::vector<NumberedLine>& lines) {
@@ -92,7 +95,7 @@ ParseResult Parser::parse_statements(const std::vector<NumberedLine>& lines) {
             const std::string head = trim(std::string_view(text).substr(0, text.size() - 1));
             size_t closing_index = 0;
             const auto body_lines = read_body(lines, index + 1, number, closing_index);
-            Statements body = parse_body(body_lines);
+            Statements body = parse_body(body_lines, number);
             Build built = build(head, std::move(body), number, lines, closing_index);
             result.statements.push_back(std::move(built.statement));
             index = built.next;
@@ -134,8 +137,13 @@ std::vector<NumberedLine> Parser::read_body(const std::vector<NumberedLine>& lin
                        opened_at);
 }
 
-Statements Parser::parse_body(const std::vector<NumberedLine>& body) {
+Statements Parser::parse_body(const std::vector<NumberedLine>& body, int opened_at) {
+    // Each block's body is parsed (and later run) one level deeper on the stack: refuse a
+    // nesting no do-file needs before it can exhaust it.
+    if (depth_ >= MAX_BLOCK_NESTING) throw ProgramError("blocks nested too deeply", opened_at);
+    ++depth_;
     ParseResult parsed = parse_statements(body);
+    --depth_;
     if (parsed.stray) throw ProgramError("a } with no matching {", *parsed.stray);
     return std::move(parsed.statements);
 }
@@ -219,15 +227,19 @@ Else Parser::build_else(const std::string& after, const std::vector<NumberedLine
     if (after == "{") {
         size_t closing_index = 0;
         const auto body_lines = read_body(lines, header_index + 1, else_line, closing_index);
-        return {parse_body(body_lines), closing_index + 1};
+        return {parse_body(body_lines, else_line), closing_index + 1};
     }
     const std::string lowered = lower_ascii(after);
     if (lowered.starts_with("if") && !after.empty() && after.back() == '{') {
         const std::string condition = trim(std::string_view(after).substr(2, after.size() - 3));
         size_t closing_index = 0;
         const auto body_lines = read_body(lines, header_index + 1, else_line, closing_index);
-        Statements body = parse_body(body_lines);
+        Statements body = parse_body(body_lines, else_line);
+        // Each `else if` nests its statement inside the one before: it counts as a level.
+        if (depth_ >= MAX_BLOCK_NESTING) throw ProgramError("blocks nested too deeply", else_line);
+        ++depth_;
         Else deeper = read_else(lines, closing_index, number);
+        --depth_;
         Statements chain;
         chain.push_back(std::make_unique<If>(condition, std::move(body),
                                              std::move(deeper.otherwise), else_line));
@@ -307,6 +319,8 @@ void If::execute(Runner& runner) const {
 // ----- parsing
 
 Statements parse(std::string_view script) {
+    // Editors on some systems start a UTF-8 file with a byte-order mark: it is no text.
+    if (script.starts_with("\xEF\xBB\xBF")) script.remove_prefix(3);
     const std::vector<NumberedLine> lines = split_lines(script);
     Parser parser;
     ParseResult parsed = parser.parse_statements(lines);
@@ -317,7 +331,7 @@ Statements parse(std::string_view script) {
 std::string strip_comment(std::string_view text) {
     std::string trimmed = trim(text);
     if (!trimmed.empty() && trimmed.front() == '*') return {};
-    const size_t cut = trimmed.find("//");
+    const size_t cut = find_comment(trimmed);
     if (cut != std::string::npos) return trim(std::string_view(trimmed).substr(0, cut));
     return trimmed;
 }

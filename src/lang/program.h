@@ -121,13 +121,17 @@ class If : public Statement {
     std::optional<Statements> otherwise;
 };
 
-// Parses a whole do-file into its top-level statements; throws ProgramError.
+// How deeply blocks may nest; a deeper block is refused with "blocks nested too deeply".
+inline constexpr size_t MAX_BLOCK_NESTING = 1000;
+
+// Parses a whole do-file into its top-level statements; throws ProgramError. A UTF-8
+// byte-order mark at the start is dropped.
 Statements parse(std::string_view script);
 
 // True when the console's pending text still has braces open.
 bool needs_more_lines(std::string_view text);
 
-// A line trimmed, empty when it begins with *, otherwise cut at the first //.
+// A line trimmed, empty when it begins with *, otherwise cut at the first // outside quotes.
 std::string strip_comment(std::string_view text);
 
 // The numbers of a number list ("1/5", "1(2)9", "2 4 6").

@@ -111,4 +111,15 @@ std::string strip_quotes(std::string_view text) {
     return stripped;
 }
 
+std::size_t find_comment(std::string_view text) {
+    bool inside_quotes = false;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '"')
+            inside_quotes = !inside_quotes;
+        else if (!inside_quotes && text[i] == '/' && text[i + 1] == '/')
+            return i;
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace quobel

@@ -53,6 +53,10 @@ long find_bare_word(const std::vector<Word>& words, std::string_view target);
 // "unclosed quote in: " + the stripped text when a name's opening quote is never closed.
 std::vector<std::string> split_filenames(std::string_view text);
 
+// The byte offset of the first `//` that stands outside double quotes, or npos. A `//` inside
+// a quoted stretch (an address such as "http://host") is text, not the start of a comment.
+std::size_t find_comment(std::string_view text);
+
 // The text stripped of white space, then without one pair of surrounding double quotes.
 std::string strip_quotes(std::string_view text);
 

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "core/errors.h"
+#include "expr/glob_match.h"
 #include "lang/line_text.h"
 
 namespace quobel {
@@ -25,13 +26,17 @@ std::vector<std::string> expand_varlist(std::string_view text,
     for (const std::string& piece : pieces) {
         if (piece == "_all" || piece == "*") {
             for (std::size_t k = 0; k < columns.size(); ++k) select(k);
-        } else if (const std::size_t star = piece.find('*'); star != std::string::npos) {
-            const std::string_view before = std::string_view(piece).substr(0, star);
-            const std::string_view after = std::string_view(piece).substr(star + 1);
+        } else if (piece.find('*') != std::string::npos) {
+            // Every * stands for any run of characters; a pattern that selects nothing is an
+            // error, as a name that is no column is.
+            const expr::GlobPattern pattern(piece, expr::GlobPattern::EXACT);
+            bool any = false;
             for (std::size_t k = 0; k < columns.size(); ++k) {
-                const std::string_view name = columns[k];
-                if (name.starts_with(before) && name.ends_with(after)) select(k);
+                if (!pattern.matches(columns[k])) continue;
+                select(k);
+                any = true;
             }
+            if (!any) throw CommandError("variable " + piece + " not found");
         } else if (const std::size_t hyphen = piece.find('-');
                    hyphen != std::string::npos && !position_of.contains(piece)) {
             const auto start = position_of.find(std::string_view(piece).substr(0, hyphen));

@@ -7,6 +7,7 @@
 #include "lang/command.h"
 #include "lang/language_switch.h"
 #include "lang/line_text.h"
+#include "session/help_command.h"
 #include "session/options.h"
 #include "session/registry.h"
 #include "session/session.h"
@@ -112,7 +113,7 @@ std::string Session::run_one(const std::string& line) {
     }
 
     translation.clear();
-    std::optional<Command> parsed = parse_command(line);
+    std::optional<Command> parsed = head == "help" ? parse_help_command(line) : parse_command(line);
     if (!parsed) return "";
     const Command& command = *parsed;
 
@@ -133,6 +134,7 @@ std::string Session::run_one(const std::string& line) {
     }
 
     if (command.by_sorts && !command.by_vars.empty()) sort_for_bysort(command);
+    if (!command.by_sorts && !command.by_vars.empty()) check_by_variables(command);
 
     const Handler& handler = registry_->handler(name);
     check(command, name);
@@ -140,10 +142,15 @@ std::string Session::run_one(const std::string& line) {
     return with_equivalents(std::move(result), name, command, line);
 }
 
-void Session::sort_for_bysort(const Command& command) {
-    Frame& frame = require_data();
+void Session::check_by_variables(const Command& command) {
+    const Frame& frame = require_data();
     for (const std::string& name : command.by_vars)
         if (!frame.has(name)) throw StataError("variable " + name + " not found");
+}
+
+void Session::sort_for_bysort(const Command& command) {
+    check_by_variables(command);
+    Frame& frame = *df;
     std::vector<SortKey> keys;
     std::string names;
     for (const std::string& name : command.by_vars) {

@@ -3,6 +3,7 @@
 #include <pybind11/numpy.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -51,11 +52,64 @@ PyObject* cell_object(const ObjectData& cells, size_t i) {
     return Py_NewRef(Py_None);
 }
 
+bool is_ascii(std::string_view text) {
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    return true;
+}
+
+// The str objects of a text column: ASCII texts are copied straight into new compact strings,
+// and a text met again shortly after is the same (immutable) object, as a small cache of
+// recent texts finds it. Other texts are decoded as UTF-8.
+class TextObjects {
+  public:
+    TextObjects() : slots_(kSlots) {}
+    ~TextObjects() {
+        for (const Slot& slot : slots_) Py_XDECREF(slot.object);
+    }
+    TextObjects(const TextObjects&) = delete;
+    TextObjects& operator=(const TextObjects&) = delete;
+
+    // A new reference.
+    PyObject* get(const std::string& text) {
+        if (text.size() > kCachedLength || !is_ascii(text))
+            return to_python_text(text).release().ptr();
+        const uint64_t h = std::hash<std::string_view>{}(text);
+        Slot& slot = slots_[h & (kSlots - 1)];
+        if (slot.object && slot.hash == h &&
+            static_cast<size_t>(PyUnicode_GET_LENGTH(slot.object)) == text.size() &&
+            std::memcmp(PyUnicode_DATA(slot.object), text.data(), text.size()) == 0)
+            return Py_NewRef(slot.object);
+        PyObject* made = PyUnicode_New(static_cast<Py_ssize_t>(text.size()), 127);
+        if (!made) throw py::error_already_set();
+        std::memcpy(PyUnicode_DATA(made), text.data(), text.size());
+        Py_XSETREF(slot.object, Py_NewRef(made));
+        slot.hash = h;
+        return made;
+    }
+
+  private:
+    static constexpr size_t kSlots = 4096;
+    static constexpr size_t kCachedLength = 64;
+    struct Slot {
+        PyObject* object = nullptr;
+        uint64_t hash = 0;
+    };
+    std::vector<Slot> slots_;
+};
+
 py::array objects_array(const Host& host, const ObjectData& cells) {
     py::array out = host.numpy.attr("empty")(cells.size(), "dtype"_a = "O");
     auto** slots = static_cast<PyObject**>(out.mutable_data());
+    TextObjects texts;
     for (size_t i = 0; i < cells.size(); ++i) {
-        PyObject* value = cell_object(cells, i);
+        PyObject* value = cells.is_text(i) ? texts.get(cells.text(i)) : cell_object(cells, i);
         if (!value) throw py::error_already_set();
         Py_SETREF(slots[i], value);
     }
@@ -120,6 +174,13 @@ void push_other_cell(const Host& host, ObjectData& cells, const std::string& col
         push_whole_number(cells, column, whole.ptr());
     } else if (py::isinstance(value, host.numpy.attr("floating"))) {
         cells.push_float(py::float_(py::reinterpret_borrow<py::object>(value)).cast<double>());
+    } else if (value.is(host.pandas.attr("NA")) || value.is(host.pandas.attr("NaT"))) {
+        cells.push_missing();  // pandas' own missing values, as in an object column of a nullable
+                               // kind
+    } else if (py::isinstance(value, py::module_::import("datetime").attr("date")) &&
+               !py::isinstance(value, py::module_::import("datetime").attr("datetime"))) {
+        // A date among other values: its text, as the column cannot be one of date-times.
+        cells.push_text(text_of(py::str(value)));
     } else {
         refuse("column " + column + " holds a value of type " + type_name(value) +
                ", which the dataset cannot hold.");
@@ -134,7 +195,10 @@ ObjectData objects_from(const Host& host, const std::string& column, const py::h
     cells.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         PyObject* value = slots[i];
-        if (PyUnicode_Check(value)) {
+        if (PyUnicode_Check(value) && PyUnicode_IS_COMPACT_ASCII(value)) {  // the common case
+            cells.push_text(std::string(static_cast<const char*>(PyUnicode_DATA(value)),
+                                        static_cast<size_t>(PyUnicode_GET_LENGTH(value))));
+        } else if (PyUnicode_Check(value)) {
             std::optional<std::string> text = from_python_text(value);
             if (!text)
                 refuse("column " + column +

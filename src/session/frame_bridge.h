@@ -5,9 +5,15 @@
 // true/false it holds; a missing number stays float('nan')), date-times as datetime64[ns], and
 // categories as pandas Categoricals. A DataFrame comes back by the same rules.
 //
+// Kinds a Frame lacks come back in the kind that holds every value: unsigned integers one size
+// up (uint64 as int64 when its values fit), float16 as float32, the nullable kinds (Int64,
+// boolean, string, Float64, ...) as their plain kind, or with a missing value as float64 where
+// a double holds every number and as objects otherwise; datetime.date values as date-times at
+// midnight, or as their text beyond the nanosecond range (and among other values).
+//
 // What a Frame cannot hold is refused with a PythonError naming the column: a pandas type other
-// than those above (unsigned or nullable integers, strings, time spans, time zones, ...), a cell
-// of an object column that is not a text, None, a number or true/false, a whole number outside
+// than those above (time spans, time zones, complex numbers, intervals, ...), a cell of an
+// object column that is not a text, None, a number, true/false or a date, a whole number outside
 // 64 bits, a column name that is not a text, and a name used twice. Pandas' own limits apply to
 // categories: their values come back as int64 or float64 when they were narrower numbers.
 //

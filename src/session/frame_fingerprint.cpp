@@ -13,8 +13,8 @@ class Digest {
   public:
     void add(uint64_t value) { state_ = mix(state_ ^ mix(value + 0x9e3779b97f4a7c15ULL)); }
     void add_bytes(const void* data, size_t size) {
-        add(size);
-        add(std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(data), size)));
+        add(std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(data), size)) ^
+            size);
     }
     void add_text(std::string_view text) { add_bytes(text.data(), text.size()); }
     uint64_t value() const { return state_; }
@@ -37,12 +37,20 @@ void add_column(Digest& digest, const Column& column) {
             digest.add_bytes(data.values.data(), data.values.size() * sizeof(data.values[0]));
         } else if constexpr (std::is_same_v<T, ObjectData>) {
             digest.add(data.size());
+            // A text adds itself alone (the common case of a column of texts needs no tag);
+            // any other cell adds its tag first.
+            if (data.all_text()) {
+                for (const std::string& text : data.texts()) digest.add_text(text);
+                return;
+            }
             for (size_t i = 0; i < data.size(); ++i) {
                 const CellTag tag = data.tag(i);
-                digest.add(static_cast<uint64_t>(tag));
-                if (tag == CellTag::Text)
+                if (tag == CellTag::Text) {
                     digest.add_text(data.text(i));
-                else if (tag == CellTag::Float)
+                    continue;
+                }
+                digest.add(static_cast<uint64_t>(tag));
+                if (tag == CellTag::Float)
                     digest.add(std::bit_cast<uint64_t>(data.float_value(i)));
                 else if (tag != CellTag::Missing)
                     digest.add(static_cast<uint64_t>(data.int_value(i)));

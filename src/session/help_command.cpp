@@ -9,6 +9,7 @@
 #include "help/manual_pages.h"
 #include "lang/command.h"
 #include "lang/line_text.h"
+#include "lang/scanning.h"
 #include "lang/unicode_rules.h"
 #include "session/help_texts.h"
 #include "session/registry.h"
@@ -38,6 +39,16 @@ bool is_raw_command(std::string_view word) {
     return std::any_of(RAW_COMMANDS.begin(), RAW_COMMANDS.end(),
                        [word](const RawCommand& raw) { return raw.name == word; });
 }
+
+// Commands that never record pandas: the pointer to the pandas view would lead nowhere.
+const std::set<std::string, std::less<>> WITHOUT_PANDAS = {
+    "browse", "cd",    "dir",    "display",  "edit", "global", "help",    "local", "log",
+    "ls",     "macro", "manual", "preserve", "pwd",  "recipe", "restore", "set",   "sysuse",
+};
+
+// Topics the command list and every command's syntax point to that are not commands: the
+// qualifiers `if` and `in`, and the worked examples.
+const std::set<std::string, std::less<>> TOPICS_WITHOUT_COMMAND = {"if", "in", "recipes"};
 
 }  // namespace
 
@@ -87,11 +98,33 @@ std::string help_answer(const Registry& registry, std::string_view body,
     }
 
     const std::string& first = words.front();
-    if (registry.find(first) || is_raw_command(first))
-        return topic +
-               ": this command works, but it has no help page yet.\nType `set showpython on`, "
-               "then run it, to see the Python it becomes.";
+    const std::optional<std::string> full = registry.find(first);
+    if (full || is_raw_command(first)) {
+        std::string answer = topic + ": this command works, but it has no help page yet.";
+        if (!WITHOUT_PANDAS.contains(full.value_or(first)))
+            answer += "\nType `set showpython on`, then run it, to see the Python it becomes.";
+        return answer;
+    }
+    if (TOPICS_WITHOUT_COMMAND.contains(first))
+        return "no help for " + first + " yet; type `help` for the list";
     return "no command called " + first + "; type `help` for the list";
+}
+
+std::optional<Command> parse_help_command(std::string_view line) {
+    // The topic is every word after `help`, keywords included; options are read as usual.
+    std::string text(line);
+    if (const size_t comment = find_comment(text); comment != std::string::npos)
+        text.resize(comment);
+    text = line_text::trim(text);
+    const long comma = find_top_level(text, ",");
+    const std::string before = comma < 0 ? text : text.substr(0, byte_offset(text, comma));
+    const std::string options = comma < 0 ? "" : text.substr(byte_offset(text, comma));
+    std::optional<Command> command = parse_command(line_text::split_whitespace(before).front() +
+                                                   (options.empty() ? "" : " " + options));
+    if (!command) return command;
+    command->body = line_text::rest_after_words(before, 1);
+    command->source = std::string(line);
+    return command;
 }
 
 std::string do_help(Session& session, const Command& command) {

@@ -33,6 +33,10 @@ std::string command_list(const Registry& registry);
 std::string help_answer(const Registry& registry, std::string_view body,
                         const HelpSources& sources);
 
+// A `help` line as a command record whose body is every word after `help`: `if`, `in` and
+// `using` are topics here, not qualifiers. Options and comments are read as for any line.
+std::optional<Command> parse_help_command(std::string_view line);
+
 std::string do_help(Session& session, const Command& command);
 
 }  // namespace quobel

@@ -4,6 +4,7 @@
 #include "expr/operators.h"
 #include "lang/line_text.h"
 #include "lang/varlist.h"
+#include "session/error_report.h"
 #include "session/session.h"
 
 namespace quobel {
@@ -69,8 +70,15 @@ void Interpreter::run_python_block(const program::PythonBlock& block) {
     try {
         const std::string output = session.run(block.source, false);
         emit(block.source, output, true);
-    } catch (const std::exception& error) {
+    } catch (const PythonError& error) {
         emit(block.source, error.what(), false);
+        throw ProgramError("stopped at line " + std::to_string(block.line_number),
+                           block.line_number, true);
+    } catch (const std::exception& error) {
+        // An interrupt (or another failure outside Python's ordinary errors) is named as
+        // Python names it, so that an empty message never hides what stopped the block.
+        const std::string message = error.what();
+        emit(block.source, failure_type(error) + (message.empty() ? "" : ": " + message), false);
         throw ProgramError("stopped at line " + std::to_string(block.line_number),
                            block.line_number, true);
     }

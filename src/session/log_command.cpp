@@ -40,11 +40,6 @@ std::string open_log(Session& session, const Command& command) {
     return "       log:  " + name + "\n opened on:  " + stamp;
 }
 
-// `log using` with no file after it: the parser keeps no file, but the word was typed.
-bool names_using(const Command& command) {
-    return find_bare_word(split_words(command.source), "using") >= 0;
-}
-
 std::string close_log(Session& session) {
     if (!session.log.is_open()) throw StataError("no log is open");
     const auto [name, stamp] = session.log.close();
@@ -56,8 +51,8 @@ std::string close_log(Session& session) {
 std::string do_log(Session& session, const Command& command) {
     const std::vector<std::string> words = line_text::split_whitespace(command.body);
     const std::string first = words.empty() ? "" : unicode::lower(words.front());
-    if (first == "using" || command.using_file || names_using(command))
-        return open_log(session, command);
+    // `log using` with nothing after it leaves an empty body and no file: the general usage.
+    if (first == "using" || command.using_file) return open_log(session, command);
     if (first.starts_with("cl")) return close_log(session);
     if (first == "off") {
         session.log.set_paused(true);

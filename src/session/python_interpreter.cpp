@@ -79,18 +79,70 @@ def flatten_index(frame):
 
 
 PLAIN_TYPES = ("bool", "int8", "int16", "int32", "int64", "float32", "float64")
+# Kinds the dataset does not have, each into the smallest of its kinds that holds every value.
+WIDER_TYPES = {"uint8": "int16", "uint16": "int32", "uint32": "int64", "float16": "float32"}
+EXACT_IN_DOUBLE = 2**53
 
 
-def plain_parts(dtype, values):
+def numpy_parts(array):
+    name = array.dtype.name
+    if name in PLAIN_TYPES:
+        native = array.dtype.newbyteorder("=")
+        return name, np.ascontiguousarray(array, dtype=native), None, False
+    if name in WIDER_TYPES:
+        return WIDER_TYPES[name], np.ascontiguousarray(array, dtype=WIDER_TYPES[name]), None, False
+    if name == "uint64":
+        if array.size == 0 or int(array.max()) <= np.iinfo(np.int64).max:
+            return "int64", np.ascontiguousarray(array, dtype=np.int64), None, False
+        return "object", np.ascontiguousarray(array.astype(object)), None, False
+    if name == "datetime64[ns]":
+        stamps = np.ascontiguousarray(array, dtype="M8[ns]")
+        return "datetime64[ns]", stamps.view("i8"), None, False
+    if array.dtype.kind == "O":
+        array = np.ascontiguousarray(array, dtype=object)
+        if array.size and pd.api.types.infer_dtype(array, skipna=True) == "date":
+            return date_parts(array)
+        return "object", array, None, False
+    return None, str(array.dtype), None, False
+
+
+# datetime.date values: date-times at midnight, or their text when one lies beyond the range
+# of nanosecond date-times.
+def date_parts(array):
+    try:
+        stamps = pd.to_datetime(pd.Series(array, dtype=object), errors="raise")
+        return "datetime64[ns]", np.ascontiguousarray(stamps.to_numpy().view("i8")), None, False
+    except (OverflowError, ValueError, pd.errors.OutOfBoundsDatetime):
+        texts = [None if value is None or value is pd.NaT else str(value) for value in array]
+        return "object", np.array(texts, dtype=object), None, False
+
+
+# pandas' nullable kinds: without a missing value the plain kind; with one, float64 for
+# numbers a double holds exactly, else objects (True/False/None, whole numbers and None).
+def masked_parts(dtype, masked):
+    name = dtype.name
+    missing = np.asarray(masked.isna(), dtype=bool)
+    if name == "string":
+        return "object", np.array(masked.to_numpy(dtype=object, na_value=None), dtype=object), None, False
+    if name in ("boolean", "Int8", "Int16", "Int32", "Int64", "UInt8", "UInt16", "UInt32",
+                "UInt64", "Float32", "Float64"):
+        if not missing.any():
+            return numpy_parts(masked.to_numpy(dtype=dtype.numpy_dtype))
+        if name.startswith("Float"):
+            return "float64", masked.to_numpy(dtype=np.float64, na_value=np.nan), None, False
+        if name != "boolean":
+            raw = masked.to_numpy(dtype=dtype.numpy_dtype, na_value=0)
+            if raw.size == 0 or np.abs(raw.astype(np.float64)).max() <= EXACT_IN_DOUBLE:
+                return "float64", masked.to_numpy(dtype=np.float64, na_value=np.nan), None, False
+        return "object", np.array(masked.to_numpy(dtype=object, na_value=None), dtype=object), None, False
+    return None, str(dtype), None, False
+
+
+def plain_parts(dtype, data):
     if isinstance(dtype, np.dtype):
-        if dtype.name in PLAIN_TYPES:
-            native = dtype.newbyteorder("=")
-            return dtype.name, np.ascontiguousarray(values(), dtype=native), None, False
-        if dtype.name == "datetime64[ns]":
-            stamps = np.ascontiguousarray(values(), dtype="M8[ns]")
-            return "datetime64[ns]", stamps.view("i8"), None, False
-        if dtype.kind == "O":
-            return "object", np.ascontiguousarray(values(), dtype=object), None, False
+        return numpy_parts(data.to_numpy())
+    if isinstance(dtype, pd.api.extensions.ExtensionDtype) and hasattr(data.array, "isna"):
+        return masked_parts(dtype, data.array)
     return None, str(dtype), None, False
 
 
@@ -98,12 +150,12 @@ def column_parts(series):
     dtype = series.dtype
     if isinstance(dtype, pd.CategoricalDtype):
         categories = dtype.categories
-        inner = plain_parts(categories.dtype, categories.to_numpy)
+        inner = plain_parts(categories.dtype, categories)
         if inner[0] is None:
             return None, "category of " + inner[1], None, False
         codes = np.ascontiguousarray(series.cat.codes.to_numpy(), dtype=np.int32)
         return "category", codes, inner, bool(dtype.ordered)
-    return plain_parts(dtype, series.to_numpy)
+    return plain_parts(dtype, series)
 
 
 def frame_parts(frame):

@@ -139,6 +139,9 @@ class Session {
   private:
     // One command after expansion and prefixes: raw commands, parse, dispatch.
     std::string run_one(const std::string& line);
+    // StataError "variable NAME not found" for the first by-variable that is no column, as
+    // for both by and bysort; "no variables defined" without data.
+    void check_by_variables(const Command& command);
     // The bysort pre-sort: stable, ascending, missing last; the order stays.
     void sort_for_bysort(const Command& command);
     // The result with the equivalent-code blocks that `set show` switched on.

@@ -45,7 +45,6 @@ TEST(Contract, FreqAndPercentNames) {
     const Case cases[] = {
         {"contract sex", "sex _freq"},
         {"contract sex, freq", "sex _freq"},
-        {"contract sex, percent", "sex _freq"},
         {"contract sex, percent(p) freq(count)", "sex count p"},
     };
     for (const Case& c : cases) {
@@ -56,6 +55,10 @@ TEST(Contract, FreqAndPercentNames) {
     }
     Session session;
     session.df = people();
+    // A percent without the name of its variable would add nothing: refused, data unchanged.
+    EXPECT_EQ(run_line(session, "contract sex, percent").error,
+              "percent() needs the name of the new variable: percent(newvar)");
+    EXPECT_EQ(session.df->nrows(), people().nrows());
     ASSERT_EQ(run_line(session, "contract sex, percent(p)").error, "");
     const Column& p = session.df->column("p");
     EXPECT_EQ(p.kind(), Kind::Float64);

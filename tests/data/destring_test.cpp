@@ -209,7 +209,8 @@ void expect_refusals(const std::vector<RefusalCase>& cases) {
 TEST(Destring, RefusalsBeforeAnyChange) {
     expect_refusals({
         {"destring, replace", "destring which variables?"},
-        {"destring nosuch*, replace", "destring which variables?"},
+        // A wildcard that matches nothing is refused by name, as a missing name is.
+        {"destring nosuch*, replace", "variable nosuch* not found"},
         {"destring nosuch, replace", "variable nosuch not found"},
         {"destring a, generate", "generate() needs a new variable name"},
         {"destring a", "destring requires either generate() or replace"},

@@ -150,7 +150,8 @@ TEST(DropKeep, Refusals) {
     const std::pair<const char*, const char*> refusals[] = {
         {"drop", "drop what? give variables or an if condition"},
         {"keep", "keep what? give variables or an if condition"},
-        {"drop zz*", "drop what? give variables or an if condition"},
+        // A wildcard that matches nothing is refused by name, as a missing name is.
+        {"drop zz*", "variable zz* not found"},
         {"drop nosuch", "variable nosuch not found"},
         {"keep a-nosuch", "variable range a-nosuch not found"},
         {"drop a if b == 1", "drop takes either a varlist or if/in, not both"},

@@ -111,7 +111,7 @@ TEST_F(FileCommands, UseReadsEachTypeAndRefusesWhatItCannot) {
         {"use missing.dta", "file missing.dta not found"},
         {"use people.csv, clear", "(3 observations read from people.csv)"},
         {"use \"my data.TSV\", clear", "(1 observations read from my data.TSV)"},
-        {"use x y using people.sav, clear", "(3 observations read from people.sav)"},
+        {"use x y using people.sav, clear", "use does not take a varlist (x y)"},
         {"use book.xlsx, clear", "do not know how to read book.xlsx"},
         {"use auto, clear", "do not know how to read auto"},
         {"use members.json, clear expand(members)",
@@ -131,6 +131,35 @@ TEST_F(FileCommands, UseReadsEachTypeAndRefusesWhatItCannot) {
         {"use damaged.dta, clear",
          "unexpected error: ReadstatError: damaged file: the file ends early"},
         {"use people.dta, nosuch", "option nosuch not allowed; use takes clear, expand"});
+}
+
+// Qualifiers and variable lists the file commands would not read are refused, naming them,
+// and a file name that swallowed an if or in is refused rather than written.
+TEST_F(FileCommands, WhatAFileCommandWouldNotReadIsRefused) {
+    RUN_STEPS(
+        {"use people.csv if _n > 1", "use does not take if or in"},
+        {"use people.csv in 1/2", "use does not take if or in"},
+        {"use people.csv [fw=2]", "use does not take weights"},
+        {"sysuse auto if 1", "sysuse does not take if or in"},
+        {"sysuse auto using people.csv", "sysuse does not take using"},
+        {"import delimited using people.csv if 1", "write if and in before using"},
+        {"import delimited id name using people.csv", "import does not take a varlist (id name)"},
+        {"use people.csv, clear", "(3 observations read from people.csv)"},
+        {"save out.dta in 1", "save does not take if or in"},
+        {"save out.dta [fw=1]", "save does not take weights"},
+        {"save name using out.dta", "save does not take a varlist (name)"},
+        {"export delimited using f.csv if id > 1", "write if and in before using"},
+        {"export delimited if id > 1 using f.csv", "export does not take if or in"},
+        {"export delimited using f.csv in 1/2", "write if and in before using"},
+        {"export delimited name using f.csv", "export does not take a varlist (name)"},
+        {"describe using people.csv", "describe does not take using"},
+        {"describe in 1", "describe does not take if or in"},
+        {"count name", "count does not take a varlist (name)"},
+        {"count [fw=2]", "count does not take weights"}, {"count in 1/2", "  2"},
+        {"export delimited using \"f in.csv\"", "file f in.csv saved"});
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_NE(entry.path().filename().string().substr(0, 4), "f.cs") << entry.path();
+    EXPECT_FALSE(fs::exists("out.dta"));
 }
 
 TEST_F(FileCommands, UseSetsTheSessionAndNotesTheRead) {
@@ -214,7 +243,7 @@ TEST_F(FileCommands, ATildeIsTheHomeFolderEverywhere) {
               {"use ~/h, clear", "(4 observations read from h.dta)"},
               {"export delimited using ~/h.csv", "file ~/h.csv saved"},
               {"export delimited using ~/h.csv", "file ~/h.csv already exists (add , replace)"},
-              {"import delimited ~/h.csv", "(4 observations read)"});
+              {"import delimited ~/h.csv, clear", "(4 observations read)"});
     EXPECT_TRUE(fs::exists(dir_ / "h.dta"));
     EXPECT_EQ(session_.filename, "~/h.csv");
 }
@@ -227,13 +256,13 @@ TEST_F(FileCommands, ImportReadsDelimitedTextAndWorkbooks) {
               {"import delimited using \"my file.csv\"", "(2 observations read)"},
               {"import delimited my file.csv",
                "unexpected error: FileNotFoundError: [Errno 2] No such file or directory: 'my'"},
-              {"import delimited semi.txt, delimiters(\";\")", "(2 observations read)"},
-              {"import delimited tabs.txt, delimiters(tab)", "(1 observations read)"},
+              {"import delimited semi.txt, delimiters(\";\") clear", "(2 observations read)"},
+              {"import delimited tabs.txt, delimiters(tab) clear", "(1 observations read)"},
               {"import delimited semi.txt, delimiters",
                "delimiters() needs the separator, such as delimiters(\";\") or delimiters(tab)"},
-              {"import excel book.xlsx", "(6 observations read)"},
-              {"import excel book.xlsx, sheet(Totals) firstrow", "(2 observations read)"},
-              {"import excel using book.xlsx, sheet(2)", "(3 observations read)"},
+              {"import excel book.xlsx, clear", "(6 observations read)"},
+              {"import excel book.xlsx, sheet(Totals) firstrow clear", "(2 observations read)"},
+              {"import excel using book.xlsx, sheet(2) clear", "(3 observations read)"},
               {"import excel book.xlsx, sheet",
                "sheet() needs the name of a sheet, such as sheet(Totals)"},
               {"import excel book.xlsx, sheet(Nope)",
@@ -245,14 +274,18 @@ TEST_F(FileCommands, ImportReadsDelimitedTextAndWorkbooks) {
     EXPECT_EQ(session_.filename, "book.xlsx");
     EXPECT_EQ(session_.df->names(), (std::vector<std::string>{"0", "1", "2", "3"}));
     EXPECT_EQ(session_.design, nullptr);
-    run("import delimited semi.txt, delimiters(\";\")");
+    run("import delimited semi.txt, delimiters(\";\") clear");
     EXPECT_EQ(session_.df->names(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(notes(), "df = pd.read_csv(\"semi.txt\")");
-    run("import excel book.xlsx, sheet(Totals) firstrow");
+    run("import excel book.xlsx, sheet(Totals) firstrow clear");
     EXPECT_EQ(notes(), "df = pd.read_excel(\"book.xlsx\", sheet_name=\"Totals\", header=0)");
-    // import replaces a dataset in memory without asking and drops its labels.
+    // import protects the dataset in memory as use does: it replaces it, and drops its
+    // labels, only with clear.
     run("use people, clear");
-    EXPECT_EQ(run("import delimited people.csv"), "(3 observations read)");
+    EXPECT_EQ(run("import delimited people.csv"),
+              "no; dataset in memory has changed since last saved (add , clear)");
+    EXPECT_EQ(session_.filename, "people.dta");
+    EXPECT_EQ(run("import delimited people.csv, clear"), "(3 observations read)");
     EXPECT_TRUE(session_.value_labels.empty());
 }
 
@@ -272,7 +305,7 @@ TEST_F(FileCommands, ExportWritesTextAndWorkbooksWithoutOverwriting) {
     EXPECT_EQ(content("out.txt"), "id,name\n1,Ann\n2,Bo\n3,Cy\n");
     EXPECT_EQ(content("people.dta").substr(0, 11), "<stata_dta>");
     EXPECT_TRUE(session_.translation.empty());
-    EXPECT_EQ(run("import excel out.xlsx, firstrow"), "(3 observations read)");
+    EXPECT_EQ(run("import excel out.xlsx, firstrow clear"), "(3 observations read)");
     EXPECT_EQ(session_.df->names(), (std::vector<std::string>{"id", "name"}));
 }
 

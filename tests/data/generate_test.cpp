@@ -306,8 +306,8 @@ TEST(GenerateAndReplace, RefuseBeforeChangingAnything) {
         {"replace s = 1", "type mismatch"},
         {"replace s = . if x > 100", "type mismatch"},
         {"replace x = 1, force", "option force not allowed; replace takes no options"},
-        // Plain by does not look the names up: the grouping fails as pandas' would (KeyError).
-        {"by nosuch: replace x = 1", "'nosuch'"},
+        // A by-variable that is no column is named, under by as under bysort.
+        {"by nosuch: replace x = 1", "variable nosuch not found"},
     };
     for (const Refusal& refusal : refusals) {
         Session session;

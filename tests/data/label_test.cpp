@@ -154,11 +154,13 @@ TEST(Label, ListAndDirLayouts) {
               "           0 No\n"
               "           1 Yes");
     EXPECT_EQ(run_all(session, {"label list yesno"}), "yesno:\n           0 No\n           1 Yes");
-    EXPECT_EQ(run_all(session, {"label list sex nosuch Big"}),
+    EXPECT_EQ(run_all(session, {"label list sex Big"}),
               "Big:\n          -9 refused\n         1.5 half\n   123456789 many\n"
               "sex:\n           1 Male\n           2 Female");
+    // A wanted name that is neither a set nor a labelled variable is refused, not skipped.
+    EXPECT_EQ(run_line(session, "label list sex nosuch Big").error, "label set nosuch not found");
     // None of the wanted names is a set: the variables' labels instead.
-    EXPECT_EQ(run_all(session, {"label LIST nosuch"}),
+    EXPECT_EQ(run_all(session, {"label LIST region"}),
               "region:\n           1 North\n           2 South");
     EXPECT_EQ(run_all(session, {"label dir"}), "Big\nsex\nyesno");
     EXPECT_EQ(run_all(session, {"label dir ignored words"}), "Big\nsex\nyesno");

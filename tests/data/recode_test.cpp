@@ -30,15 +30,12 @@ TEST(RecodeRules, ReadsGroupsInOrder) {
     EXPECT_EQ(rules_of("(1 2 = 3) (4/6 = 7) (missing = 9) (else = 0)"),
               (std::vector<std::string>{"[1 2] = 3.000000", "[4/6] = 7.000000",
                                         "[missing] = 9.000000", "[else] = 0.000000"}));
-    // Text between groups is skipped; a group with nothing before "=" has no words.
-    EXPECT_EQ(rules_of("(1=2) junk (3=4) (=5)"),
+    // A group with nothing before "=" has no words.
+    EXPECT_EQ(rules_of("(1=2) (3=4) (=5)"),
               (std::vector<std::string>{"[1] = 2.000000", "[3] = 4.000000", "[] = 5.000000"}));
     EXPECT_EQ(rules_of("(1=.) (2=) (3 = 1 \"low\") (4 = 2 \"no close)"),
               (std::vector<std::string>{"[1] = nan", "[2] = nan", "[3] = 1.000000 \"low\"",
                                         "[4] = 2.000000"}));
-    // A ")" inside a label ends the group there, which leaves the label unclosed.
-    EXPECT_EQ(rules_of("(1 = 2 \"a)b\") (5=6)"),
-              (std::vector<std::string>{"[1] = 2.000000", "[5] = 6.000000"}));
     EXPECT_EQ(rules_of("(1 = 2 \"two\" trailing)"),
               (std::vector<std::string>{"[1] = 2.000000 \"two\""}));
     EXPECT_EQ(rules_of("(1 = . \"none\")"), (std::vector<std::string>{"[1] = nan \"none\""}));
@@ -51,6 +48,10 @@ TEST(RecodeRules, Refusals) {
         {"(1=2", "unclosed ( in a recode rule"},
         {"(1=2) (3=4", "unclosed ( in a recode rule"},
         {"no groups", "recode needs at least one rule"},
+        // Text outside the groups is refused rather than dropped: a stray word, or the rest
+        // of a label that holds a ")" (which ends its group early).
+        {"(1=2) junk (3=4)", "recode rules are written in parentheses: cannot read junk"},
+        {"(1 = 2 \"a)b\") (5=6)", "recode rules are written in parentheses: cannot read b\")"},
         {"", "recode needs at least one rule"},
     };
     for (const auto& [text, message] : cases) {
@@ -263,7 +264,8 @@ TEST(Recode, RefusalsBeforeAnyChange) {
     const std::vector<RefusalCase> cases = {
         {"recode x", "recode needs rules in brackets, e.g. recode x (1 2 = 3)"},
         {"recode (1=2)", "recode which variables?"},
-        {"recode zz* (1=2)", "recode which variables?"},
+        // A wildcard that matches nothing is refused by name, as a missing name is.
+        {"recode zz* (1=2)", "variable zz* not found"},
         {"recode nosuch (1=2)", "variable nosuch not found"},
         {"recode x (1 2)", "recode rule (1 2) has no ="},
         {"recode x (1=2", "unclosed ( in a recode rule"},

@@ -36,6 +36,25 @@ TEST(Rename, NamesInTheNoteAreEscaped) {
               std::vector<std::string>{"df = df.rename(columns={\"a\\\"b\": \"it's\"})"});
 }
 
+// A name with a blank (as a spreadsheet's header brings it) is repaired by quoting it.
+TEST(Rename, TakesAQuotedOldName) {
+    Session session;
+    session.df = Frame();
+    session.df->set("Member No", doubles({1}));
+    session.df->set("x", doubles({2}));
+    const Outcome outcome = run_line(session, "rename \"Member No\" member");
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(names_of(*session.df), "member x");
+    EXPECT_EQ(outcome.notes,
+              std::vector<std::string>{"df = df.rename(columns={\"Member No\": \"member\"})"});
+    EXPECT_EQ(run_line(session, "rename \"x\"  y").error, "");
+    EXPECT_EQ(names_of(*session.df), "member y");
+    EXPECT_EQ(run_line(session, "rename \"Member No\" m").error, "variable Member No not found");
+    EXPECT_EQ(run_line(session, "rename \"member y z").error, "unclosed quote in: \"member y z");
+    EXPECT_EQ(run_line(session, "rename \"member\" y z").error,
+              "rename takes exactly two names: rename old new");
+}
+
 TEST(Rename, MovesEveryLabelEntryAndLaterSetChangesFollow) {
     Session session;
     session.df = abc();

@@ -293,15 +293,18 @@ TEST(Reshape, RefusalsInTheOrderOfTheChecks) {
     long_df.set("a1", ints({4, 5, 6}));
     long_df.set("z", doubles({1, NA, 3}));
     expect_refusals(
-        long_df, {
-                     {"reshape wide a, i(id) j(nosuch)", "variable nosuch not found"},
-                     {"reshape wide, i(id) j(year)", "reshape wide needs the stub name(s)"},
-                     {"reshape wide a nosuch, i(id) j(year)", "variable nosuch not found"},
-                     // z is missing in one of its two observations: not constant.
-                     {"reshape wide a a1, i(id) j(year)", "variable z is not constant within id"},
-                     {"reshape wide a, i(id) j(z)", "j variable z has missing values"},
-                     {"reshape wide a, i(year) j(id)", "variable a1 is not constant within year"},
-                 });
+        long_df,
+        {
+            {"reshape wide a, i(id) j(nosuch)", "variable nosuch not found"},
+            {"reshape wide, i(id) j(year)", "reshape wide needs the stub name(s)"},
+            {"reshape wide a nosuch, i(id) j(year)", "variable nosuch not found"},
+            // z is missing in one of its two observations: not constant.
+            {"reshape wide a a1, i(id) j(year)", "variable z is not constant within id"},
+            {"reshape wide a, i(id) j(z)", "j variable z has missing values"},
+            {"reshape wide a, i(year) j(id)", "variable a1 is not constant within year"},
+            // The j values name the new columns: j cannot be an i variable as well.
+            {"reshape wide a, i(id year) j(year)", "j variable year is also among the i variables"},
+        });
     long_df.drop("z");
     long_df.set("year", doubles({1, 11, 1}));
     expect_refusals(long_df,

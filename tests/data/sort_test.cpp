@@ -85,7 +85,8 @@ TEST(Sort, Refusals) {
     const std::pair<const char*, const char*> refusals[] = {
         {"sort", "sort what?"},
         {"sort nosuch", "variable nosuch not found"},
-        {"sort zz*", "sort what?"},
+        // A wildcard that matches nothing is refused by name, as a missing name is.
+        {"sort zz*", "variable zz* not found"},
         {"sort id in 1/3", "sort does not take if or in"},
         {"gsort -id if id > 2", "gsort does not take if or in"},
         // Names that are not columns fail as the data frame's sort does.

@@ -33,7 +33,10 @@ TEST(StataFor, SpellsOutTheCommandWordAndKeepsTheRest) {
         // A by prefix names variables; it is kept and the command after it spelled out.
         {"summarize", "by g: su x", "by g: summarize x"},
         {"generate", "bysort id year: gen n = _n", "bysort id year: generate n = _n"},
-        {"summarize", "bys g : su", "bys g: summarize"},
+        // A short form of bysort is spelled out as well, as the command is.
+        {"summarize", "bys g : su", "bysort g: summarize"},
+        {"generate", "BYSO id (t): gen n = _n", "bysort id (t): generate n = _n"},
+        {"list", "by  id: l", "by  id: list"},
     };
     for (const EchoCase& c : cases) EXPECT_EQ(stata_for(c.name, c.line), c.expected) << c.line;
 }

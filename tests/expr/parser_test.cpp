@@ -115,6 +115,36 @@ TEST(ParseExpression, ReportsTheFirstFault) {
     }
 }
 
+// Nesting (brackets, prefix operators, function arguments, subscripts, exponents) is refused
+// beyond a thousand levels, and a chain of operators beyond ten thousand, before either can
+// exhaust the stack; a thousand levels still parse.
+TEST(ParseExpression, RefusesNestingTooDeepForTheStack) {
+    const auto repeat = [](std::string_view piece, size_t times) {
+        std::string text;
+        for (size_t i = 0; i < times; ++i) text += piece;
+        return text;
+    };
+    const std::string too_deep[] = {
+        repeat("(", 7000) + "1" + repeat(")", 7000),
+        repeat("-", 50000) + "1",
+        repeat("abs(", 2000) + "1" + repeat(")", 2000),
+        repeat("x[", 2000) + "1" + repeat("]", 2000),
+        "2" + repeat("^2", 2000),
+        "1" + repeat("+1", 200000),
+    };
+    for (const std::string& text : too_deep) {
+        try {
+            parse_expression(text);
+            ADD_FAILURE() << "no error for " << text.substr(0, 20);
+        } catch (const ExprError& e) {
+            EXPECT_EQ(std::string(e.what()), "expression nested too deeply") << text.substr(0, 20);
+        }
+    }
+    EXPECT_NO_THROW(parse_expression(repeat("(", 999) + "1" + repeat(")", 999)));
+    EXPECT_NO_THROW(parse_expression(repeat("-", 999) + "1"));
+    EXPECT_NO_THROW(parse_expression("1" + repeat("+1", 5000)));
+}
+
 TEST(ParseExpression, ListsVariablesLeftToRightWithRepeats) {
     const std::pair<const char*, std::vector<std::string>> cases[] = {
         {"age > 15 & age < 60", {"age", "age"}},

@@ -99,6 +99,39 @@ TEST(CsvRead, AShortFileCannotAskForAnEnormousTable) {
     }
 }
 
+// Copies of one table compressed by pandas' to_csv (fixtures/make_compressed.py): each is
+// unpacked by its ending, as read_csv's compression="infer" does.
+TEST(CsvRead, CompressedFilesAreUnpackedByTheirEnding) {
+    const std::string fixtures = std::string(QUOBEL_TEST_DATA) + "/io/fixtures/";
+    for (const char* ending : {"gz", "bz2", "xz", "zip"})
+        EXPECT_EQ(frame_text(read_csv(fixtures + "scores.csv." + ending)),
+                  "id:int64=1,2,3 name:object=Ann,Bo,NA score:float64=1.5,NA,3.25")
+            << ending;
+    ScratchDir dir;
+    const struct {
+        const char* name;
+        const char* bytes;
+        const char* failure;
+    } broken[] = {
+        {"plain.csv.gz", "id,name\n1,Ann\n", "BadGzipFile: Not a gzipped file"},
+        {"plain.csv.bz2", "id,name\n1,Ann\n", "OSError: Invalid data stream"},
+        {"plain.csv.xz", "id,name\n1,Ann\n", "LZMAError: Input format not supported by decoder"},
+        {"plain.csv.zip", "id,name\n1,Ann\n", "BadZipFile: File is not a zip file"},
+    };
+    for (const auto& b : broken) {
+        try {
+            read_csv(dir.write(b.name, b.bytes));
+            ADD_FAILURE() << b.name;
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.type_name()) + ": " + e.what(), b.failure);
+        }
+    }
+    // A cut-off stream is an error, never a shorter table.
+    std::ifstream in(fixtures + "scores.csv.gz", std::ios::binary);
+    std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_THROW(read_csv(dir.write("cut.csv.gz", whole.substr(0, whole.size() - 12))), Error);
+}
+
 TEST(CsvRead, ReadsAFileAndKeepsLongQuotedFieldsWhole) {
     ScratchDir dir;
     std::string long_text(100000, 'x');

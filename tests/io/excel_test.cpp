@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "io/excel/xlsx_read.h"
+#include "io/excel/zip_archive.h"
 #include "io_test_util.h"
 
 namespace quobel::io::excel {
@@ -193,6 +194,63 @@ TEST(WriteXlsx, ATooLongTextFailsAndLeavesTheOldFile) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         files += entry.is_regular_file();
     EXPECT_EQ(files, 1u);
+}
+
+// The numbers of a written sheet's cells, in order.
+std::vector<std::string> sheet_values(const std::string& path) {
+    const std::string xml = *ZipArchive::open_file(path).read("xl/worksheets/sheet1.xml");
+    std::vector<std::string> out;
+    for (size_t at = xml.find("<v>"); at != std::string::npos; at = xml.find("<v>", at + 3))
+        out.push_back(xml.substr(at + 3, xml.find("</v>", at) - at - 3));
+    return out;
+}
+
+// dates_old.xlsx is written by openpyxl (fixtures/make_excel_dates.py): pandas keeps "far",
+// whose dates lie outside the nanosecond range, as Python datetimes; we keep their text and
+// say so, never wrapping them into other dates.
+TEST(ReadXlsx, DatesOutsideTheNanosecondRangeAreKeptAsText) {
+    std::vector<std::string> notes;
+    const Frame frame = read_xlsx(kFixtures + "dates_old.xlsx", {std::nullopt, true}, &notes);
+    EXPECT_EQ(frame_text(frame),
+              "far:object=1583-01-01 00:00:00,1600-01-01 12:30:00,9999-12-31 00:00:00,2000-01-02 "
+              "00:00:00 early:datetime64[ns]=1900-01-01 00:00:00,1900-02-28 06:00:00,1900-03-01 "
+              "00:00:00,1800-07-04 00:00:00");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0],
+              "(3 values of far lie outside the date-times' range 1677-09-22 to 2262-04-11; far is "
+              "read as text)");
+}
+
+// The serials of early dates are openpyxl's (make_excel_dates.py prints them), and our
+// reader turns each back into its date.
+TEST(WriteXlsx, EarlyDatesGetTheSerialsOpenpyxlWrites) {
+    Frame frame;
+    frame.set("early", Column::datetimes({days_from_civil(1900, 1, 1) * kNanosPerDay,
+                                          days_from_civil(1900, 2, 28) * kNanosPerDay +
+                                              6 * 3600 * kNanosPerSecond,
+                                          days_from_civil(1900, 3, 1) * kNanosPerDay,
+                                          days_from_civil(1800, 7, 4) * kNanosPerDay}));
+    ScratchDir dir;
+    const std::string path = dir.file("early.xlsx");
+    write_xlsx(frame, path);
+    EXPECT_EQ(sheet_values(path), (std::vector<std::string>{"1", "59.25", "61", "-36338"}));
+    EXPECT_EQ(frame_text(read_xlsx(path, {std::nullopt, true})),
+              "early:datetime64[ns]=1900-01-01 00:00:00,1900-02-28 06:00:00,1900-03-01 "
+              "00:00:00,1800-07-04 00:00:00");
+}
+
+TEST(WriteXlsx, TheSizeMessageCountsTheHeaderRow) {
+    Frame frame;
+    frame.set("x", Column(std::vector<double>(1'048'576, 1.0)));
+    ScratchDir dir;
+    try {
+        write_xlsx(frame, dir.file("big.xlsx"));
+        FAIL() << "written";
+    } catch (const UnexpectedError& e) {
+        EXPECT_STREQ(e.what(),
+                     "This sheet is too large! Your sheet size is: 1048577, 1 Max sheet size is: "
+                     "1048576, 16384");
+    }
 }
 
 }  // namespace

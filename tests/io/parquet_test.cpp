@@ -226,6 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "column with unknown type",
                  "object",
                  {"unknown string 1", "unknown string 2"}},
+        // Raw bytes that are not text (here 0x00 to 0x0b) read as their hexadecimal digits.
+        FileCase{"binary.parquet", 12, "foo", "object", {"00", "01", "02"}},
         // No rows at all.
         FileCase{"column_chunk_key_value_metadata.parquet", 0, "column1", "int32", {}},
         // Page checksums are not verified, so a bad one still reads.
@@ -413,6 +415,12 @@ TEST(ParquetEncoding, RleRoundTripsRunsAndLiterals) {
     std::vector<uint32_t> mixed;
     for (uint32_t i = 0; i < 3000; ++i) mixed.push_back(i % 7 == 0 ? 3 : (i / 100) % 2);
     inputs.push_back(mixed);
+    // Literal groups of wide values (dictionary codes of many distinct texts).
+    for (uint32_t top : {1000u, 1u << 20, 0x7fffffffu, 0xffffffffu}) {
+        std::vector<uint32_t> wide;
+        for (uint32_t i = 0; i < 77; ++i) wide.push_back(top - i * 13 % (top / 2 + 1));
+        inputs.push_back(wide);
+    }
     for (const auto& in : inputs) {
         uint32_t max = 0;
         for (uint32_t v : in) max = std::max(max, v);
@@ -655,6 +663,46 @@ TEST(ParquetWrite, ManyRowsSpanRowGroupsAndPages) {
     ASSERT_EQ(meta.row_groups.size(), 2u);
     EXPECT_EQ(meta.row_groups[0].num_rows, 1048576);
     EXPECT_EQ(meta.row_groups[0].columns[1].meta->codec, parquet::Codec::Snappy);
+    // The texts, 1,013 distinct ones, are dictionary-encoded in each row group.
+    for (const parquet::RowGroup& group : meta.row_groups) {
+        const parquet::ColumnMetaData& name = *group.columns[2].meta;
+        EXPECT_TRUE(name.dictionary_page_offset.has_value());
+        EXPECT_NE(std::find(name.encodings.begin(), name.encodings.end(),
+                            parquet::Encoding::RleDictionary),
+                  name.encodings.end());
+    }
+}
+
+// A text column is dictionary-encoded only where that is smaller: texts that never repeat
+// stay plain; repeated texts with gaps read back as they were.
+TEST(ParquetWrite, TextsAreDictionaryEncodedWhereThatIsSmaller) {
+    ObjectData repeated;
+    std::vector<std::string> distinct;
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 7 == 0)
+            repeated.push_missing();
+        else
+            repeated.push_text(i % 3 == 0 ? "" : "t" + std::to_string(i % 5));
+        distinct.push_back("unique text number " + std::to_string(i));
+    }
+    Frame f;
+    f.set("repeated", Column(repeated));
+    f.set("distinct", Column(distinct));
+    TempDir dir;
+    write_parquet(f, dir.file("t.parquet"));
+    const Frame back = read_parquet(dir.file("t.parquet"));
+    for (size_t i = 0; i < 3000; ++i) {
+        ASSERT_EQ(back.column("repeated").objects().is_missing(i), repeated.is_missing(i)) << i;
+        ASSERT_EQ(back.column("repeated").objects().text(i), repeated.text(i)) << i;
+    }
+    EXPECT_EQ(back.column("distinct").objects().texts(), distinct);
+    std::vector<uint8_t> bytes = file_bytes(dir.file("t.parquet"));
+    uint32_t footer;
+    std::memcpy(&footer, bytes.data() + bytes.size() - 8, 4);
+    parquet::FileMetaData meta =
+        parquet::decode_file_metadata(bytes.data() + bytes.size() - 8 - footer, footer);
+    EXPECT_TRUE(meta.row_groups[0].columns[0].meta->dictionary_page_offset.has_value());
+    EXPECT_FALSE(meta.row_groups[0].columns[1].meta->dictionary_page_offset.has_value());
 }
 
 TEST(ParquetWrite, AnEmptyFrameAndAFrameWithoutRows) {

@@ -56,7 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"// note", "absent"}, ParseCase{"* note", "absent"},
                     ParseCase{"  * note", "absent"},
                     ParseCase{"summarize x // note", "name=summarize; body=x"},
-                    ParseCase{R"(di "a//b")", R"(name=di; body="a)"},  // the cut ignores quotes
+                    // A // inside double quotes is text: the quoted text keeps it whole.
+                    ParseCase{R"(di "a//b")", R"(name=di; body="a//b")"},
+                    ParseCase{R"(label variable id "source: http://x.org" // why)",
+                              R"(name=label; body=variable id "source: http://x.org")"},
+                    ParseCase{R"(di "a" // "b")", R"(name=di; body="a")"},
                     ParseCase{"gen z = x*2", "name=gen; body=z = x*2"},
                     ParseCase{"list   a    b", "name=list; body=a b"},
                     ParseCase{R"(di "a   b")", R"(name=di; body="a   b")"},
@@ -105,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     IfInUsing, ParseCommand,
     testing::Values(ParseCase{"list x if y > 0 in 1/5", "name=list; body=x; if=y > 0; in=1/5"},
-                    ParseCase{"list x in 1/5 if y > 0", "name=list; body=x in 1/5; if=y > 0"},
+                    // Both orders are read: an `in` before the `if` is a range too.
+                    ParseCase{"list x in 1/5 if y > 0", "name=list; body=x; if=y > 0; in=1/5"},
+                    ParseCase{"count in 1/3 if id > 1", "name=count; if=id > 1; in=1/3"},
                     ParseCase{"list x in 1/5", "name=list; body=x; in=1/5"},
                     ParseCase{"list in f/20", "name=list; in=1/20"},
                     ParseCase{"list in 5/L", "name=list; in=5/l"},
@@ -227,7 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"su x [abc=1], (bad)", Kind::Command, "cannot read options near: (bad)"},
         RefusalCase{"gen y = x[1, (bad)", Kind::Command, "unclosed ["},
         RefusalCase{"su [abc=1] if", Kind::Command, "unknown weight type [abc=...]"},
-        RefusalCase{"su x in 0 if", Kind::Command, "'if' with nothing after it"},
+        // `in` before `if` is a range too, so its bound is read (and refused) first.
+        RefusalCase{"su x in 0 if", Kind::Stata, "observation numbers out of range"},
+        RefusalCase{"su x in 1 if", Kind::Command, "'if' with nothing after it"},
         RefusalCase{"su x if in 0", Kind::Stata, "observation numbers out of range"},
         // An empty bound or position 0 is refused rather than meaning every row.
         RefusalCase{"drop in", Kind::Stata, "observation numbers out of range"},

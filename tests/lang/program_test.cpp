@@ -65,8 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ParseCase{"", ""}, ParseCase{"\n  \n* note {\n// only\n", ""},
         ParseCase{"display 1\r\ndisplay 2\r\n", "1 Simple('display 1')\n2 Simple('display 2')\n"},
+        // A byte-order mark in front of the first line is dropped.
+        ParseCase{"\xEF\xBB\xBF"
+                  "display 1\n",
+                  "1 Simple('display 1')\n"},
         ParseCase{"regress y x // fit", "1 Simple('regress y x')\n"},
-        ParseCase{"display \"a//b\"", "1 Simple('display \"a')\n"},
+        // A // inside double quotes is text, so the quoted string stays whole.
+        ParseCase{"display \"a//b\" // note", "1 Simple('display \"a//b\"')\n"},
         ParseCase{"FOREACH v IN a   b {\n display `v'\n}",
                   "1 ForEach(v, in, 'a   b')\n  2 Simple(\"display `v'\")\n"},
         ParseCase{"foreach v in {\n}", "1 ForEach(v, in, '')\n"},
@@ -133,6 +138,30 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"d\nif a {\n} else if b {\n} else", "expected a { after else", 2},
         ErrorCase{"if a {\n}\nelse {\nd 1", "the { opened on line 3 is never closed", 3}));
 
+// Blocks nested more than a thousand deep (a do-file written by a loop, say) are refused
+// before their parse or their run could exhaust the stack; so is an endless `else if` chain.
+TEST(ParseError, RefusesBlocksNestedTooDeeply) {
+    const auto nested = [](size_t depth) {
+        std::string script;
+        for (size_t i = 0; i < depth; ++i) script += "if 1 {\n";
+        script += "display 1\n";
+        for (size_t i = 0; i < depth; ++i) script += "}\n";
+        return script;
+    };
+    try {
+        parse(nested(10000));
+        FAIL() << "no error for 10,000 nested blocks";
+    } catch (const ProgramError& error) {
+        EXPECT_EQ(std::string(error.what()), "blocks nested too deeply");
+        EXPECT_EQ(error.line_number, 1001);
+    }
+    EXPECT_EQ(parse(nested(1000)).size(), 1u);
+
+    std::string chain = "if 0 {\n}";
+    for (int i = 0; i < 5000; ++i) chain += " else if 0 {\n}";
+    EXPECT_THROW(parse(chain), ProgramError);
+}
+
 TEST(NeedsMoreLines, CountsBracesOutsideComments) {
     EXPECT_TRUE(needs_more_lines("foreach v in a {"));
     EXPECT_FALSE(needs_more_lines("foreach v in a {\ndisplay 1\n}"));
@@ -140,6 +169,7 @@ TEST(NeedsMoreLines, CountsBracesOutsideComments) {
     EXPECT_FALSE(needs_more_lines("* {"));
     EXPECT_TRUE(needs_more_lines("if x {\n// }"));
     EXPECT_TRUE(needs_more_lines("display \"{\""));
+    EXPECT_TRUE(needs_more_lines("display \"//\" {"));  // a quoted // cuts nothing
     EXPECT_FALSE(needs_more_lines(""));
 }
 
@@ -182,11 +212,18 @@ INSTANTIATE_TEST_SUITE_P(
                     NumlistCase{"0(0.1)0.3", "0 0.1 0.2 0.3"}, NumlistCase{"2 1/3 2", "2 1 2 3 2"},
                     NumlistCase{"  ", ""}, NumlistCase{"4 2.50 1e3", "4 2.5 1000"}));
 
-TEST(Numlist, AccumulatesRatherThanMultiplies) {
+// Each value is start + k * step rounded to the decimals the start and the step are written
+// with, not a running sum: rounding errors neither build up nor reach the loop's macro, so a
+// loop that counts down to 0 ends at 0 itself.
+TEST(Numlist, ValuesAreRoundedToTheWrittenDecimals) {
     const auto values = expand_numlist("0(0.1)1");
     ASSERT_EQ(values.size(), 11u);
-    EXPECT_EQ(values[3], 0.30000000000000004);
-    EXPECT_EQ(values[10], 0.9999999999999999);
+    EXPECT_EQ(values[3], 0.3);
+    EXPECT_EQ(values[10], 1.0);
+    EXPECT_EQ(expand_numlist("0.3(-0.1)0"), (std::vector<double>{0.3, 0.2, 0.1, 0.0}));
+    EXPECT_EQ(expand_numlist("1(0.3)2"), (std::vector<double>{1.0, 1.3, 1.6, 1.9}));
+    EXPECT_EQ(expand_numlist("0(2.5e-1)0.5"), (std::vector<double>{0.0, 0.25, 0.5}));
+    EXPECT_EQ(expand_numlist("1e2(1e1)120"), (std::vector<double>{100, 110, 120}));
 }
 
 TEST(Numlist, RefusesWhatNeverEnds) {

@@ -24,9 +24,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(VarlistCase{"", {}}, VarlistCase{" \t\n ", {}}, VarlistCase{"_all", COLUMNS},
                     VarlistCase{"*", COLUMNS}, VarlistCase{"x*", {"x1", "x2", "x3"}},
                     VarlistCase{"*e", {"age", "income"}}, VarlistCase{"a*b", {"a-b", "ab"}},
-                    VarlistCase{"x*3", {"x3"}}, VarlistCase{"q*", {}},
-                    VarlistCase{"ab*b", {"ab"}},  // the beginning and the end may overlap
-                    VarlistCase{"*1*", {}},       // only the first * is a wildcard
+                    VarlistCase{"x*3", {"x3"}},
+                    // Every * is a wildcard, and the pattern must match the whole name, so
+                    // `ab*b` needs at least three characters and `*1*` finds a 1 anywhere.
+                    VarlistCase{"*1*", {"x1"}}, VarlistCase{"*inc*", {"income"}},
+                    VarlistCase{"*-*", {"a-b"}}, VarlistCase{"a**", {"age", "a-b", "ab"}},
                     VarlistCase{"x1-x3", {"x1", "x2", "x3"}}, VarlistCase{"x3-x1", {}},
                     VarlistCase{"age-x2 id", {"age", "x1", "x2", "id"}},
                     VarlistCase{"a-b", {"a-b"}},  // a column's own name wins over a range
@@ -58,7 +60,14 @@ INSTANTIATE_TEST_SUITE_P(Messages, VarlistRefusal,
                                          RefusalCase{"-", "variable range - not found"},
                                          RefusalCase{"x1-nope", "variable range x1-nope not found"},
                                          RefusalCase{"a - b", "variable a not found"},
-                                         RefusalCase{"x1 x? id", "variable x? not found"}));
+                                         RefusalCase{"x1 x? id", "variable x? not found"},
+                                         // A pattern that selects nothing is refused as a
+                                         // name that is no column is, so that `keep id q*`
+                                         // cannot quietly keep only id.
+                                         RefusalCase{"id q*", "variable q* not found"},
+                                         RefusalCase{"incme*", "variable incme* not found"},
+                                         RefusalCase{"ab*b", "variable ab*b not found"},
+                                         RefusalCase{"X*", "variable X* not found"}));
 
 TEST(ExpandVarlist, UsesTheFirstOfTwoColumnsWithOneName) {
     const std::vector<std::string> columns = {"a", "b", "a", "c"};

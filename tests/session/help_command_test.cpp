@@ -245,10 +245,17 @@ TEST(HelpCommand, AnswersUnknownTopicsWithText) {
     const Case cases[] = {
         {"su", "su" + works},
         {"SUMMARIZE  x", "summarize x" + works},
-        {"display", "display" + works},
-        {"macro list", "macro list" + works},
+        // Commands that record no pandas are not sent to the pandas view.
+        {"display", "display: this command works, but it has no help page yet."},
+        {"macro list", "macro list: this command works, but it has no help page yet."},
+        {"set", "set: this command works, but it has no help page yet."},
+        {"local", "local: this command works, but it has no help page yet."},
         {"frobnicate now", "no command called frobnicate; type `help` for the list"},
         {"s", "no command called s; type `help` for the list"},
+        // The qualifiers and the worked examples are topics, not commands.
+        {"if", "no help for if yet; type `help` for the list"},
+        {"in 1/5", "no help for in yet; type `help` for the list"},
+        {"recipes", "no help for recipes yet; type `help` for the list"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(help_answer(command_registry(), c.body, no_sources()), c.answer) << c.body;
@@ -257,6 +264,34 @@ TEST(HelpCommand, AnswersUnknownTopicsWithText) {
 TEST(HelpCommand, DoHelpReadsTheBody) {
     Session session;
     EXPECT_EQ(do_help(session, *parse_command("help  Set MinCell")), MINCELL_HELP);
+}
+
+// After `help`, `if`, `in` and `using` are words of the topic, not qualifiers; the options
+// comma and comments are read as on any line.
+TEST(HelpCommand, EveryWordAfterHelpIsTheTopic) {
+    struct Case {
+        const char* line;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"help if", "if"},
+        {"help in", "in"},
+        {"help if x > 1 in 1/2", "if x > 1 in 1/2"},
+        {"help  using  file", "using  file"},
+        {"help // a note", ""},
+        {"help", ""},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Command> command = parse_help_command(c.line);
+        ASSERT_TRUE(command) << c.line;
+        EXPECT_EQ(command->name, "help") << c.line;
+        EXPECT_EQ(command->body, c.body) << c.line;
+        EXPECT_FALSE(command->if_exp || command->in_range || command->using_file) << c.line;
+    }
+    const std::optional<Command> with_option = parse_help_command("help if, detail");
+    ASSERT_TRUE(with_option);
+    EXPECT_EQ(with_option->body, "if");
+    EXPECT_TRUE(with_option->has("detail"));
 }
 
 }  // namespace

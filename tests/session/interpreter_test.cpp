@@ -85,6 +85,8 @@ class EchoPython : public LanguageMode {
   public:
     std::string run(Session&, const std::string& source) override {
         if (source.find("boom") != std::string::npos) throw PythonError("NameError: boom");
+        if (source.find("halt") != std::string::npos)
+            throw UnexpectedError("KeyboardInterrupt", "");
         return "ran<" + source + ">";
     }
 };
@@ -100,10 +102,13 @@ TEST(Interpreter, PythonBlocksAreReportedInPythonModeAndPutTheLanguageBack) {
     EXPECT_EQ(session.run_script("set language python\nx = 1\nset language stata\nsay 2", emit),
               "");
     EXPECT_EQ(session.run_script("set language python\nboom()", emit), "(stopped at line 1)");
+    // An interrupt, whose message is empty, is named.
+    EXPECT_EQ(session.run_script("set language python\nhalt()", emit), "(stopped at line 1)");
     EXPECT_EQ(seen,
-              (std::vector<std::string>{
-                  "python|x = 1|ran<x = 1>|ok", "stata|set language stata|language is now stata|ok",
-                  "stata|say 2|2|ok", "python|boom()|NameError: boom|failed"}));
+              (std::vector<std::string>{"python|x = 1|ran<x = 1>|ok",
+                                        "stata|set language stata|language is now stata|ok",
+                                        "stata|say 2|2|ok", "python|boom()|NameError: boom|failed",
+                                        "python|halt()|KeyboardInterrupt|failed"}));
     EXPECT_EQ(session.language, "stata");
 }
 

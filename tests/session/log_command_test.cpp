@@ -139,7 +139,9 @@ TEST_F(LogCommandTest, RefusesWithoutChangingAnything) {
     const Case cases[] = {
         {"log", "log using \"file\", log close, log on or log off"},
         {"log status", "log using \"file\", log close, log on or log off"},
-        {"log using", "log using \"file.log\""},
+        // Nothing after `using` leaves the parser an empty body and no file: the general usage.
+        {"log using", "log using \"file\", log close, log on or log off"},
+        {"log USING", "log using \"file.log\""},
         {"log using \"\"", "log using \"file.log\""},
         {"log close", "no log is open"},
         {"log using x, clear", "option clear not allowed; log takes append, replace"},

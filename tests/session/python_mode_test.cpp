@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "../data/data_session.h"
 #include "core/errors.h"
 #include "session/python_interpreter.h"
 #include "session/python_mode.h"
@@ -270,6 +271,52 @@ TEST_F(PythonModeTest, TheSessionRunsPythonLinesInPythonMode) {
 
 // ----- write-back
 
+// What everyday pandas returns comes back in the kind that holds each value: unsigned
+// integers one size up, float16 as float32, the nullable kinds as their plain kind (or, with a
+// missing value, as float64 where a double holds every number, else as objects), dates as
+// date-times at midnight or, beyond the nanosecond range, as their text.
+TEST_F(PythonModeTest, EverydayPandasKindsComeBackLosslessly) {
+    const struct {
+        const char* source;
+        const char* shown;
+    } cases[] = {
+        {"pd.get_dummies(df['name']).iloc[:, 0]", "int16 1 0 0 0 0 0"},
+        {"np.array([0, 1, 2, 3, 4, 65535], dtype='uint16')", "int32 0 1 2 3 4 65535"},
+        {"np.arange(6, dtype='uint64')", "int64 0 1 2 3 4 5"},
+        {"np.arange(6, dtype='float16') / 2", "float32 0.0 0.5 1.0 1.5 2.0 2.5"},
+        {"pd.array([1, 2, 3, 4, 5, 6], dtype='Int64')", "int64 1 2 3 4 5 6"},
+        {"pd.array([1, None, 3, 4, 5, 6], dtype='Int32')", "float64 1.0 NA 3.0 4.0 5.0 6.0"},
+        {"pd.array([2**60, None, 3, 4, 5, 6], dtype='Int64')",
+         "object 1152921504606846976 NA 3 4 5 6"},
+        {"pd.array([True, False] * 3, dtype='boolean')", "bool true false true false true false"},
+        {"pd.array([True, None] * 3, dtype='boolean')", "object true NA true NA true NA"},
+        {"pd.array(['a', None, 'c', 'd', 'e', 'f'], dtype='string')",
+         "object 'a' NA 'c' 'd' 'e' 'f'"},
+        {"[datetime.date(2020, 1, 2), None] * 3",
+         "datetime64[ns] 1577923200000000000 NA 1577923200000000000 NA 1577923200000000000 "
+         "NA"},  // 2020-01-02
+        {"[datetime.date(1583, 1, 1), None] * 3",
+         "object '1583-01-01' NA '1583-01-01' NA '1583-01-01' NA"},
+        {"pd.array([1, None, 3, 4, 5, 6], dtype='Int64').astype(object)", "object 1 NA 3 4 5 6"},
+        {"[datetime.date(1583, 1, 1), 'x'] * 3",
+         "object '1583-01-01' 'x' '1583-01-01' 'x' '1583-01-01' 'x'"},
+    };
+    py("import datetime");
+    for (const auto& c : cases) {
+        ASSERT_EQ(py(std::string("df['k'] = ") + c.source), "") << c.source;
+        EXPECT_EQ(testing::shown(session.df->column("k")), c.shown) << c.source;
+    }
+    EXPECT_EQ(failure("df['k'] = np.array([1, 2, 3, 4, 5, 2**63], dtype='uint64')"),
+              "column k holds the whole number 9223372036854775808, which the dataset cannot "
+              "hold.\nThe data Stata commands see has been left as it was.");
+    EXPECT_EQ(failure("df['k'] = pd.to_timedelta(range(6), unit='s')"),
+              "column k is of type timedelta64[ns], which the dataset cannot hold.\nThe data "
+              "Stata commands see has been left as it was.");
+    EXPECT_EQ(failure("df['k'] = pd.Timestamp('2020-01-01', tz='UTC')"),
+              "column k is of type datetime64[ns, UTC], which the dataset cannot hold.\nThe data "
+              "Stata commands see has been left as it was.");
+}
+
 TEST_F(PythonModeTest, AFilterWithGapsBringsItsRowLabelsBackAsAColumn) {
     EXPECT_EQ(py("df = df[df[\"age\"] >= 15]"), "");
     EXPECT_EQ(columns(), (std::vector<std::string>{"index", "age", "mpce", "name"}));
@@ -516,9 +563,6 @@ TEST_F(PythonModeTest, PythonValuesOfAnObjectColumnAreKept) {
 
 TEST_F(PythonModeTest, WhatTheDatasetCannotHoldIsRefused) {
     const MessageCase cases[] = {
-        {"df['u'] = df['age'].astype('uint8')", "column u is of type uint8, which"},
-        {"df['n'] = df['age'].astype('Int64')", "column n is of type Int64, which"},
-        {"df['s'] = df['name'].astype('string')", "column s is of type string, which"},
         {"df['t'] = pd.to_timedelta(df['age'], unit='D')",
          "column t is of type timedelta64[ns], which"},
         {"df['z'] = pd.to_datetime(df['age'], unit='D', utc=True)",
@@ -551,8 +595,8 @@ TEST_F(PythonModeTest, WhatTheDatasetCannotHoldIsRefused) {
 }
 
 TEST_F(PythonModeTest, ARefusedRebindingStillKeepsChangesInPlace) {
-    const std::string message = failure("df['kept'] = 1\ndf = df.astype({'age': 'uint16'})");
-    EXPECT_EQ(message.substr(0, 29), "column age is of type uint16,");
+    const std::string message = failure("df['kept'] = 1\ndf = df.astype({'age': 'complex128'})");
+    EXPECT_EQ(message.substr(0, 33), "column age is of type complex128,");
     EXPECT_EQ(columns(), (std::vector<std::string>{"age", "mpce", "name", "kept"}));
     EXPECT_EQ(session.df->column("age").kind(), Kind::Int64);
 }

@@ -381,8 +381,11 @@ TEST(Dispatch, WhatIsRefusedBeforeWhat) {
         {"bysort id: svy: mean y", "unrecognised command: svy:", unsorted},
         {"bysort nosuch: summarize seq", "variable nosuch not found", unsorted},
         {"bysort id (seq): list", "variable (seq) not found", unsorted},
-        // A plain by never sorts.
+        // A plain by never sorts, and names a by-variable that is no column as bysort does,
+        // whether or not the command itself reads its by-variables.
         {"by id: count", "  12", unsorted},
+        {"by nosuch: list", "variable nosuch not found", unsorted},
+        {"by nosuch: summarize seq", "variable nosuch not found", unsorted},
     };
     for (const OrderCase& c : cases) {
         Session session;
@@ -392,6 +395,7 @@ TEST(Dispatch, WhatIsRefusedBeforeWhat) {
     }
     Session empty;
     EXPECT_EQ(outcome(empty, "bysort id: list"), "no variables defined");
+    EXPECT_EQ(outcome(empty, "by id: list"), "no variables defined");
 }
 
 TEST(Dispatch, TimeSeriesSettingsAreAttachedBeforeEveryParsedCommand) {

@@ -91,7 +91,6 @@ TEST(RowMask, IfAndInSelectRowsAndNoteTheirPandas) {
         {"list in 4", rows({4}), {"mask = " + range(4, 4)}},
         {"list in -3/l", rows({8, 9, 10}), {"mask = " + range(8, 10)}},
         {"list in 9/20", rows({9, 10}), {"mask = " + range(9, 20)}},
-        {"list in 6/2", rows({}), {"mask = " + range(6, 2)}},
         {"list if x > 6", rows({7, 8, 9, 10}), {condition("x > 6")}},
         {"list if x > 6 in 1/8",
          rows({7, 8}),
@@ -135,6 +134,24 @@ TEST(RowMask, WorksOverAFrameGivenAndNeedsDataOtherwise) {
     Frame empty;
     empty.set("x", Column(std::vector<double>{}));
     EXPECT_EQ(session.row_mask(parsed("by x: list if _n == 1"), empty), rows({}, 0));
+}
+
+// A range whose written last comes before its first is a slip: refused, where selecting no
+// row would make `keep in 5/3` delete every row. Through the end of the data (`l`) it stays
+// an empty selection.
+TEST(RowMask, ABackwardRangeIsRefused) {
+    SKIP_UNLESS_ENGINE_HANDLES("1 > 0");
+    Session session;
+    session.df = fixture();
+    for (const char* line : {"list in 6/2", "list in -1/-3", "list in 11/10"}) {
+        try {
+            session.row_mask(parsed(line));
+            ADD_FAILURE() << line;
+        } catch (const StataError& error) {
+            EXPECT_STREQ(error.what(), "observation numbers out of range") << line;
+        }
+    }
+    EXPECT_EQ(session.row_mask(parsed("list in 11/l")), rows({}));
 }
 
 TEST(RowMask, ExpressionErrorsPassThrough) {

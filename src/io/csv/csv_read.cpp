@@ -1,4 +1,5 @@
 #include "io/csv/csv_read.h"
+#include "io/compressed_file.h"
 
 #include <algorithm>
 #include <atomic>
@@ -478,7 +479,7 @@ Frame parse_csv(std::string_view bytes, const Separator& separator) {
 }
 
 Frame read_csv(const std::string& path, const Separator& separator) {
-    return parse_csv(read_whole_file(path), separator);
+    return parse_csv(read_maybe_compressed(path), separator);
 }
 
 }  // namespace quobel::io::csv

@@ -4,6 +4,7 @@
 
 #include "io/cell_text.h"
 #include "io/file_access.h"
+#include "io/write_checks.h"
 
 namespace quobel::io::csv {
 
@@ -70,6 +71,7 @@ std::string to_csv_text(const Frame& frame, char separator) {
 }
 
 void write_csv(const Frame& frame, const std::string& path, char separator) {
+    check_frame_text(frame);
     AtomicFile file(path);
     write_rows(frame, separator, [&](const std::string& piece) { file.write(piece); });
     file.commit();

@@ -247,7 +247,8 @@ std::vector<NumberKind> style_kinds(const ZipArchive& zip, const std::string& pa
 struct XCell {
     enum class Type : uint8_t { Empty, Int, Float, Text, Bool, Error, Datetime, Time };
     Type type = Type::Empty;
-    int64_t i = 0;     // Int; Bool 0/1; Datetime nanoseconds
+    int64_t i = 0;     // Int; Bool 0/1; Datetime days since 1970-01-01
+    int64_t nod = 0;   // Datetime: nanoseconds within the day
     double d = 0;      // Float
     std::string text;  // Text; Time: its text
 };
@@ -311,7 +312,8 @@ std::string duration_text(int64_t micros) {
 // 29 February made up for below day 60.
 XCell date_cell(double serial, bool date1904, NumberKind kind) {
     XCell c;
-    if (!std::isfinite(serial) || std::fabs(serial) > 2.9e6) {  // beyond the years 1 to 9999
+    // Serials of the years 1 to 9999 (0001-01-01 is -693,593 and 9999-12-31 is 2,958,465).
+    if (!std::isfinite(serial) || serial < -693593.0 || serial >= 2958466.0) {
         c.type = XCell::Type::Error;
         return c;
     }
@@ -332,7 +334,8 @@ XCell date_cell(double serial, bool date1904, NumberKind kind) {
     if (!date1904 && serial > 0 && serial < 60) day += 1;
     const int64_t epoch = date1904 ? days_from_civil(1904, 1, 1) : days_from_civil(1899, 12, 30);
     c.type = XCell::Type::Datetime;
-    c.i = (epoch + static_cast<int64_t>(day)) * kNanosPerDay + ms * 1'000'000;
+    c.i = epoch + static_cast<int64_t>(day) + ms / 86'400'000;
+    c.nod = ms % 86'400'000 * 1'000'000;
     return c;
 }
 
@@ -350,9 +353,11 @@ XCell iso_cell(const std::string& text) {
         s >= 61)
         return c;
     c.type = XCell::Type::Datetime;
-    c.i = days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * kNanosPerDay +
-          (static_cast<int64_t>(h) * 3600 + mi * 60) * kNanosPerSecond +
-          static_cast<int64_t>(std::nearbyint(s * 1e6)) * 1000;
+    const int64_t nod = (static_cast<int64_t>(h) * 3600 + mi * 60) * kNanosPerSecond +
+                        static_cast<int64_t>(std::nearbyint(s * 1e6)) * 1000;
+    c.i = days_from_civil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) +
+          nod / kNanosPerDay;
+    c.nod = nod % kNanosPerDay;
     return c;
 }
 
@@ -523,23 +528,17 @@ std::string cell_text(const XCell& c) {
             return text::python_repr(c.d);
         case XCell::Type::Bool:
             return c.i ? "True" : "False";
-        case XCell::Type::Datetime: {
-            const DatetimeLayout layout(std::vector<int64_t>{c.i, 1});  // always with a time
-            std::string out = layout.format(c.i);
-            // Python shows microseconds only when there are some.
-            if (out.size() > 19) {
-                const size_t dot = out.find('.');
-                if (out.find_first_not_of('0', dot + 1) == std::string::npos) out.resize(dot);
-            }
-            return out;
-        }
+        case XCell::Type::Datetime:
+            return moment_text(c.i, c.nod);
         default:
             return c.text;
     }
 }
 
-// Columns typed as pandas' parser types what openpyxl gives it.
-Column infer_column(const std::vector<const XCell*>& cells) {
+// Columns typed as pandas' parser types what openpyxl gives it. A column of date-times of
+// which some lie outside the date-time kind's range is the text of its values, with a note.
+Column infer_column(const std::vector<const XCell*>& cells, const std::string& name,
+                    std::vector<std::string>* notes) {
     const size_t n = cells.size();
     bool nulls = false, floats = false, ints = false, numeric = true;
     bool all_datetimes = true;
@@ -597,9 +596,22 @@ Column infer_column(const std::vector<const XCell*>& cells) {
     }
     if (all_datetimes) {
         std::vector<int64_t> values(n, kNaT);
+        size_t outside = 0;
         for (size_t k = 0; k < n; ++k)
-            if (cells[k]->type == XCell::Type::Datetime) values[k] = cells[k]->i;
-        return Column::datetimes(std::move(values));
+            if (cells[k]->type == XCell::Type::Datetime &&
+                !nanos_of_moment(cells[k]->i, cells[k]->nod, values[k]))
+                ++outside;
+        if (outside == 0) return Column::datetimes(std::move(values));
+        if (notes) notes->push_back(out_of_range_note(name, outside));
+        ObjectData texts;
+        texts.reserve(n);
+        for (const XCell* c : cells) {
+            if (c->type == XCell::Type::Datetime)
+                texts.push_text(cell_text(*c));
+            else
+                texts.push_missing();
+        }
+        return Column(std::move(texts));
     }
     // True/false values, and the words True/TRUE/true and False/FALSE/false, with gaps.
     bool all_bool = true, bool_gaps = false;
@@ -669,7 +681,7 @@ Column infer_column(const std::vector<const XCell*>& cells) {
     return Column(std::move(data));
 }
 
-Frame read_book(ZipArchive zip, const SheetChoice& choice) {
+Frame read_book(ZipArchive zip, const SheetChoice& choice, std::vector<std::string>* notes) {
     const Workbook book = open_workbook(std::move(zip));
     std::string part;
     if (choice.name) {
@@ -708,19 +720,21 @@ Frame read_book(ZipArchive zip, const SheetChoice& choice) {
             frame.set(names[c], Column(ObjectData{}));
             continue;
         }
-        frame.set(names[c], infer_column(cells));
+        frame.set(names[c], infer_column(cells, names[c], notes));
     }
     return frame;
 }
 
 }  // namespace
 
-Frame read_xlsx(const std::string& path, const SheetChoice& choice) {
-    return read_book(ZipArchive::open_file(path), choice);
+Frame read_xlsx(const std::string& path, const SheetChoice& choice,
+                std::vector<std::string>* notes) {
+    return read_book(ZipArchive::open_file(path), choice, notes);
 }
 
-Frame parse_xlsx(std::string_view bytes, const SheetChoice& choice) {
-    return read_book(ZipArchive::open_bytes(bytes), choice);
+Frame parse_xlsx(std::string_view bytes, const SheetChoice& choice,
+                 std::vector<std::string>* notes) {
+    return read_book(ZipArchive::open_bytes(bytes), choice, notes);
 }
 
 }  // namespace quobel::io::excel

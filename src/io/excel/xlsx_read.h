@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/frame.h"
 
@@ -20,8 +21,13 @@ struct SheetChoice {
     bool header = false;              // the first row names the columns
 };
 
-Frame read_xlsx(const std::string& path, const SheetChoice& choice = {});
+// A column of date-times holding values beyond the range of the date-time kind (before
+// 1677-09-22 or after 2262-04-11) is read as the text of its values, and a line saying so is
+// added to notes.
+Frame read_xlsx(const std::string& path, const SheetChoice& choice = {},
+                std::vector<std::string>* notes = nullptr);
 // The same on a workbook's bytes in memory.
-Frame parse_xlsx(std::string_view bytes, const SheetChoice& choice = {});
+Frame parse_xlsx(std::string_view bytes, const SheetChoice& choice = {},
+                 std::vector<std::string>* notes = nullptr);
 
 }  // namespace quobel::io::excel

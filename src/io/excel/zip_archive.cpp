@@ -58,6 +58,18 @@ ZipArchive::~ZipArchive() {
     if (archive_) zip_discard(archive_);
 }
 
+std::vector<std::string> ZipArchive::file_names() const {
+    std::vector<std::string> names;
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), 0);
+        if (!name) continue;
+        const std::string text(name);
+        if (!text.empty() && text.back() != '/') names.push_back(text);
+    }
+    return names;
+}
+
 std::optional<std::string> ZipArchive::read(const std::string& name) const {
     zip_stat_t info;
     zip_stat_init(&info);

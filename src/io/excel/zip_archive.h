@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct zip;
 struct zip_source;
@@ -23,6 +24,8 @@ class ZipArchive {
     ZipArchive(ZipArchive&&) noexcept;
     ZipArchive& operator=(ZipArchive&&) = delete;
 
+    // The names of the members that are files (not folders), in the archive's order.
+    std::vector<std::string> file_names() const;
     // The unpacked content of a member, or nothing when there is no such member.
     std::optional<std::string> read(const std::string& name) const;
 

@@ -53,7 +53,7 @@ size_t decode_plain(const uint8_t* data, size_t size, size_t count, const LeafCo
             return count * 8;
         case PhysicalType::ByteArray: {
             auto& v = std::get<std::vector<std::string>>(out);
-            v.reserve(v.size() + count);
+            reserve_more(v, count);
             size_t pos = 0;
             for (size_t i = 0; i < count; ++i) {
                 if (size - pos < 4) invalid("PLAIN: a value runs past the end of the page");
@@ -69,7 +69,7 @@ size_t decode_plain(const uint8_t* data, size_t size, size_t count, const LeafCo
             auto& v = std::get<std::vector<std::string>>(out);
             size_t width = static_cast<size_t>(leaf.type_length);
             if (count > size / width) invalid("PLAIN: not enough data in the page");
-            v.reserve(v.size() + count);
+            reserve_more(v, count);
             for (size_t i = 0; i < count; ++i)
                 v.emplace_back(reinterpret_cast<const char*>(data + i * width), width);
             return count * width;
@@ -86,14 +86,13 @@ void gather(const PhysicalValues& dictionary, const std::vector<uint32_t>& indic
             using V = std::decay_t<decltype(dict)>;
             auto& dst = std::get<V>(out);
             size_t n = dict.size();
-            size_t start = dst.size();
-            dst.resize(start + indices.size());
+            reserve_more(dst, indices.size());
             for (size_t i = 0; i < indices.size(); ++i) {
                 uint32_t k = indices[i];
                 if (k >= n)
                     invalid("Index not in dictionary bounds: " + std::to_string(k) +
                             " >= " + std::to_string(n));
-                dst[start + i] = dict[k];
+                dst.push_back(dict[k]);
             }
         },
         dictionary);
@@ -451,6 +450,15 @@ void read_column_chunk(const FileBytes& file, const ColumnChunk& chunk, const Le
     if (start < 4 || start >= static_cast<int64_t>(file.data_end))
         invalid("Column '" + name + "' starts outside the file's data");
 
+    // A flat column's values of the whole chunk, room made once (no more than its bytes could
+    // decode to at a bit a value, so that a damaged count cannot claim memory).
+    if (!leaf.nested) {
+        const uint64_t bound =
+            static_cast<uint64_t>(std::max<int64_t>(meta.total_uncompressed_size, 0)) * 8 + 4096;
+        const auto room =
+            static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(entries), bound));
+        std::visit([&](auto& v) { reserve_more(v, room); }, into.values);
+    }
     ChunkReader reader(leaf, meta.codec, into);
     size_t pos = static_cast<size_t>(start);
     size_t first_entry = into.rows;

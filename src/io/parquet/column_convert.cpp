@@ -1,5 +1,6 @@
 #include "io/parquet/column_convert.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -7,8 +8,28 @@
 #include <unordered_map>
 
 #include "io/parquet/parquet_error.h"
+#include "io/write_checks.h"
 
 namespace quobel::parquet {
+
+bool reads_as_text(std::string_view bytes) {
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && c != '\t' && c != '\n' && c != '\r') || b == 0x7f) return false;
+    }
+    return io::is_valid_utf8(bytes);
+}
+
+std::string hex_text(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out(bytes.size() * 2, '0');
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out[2 * i] = kDigits[b >> 4];
+        out[2 * i + 1] = kDigits[b & 15];
+    }
+    return out;
+}
 
 namespace {
 
@@ -456,8 +477,16 @@ Column to_column(ColumnValues& cv, const LeafColumn& leaf) {
             return Column(spread<double>(v, valid, rows, kNaN, [](double x) { return x; }));
         }
         case Id::Text:
-        case Id::Bytes:
             return text_column(std::get<std::vector<std::string>>(values), valid, rows);
+        case Id::Bytes: {
+            // Raw bytes (older writers store texts so) are texts when every value reads as
+            // text; otherwise every value is given as its hexadecimal digits, so that no
+            // invalid text enters the dataset.
+            auto& v = std::get<std::vector<std::string>>(values);
+            if (!std::all_of(v.begin(), v.end(), reads_as_text))
+                for (std::string& b : v) b = hex_text(b);
+            return text_column(v, valid, rows);
+        }
         case Id::Date: {
             auto& v = std::get<std::vector<int32_t>>(values);
             return object_column(v, valid, rows,

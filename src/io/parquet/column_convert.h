@@ -4,6 +4,8 @@
 // with a missing value object, texts object, timestamps datetime64[ns], dates, times and
 // decimals the text of their value.
 
+#include <string_view>
+
 #include "frame/column.h"
 #include "io/parquet/column_chunk.h"
 #include "io/parquet/metadata.h"
@@ -58,5 +60,8 @@ std::string big_endian_of(int64_t v, size_t width);
 std::string date_text(int32_t days);                  // "2020-01-31"
 std::string time_text(int64_t value, TimeUnit unit);  // "12:34:56" or "12:34:56.123456"
 std::string decimal_text(const std::string& big_endian, int32_t scale);  // "-12.50"
+std::string hex_text(std::string_view bytes);                            // "00ff10"
+// Valid UTF-8 without control characters other than tab, newline and carriage return.
+bool reads_as_text(std::string_view bytes);
 
 }  // namespace quobel::parquet

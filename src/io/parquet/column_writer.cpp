@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "io/parquet/codec.h"
 #include "io/parquet/encoding.h"
@@ -27,7 +30,7 @@ void put_value(std::vector<uint8_t>& out, T v) {
     std::memcpy(out.data() + at, &v, sizeof(T));
 }
 
-void put_text(std::vector<uint8_t>& out, const std::string& s) {
+void put_text(std::vector<uint8_t>& out, std::string_view s) {
     put32(out, static_cast<uint32_t>(s.size()));
     out.insert(out.end(), s.begin(), s.end());
 }
@@ -360,6 +363,98 @@ size_t fill_stored(Source source, const Column& c, size_t row, size_t end,
     }
 }
 
+// A text column's rows as codes into its distinct texts, when that is smaller than the texts
+// themselves (as other writers choose): the dictionary stays below 1 MiB, as theirs do.
+struct TextDictionary {
+    std::vector<uint8_t> page;    // the distinct texts, PLAIN-encoded
+    std::vector<uint32_t> codes;  // one per row; rows without a text are skipped when used
+    int32_t size = 0;
+};
+
+// A quick hash of a text, eight bytes at a time.
+uint64_t text_hash(std::string_view text) {
+    uint64_t h = 0x9e3779b97f4a7c15ull ^ text.size();
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        h = (h ^ word) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, text.data() + i, text.size() - i);
+    // The finaliser of MurmurHash3, so that the low bits (the slot) depend on every byte.
+    h ^= tail;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
+}
+
+std::optional<TextDictionary> text_dictionary(const Column& column, size_t begin, size_t end) {
+    constexpr size_t kMaxDictionaryBytes = size_t{1} << 20;
+    constexpr uint32_t kEmpty = UINT32_MAX;
+    const ObjectData& cells = column.objects();
+    TextDictionary d;
+    d.codes.resize(end - begin);
+    // Open addressing over the distinct texts, each slot with its text's hash; a text is
+    // compared with its copy in the dictionary page, which stays small and close together.
+    std::vector<size_t> distinct;  // where each distinct text's bytes start in the page
+    auto distinct_text = [&](uint32_t code) {
+        const size_t at = distinct[code];
+        uint32_t length;
+        std::memcpy(&length, d.page.data() + at - 4, 4);
+        return std::string_view(reinterpret_cast<const char*>(d.page.data() + at), length);
+    };
+    std::vector<uint32_t> slot_code(size_t{1} << 12, kEmpty);
+    std::vector<uint64_t> slot_hash(slot_code.size());
+    auto place = [&](uint64_t h, uint32_t code) {
+        const size_t mask = slot_code.size() - 1;
+        size_t at = h & mask;
+        while (slot_code[at] != kEmpty) at = (at + 1) & mask;
+        slot_code[at] = code;
+        slot_hash[at] = h;
+    };
+    size_t plain_bytes = 0, present_rows = 0;
+    for (size_t r = begin; r < end; ++r) {
+        if (cells.is_missing(r)) continue;
+        const std::string_view text = cells.text(r);
+        plain_bytes += 4 + text.size();
+        ++present_rows;
+        const uint64_t h = text_hash(text);
+        const size_t mask = slot_code.size() - 1;
+        size_t at = h & mask;
+        while (slot_code[at] != kEmpty &&
+               (slot_hash[at] != h || distinct_text(slot_code[at]) != text))
+            at = (at + 1) & mask;
+        if (slot_code[at] == kEmpty) {
+            const auto code = static_cast<uint32_t>(distinct.size());
+            put_text(d.page, text);
+            distinct.push_back(d.page.size() - text.size());
+            if (d.page.size() > kMaxDictionaryBytes) return std::nullopt;
+            slot_code[at] = code;
+            slot_hash[at] = h;
+            if (distinct.size() * 2 > slot_code.size()) {  // twice the slots, placed again
+                std::vector<std::pair<uint64_t, uint32_t>> taken;
+                for (size_t k = 0; k < slot_code.size(); ++k)
+                    if (slot_code[k] != kEmpty) taken.emplace_back(slot_hash[k], slot_code[k]);
+                slot_code.assign(slot_code.size() * 2, kEmpty);
+                slot_hash.assign(slot_code.size(), 0);
+                for (const auto& [hash, taken_code] : taken) place(hash, taken_code);
+            }
+            d.codes[r - begin] = code;
+        } else {
+            d.codes[r - begin] = slot_code[at];
+        }
+    }
+    d.size = static_cast<int32_t>(distinct.size());
+    const int width = bit_width_for(static_cast<uint64_t>(std::max(d.size - 1, 0)));
+    const size_t code_bytes = (present_rows * static_cast<size_t>(width) + 7) / 8;
+    if (d.page.size() + code_bytes >= plain_bytes) return std::nullopt;
+    return d;
+}
+
 }  // namespace
 
 std::string python_repr(const std::string& text) {
@@ -426,7 +521,10 @@ ColumnMetaData write_column_chunk(const ColumnPlan& plan, const Column& column, 
     meta.path = {plan.element.name};
     meta.codec = Codec::Snappy;
     meta.num_values = static_cast<int64_t>(end - begin);
-    const bool dictionary = plan.source == Source::Category;
+    std::optional<TextDictionary> texts;
+    if (plan.source == Source::Text) texts = text_dictionary(column, begin, end);
+    const bool dictionary = plan.source == Source::Category || texts;
+    const int32_t dictionary_size = texts ? texts->size : plan.dictionary_size;
     meta.encodings =
         dictionary ? std::vector<Encoding>{Encoding::Plain, Encoding::Rle, Encoding::RleDictionary}
                    : std::vector<Encoding>{Encoding::Plain, Encoding::Rle};
@@ -440,15 +538,15 @@ ColumnMetaData write_column_chunk(const ColumnPlan& plan, const Column& column, 
         meta.dictionary_page_offset = offset_now();
         PageHeader h;
         h.type = PageType::DictionaryPage;
-        h.dictionary = DictionaryPageHeader{plan.dictionary_size, Encoding::Plain};
-        uncompressed += write_page(h, plan.dictionary, out, scratch, compressed);
+        h.dictionary = DictionaryPageHeader{dictionary_size, Encoding::Plain};
+        uncompressed +=
+            write_page(h, texts ? texts->page : plan.dictionary, out, scratch, compressed);
     }
     meta.data_page_offset = offset_now();
 
     const Source source = plan.source;
     const int index_width =
-        dictionary ? bit_width_for(static_cast<uint64_t>(std::max(plan.dictionary_size - 1, 0)))
-                   : 0;
+        dictionary ? bit_width_for(static_cast<uint64_t>(std::max(dictionary_size - 1, 0))) : 0;
     std::vector<uint32_t> levels;
     std::vector<uint8_t> values;
     std::vector<uint32_t> codes;
@@ -470,7 +568,9 @@ ColumnMetaData write_column_chunk(const ColumnPlan& plan, const Column& column, 
             levels.push_back(here ? 1 : 0);
             all_present = all_present && here;
             if (here) {
-                if (dictionary)
+                if (texts)
+                    codes.push_back(texts->codes[row - begin]);
+                else if (dictionary)
                     codes.push_back(static_cast<uint32_t>(column.category_data().codes[row]));
                 else
                     append_plain(source, column, row, values);

@@ -160,7 +160,7 @@ size_t decode_delta_binary_packed(const uint8_t* data, size_t size, std::vector<
     if (total > expected) invalid("DELTA_BINARY_PACKED: more values than the page holds");
     if (total == 0) return static_cast<size_t>(pos - data);
     uint64_t per_miniblock = block_size / miniblocks;
-    out.reserve(out.size() + total);
+    reserve_more(out, total);
     U last = static_cast<U>(first);
     out.push_back(static_cast<T>(last));
     uint64_t remaining = total - 1;
@@ -215,7 +215,7 @@ void decode_delta_length_byte_array(const uint8_t* data, size_t size, size_t cou
     if (count == 0) return;
     std::vector<int32_t> lengths;
     size_t pos = decode_lengths(data, size, count, lengths);
-    out.reserve(out.size() + count);
+    reserve_more(out, count);
     for (size_t i = 0; i < count; ++i) {
         int32_t n = lengths[i];
         if (n < 0 || static_cast<size_t>(n) > size - pos)
@@ -233,7 +233,7 @@ void decode_delta_byte_array(const uint8_t* data, size_t size, size_t count,
     if (prefixes.size() < count) invalid("DELTA_BYTE_ARRAY: not enough prefix lengths");
     std::vector<std::string> suffixes;
     decode_delta_length_byte_array(data + used, size - used, count, suffixes);
-    out.reserve(out.size() + count);
+    reserve_more(out, count);
     std::string previous;
     for (size_t i = 0; i < count; ++i) {
         int32_t prefix = prefixes[i];
@@ -291,12 +291,20 @@ void write_packed(const uint32_t* values, size_t count, int bit_width, std::vect
     size_t start = out.size();
     out.resize(start + groups * static_cast<size_t>(bit_width), 0);
     uint8_t* dst = out.data() + start;
-    uint64_t bit = 0;
-    for (size_t i = 0; i < count; ++i, bit += static_cast<uint64_t>(bit_width)) {
-        uint64_t v = values[i];
-        for (int b = 0; b < bit_width; ++b)
-            if ((v >> b) & 1) dst[(bit + b) >> 3] |= static_cast<uint8_t>(1u << ((bit + b) & 7));
+    // Bits gather in an accumulator and leave it a byte at a time (a width is at most 32).
+    const uint64_t mask = bit_width >= 32 ? 0xffffffffull : (uint64_t{1} << bit_width) - 1;
+    uint64_t pending = 0;
+    int bits = 0;
+    for (size_t i = 0; i < count; ++i) {
+        pending |= (static_cast<uint64_t>(values[i]) & mask) << bits;
+        bits += bit_width;
+        while (bits >= 8) {
+            *dst++ = static_cast<uint8_t>(pending);
+            pending >>= 8;
+            bits -= 8;
+        }
     }
+    if (bits > 0) *dst = static_cast<uint8_t>(pending);
 }
 
 }  // namespace

@@ -2,12 +2,22 @@
 // The value and level encodings of Parquet pages. Every decoder checks the bytes it reads
 // against the size it was given and throws ArrowInvalid when they run out.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace quobel::parquet {
+
+// Room for extra more elements, growing the capacity at least twofold, so that appending page
+// after page copies each value a bounded number of times (an exact reserve per page would
+// copy the whole column again for every page).
+template <class T>
+void reserve_more(std::vector<T>& v, size_t extra) {
+    const size_t needed = v.size() + extra;
+    if (needed > v.capacity()) v.reserve(std::max(needed, 2 * v.capacity()));
+}
 
 // The RLE / bit-packed hybrid: runs of one repeated value and groups of bit-packed values.
 class RleDecoder {

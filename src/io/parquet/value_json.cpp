@@ -8,6 +8,7 @@
 #include "io/parquet/column_convert.h"
 #include "io/parquet/pandas_metadata.h"
 #include "io/parquet/parquet_error.h"
+#include "io/write_checks.h"
 #include "text/number_text.h"
 
 namespace quobel::parquet {
@@ -131,9 +132,12 @@ std::vector<std::string> value_json_texts(PhysicalValues& values, const LeafColu
             return texts_of(std::get<std::vector<double>>(values),
                             [](double x) { return float_json(x); });
         case Id::Text:
-        case Id::Bytes:
             return texts_of(std::get<std::vector<std::string>>(values),
                             [](const std::string& s) { return json_string(s); });
+        case Id::Bytes:
+            return texts_of(std::get<std::vector<std::string>>(values), [](const std::string& s) {
+                return json_string(reads_as_text(s) ? s : hex_text(s));
+            });
         case Id::Date:
             return texts_of(std::get<std::vector<int32_t>>(values),
                             [](int32_t d) { return quoted(date_text(d)); });

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <random>
 
+#include "io/file_access.h"
 #include "io/parquet/column_writer.h"
 #include "io/parquet/metadata.h"
 #include "io/parquet/pandas_metadata.h"
 #include "io/parquet/parquet.h"
 #include "io/parquet/parquet_error.h"
+#include "io/write_checks.h"
 
 namespace quobel {
 
@@ -34,7 +36,7 @@ constexpr size_t kRowGroupRows = size_t{1} << 20;
 // anything fails before that.
 class StagedFile {
   public:
-    explicit StagedFile(std::string target) : target_(std::move(target)) {
+    explicit StagedFile(const std::string& target) : target_(io::resolve_links(target)) {
         namespace fs = std::filesystem;
         fs::path t(target_);
         fs::path dir = t.parent_path();
@@ -87,6 +89,7 @@ class StagedFile {
 
 void write_parquet(const Frame& frame, const std::string& path) {
     using namespace parquet;
+    io::check_frame_text(frame);
     // Decide every column's storage first, so that a column that cannot be written fails
     // before any file is touched.
     std::vector<ColumnPlan> plans;

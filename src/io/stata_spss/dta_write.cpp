@@ -10,7 +10,9 @@
 #include "io/calendar.h"
 #include "io/cell_text.h"
 #include "io/file_access.h"
+#include "io/stata_spss/dta_write_checks.h"
 #include "io/stata_spss/stata_spss.h"
+#include "text/number_text.h"
 
 namespace quobel::io::stata_spss {
 
@@ -48,6 +50,8 @@ Plan plan_for(const Column& column) {
             return plan;
         }
         case Kind::Int64:
+            if (holds_inexact_integers(column)) break;  // saved as text
+            return plan;
         case Kind::Float32:
         case Kind::Float64:
             return plan;
@@ -63,6 +67,14 @@ Plan plan_for(const Column& column) {
             return plan_for(*column.category_data().categories);
         case Kind::Object:
             break;
+    }
+    const bool exact = column.kind() != Kind::Int64 && !holds_inexact_integers(column);
+    if (!exact) {
+        plan.storage = Storage::Str;
+        CellText text(column);
+        for (size_t i = 0; i < column.size(); ++i)
+            plan.width = std::max(plan.width, text.text(i).size());
+        return plan;
     }
     const ObjectData& cells = column.objects();
     bool any_text = false, any_other = false;
@@ -107,21 +119,6 @@ double number_of(const Column& column, const Plan& plan, size_t i) {
     return column.number(i);
 }
 
-bool whole_int32(const Cell& cell, int32_t& out) {
-    double v;
-    if (cell.tag == CellTag::Int)
-        v = static_cast<double>(cell.int_value);
-    else if (cell.tag == CellTag::Float)
-        v = cell.float_value;
-    else if (cell.tag == CellTag::Bool)
-        v = cell.bool_value ? 1 : 0;
-    else
-        return false;
-    if (!(v == std::floor(v)) || v < kLongMin || v > kLongMax) return false;
-    out = static_cast<int32_t>(v);
-    return true;
-}
-
 // 'a' to 'z' for the value ".a" to ".z" of a label of an extended missing value, else 0.
 char missing_code_tag(const Cell& value) {
     const std::string& t = value.text;
@@ -163,14 +160,91 @@ void check(readstat_error_t error, const Output& out) {
     throw UnexpectedError("ReadstatError", readstat_error_message(error));
 }
 
+// The value labels of one variable that a .dta holds (whole numbers of the long range and
+// the tags .a to .z), under the name of its label set: the session's own name for the set when
+// it has one that Stata takes and no other set of that name differs, else the variable's name.
+struct LabelSetChoice {
+    std::string name;
+    std::vector<ValueLabel> entries;
+};
+
+std::string code_text(const Cell& value) {
+    switch (value.tag) {
+        case CellTag::Int:
+            return std::to_string(value.int_value);
+        case CellTag::Float: {
+            const double v = value.float_value;
+            if (v == std::floor(v) && std::fabs(v) < 1e15)
+                return std::to_string(static_cast<int64_t>(v));
+            return text::python_repr(v);
+        }
+        case CellTag::Bool:
+            return value.bool_value ? "1" : "0";
+        case CellTag::Text:
+            return "\"" + value.text + "\"";
+        case CellTag::Missing:
+            break;
+    }
+    return ".";
+}
+
+LabelSetChoice label_set_for(const std::string& variable, const std::vector<ValueLabel>& all,
+                             const char* unlabellable, const LabelSetNames& names,
+                             const std::map<std::string, std::vector<ValueLabel>>& written,
+                             std::vector<std::string>& notes) {
+    LabelSetChoice choice;
+    if (unlabellable) {
+        notes.push_back("(value labels of " + variable + " left out: " + unlabellable + ")");
+        return choice;
+    }
+    std::vector<std::string> left_out;
+    for (const ValueLabel& entry : all) {
+        int32_t key;
+        if (whole_int32(entry.value, key) || missing_code_tag(entry.value))
+            choice.entries.push_back(entry);
+        else
+            left_out.push_back(code_text(entry.value));
+    }
+    if (!left_out.empty()) {
+        std::string codes;
+        for (size_t i = 0; i < left_out.size(); ++i) codes += (i ? ", " : "") + left_out[i];
+        notes.push_back("(value labels of " + variable + " for " + codes +
+                        " left out: a Stata file labels whole numbers from -2,147,483,647 to "
+                        "2,147,483,620)");
+    }
+    auto usable = [&](const std::string& name) {
+        const auto same = written.find(name);
+        return dta_name_problem(name).empty() &&
+               (same == written.end() || same->second == choice.entries);
+    };
+    const auto own = names.find(variable);
+    if (own != names.end() && usable(own->second)) {
+        choice.name = own->second;
+        return choice;
+    }
+    choice.name = variable;
+    for (int n = 2; !usable(choice.name); ++n) choice.name = variable + "_" + std::to_string(n);
+    return choice;
+}
+
 }  // namespace
 
-void write_dta(const Frame& frame, const std::string& path, const VariableLabels& variable_labels,
-               const ValueLabels& value_labels) {
+std::vector<std::string> write_dta(const Frame& frame, const std::string& path,
+                                   const VariableLabels& variable_labels,
+                                   const ValueLabels& value_labels,
+                                   const LabelSetNames& label_set_names) {
     if (frame.nrows() > static_cast<size_t>(INT32_MAX))
         throw UnexpectedError("ReadstatError", "too many observations for a Stata file");
+    check_dta_names(frame, variable_labels, value_labels);
     std::vector<Plan> plans;
-    for (size_t c = 0; c < frame.ncols(); ++c) plans.push_back(plan_for(frame.column(c)));
+    std::vector<std::string> notes;
+    for (size_t c = 0; c < frame.ncols(); ++c) {
+        plans.push_back(plan_for(frame.column(c)));
+        if (holds_inexact_integers(frame.column(c)))
+            notes.push_back("(" + frame.name(c) +
+                            " holds integers beyond 2^53, which a Stata number cannot hold "
+                            "exactly; saved as text)");
+    }
 
     AtomicFile file(path);
     Output out{&file, {}};
@@ -182,11 +256,15 @@ void write_dta(const Frame& frame, const std::string& path, const VariableLabels
     // enough variables for 118) is written as 118, which is otherwise the same format.
     const bool any_strl = std::any_of(plans.begin(), plans.end(),
                                       [](const Plan& p) { return p.storage == Storage::StrL; });
-    const uint8_t release = any_strl && frame.ncols() <= 32767 ? 118 : 119;
+    check_strl_release(frame.ncols(), any_strl);
+    const uint8_t release = any_strl ? 118 : 119;
     check(readstat_writer_set_file_format_version(w, release), out);
 
     std::vector<readstat_variable_t*> variables;
     std::vector<std::vector<readstat_string_ref_t*>> refs(frame.ncols());
+    std::map<std::string, readstat_label_set_t*> label_sets;
+    std::map<std::string, std::vector<ValueLabel>> written_sets;
+
     for (size_t c = 0; c < frame.ncols(); ++c) {
         const std::string& name = frame.name(c);
         const Plan& plan = plans[c];
@@ -203,18 +281,30 @@ void write_dta(const Frame& frame, const std::string& path, const VariableLabels
         if (label != variable_labels.end()) readstat_variable_set_label(v, label->second.c_str());
         if (plan.format) readstat_variable_set_format(v, plan.format);
         auto labels = value_labels.find(name);
-        const bool numeric = plan.storage == Storage::Long || plan.storage == Storage::Double;
-        if (numeric && !plan.format && labels != value_labels.end() && !labels->second.empty()) {
-            readstat_label_set_t* set =
-                readstat_add_label_set(w, READSTAT_TYPE_INT32, name.c_str());
-            for (const ValueLabel& entry : labels->second) {
-                int32_t key;
-                if (whole_int32(entry.value, key))
-                    readstat_label_int32_value(set, key, entry.label.c_str());
-                else if (const char tag = missing_code_tag(entry.value))
-                    readstat_label_tagged_value(set, tag, entry.label.c_str());
+        if (labels != value_labels.end() && !labels->second.empty()) {
+            const bool numeric = plan.storage == Storage::Long || plan.storage == Storage::Double;
+            const LabelSetChoice choice =
+                label_set_for(name, labels->second,
+                              !numeric ? "a Stata file labels the values of numeric variables only"
+                              : plan.format ? "a Stata file labels no date variables"
+                                            : nullptr,
+                              label_set_names, written_sets, notes);
+            if (!choice.entries.empty()) {
+                readstat_label_set_t*& set = label_sets[choice.name];
+                if (!set) {
+                    set = readstat_add_label_set(w, READSTAT_TYPE_INT32, choice.name.c_str());
+                    for (const ValueLabel& entry : choice.entries) {
+                        int32_t key;
+                        if (whole_int32(entry.value, key))
+                            readstat_label_int32_value(set, key, entry.label.c_str());
+                        else
+                            readstat_label_tagged_value(set, missing_code_tag(entry.value),
+                                                        entry.label.c_str());
+                    }
+                    written_sets[choice.name] = choice.entries;
+                }
+                readstat_variable_set_label_set(v, set);
             }
-            readstat_variable_set_label_set(v, set);
         }
         if (plan.storage == Storage::StrL) {
             CellText text(frame.column(c));
@@ -275,6 +365,7 @@ void write_dta(const Frame& frame, const std::string& path, const VariableLabels
     check(readstat_end_writing(w), out);
     writer.reset();
     file.commit();
+    return notes;
 }
 
 }  // namespace quobel::io::stata_spss

@@ -13,12 +13,15 @@
 //
 // Writing (.dta release 119, or 118 for files with strL columns): int8 to int32 and bool as long
 // (double when a value lies outside Stata's long range), int64 and floats as double, texts as str#
-// (strL beyond 2,045 bytes; a missing text is written empty), date-times as %td when every value is
+// (strL beyond 2,045 bytes; a missing text is written empty), int64 columns with values beyond
+// 2^53 as the text of each value, date-times as %td when every value is
 // at midnight and %tc otherwise, other object columns as the text of each value. Each column
 // carries its variable label and, for numeric columns, its value labels with whole-number keys.
 // .a to .z are written as themselves.
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "io/data_file.h"
 
@@ -27,7 +30,14 @@ namespace quobel::io::stata_spss {
 DataFile read_dta(const std::string& path);
 DataFile read_sav(const std::string& path);
 
-void write_dta(const Frame& frame, const std::string& path,
-               const VariableLabels& variable_labels = {}, const ValueLabels& value_labels = {});
+// Variable name to the name of its label set, where the session knows one.
+using LabelSetNames = std::map<std::string, std::string>;
+
+// Writes the file and returns the lines that say what it could not hold as given (a column
+// of integers beyond 2^53 saved as text, value labels left out), each in parentheses.
+std::vector<std::string> write_dta(const Frame& frame, const std::string& path,
+                                   const VariableLabels& variable_labels = {},
+                                   const ValueLabels& value_labels = {},
+                                   const LabelSetNames& label_set_names = {});
 
 }  // namespace quobel::io::stata_spss

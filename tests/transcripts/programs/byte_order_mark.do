@@ -1,0 +1,1 @@
+﻿display "the mark is dropped"
