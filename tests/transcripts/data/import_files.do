@@ -3,11 +3,11 @@
 * early dates with the serials spreadsheets use, which read back as the same dates.
 import delimited fixtures/../io/fixtures/scores.csv.gz
 list
-import delimited using fixtures/../io/fixtures/scores.csv.zip
-import excel fixtures/../io/fixtures/dates_old.xlsx, firstrow
+import delimited using fixtures/../io/fixtures/scores.csv.zip, clear
+import excel fixtures/../io/fixtures/dates_old.xlsx, firstrow clear
 describe
 list
 drop far
 export excel using early.xlsx
-import excel early.xlsx, firstrow
+import excel early.xlsx, firstrow clear
 list
