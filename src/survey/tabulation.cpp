@@ -38,14 +38,73 @@ bool same_level(const Cell& a, const Cell& b) {
     return is_number(a) ? number_of(a) == number_of(b) : a.text == b.text;
 }
 
-// The values of one variable at the design rows (missing where the row does not enter).
-struct Coded {
-    std::vector<Cell> levels;
-    std::vector<int32_t> index;  // per design row: its level, or -1 when it does not enter
+// The values of one variable at the design rows: numbers for a numeric column, cells otherwise.
+struct Values {
+    const Column* column = nullptr;
+    std::vector<int64_t> rows;    // dataset positions of the design rows
+    std::vector<double> numbers;  // numeric columns
+    std::vector<Cell> cells;      // other columns
+    bool missing(size_t i) const {
+        return column->is_numeric() ? std::isnan(numbers[i]) : cells[i].is_missing();
+    }
 };
 
-Coded code_levels(const std::vector<Cell>& values, const std::vector<uint8_t>& inside,
-                  const std::string& name) {
+Values values_at(const Column& column, const DesignFrame& frame) {
+    Values values;
+    values.column = &column;
+    values.rows = frame.rows;
+    if (column.is_numeric()) {
+        const std::vector<double> all = column.to_doubles();
+        values.numbers.resize(frame.size());
+        for (size_t i = 0; i < frame.size(); ++i) values.numbers[i] = all[size_t(frame.rows[i])];
+    } else {
+        values.cells.resize(frame.size());
+        for (size_t i = 0; i < frame.size(); ++i)
+            values.cells[i] = column.cell(size_t(frame.rows[i]));
+    }
+    return values;
+}
+
+// The levels of the entering rows, ascending, and each design row's level (-1: not entering).
+struct Coded {
+    std::vector<Cell> levels;
+    std::vector<int32_t> index;
+};
+
+Coded code_numbers(const Values& values, const std::vector<uint8_t>& inside) {
+    std::vector<double> seen;
+    double last = NAN;
+    for (size_t i = 0; i < inside.size(); ++i) {
+        if (!inside[i] || values.numbers[i] == last) continue;
+        last = values.numbers[i];
+        if (std::find(seen.begin(), seen.end(), last) == seen.end()) {
+            seen.push_back(last);
+            if (seen.size() > 64) {  // many levels: sort and deduplicate the whole column
+                for (size_t k = i; k < inside.size(); ++k)
+                    if (inside[k]) seen.push_back(values.numbers[k]);
+                std::sort(seen.begin(), seen.end());
+                seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+                break;
+            }
+        }
+    }
+    std::sort(seen.begin(), seen.end());
+    Coded coded;
+    coded.index.assign(inside.size(), -1);
+    std::vector<int64_t> first(seen.size(), -1);
+    for (size_t i = 0; i < inside.size(); ++i) {
+        if (!inside[i]) continue;
+        const auto at =
+            int32_t(std::lower_bound(seen.begin(), seen.end(), values.numbers[i]) - seen.begin());
+        coded.index[i] = at;
+        if (first[size_t(at)] < 0) first[size_t(at)] = values.rows[i];
+    }
+    for (int64_t row : first) coded.levels.push_back(values.column->cell(size_t(row)));
+    return coded;
+}
+
+Coded code_cells(const std::vector<Cell>& values, const std::vector<uint8_t>& inside,
+                 const std::string& name) {
     Coded coded;
     bool numbers = false;
     bool texts = false;
@@ -71,10 +130,16 @@ Coded code_levels(const std::vector<Cell>& values, const std::vector<uint8_t>& i
     return coded;
 }
 
-// One ratio per column: sum(w * numerator) / sum(w * denominator) over the entering rows,
-// where numerator k holds at the rows whose code equals numerator_code[k] and its denominator
-// at the rows whose code equals denominator_code[k] (-2: every entering row). A denominator
-// total of 0 gives NaN with zero linearised values.
+Coded code_levels(const Values& values, const std::vector<uint8_t>& inside,
+                  const std::string& name) {
+    return values.column->is_numeric() ? code_numbers(values, inside)
+                                       : code_cells(values.cells, inside, name);
+}
+
+// Ratios of weighted totals with their covariance. Every linearised value of these estimates is
+// a combination of a row's weight and its codes, so its sum over a sampling unit comes from the
+// unit's weighted totals: `numerator` and `denominator` hold one column per estimate (unit
+// totals of its numerator and denominator rows). `divide` false gives the totals themselves.
 struct Family {
     Eigen::VectorXd estimate;
     Eigen::MatrixXd covariance;
@@ -82,69 +147,52 @@ struct Family {
     int64_t singleton_strata = 0;
 };
 
-constexpr int32_t kEveryRow = -2;
-
-Family estimate_family(const DesignFrame& frame, const SurveyDesign& design,
-                       const std::vector<int32_t>& code, const std::vector<int32_t>& numerator,
-                       const std::vector<int32_t>& denominator_code,
-                       const std::vector<int32_t>& denominator, bool divide) {
-    const auto n = Eigen::Index(frame.size());
-    const auto m = Eigen::Index(numerator.size());
-    std::vector<double> num_total(static_cast<size_t>(m), 0.0);
-    std::vector<double> den_total(static_cast<size_t>(m), 0.0);
-    // Weighted totals per numerator code and per denominator code.
-    int32_t largest = 0;
-    for (int32_t c : code) largest = std::max(largest, c);
-    for (int32_t c : denominator_code) largest = std::max(largest, c);
-    std::vector<double> by_code(size_t(largest) + 1, 0.0);
-    std::vector<double> by_den_code(size_t(largest) + 1, 0.0);
-    double everything = 0.0;
-    for (Eigen::Index i = 0; i < n; ++i) {
-        if (code[size_t(i)] < 0) continue;
-        by_code[size_t(code[size_t(i)])] += frame.w[size_t(i)];
-        by_den_code[size_t(denominator_code[size_t(i)])] += frame.w[size_t(i)];
-        everything += frame.w[size_t(i)];
-    }
+Family estimate_family(const DesignFrame& units, const SurveyDesign& design,
+                       const Eigen::MatrixXd& numerator, const Eigen::MatrixXd& denominator,
+                       bool divide) {
+    const Eigen::Index m = numerator.cols();
     Family out;
     out.estimate.resize(m);
-    std::vector<double> ratio(static_cast<size_t>(m), 0.0);
+    Eigen::MatrixXd scores(numerator.rows(), m);
     for (Eigen::Index k = 0; k < m; ++k) {
-        num_total[size_t(k)] = by_code[size_t(numerator[size_t(k)])];
-        den_total[size_t(k)] = denominator[size_t(k)] == kEveryRow
-                                   ? everything
-                                   : by_den_code[size_t(denominator[size_t(k)])];
-        if (divide) {
-            ratio[size_t(k)] =
-                den_total[size_t(k)] > 0 ? num_total[size_t(k)] / den_total[size_t(k)] : NAN;
-        } else {
-            ratio[size_t(k)] = num_total[size_t(k)];
+        const double top = numerator.col(k).sum();
+        if (!divide) {
+            out.estimate(k) = top;
+            scores.col(k) = numerator.col(k);
+            continue;
         }
-        out.estimate(k) = ratio[size_t(k)];
-    }
-    Eigen::MatrixXd scores = Eigen::MatrixXd::Zero(n, m);
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const int32_t c = code[size_t(i)];
-        if (c < 0) continue;
-        const double w = frame.w[size_t(i)];
-        for (Eigen::Index k = 0; k < m; ++k) {
-            const double in_numerator = c == numerator[size_t(k)] ? 1.0 : 0.0;
-            if (!divide) {
-                scores(i, k) = w * in_numerator;
-                continue;
-            }
-            if (!(den_total[size_t(k)] > 0)) continue;
-            const int32_t d = denominator[size_t(k)];
-            const double in_denominator =
-                d == kEveryRow || denominator_code[size_t(i)] == d ? 1.0 : 0.0;
-            scores(i, k) =
-                w * (in_numerator - ratio[size_t(k)] * in_denominator) / den_total[size_t(k)];
+        const double bottom = denominator.col(k).sum();
+        if (!(bottom > 0)) {
+            out.estimate(k) = NAN;
+            scores.col(k).setZero();
+            continue;
         }
+        const double ratio = top / bottom;
+        out.estimate(k) = ratio;
+        scores.col(k) = (numerator.col(k) - ratio * denominator.col(k)) / bottom;
     }
-    const LinearisedVariance v = variance_matrix_from_linearised(frame, scores, design.singleunit);
+    const LinearisedVariance v = variance_matrix_from_linearised(units, scores, design.singleunit);
     out.covariance = v.matrix;
     out.degrees = v.degrees;
     out.singleton_strata = v.singleton_strata;
     return out;
+}
+
+// One design row per sampling unit, in the same strata.
+DesignFrame unit_frame(const DesignFrame& frame) {
+    DesignFrame units;
+    const size_t n = frame.units();
+    units.dataset_rows = n;
+    units.rows.resize(n);
+    units.w.assign(n, 1.0);
+    units.unit.resize(n);
+    for (size_t u = 0; u < n; ++u) {
+        units.rows[u] = int64_t(u);
+        units.unit[u] = int32_t(u);
+    }
+    units.unit_stratum = frame.unit_stratum;
+    units.strata = frame.strata;
+    return units;
 }
 
 Eigen::VectorXd errors_of(const Eigen::MatrixXd& covariance) {
@@ -161,12 +209,6 @@ Eigen::MatrixXd as_matrix(const Eigen::VectorXd& flat, Eigen::Index nr, Eigen::I
     return Eigen::Map<const Eigen::MatrixXd>(flat.data(), nr, nc);
 }
 
-std::vector<Cell> values_at(const Column& column, const DesignFrame& frame) {
-    std::vector<Cell> values(frame.size());
-    for (size_t i = 0; i < frame.size(); ++i) values[i] = column.cell(size_t(frame.rows[i]));
-    return values;
-}
-
 }  // namespace
 
 Tabulation estimate_tabulation(const Frame& df, const SurveyDesign& design,
@@ -174,17 +216,16 @@ Tabulation estimate_tabulation(const Frame& df, const SurveyDesign& design,
                                const std::vector<uint8_t>& subpopulation) {
     const DesignFrame frame = prepare_design(df, design);
     const bool two_way = !column_variable.empty();
-    const std::vector<Cell> row_values = values_at(df.column(row_variable), frame);
-    std::vector<Cell> column_values = two_way
-                                          ? values_at(df.column(column_variable), frame)
-                                          : std::vector<Cell>(frame.size(), Cell::of_text("_all"));
+    const Values row_values = values_at(df.column(row_variable), frame);
+    const Column all(std::vector<std::string>(two_way ? 0 : df.nrows(), "_all"));
+    const Values column_values = values_at(two_way ? df.column(column_variable) : all, frame);
 
     std::vector<uint8_t> inside(frame.size(), 0);
     int64_t observations = 0;
     double population = 0.0;
     for (size_t i = 0; i < frame.size(); ++i) {
         const auto row = size_t(frame.rows[i]);
-        inside[i] = !row_values[i].is_missing() && !column_values[i].is_missing() &&
+        inside[i] = !row_values.missing(i) && !column_values.missing(i) &&
                     (subpopulation.empty() || subpopulation[row]);
         if (!inside[i]) continue;
         ++observations;
@@ -194,54 +235,61 @@ Tabulation estimate_tabulation(const Frame& df, const SurveyDesign& design,
 
     const Coded rows = code_levels(row_values, inside, row_variable);
     const Coded columns = code_levels(column_values, inside, two_way ? column_variable : "_all");
-    const auto nr = int32_t(rows.levels.size());
-    const auto nc = int32_t(columns.levels.size());
-    // Codes per design row: the cell (rows fastest), the row level, the column level.
-    std::vector<int32_t> cell(frame.size(), -1);
-    for (size_t i = 0; i < frame.size(); ++i)
-        if (inside[i]) cell[i] = columns.index[i] * nr + rows.index[i];
+    const auto nr = Eigen::Index(rows.levels.size());
+    const auto nc = Eigen::Index(columns.levels.size());
+    const Eigen::Index cells = nr * nc;
 
-    std::vector<int32_t> cells, every, cell_row, cell_column, row_ids, column_ids;
-    for (int32_t j = 0; j < nc; ++j)
-        for (int32_t i = 0; i < nr; ++i) {
-            cells.push_back(j * nr + i);
-            cell_row.push_back(i);
-            cell_column.push_back(j);
-            every.push_back(kEveryRow);
+    // Weighted totals per sampling unit: of each cell (rows fastest), each row level, each
+    // column level and every entering row.
+    const DesignFrame units = unit_frame(frame);
+    const auto nu = Eigen::Index(frame.units());
+    Eigen::MatrixXd unit_cell = Eigen::MatrixXd::Zero(nu, cells);
+    for (size_t i = 0; i < frame.size(); ++i)
+        if (inside[i])
+            unit_cell(frame.unit[i], columns.index[i] * nr + rows.index[i]) += frame.w[i];
+    Eigen::MatrixXd unit_row = Eigen::MatrixXd::Zero(nu, nr);
+    Eigen::MatrixXd unit_column = Eigen::MatrixXd::Zero(nu, nc);
+    for (Eigen::Index j = 0; j < nc; ++j)
+        for (Eigen::Index i = 0; i < nr; ++i) {
+            unit_row.col(i) += unit_cell.col(j * nr + i);
+            unit_column.col(j) += unit_cell.col(j * nr + i);
         }
-    for (int32_t i = 0; i < nr; ++i) row_ids.push_back(i);
-    for (int32_t j = 0; j < nc; ++j) column_ids.push_back(j);
+    const Eigen::VectorXd unit_all = unit_row.rowwise().sum();
+    // The denominators of each cell's row share, column share and cell share.
+    Eigen::MatrixXd cell_row(nu, cells), cell_column(nu, cells), cell_all(nu, cells);
+    for (Eigen::Index j = 0; j < nc; ++j)
+        for (Eigen::Index i = 0; i < nr; ++i) {
+            cell_row.col(j * nr + i) = unit_row.col(i);
+            cell_column.col(j * nr + i) = unit_column.col(j);
+            cell_all.col(j * nr + i) = unit_all;
+        }
 
     Tabulation out;
     out.row_levels = rows.levels;
     out.column_levels = columns.levels;
-    const Family proportion = estimate_family(frame, design, cell, cells, rows.index, every, true);
+    const Family proportion = estimate_family(units, design, unit_cell, cell_all, true);
     handle_singletons(proportion.singleton_strata, design);
     out.degrees = proportion.degrees;
     out.proportion = as_matrix(proportion.estimate, nr, nc);
     out.proportion_se = as_matrix(errors_of(proportion.covariance), nr, nc);
 
-    const std::vector<int32_t> every_row(size_t(nr), kEveryRow);
-    const std::vector<int32_t> every_column(size_t(nc), kEveryRow);
     const Family row_margin =
-        estimate_family(frame, design, rows.index, row_ids, rows.index, every_row, true);
+        estimate_family(units, design, unit_row, unit_all.replicate(1, nr), true);
     out.row_margin = row_margin.estimate;
     out.row_margin_se = errors_of(row_margin.covariance);
-    const Family column_margin = estimate_family(frame, design, columns.index, column_ids,
-                                                 columns.index, every_column, true);
+    const Family column_margin =
+        estimate_family(units, design, unit_column, unit_all.replicate(1, nc), true);
     out.column_margin = column_margin.estimate;
     out.column_margin_se = errors_of(column_margin.covariance);
 
-    const Family row_share =
-        estimate_family(frame, design, cell, cells, rows.index, cell_row, true);
+    const Family row_share = estimate_family(units, design, unit_cell, cell_row, true);
     out.row_share = as_matrix(row_share.estimate, nr, nc);
     out.row_share_se = as_matrix(errors_of(row_share.covariance), nr, nc);
-    const Family column_share =
-        estimate_family(frame, design, cell, cells, columns.index, cell_column, true);
+    const Family column_share = estimate_family(units, design, unit_cell, cell_column, true);
     out.column_share = as_matrix(column_share.estimate, nr, nc);
     out.column_share_se = as_matrix(errors_of(column_share.covariance), nr, nc);
 
-    const Family total = estimate_family(frame, design, cell, cells, rows.index, every, false);
+    const Family total = estimate_family(units, design, unit_cell, cell_all, false);
     out.total = as_matrix(total.estimate, nr, nc);
     out.total_se = as_matrix(errors_of(total.covariance), nr, nc);
 
