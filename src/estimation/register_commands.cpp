@@ -1,6 +1,9 @@
 #include "estimation/register_commands.h"
 
 #include "estimation/correlate.h"
+#include "estimation/likelihood/likelihood_models.h"
+#include "estimation/likelihood/mlogit.h"
+#include "estimation/likelihood/ordered_models.h"
 #include "estimation/mean.h"
 #include "estimation/regress.h"
 #include "estimation/summarize.h"
@@ -23,6 +26,13 @@ void register_commands(Registry& registry) {
     registry.register_command("tabulate", do_tabulate, 3);
     registry.register_command("correlate", do_correlate, 3);
     registry.register_command("pwcorr", do_pwcorr, 6);
+    registry.register_command("logit", do_logit, 5);
+    registry.register_command("probit", do_probit, 6);
+    registry.register_command("poisson", do_poisson, 7);
+    registry.register_command("nbreg", do_nbreg, 5);
+    registry.register_command("ologit", do_ologit, 6);
+    registry.register_command("oprobit", do_oprobit, 7);
+    registry.register_command("mlogit", do_mlogit, 6);
     registry.register_command("ttest", do_ttest, 5);
     registry.register_command("mean", do_mean, 4);
     registry.register_command("total", do_total, 5);
