@@ -104,16 +104,6 @@ std::string _pandas_guards(const Node& node, const std::string& frame) {
     return guards;
 }
 
-namespace {
-
-// is.na() is TRUE or FALSE, never NA: its leaf needs no guard.
-std::string leaf_guards(const Node& node, const std::string& frame) {
-    if (node.type == Node::Type::Call && static_cast<const Call&>(node).name == "is.na") return "";
-    return _pandas_guards(node, frame);
-}
-
-}  // namespace
-
 std::string pandas_definitely_true(const Node& node, const std::string& frame) {
     if (binary_with(node, "&", "&&")) {
         const auto& binary = static_cast<const Binary&>(node);
@@ -127,7 +117,7 @@ std::string pandas_definitely_true(const Node& node, const std::string& frame) {
     }
     if (is_not(node))
         return pandas_definitely_false(*static_cast<const Unary&>(node).operand, frame);
-    return "(" + pandas_expression(node, frame) + leaf_guards(node, frame) + ")";
+    return "(" + pandas_expression(node, frame) + _pandas_guards(node, frame) + ")";
 }
 
 std::string pandas_definitely_false(const Node& node, const std::string& frame) {
@@ -143,7 +133,7 @@ std::string pandas_definitely_false(const Node& node, const std::string& frame) 
     }
     if (is_not(node))
         return pandas_definitely_true(*static_cast<const Unary&>(node).operand, frame);
-    return "(~(" + pandas_expression(node, frame) + ")" + leaf_guards(node, frame) + ")";
+    return "(~(" + pandas_expression(node, frame) + ")" + _pandas_guards(node, frame) + ")";
 }
 
 }  // namespace quobel::rlang

@@ -115,9 +115,9 @@ void render_summarise(const Call& step, std::vector<std::string>& grouped,
             // collapse (count) counts the non-missing values of a variable; a column of ones
             // counts the rows.
             counts_rows = true;
-            pieces.push_back("(count) " + name + " = _one");
+            pieces.push_back("(count) " + name + "=_one");
         } else if (uses[*summary.column] > 1) {
-            pieces.push_back("(" + summary.statistic + ") " + name + " = " + *summary.column);
+            pieces.push_back("(" + summary.statistic + ") " + name + "=" + *summary.column);
         } else {
             pieces.push_back("(" + summary.statistic + ") " + *summary.column);
             if (name != *summary.column)

@@ -151,10 +151,10 @@ TEST(StataLines, RenderEachVerb) {
          "!missing(age), \"young\", \"\"))"},
         {"df %>% mutate(x = x * 2)", "replace x = (x * 2)"},
         {"df %>% group_by(sector) %>% summarise(m = mean(mpce, na.rm = TRUE), n = n())",
-         "generate _one = 1\ncollapse (mean) mpce (count) n = _one, by(sector)\n"
+         "generate _one = 1\ncollapse (mean) mpce (count) n=_one, by(sector)\n"
          "rename mpce m"},
         {"df %>% summarise(lo = min(x, na.rm = TRUE), hi = max(x, na.rm = TRUE))",
-         "collapse (min) lo = x (max) hi = x"},
+         "collapse (min) lo=x (max) hi=x"},
         {"df %>% summarise(mpce = mean(mpce, na.rm = TRUE))", "collapse (mean) mpce"},
         {"df %>% group_by(a) %>% summarise(m = mean(x, na.rm = TRUE)) %>% "
          "summarise(t = sum(m, na.rm = TRUE))",
