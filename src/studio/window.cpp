@@ -31,6 +31,7 @@
 #include "session/version.h"
 #include "studio/command_line.h"
 #include "studio/highlighter.h"
+#include "studio/maker.h"
 #include "text/number_text.h"
 #include "text/pystring.h"
 
@@ -114,7 +115,43 @@ StudioWindow::StudioWindow(std::unique_ptr<controller::Studio> given)
           shortcut_key + "+O.\n\n");
 }
 
-StudioWindow::~StudioWindow() = default;
+StudioWindow::~StudioWindow() {
+    // A quit during the fetch must not destroy a running thread: abort the request and wait.
+    if (fetcher) fetcher->stop();
+}
+
+void StudioWindow::check_for_notices() {
+    if (!notices_enabled()) return;
+    fetcher = new NoticeFetcher(this);
+    connect(fetcher, &NoticeFetcher::arrived, this, &StudioWindow::show_notices);
+    fetcher->start();
+}
+
+void StudioWindow::show_notices(const QList<Notice>& items) {
+    const std::set<std::string> closed = dismissed();
+    for (const Notice& notice : items)
+        if (!closed.count(notice.id)) notice_area->addWidget(new NoticeBar(notice));
+}
+
+void StudioWindow::request_feature() {
+    FeatureRequestDialog dialog(this);
+    dialogs->run(dialog);
+}
+
+QString StudioWindow::about_text() const {
+    const QString web = web_address().toHtmlEscaped();
+    return "<b>quobel " + from_std(full_version()) +
+           "</b><br><br>Stata syntax, C++ engine.<br>Its own data frame and models, and a "
+           "linearised survey estimator.<br><br>Checked against R, never against Stata -- see "
+           "docs/semantics.md for where the two differ.<br><br>Built on Qt, Eigen, Boost.Math, "
+           "ReadStat, CPython with pandas for Python mode, and D3. THIRD-PARTY-NOTICES.md, "
+           "beside this program, lists what it uses and under what terms.<br><br><a href=\"" +
+           web + "\">" + web + "</a> &middot; " + support_email().toHtmlEscaped();
+}
+
+void StudioWindow::about() {
+    dialogs->about(this, "About quobel", about_text());
+}
 
 void StudioWindow::build_panes() {
     history_list = new QListWidget;

@@ -11,6 +11,8 @@
 #include <optional>
 
 #include "controller/studio.h"
+#include "studio/dialogs.h"
+#include "studio/feedback.h"
 #include "studio/theme.h"
 
 class QFrame;
@@ -69,6 +71,16 @@ class StudioWindow : public QMainWindow {
     // Paints the window in the palette the system setting calls for.
     void apply_theme();
 
+    // Starts the one notice fetch of this run, unless notices are switched off. Start-up calls
+    // it once the window is shown; building a window never reaches the network.
+    void check_for_notices();
+    // A bar in notice_area for each notice that was not dismissed, in the order given.
+    void show_notices(const QList<Notice>& items);
+    void request_feature();
+    void about();
+    // The About box's rich text.
+    QString about_text() const;
+
     std::unique_ptr<controller::Studio> studio;
     QListWidget* history_list = nullptr;
     QTableWidget* variable_table = nullptr;
@@ -85,6 +97,9 @@ class StudioWindow : public QMainWindow {
     QStatusBar* status = nullptr;
     QLabel* state_label = nullptr;
     Palette tokens;
+    // The notice fetch, once started; stopped and waited for when the window goes.
+    NoticeFetcher* fetcher = nullptr;
+    std::unique_ptr<Dialogs> dialogs = std::make_unique<Dialogs>();
 
   private:
     void build_panes();
