@@ -174,7 +174,7 @@ NodePtr Parser::primary() {
     }
     if (token.kind == "NAME") {
         Token name = take();
-        std::string text = std::move(name.text);
+        std::string& text = name.text;
         if (text == "TRUE" || text == "T") return std::make_unique<Const>(true);
         if (text == "FALSE" || text == "F") return std::make_unique<Const>(false);
         if (text == "NA" || text == "NULL") return std::make_unique<Const>(Missing{});

@@ -1,8 +1,10 @@
 #include "studio/window.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -11,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSplitter>
@@ -22,8 +26,10 @@
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "lang/program.h"
@@ -63,6 +69,14 @@ struct WaitCursor {
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
+
+// The platform's Save As keys less Ctrl+Shift+S, which Save Data As... carries: Qt fires
+// neither action of a key two actions share.
+QList<QKeySequence> save_as_keys() {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::SaveAs);
+    keys.removeAll(QKeySequence("Ctrl+Shift+S"));
+    return keys;
+}
 
 // What Results shows for a failure that escaped the controller.
 QString escaped_failure_text(const std::exception& error) {
@@ -105,6 +119,8 @@ StudioWindow::StudioWindow(std::unique_ptr<controller::Studio> given)
     setWindowTitle(WINDOW_TITLE);
     resize(1180, 760);
     build_panes();
+    build_menus();
+    build_toolbar();
     apply_theme();
     follow_system_theme();
     refresh_state();
@@ -369,6 +385,189 @@ void StudioWindow::follow_system_theme() {
 QColor StudioWindow::token(const char* name) const {
     return QColor(from_std(colour_of(tokens, name).value_or("")));
 }
+
+void StudioWindow::build_menus() {
+    using Slot = std::function<void()>;
+    auto action = [this](const QString& text, Slot slot, const QString& shortcut = QString(),
+                         std::optional<QKeySequence::StandardKey> standard = std::nullopt) {
+        auto* made = new QAction(text, this);
+        if (standard)
+            made->setShortcut(*standard);
+        else if (!shortcut.isEmpty())
+            made->setShortcut(QKeySequence(shortcut));
+        connect(made, &QAction::triggered, this, [slot = std::move(slot)] { slot(); });
+        return made;
+    };
+    QMenuBar* bar = menuBar();
+    bar->setNativeMenuBar(false);
+
+    QMenu* file = bar->addMenu("&File");
+    file->addAction(action(
+        "New Do-file", [this] { new_dofile(); }, {}, QKeySequence::New));
+    file->addAction(action(
+        "Open Do-file...", [this] { open_dofile(); }, {}, QKeySequence::Open));
+    file->addAction(action(
+        "Save Do-file", [this] { save_dofile(); }, {}, QKeySequence::Save));
+    QAction* save_as = action("Save Do-file As...", [this] { save_dofile_as(); });
+    save_as->setShortcuts(save_as_keys());
+    file->addAction(save_as);
+    file->addSeparator();
+    file->addAction(action(
+        "Open Data...", [this] { open_data(); }, "Ctrl+Shift+O"));
+    file->addAction(action(
+        "Save Data As...", [this] { save_data(); }, "Ctrl+Shift+S"));
+    file->addSeparator();
+    file->addAction(action("Change Working Directory...", [this] { change_directory(); }));
+    file->addSeparator();
+    file->addAction(action(
+        "Quit", [this] { close(); }, {}, QKeySequence::Quit));
+
+    QMenu* edit = bar->addMenu("&Edit");
+    edit->addAction(action("Copy Results", [this] { copy_results(); }));
+    edit->addAction(action("Clear Results", [this] { clear_results(); }));
+
+    QMenu* run = bar->addMenu("&Run");
+    run->addAction(action(
+        "Run Do-file", [this] { run_dofile(); }, "Ctrl+Shift+D"));
+    run->addAction(action(
+        "Run Selection", [this] { run_selection(); }, "Ctrl+Return"));
+
+    for (const auto& menu : controller::MENUS)
+        build_spec_menu(bar->addMenu(from_std(menu.title)), menu.entries);
+
+    QMenu* data_menu = nullptr;
+    for (QAction* top : bar->actions())
+        if (top->text() == "&Data" && top->menu()) {
+            data_menu = top->menu();
+            break;
+        }
+    data_action = action(
+        "Open Data in a separate window", [this] { toggle_data_window(); }, "Ctrl+Shift+B");
+    if (data_menu) {
+        data_menu->addSeparator();
+        data_menu->addAction(data_action);
+    } else {
+        addAction(data_action);
+    }
+    addAction(action(
+        "Browse Data", [this] { browse_data(); }, "Ctrl+B"));
+
+    QMenu* help = bar->addMenu("&Help");
+    help->addAction(action(
+        "Manual", [this] { run_command("manual"); }, {}, QKeySequence::HelpContents));
+    help->addAction(action("Chart Gallery", [this] { run_command("manual charts"); }));
+    help->addSeparator();
+    help->addAction(action("Commands", [this] { run_command("help"); }));
+    help->addSeparator();
+    help->addAction(action("Request a Feature...", [this] { request_feature(); }));
+    // The stored notices setting joins this toggle with the notices service.
+    notices_action = new QAction("Show Notices from the Author", this);
+    notices_action->setCheckable(true);
+    notices_action->setChecked(true);
+    help->addAction(notices_action);
+    help->addSeparator();
+    help->addAction(action("About", [this] { about(); }));
+}
+
+void StudioWindow::build_spec_menu(QMenu* menu, const std::vector<controller::Entry>& entries) {
+    using Shape = controller::Entry::Shape;
+    for (const auto& entry : entries) {
+        const QString title = from_std(entry.title);
+        const QString command = from_std(entry.command);
+        switch (entry.shape) {
+            case Shape::Separator:
+                menu->addSeparator();
+                break;
+            case Shape::Submenu:
+                build_spec_menu(menu->addMenu(title), entry.entries);
+                break;
+            case Shape::Immediate:
+                menu->addAction(title, this, [this, command] { run_command(command); });
+                break;
+            case Shape::Dialog:
+                menu->addAction(title, this, [this, title, command, fields = entry.fields] {
+                    open_dialog(title, command, fields);
+                });
+                break;
+        }
+    }
+}
+
+void StudioWindow::open_dialog(const QString& title, const QString& command,
+                               std::shared_ptr<const controller::FieldList> fields) {
+    QStringList names;
+    for (const auto& row : studio->variables()) names << from_std(row.name);
+    if (const auto line = dialogs->command(this, title, command, std::move(fields), names))
+        run_command(*line);
+}
+
+void StudioWindow::build_toolbar() {
+    QToolBar* bar = addToolBar("Run");
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    run_action = new QAction(QString::fromUtf8("\u25b6  Run"), this);
+    run_action->setToolTip("Run the whole do-file");
+    connect(run_action, &QAction::triggered, this, &StudioWindow::run_dofile);
+    run_selection_action = new QAction("Run selection", this);
+    run_selection_action->setToolTip("Run the selected lines, or the line the cursor is on");
+    connect(run_selection_action, &QAction::triggered, this, &StudioWindow::run_selection);
+    bar->addAction(run_action);
+    bar->addAction(run_selection_action);
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int) { refresh_run_buttons(); });
+    refresh_run_buttons();
+}
+
+void StudioWindow::refresh_run_buttons() {
+    const bool editing = current_editor() != nullptr;
+    run_action->setEnabled(editing);
+    run_selection_action->setEnabled(editing);
+}
+
+DoFileEditor* StudioWindow::current_editor() const {
+    return nullptr;
+}
+
+void StudioWindow::new_dofile() {}
+void StudioWindow::open_dofile() {}
+void StudioWindow::save_dofile() {}
+void StudioWindow::save_dofile_as() {}
+
+void StudioWindow::run_dofile() {
+    if (!current_editor()) status->showMessage("no do-file open", 4000);
+}
+
+void StudioWindow::run_selection() {}
+
+void StudioWindow::open_data() {
+    run_on_path(dialogs->open_file(
+                    this, "Open data", QDir::currentPath(),
+                    "Stata (*.dta);;CSV (*.csv);;SPSS (*.sav);;Parquet (*.parquet);;All files (*)"),
+                "use \"", "\", clear");
+}
+
+void StudioWindow::save_data() {
+    run_on_path(
+        dialogs->save_file(this, "Save data", QDir::currentPath(), "Stata (*.dta);;CSV (*.csv)"),
+        "save \"", "\", replace");
+}
+
+void StudioWindow::change_directory() {
+    run_on_path(dialogs->folder(this, "Change working directory", QDir::currentPath()), "cd \"",
+                "\"");
+}
+
+void StudioWindow::run_on_path(const QString& path, const QString& before, const QString& after) {
+    if (path.isEmpty()) return;
+    // A quote or line break would end the command early; $ and ` would be read as macros.
+    for (QChar refused : {QChar('"'), QChar('\n'), QChar('\r'), QChar('$'), QChar('`')})
+        if (path.contains(refused)) return;
+    run_command(before + path + after);
+}
+
+void StudioWindow::toggle_data_window() {}
+void StudioWindow::browse_data() {}
+void StudioWindow::request_feature() {}
+void StudioWindow::about() {}
 
 int run_studio(int argc, char** argv) {
     QApplication application(argc, argv);

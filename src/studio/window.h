@@ -10,14 +10,18 @@
 #include <memory>
 #include <optional>
 
+#include "controller/menus.h"
 #include "controller/studio.h"
+#include "studio/dialogs.h"
 #include "studio/theme.h"
 
 class QFrame;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QMenu;
 class QPlainTextEdit;
 class QStatusBar;
 class QTabWidget;
@@ -29,6 +33,7 @@ class QVBoxLayout;
 namespace quobel::studio {
 
 class CommandLine;
+class DoFileEditor;
 
 inline constexpr const char* WINDOW_TITLE = "Quobel";
 // The most lines the Results pane keeps.
@@ -69,6 +74,35 @@ class StudioWindow : public QMainWindow {
     // Paints the window in the palette the system setting calls for.
     void apply_theme();
 
+    // Fills a menu from entries of the command menus, submenus and all.
+    void build_spec_menu(QMenu* menu, const std::vector<controller::Entry>& entries);
+    // Asks for a command's arguments in its dialog, then runs the line built.
+    void open_dialog(const QString& title, const QString& command,
+                     std::shared_ptr<const controller::FieldList> fields);
+    // The two toolbar actions are on only while a do-file is in front.
+    void refresh_run_buttons();
+    // The do-file editor in front, or none.
+    DoFileEditor* current_editor() const;
+
+    void new_dofile();
+    void open_dofile();
+    void save_dofile();
+    void save_dofile_as();
+    void run_dofile();
+    void run_selection();
+
+    // The data and folder actions: ask for a path, then run use, save or cd with it.
+    void open_data();
+    void save_data();
+    void change_directory();
+
+    // The data browser's own window and the read-only browser (the data browser fills these).
+    void toggle_data_window();
+    void browse_data();
+    // The feature-request dialog and the About box (the notices service fills these).
+    void request_feature();
+    void about();
+
     std::unique_ptr<controller::Studio> studio;
     QListWidget* history_list = nullptr;
     QTableWidget* variable_table = nullptr;
@@ -85,9 +119,20 @@ class StudioWindow : public QMainWindow {
     QStatusBar* status = nullptr;
     QLabel* state_label = nullptr;
     Palette tokens;
+    QAction* data_action = nullptr;
+    QAction* run_action = nullptr;
+    QAction* run_selection_action = nullptr;
+    QAction* notices_action = nullptr;
+    // Where the window's modal questions go; tests put their own answers here.
+    std::unique_ptr<Dialogs> dialogs = std::make_unique<Dialogs>();
 
   private:
     void build_panes();
+    void build_menus();
+    void build_toolbar();
+    // Runs a data or folder command on a path a dialog returned; refuses a path the command
+    // language would read differently.
+    void run_on_path(const QString& path, const QString& before, const QString& after);
     void follow_system_theme();
     QColor token(const char* name) const;
 };
