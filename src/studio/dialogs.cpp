@@ -20,6 +20,16 @@ QString Dialogs::folder(QWidget* parent, const QString& title, const QString& st
     return QFileDialog::getExistingDirectory(parent, title, start);
 }
 
+QMessageBox::StandardButton Dialogs::question(QWidget* parent, const QString& title,
+                                              const QString& text) {
+    return QMessageBox::question(parent, title, text,
+                                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+}
+
+void Dialogs::warning(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::warning(parent, title, text);
+}
+
 std::optional<QString> Dialogs::command(QWidget* parent, const QString& title,
                                         const QString& command,
                                         std::shared_ptr<const controller::FieldList> fields,

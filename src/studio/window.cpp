@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -36,6 +37,7 @@
 #include "session/error_report.h"
 #include "session/version.h"
 #include "studio/command_line.h"
+#include "studio/dofile_editor.h"
 #include "studio/highlighter.h"
 #include "text/number_text.h"
 #include "text/pystring.h"
@@ -179,6 +181,7 @@ void StudioWindow::build_panes() {
 
     tabs = new QTabWidget;
     tabs->setTabsClosable(true);
+    connect(tabs, &QTabWidget::tabCloseRequested, this, &StudioWindow::close_tab);
 
     data_pane = new QWidget;
     auto* data_layout = new QVBoxLayout(data_pane);
@@ -373,6 +376,9 @@ void StudioWindow::apply_theme() {
     setStyleSheet(from_std(stylesheet(tokens)));
     set_palette(tokens);
     recolour_results();
+    for (int index = 0; index < tabs->count(); ++index)
+        if (auto* pane = qobject_cast<DoFilePane*>(tabs->widget(index)))
+            pane->editor->highlighter->restyle();
 }
 
 void StudioWindow::follow_system_theme() {
@@ -524,19 +530,143 @@ void StudioWindow::refresh_run_buttons() {
 }
 
 DoFileEditor* StudioWindow::current_editor() const {
+    if (auto* pane = qobject_cast<DoFilePane*>(tabs->currentWidget())) return pane->editor;
     return nullptr;
 }
 
-void StudioWindow::new_dofile() {}
-void StudioWindow::open_dofile() {}
-void StudioWindow::save_dofile() {}
-void StudioWindow::save_dofile_as() {}
-
-void StudioWindow::run_dofile() {
-    if (!current_editor()) status->showMessage("no do-file open", 4000);
+void StudioWindow::add_editor(DoFileEditor* editor) {
+    const int index = tabs->addTab(new DoFilePane(editor, this), editor->name());
+    tabs->setCurrentIndex(index);
+    refresh_run_buttons();
+    connect(editor->document(), &QTextDocument::modificationChanged, editor,
+            [this, editor](bool changed) { mark_tab(editor, changed); });
+    editor->setFocus();
 }
 
-void StudioWindow::run_selection() {}
+void StudioWindow::mark_tab(DoFileEditor* editor, bool changed) {
+    const int index = tabs->indexOf(editor->pane);
+    if (index >= 0) tabs->setTabText(index, editor->name() + (changed ? " *" : ""));
+}
+
+DoFileEditor* StudioWindow::editor_for(const QString& path) {
+    try {
+        return new DoFileEditor(path);
+    } catch (const std::exception& error) {
+        dialogs->warning(this, "Cannot open do-file", QString::fromUtf8(error.what()));
+        return nullptr;
+    }
+}
+
+void StudioWindow::new_dofile() {
+    add_editor(new DoFileEditor);
+}
+
+void StudioWindow::open_dofile() {
+    const QString path = dialogs->open_file(this, "Open do-file", QDir::currentPath(),
+                                            "Do-files (*.do);;All files (*)");
+    if (path.isEmpty()) return;
+    if (DoFileEditor* editor = editor_for(path)) add_editor(editor);
+}
+
+bool StudioWindow::save_editor(DoFileEditor* editor, const std::optional<QString>& path) {
+    try {
+        editor->save(path);
+    } catch (const std::exception& error) {
+        dialogs->warning(this, "Cannot save do-file", QString::fromUtf8(error.what()));
+        return false;
+    }
+    mark_tab(editor, false);
+    status->showMessage("saved " + editor->path.value_or(QString()), 4000);
+    return true;
+}
+
+bool StudioWindow::save_current() {
+    DoFileEditor* editor = current_editor();
+    if (!editor) return false;
+    if (!editor->path || editor->path->isEmpty()) return save_current_as();
+    return save_editor(editor, std::nullopt);
+}
+
+bool StudioWindow::save_current_as() {
+    DoFileEditor* editor = current_editor();
+    if (!editor) return false;
+    const QString proposal = QDir(QDir::currentPath()).filePath(editor->name());
+    const QString path =
+        dialogs->save_file(this, "Save do-file", proposal, "Do-files (*.do);;All files (*)");
+    if (path.isEmpty()) return false;
+    return save_editor(editor, path);
+}
+
+void StudioWindow::save_dofile() {
+    save_current();
+}
+
+void StudioWindow::save_dofile_as() {
+    save_current_as();
+}
+
+void StudioWindow::close_tab(int index) {
+    auto* pane = qobject_cast<DoFilePane*>(tabs->widget(index));
+    if (!pane) return;
+    if (pane->editor->document()->isModified()) {
+        const auto answer =
+            dialogs->question(this, "Save changes?",
+                              pane->editor->name() + " has unsaved changes. Save before closing?");
+        if (answer == QMessageBox::Cancel) return;
+        if (answer == QMessageBox::Save) {
+            tabs->setCurrentIndex(index);
+            // Unsaved text is never dropped: a cancelled dialog or a failed write keeps the tab.
+            if (!save_current() || pane->editor->document()->isModified()) return;
+        }
+    }
+    tabs->removeTab(tabs->indexOf(pane));
+    pane->deleteLater();
+}
+
+void StudioWindow::closeEvent(QCloseEvent* event) {
+    for (int index = tabs->count() - 1; index >= 0; --index) {
+        auto* pane = qobject_cast<DoFilePane*>(tabs->widget(index));
+        if (!pane || !pane->editor->document()->isModified()) continue;
+        const auto answer =
+            dialogs->question(this, "Save changes?",
+                              pane->editor->name() + " has unsaved changes. Save before leaving?");
+        if (answer == QMessageBox::Discard) continue;
+        if (answer == QMessageBox::Save) {
+            tabs->setCurrentIndex(index);
+            if (save_current() && !pane->editor->document()->isModified()) continue;
+        }
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void StudioWindow::run_dofile() {
+    DoFileEditor* editor = current_editor();
+    if (!editor) {
+        status->showMessage("no do-file open", 4000);
+        return;
+    }
+    run_text(editor->toPlainText(), editor->name());
+}
+
+void StudioWindow::run_selection() {
+    DoFileEditor* editor = current_editor();
+    if (!editor) return;
+    const QString text = editor->selected_or_current_line();
+    if (text::py_strip(to_std(text)).empty()) return;
+    if (!editor->textCursor().hasSelection()) editor->advance_one_line();
+    run_text(text, std::nullopt);
+}
+
+void StudioWindow::open_path(const QString& path) {
+    if (path.isEmpty() || !QFileInfo::exists(path)) return;
+    if (path.endsWith(".do", Qt::CaseInsensitive)) {
+        if (DoFileEditor* editor = editor_for(path)) add_editor(editor);
+        return;
+    }
+    run_on_path(path, "use \"", "\", clear");
+}
 
 void StudioWindow::open_data() {
     run_on_path(dialogs->open_file(

@@ -17,6 +17,7 @@
 
 class QFrame;
 class QAction;
+class QCloseEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -84,6 +85,12 @@ class StudioWindow : public QMainWindow {
     // The do-file editor in front, or none.
     DoFileEditor* current_editor() const;
 
+    // Opens a file of any kind: a .do file into a tab, anything else as data through use.
+    void open_path(const QString& path);
+    void add_editor(DoFileEditor* editor);
+    void mark_tab(DoFileEditor* editor, bool changed);
+    void close_tab(int index);
+
     void new_dofile();
     void open_dofile();
     void save_dofile();
@@ -126,8 +133,18 @@ class StudioWindow : public QMainWindow {
     // Where the window's modal questions go; tests put their own answers here.
     std::unique_ptr<Dialogs> dialogs = std::make_unique<Dialogs>();
 
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     void build_panes();
+    // Makes an editor for a file; a failure is shown in a warning box and gives none.
+    DoFileEditor* editor_for(const QString& path);
+    // Saves the editor in front as the menu does; true when it is left unmodified.
+    bool save_current();
+    bool save_current_as();
+    // Saves one editor, to `path` when given; a failed write is shown and gives false.
+    bool save_editor(DoFileEditor* editor, const std::optional<QString>& path);
     void build_menus();
     void build_toolbar();
     // Runs a data or folder command on a path a dialog returned; refuses a path the command
