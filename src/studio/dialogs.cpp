@@ -1,42 +1,41 @@
 #include "studio/dialogs.h"
 
+#include <QDialog>
 #include <QFileDialog>
-
-#include "studio/command_dialog.h"
 
 namespace quobel::studio {
 
-QString Dialogs::open_file(QWidget* parent, const QString& title, const QString& folder,
-                           const QString& filters) {
-    return QFileDialog::getOpenFileName(parent, title, folder, filters);
+QString Dialogs::open_file(QWidget* parent, const QString& caption, const QString& folder,
+                           const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
-QString Dialogs::save_file(QWidget* parent, const QString& title, const QString& folder,
-                           const QString& filters) {
-    return QFileDialog::getSaveFileName(parent, title, folder, filters);
-}
-
-QString Dialogs::folder(QWidget* parent, const QString& title, const QString& start) {
-    return QFileDialog::getExistingDirectory(parent, title, start);
+QString Dialogs::save_file(QWidget* parent, const QString& caption, const QString& folder,
+                           const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
 }
 
 QMessageBox::StandardButton Dialogs::question(QWidget* parent, const QString& title,
-                                              const QString& text) {
-    return QMessageBox::question(parent, title, text,
-                                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+                                              const QString& text,
+                                              QMessageBox::StandardButtons buttons,
+                                              QMessageBox::StandardButton default_button) {
+    return QMessageBox::question(parent, title, text, buttons, default_button);
+}
+
+void Dialogs::about(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::about(parent, title, text);
 }
 
 void Dialogs::warning(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::warning(parent, title, text);
 }
 
-std::optional<QString> Dialogs::command(QWidget* parent, const QString& title,
-                                        const QString& command,
-                                        std::shared_ptr<const controller::FieldList> fields,
-                                        const QStringList& variables) {
-    CommandDialog dialog(parent, title, command, std::move(fields), variables);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.line();
+int Dialogs::run(QDialog& dialog) {
+    return dialog.exec();
+}
+
+QString Dialogs::folder(QWidget* parent, const QString& caption, const QString& start) {
+    return QFileDialog::getExistingDirectory(parent, caption, start);
 }
 
 }  // namespace quobel::studio

@@ -36,6 +36,7 @@
 #include "lang/program.h"
 #include "session/error_report.h"
 #include "session/version.h"
+#include "studio/command_dialog.h"
 #include "studio/command_line.h"
 #include "studio/dofile_editor.h"
 #include "studio/highlighter.h"
@@ -503,8 +504,8 @@ void StudioWindow::open_dialog(const QString& title, const QString& command,
                                std::shared_ptr<const controller::FieldList> fields) {
     QStringList names;
     for (const auto& row : studio->variables()) names << from_std(row.name);
-    if (const auto line = dialogs->command(this, title, command, std::move(fields), names))
-        run_command(*line);
+    CommandDialog dialog(this, title, command, std::move(fields), names);
+    if (dialogs->run(dialog) == QDialog::Accepted) run_command(dialog.line());
 }
 
 void StudioWindow::build_toolbar() {
@@ -609,9 +610,10 @@ void StudioWindow::close_tab(int index) {
     auto* pane = qobject_cast<DoFilePane*>(tabs->widget(index));
     if (!pane) return;
     if (pane->editor->document()->isModified()) {
-        const auto answer =
-            dialogs->question(this, "Save changes?",
-                              pane->editor->name() + " has unsaved changes. Save before closing?");
+        const auto answer = dialogs->question(
+            this, "Save changes?",
+            pane->editor->name() + " has unsaved changes. Save before closing?",
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
         if (answer == QMessageBox::Cancel) return;
         if (answer == QMessageBox::Save) {
             tabs->setCurrentIndex(index);
@@ -627,9 +629,10 @@ void StudioWindow::closeEvent(QCloseEvent* event) {
     for (int index = tabs->count() - 1; index >= 0; --index) {
         auto* pane = qobject_cast<DoFilePane*>(tabs->widget(index));
         if (!pane || !pane->editor->document()->isModified()) continue;
-        const auto answer =
-            dialogs->question(this, "Save changes?",
-                              pane->editor->name() + " has unsaved changes. Save before leaving?");
+        const auto answer = dialogs->question(
+            this, "Save changes?",
+            pane->editor->name() + " has unsaved changes. Save before leaving?",
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
         if (answer == QMessageBox::Discard) continue;
         if (answer == QMessageBox::Save) {
             tabs->setCurrentIndex(index);

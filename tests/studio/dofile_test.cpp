@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,9 @@ struct ScriptedDialogs : Dialogs {
         proposed = start;
         return next_path();
     }
-    QMessageBox::StandardButton question(QWidget*, const QString&, const QString& text) override {
+    QMessageBox::StandardButton question(QWidget*, const QString&, const QString& text,
+                                         QMessageBox::StandardButtons,
+                                         QMessageBox::StandardButton) override {
         asked << text;
         auto answer = answers.front();
         answers.pop_front();

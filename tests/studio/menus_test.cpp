@@ -35,7 +35,8 @@ namespace {
 // Answers each question from a queue, and keeps what was asked.
 struct ScriptedDialogs : Dialogs {
     std::deque<QString> paths;
-    std::deque<std::optional<QString>> lines;
+    // For each command dialog: OK after picking the first variable, or Cancel.
+    std::deque<bool> accept;
     QStringList asked;
     QStringList offered;
 
@@ -55,15 +56,17 @@ struct ScriptedDialogs : Dialogs {
     QString folder(QWidget*, const QString& title, const QString&) override {
         return next_path(title);
     }
-    std::optional<QString> command(QWidget*, const QString& title, const QString&,
-                                   std::shared_ptr<const controller::FieldList>,
-                                   const QStringList& variables) override {
-        asked << title;
-        offered = variables;
-        if (lines.empty()) return std::nullopt;
-        auto line = lines.front();
-        lines.pop_front();
-        return line;
+    int run(QDialog& dialog) override {
+        asked << dialog.windowTitle();
+        auto* list = dialog.findChild<QListWidget*>();
+        offered.clear();
+        for (int row = 0; list && row < list->count(); ++row) offered << list->item(row)->text();
+        const bool ok = !accept.empty() && accept.front();
+        if (!accept.empty()) accept.pop_front();
+        if (ok && list && list->count() > 0) list->item(0)->setSelected(true);
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        box->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        return dialog.result();
     }
 };
 
@@ -221,13 +224,13 @@ TEST(StudioMenus, WalkOverMadeUpEntries) {
     QStringList names;
     for (const auto& row : window.studio->variables()) names << QString::fromStdString(row.name);
     ASSERT_FALSE(names.isEmpty());
-    dialogs.lines = {std::nullopt, QString("sort b")};
+    dialogs.accept = {false, true};
     inner->actions()[0]->trigger();  // cancelled
     EXPECT_EQ(history(window).size(), 2);
     EXPECT_EQ(dialogs.offered, names);
     inner->actions()[0]->trigger();  // OK
-    EXPECT_EQ(history(window).back(), "sort b");
-    EXPECT_EQ(dialogs.asked, (QStringList{"Sort...", "Sort..."}));
+    EXPECT_EQ(history(window).back(), "sort " + names[0]);
+    EXPECT_EQ(dialogs.asked, (QStringList{"Sort", "Sort"}));
 }
 
 TEST(StudioToolbar, RunButtonsOffWithoutADoFile) {
