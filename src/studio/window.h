@@ -116,6 +116,8 @@ class StudioWindow : public QMainWindow {
     QLineEdit* variable_filter = nullptr;
     QPlainTextEdit* results = nullptr;
     QLabel* data_note = nullptr;
+    // The data view has no model yet: the data browser sets its model and fills
+    // toggle_data_window and browse_data.
     QTableView* data_view = nullptr;
     QTabWidget* tabs = nullptr;
     QWidget* data_pane = nullptr;
