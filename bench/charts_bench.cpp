@@ -1,6 +1,7 @@
 // The histogram and kernel-density builders against numpy in the same run: numpy.histogram on
 // 10 million values, and a direct kernel sum over 1 million values at 200 grid points (the
-// numbers the density chart shows). Until the graph command lands, the builders are timed as
+// numbers the density chart shows), and numpy.percentile's quartiles of 10 million values against
+// the box chart. Until the graph command lands, the builders are timed as
 // called by it, on the selected rows. Usage: charts_bench [ROWS]
 #include <cstdio>
 #include <random>
@@ -27,10 +28,13 @@ int main(int argc, char** argv) {
     Session session;
     const Command histogram = *parse_command("graph histogram x");
     const Command density = *parse_command("graph kdensity x");
+    const Command box = *parse_command("graph box x");
     const double ours_histogram = bench::median_seconds(
         [&] { charts::build_histogram(session, histogram, "x", big, std::nullopt); });
     const double ours_density = bench::median_seconds(
         [&] { charts::build_kdensity(session, density, "x", small, std::nullopt); });
+    const double ours_box =
+        bench::median_seconds([&] { charts::build_box(session, box, "x", big, std::nullopt); });
 
     const std::string script = R"PY(
 import time, numpy as np
@@ -54,6 +58,7 @@ def kde():
         out[i] = np.where(np.abs(z) < 5 ** 0.5, 0.3354 * (1 - z * z / 5), 0).sum()
     return out
 print(median(kde))
+print(median(lambda: np.percentile(x, [25, 50, 75])))
 )PY";
     std::string filled = script;
     filled.replace(filled.find("ROWS"), 4, std::to_string(rows));
@@ -61,9 +66,9 @@ print(median(kde))
     const std::vector<double> numpy = bench::python_numbers(filled, "/tmp/quobel_charts_bench.py");
     std::printf("chart builders (median of 5; numpy median of 3)\n");
     std::printf("%-28s %10s %10s %8s\n", "operation", "quobel s", "numpy s", "ratio");
-    const char* names[] = {"histogram of 10M values", "kdensity of 1M values"};
-    const double ours[] = {ours_histogram, ours_density};
-    for (int i = 0; i < 2; ++i) {
+    const char* names[] = {"histogram of 10M values", "kdensity of 1M values", "box of 10M values"};
+    const double ours[] = {ours_histogram, ours_density, ours_box};
+    for (int i = 0; i < 3; ++i) {
         const double peer = numpy.size() > static_cast<size_t>(i) ? numpy[i] : 0.0;
         std::printf("%-28s %10.3f %10.3f %7.1fx\n", names[i], ours[i], peer, peer / ours[i]);
     }

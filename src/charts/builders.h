@@ -1,7 +1,12 @@
 #pragma once
 // The chart builders: each turns the selected rows of one `graph` command into its payload.
 
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "charts/catalogue.h"
 
@@ -16,5 +21,60 @@ ChartPayload build_kdensity(Session& session, const Command& command, const std:
                             const Frame& frame, const Weights& weights);
 ChartPayload build_violin(Session& session, const Command& command, const std::string& rest,
                           const Frame& frame, const Weights& weights);
+
+// The most points a scatter payload carries (a fixed-seed random choice past it; fits use every
+// point), and the seed.
+inline constexpr size_t SCATTER_POINTS_DRAWN = 5000;
+inline constexpr uint64_t SCATTER_SEED = 20261227;
+
+// `limit` positions out of 0 .. count - 1 in ascending order: all of them when count is at most
+// limit, else a random choice that is the same on every run.
+std::vector<size_t> _scatter_sample(size_t count, size_t limit);
+
+// The least-squares line y = a + b x with r2 (the squared correlation), x0 and x1 (the least and
+// greatest x), in that order; none for fewer than two points or when every x is equal.
+std::optional<io::json::Object> _straight_line(std::span<const double> x,
+                                               std::span<const double> y);
+
+ChartPayload build_scatter(Session& session, const Command& command, const std::string& rest,
+                           const Frame& frame, const Weights& weights);
+ChartPayload build_line(Session& session, const Command& command, const std::string& rest,
+                        const Frame& frame, const Weights& weights);
+
+// A box: the count, the quartiles, the whiskers, the smallest BOX_OUTLIERS_SHOWN outliers in
+// ascending order and the count of all outliers.
+struct BoxSummary {
+    int64_t n = 0;
+    double q1 = 0.0, med = 0.0, q3 = 0.0, lo = 0.0, hi = 0.0;
+    std::vector<double> out;
+    int64_t out_total = 0;
+};
+// The box of the values that are not missing (n 0 and nothing else set when none is).
+BoxSummary box_summary(std::span<const double> values);
+
+ChartPayload build_box(Session& session, const Command& command, const std::string& rest,
+                       const Frame& frame, const Weights& weights);
+
+// The two-way charts' shared table: the statistic in use, the variable, the over() and by()
+// variables, and one cell per category (row) and group (column), NaN where a pair has no number;
+// rows and columns in ascending order of their stored values, with their display names.
+struct TwoWay {
+    std::string statistic, variable, over, by;
+    std::vector<std::vector<double>> wide;
+    std::vector<std::string> row_labels, column_labels;
+};
+TwoWay _two_way(Session& session, const Command& command, const std::string& rest,
+                const Frame& frame, const Weights& weights, std::string_view what,
+                std::string_view default_statistic = "mean");
+
+ChartPayload build_bars(Session& session, const Command& command, const std::string& rest,
+                        const Frame& frame, const Weights& weights, bool stacked);
+ChartPayload build_heatmap(Session& session, const Command& command, const std::string& rest,
+                           const Frame& frame, const Weights& weights);
+ChartPayload build_pie(Session& session, const Command& command, const std::string& rest,
+                       const Frame& frame, const Weights& weights);
+
+// The coefficient plot of the session's last model (its coef_table).
+ChartPayload build_coefplot(Session& session, const Command& command);
 
 }  // namespace quobel::charts

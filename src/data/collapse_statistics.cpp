@@ -361,17 +361,31 @@ std::optional<StatisticGroups> key_slots(const Column& key) {
     return key.visit([&](const auto& data) -> std::optional<StatisticGroups> {
         using D = std::decay_t<decltype(data)>;
         if constexpr (std::is_same_v<D, std::vector<double>>) {
-            double lo = INFINITY, hi = -INFINITY;
-            bool any_missing = false, whole = true;
-            for (double v : data) {
-                if (std::isnan(v)) {
-                    any_missing = true;
-                    continue;
+            const size_t chunks = chunk_count(rows);
+            std::vector<double> los(chunks, INFINITY), his(chunks, -INFINITY);
+            std::vector<uint8_t> missing(chunks, 0), fraction(chunks, 0);
+            parallel_chunks(rows, chunks, [&](size_t c, size_t begin, size_t end) {
+                double l = INFINITY, h = -INFINITY;
+                bool gap = false, part = false;
+                for (size_t i = begin; i < end; ++i) {
+                    const double v = data[i];
+                    if (std::isnan(v)) {
+                        gap = true;
+                        continue;
+                    }
+                    part = part || v != std::trunc(v);
+                    l = std::min(l, v);
+                    h = std::max(h, v);
                 }
-                whole = whole && v == std::trunc(v);
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-            }
+                los[c] = l;
+                his[c] = h;
+                missing[c] = gap;
+                fraction[c] = part;
+            });
+            double lo = *std::min_element(los.begin(), los.end());
+            double hi = *std::max_element(his.begin(), his.end());
+            const bool any_missing = std::find(missing.begin(), missing.end(), 1) != missing.end();
+            const bool whole = std::find(fraction.begin(), fraction.end(), 1) == fraction.end();
             if (!whole) return std::nullopt;
             if (lo > hi) lo = hi = 0.0;  // nothing but missing values
             if (!(hi - lo < limit)) return std::nullopt;
@@ -386,11 +400,20 @@ std::optional<StatisticGroups> key_slots(const Column& key) {
                              std::is_same_v<D, std::vector<int32_t>> ||
                              std::is_same_v<D, std::vector<int64_t>>) {
             if (data.empty()) return std::nullopt;
-            const auto [lo, hi] = std::minmax_element(data.begin(), data.end());
-            if (!(static_cast<double>(*hi) - static_cast<double>(*lo) < limit)) return std::nullopt;
+            using T = typename D::value_type;
+            const size_t chunks = chunk_count(rows);
+            std::vector<T> los(chunks, data[0]), his(chunks, data[0]);
+            parallel_chunks(rows, chunks, [&](size_t c, size_t begin, size_t end) {
+                const auto [l, h] = std::minmax_element(data.begin() + begin, data.begin() + end);
+                los[c] = *l;
+                his[c] = *h;
+            });
+            const T lo = *std::min_element(los.begin(), los.end());
+            const T hi = *std::max_element(his.begin(), his.end());
+            if (!(static_cast<double>(hi) - static_cast<double>(lo) < limit)) return std::nullopt;
             return StatisticGroups{
-                nullptr, &key, static_cast<int64_t>(*lo), rows,
-                static_cast<size_t>(static_cast<int64_t>(*hi) - static_cast<int64_t>(*lo)) + 1};
+                nullptr, &key, static_cast<int64_t>(lo), rows,
+                static_cast<size_t>(static_cast<int64_t>(hi) - static_cast<int64_t>(lo)) + 1};
         } else {
             return std::nullopt;
         }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -12,8 +13,10 @@
 #include "data/sequential_replace.h"
 #include "data/variable_commands.h"
 #include "equivalents/spreadsheet_helpers.h"
+#include "expr/blocks.h"
 #include "expr/expression.h"
 #include "expr/nodes.h"
+#include "frame/parallel.h"
 #include "frame/promote.h"
 #include "lang/command.h"
 #include "session/by_group.h"
@@ -41,7 +44,7 @@ Column assigned_values(Session& session, const Command& command, const Assignmen
                        const expr::Node& tree, const Frame& df) {
     expr::Value value =
         command.by_vars.empty()
-            ? tree.evaluate(expr::Environment(df, {}, &session.results))
+            ? expr::evaluate_tree(tree, expr::Environment(df, {}, &session.results))
             : expr::Value(by_group_values(session, command, assignment.expression, df));
     value = as_stata_values(std::move(value));
     Column column = value.is_scalar() ? repeated(value.scalar(), df.nrows())
@@ -61,9 +64,14 @@ bool every_row(const std::vector<uint8_t>& mask) {
 Column filled(Column values, const std::vector<uint8_t>& mask) {
     if (every_row(mask)) return values;
     if (values.is_numeric()) {
-        std::vector<double> numbers = values.to_doubles();
-        for (size_t i = 0; i < numbers.size(); ++i)
-            if (!mask[i]) numbers[i] = kNaN;
+        std::vector<double> numbers = values.kind() == Kind::Float64
+                                          ? std::move(values.values<double>())
+                                          : values.to_doubles();
+        parallel_chunks(numbers.size(), chunk_count(numbers.size()),
+                        [&](size_t, size_t begin, size_t end) {
+                            for (size_t i = begin; i < end; ++i)
+                                if (!mask[i]) numbers[i] = kNaN;
+                        });
         return Column(std::move(numbers));
     }
     std::vector<uint8_t> left_out(mask.size());
@@ -74,7 +82,15 @@ Column filled(Column values, const std::vector<uint8_t>& mask) {
 int64_t count_missing(const Column& column) {
     int64_t count = 0;
     if (column.kind() == Kind::Float64) {
-        for (double value : column.values<double>()) count += std::isnan(value) ? 1 : 0;
+        const std::vector<double>& values = column.values<double>();
+        const size_t chunks = chunk_count(values.size());
+        std::vector<int64_t> counts(chunks, 0);
+        parallel_chunks(values.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
+            int64_t found = 0;
+            for (size_t i = begin; i < end; ++i) found += std::isnan(values[i]) ? 1 : 0;
+            counts[chunk] = found;
+        });
+        for (int64_t found : counts) count += found;
         return count;
     }
     for (uint8_t missing : column.missing_mask()) count += missing;
@@ -252,7 +268,7 @@ std::string do_replace(Session& session, const Command& command) {
     const std::vector<uint8_t> mask = session.row_mask(command);
     const std::string python = python_text(*tree);
 
-    const Column& old = session.df->column(assignment.name);
+    const Column& old = std::as_const(*session.df).column(assignment.name);
     if (holds_text(old) != holds_text(values) && (old.is_numeric() || values.is_numeric()))
         throw StataError("type mismatch");
     Merged merged = merge_selected(old, std::move(values), mask);

@@ -3,6 +3,7 @@
 #include "data/merge.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <exception>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "frame/group.h"
 #include "frame/join.h"
 #include "frame/large_vector.h"
+#include "frame/parallel.h"
 #include "lang/command.h"
 #include "lang/scanning.h"
 #include "lang/varlist.h"
@@ -125,8 +127,10 @@ Column coalesced_key(const Column& master, const Column& other, const JoinRows& 
             if constexpr (is_number_vector<T>::value) {
                 const T& u = std::get<T>(other.storage());
                 T out = large_vector<typename T::value_type>(n);
-                for (size_t i = 0; i < n; ++i)
-                    out[i] = rows.left[i] >= 0 ? m[rows.left[i]] : u[rows.right[i]];
+                parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
+                    for (size_t i = begin; i < end; ++i)
+                        out[i] = rows.left[i] >= 0 ? m[rows.left[i]] : u[rows.right[i]];
+                });
                 return Column(std::move(out));
             } else {
                 return std::nullopt;
@@ -135,9 +139,11 @@ Column coalesced_key(const Column& master, const Column& other, const JoinRows& 
         if (direct) return std::move(*direct);
     }
     const auto n_master = static_cast<int64_t>(master.size());
-    std::vector<int64_t> from(n);
-    for (size_t i = 0; i < n; ++i)
-        from[i] = rows.left[i] >= 0 ? rows.left[i] : n_master + rows.right[i];
+    std::vector<int64_t> from = large_vector<int64_t>(n);
+    parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            from[i] = rows.left[i] >= 0 ? rows.left[i] : n_master + rows.right[i];
+    });
     return pick(master, other, from);
 }
 
@@ -149,20 +155,22 @@ Column combined(const Column& column, const Column& incoming, const JoinRows& ro
     const auto n_master = static_cast<int64_t>(column.size());
     const std::vector<uint8_t> master_missing = column.missing_mask();
     const std::vector<uint8_t> incoming_missing = incoming.missing_mask();
-    std::vector<int64_t> from(n);
-    for (size_t i = 0; i < n; ++i) {
-        const int64_t l = rows.left[i], r = rows.right[i];
-        const int64_t using_row = r >= 0 ? n_master + r : -1;
-        if (l < 0) {
-            from[i] = using_row;
-        } else if (r >= 0 && options.update && options.replace) {
-            from[i] = incoming_missing[static_cast<size_t>(r)] ? l : using_row;
-        } else if (r >= 0 && options.update) {
-            from[i] = master_missing[static_cast<size_t>(l)] ? using_row : l;
-        } else {
-            from[i] = l;
+    std::vector<int64_t> from = large_vector<int64_t>(n);
+    parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const int64_t l = rows.left[i], r = rows.right[i];
+            const int64_t using_row = r >= 0 ? n_master + r : -1;
+            if (l < 0) {
+                from[i] = using_row;
+            } else if (r >= 0 && options.update && options.replace) {
+                from[i] = incoming_missing[static_cast<size_t>(r)] ? l : using_row;
+            } else if (r >= 0 && options.update) {
+                from[i] = master_missing[static_cast<size_t>(l)] ? using_row : l;
+            } else {
+                from[i] = l;
+            }
         }
-    }
+    });
     return pick(column, incoming, from);
 }
 
@@ -204,8 +212,10 @@ Joined join(const Frame& master, const Frame& other, const std::vector<std::stri
     const size_t n = rows.left.size();
     Joined joined;
     joined.codes = large_vector<int64_t>(n);
-    for (size_t i = 0; i < n; ++i)
-        joined.codes[i] = rows.left[i] < 0 ? 2 : rows.right[i] < 0 ? 1 : 3;
+    parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            joined.codes[i] = rows.left[i] < 0 ? 2 : rows.right[i] < 0 ? 1 : 3;
+    });
 
     const std::set<std::string> key_set(keys.begin(), keys.end());
     std::vector<std::string> names = master.names();
@@ -229,11 +239,26 @@ Joined join(const Frame& master, const Frame& other, const std::vector<std::stri
     return joined;
 }
 
+// How many rows have each code (0 to 3).
+std::array<int64_t, 4> code_counts(const std::vector<int64_t>& codes) {
+    const size_t chunks = chunk_count(codes.size());
+    std::vector<std::array<int64_t, 4>> partial(chunks, {0, 0, 0, 0});
+    parallel_chunks(codes.size(), chunks, [&](size_t c, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) ++partial[c][static_cast<size_t>(codes[i])];
+    });
+    std::array<int64_t, 4> total = {0, 0, 0, 0};
+    for (const auto& part : partial)
+        for (size_t code = 0; code < 4; ++code) total[code] += part[code];
+    return total;
+}
+
 // The key columns of the rows with the given code.
 Frame rows_with_code(const Frame& frame, const std::vector<std::string>& keys,
                      const std::vector<int64_t>& codes, int64_t code) {
     std::vector<uint8_t> mask(codes.size());
-    for (size_t i = 0; i < codes.size(); ++i) mask[i] = codes[i] == code;
+    parallel_chunks(codes.size(), chunk_count(codes.size()), [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) mask[i] = codes[i] == code;
+    });
     Frame keys_only;
     for (const std::string& key : keys) keys_only.set(key, filter(frame.column(key), mask));
     return keys_only;
@@ -247,8 +272,7 @@ std::string count_field(int64_t count, size_t width) {
 
 std::vector<std::string> result_table(const std::vector<int64_t>& codes,
                                       const std::optional<std::string>& indicator) {
-    int64_t count[4] = {0, 0, 0, 0};
-    for (int64_t code : codes) ++count[code];
+    const std::array<int64_t, 4> count = code_counts(codes);
     auto note = [&](int code) {
         return indicator ? "  (" + *indicator + "==" + std::to_string(code) + ")" : "";
     };
@@ -399,15 +423,14 @@ std::string merge_using(Session& session, const Command& command, const UsingRea
     Joined joined = join(master, other, keys, options);
     const Frame master_only = rows_with_code(joined.frame, keys, joined.codes, 1);
     const Frame using_only = rows_with_code(joined.frame, keys, joined.codes, 2);
-    const auto matched =
-        static_cast<int64_t>(std::count(joined.codes.begin(), joined.codes.end(), 3));
+    const std::array<int64_t, 4> counts = code_counts(joined.codes);
+    const int64_t matched = counts[3];
 
     if (options.assert_text) {
         const std::vector<std::string> allowed = kind_words(*options.assert_text);
         std::vector<std::string> refused;
         for (const MergeCode& code : MERGE_CODES) {
-            const bool present = std::find(joined.codes.begin(), joined.codes.end(), code.code) !=
-                                 joined.codes.end();
+            const bool present = counts[static_cast<size_t>(code.code)] > 0;
             if (present && std::find(allowed.begin(), allowed.end(), code.word) == allowed.end())
                 refused.emplace_back(code.word);
         }

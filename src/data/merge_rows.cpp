@@ -1,6 +1,7 @@
 #include "data/merge_rows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -64,27 +65,45 @@ Ranks rank_keys(const Column& master, const Column& other) {
     ranks.master = std::vector<int32_t>(n_master);
     ranks.other.resize(n_other);
 
+    // The range of the keys: the master's in chunks on several threads, then the using side's.
+    const size_t chunks = chunk_count(n_master);
+    struct Bounds {
+        uint64_t lo = kMissingKey, hi = 0;
+        bool missing = false;
+        void add(uint64_t k) {
+            if (k == kMissingKey) {
+                missing = true;
+                return;
+            }
+            lo = std::min(lo, k);
+            hi = std::max(hi, k);
+        }
+    };
+    std::vector<Bounds> parts(chunks + 1);
+    parallel_chunks(n_master, chunks, [&](size_t c, size_t begin, size_t end) {
+        for_each_key(master, whole, begin, end, [&](size_t, uint64_t k) { parts[c].add(k); });
+    });
+    for_each_key(other, whole, 0, n_other, [&](size_t, uint64_t k) { parts[chunks].add(k); });
     uint64_t lo = kMissingKey, hi = 0;
     bool missing = false;
-    auto bounds = [&](size_t, uint64_t k) {
-        if (k == kMissingKey) {
-            missing = true;
-            return;
-        }
-        lo = std::min(lo, k);
-        hi = std::max(hi, k);
-    };
-    for_each_key(master, whole, 0, n_master, bounds);
-    for_each_key(other, whole, 0, n_other, bounds);
+    for (const Bounds& part : parts) {
+        lo = std::min(lo, part.lo);
+        hi = std::max(hi, part.hi);
+        missing = missing || part.missing;
+    }
     const uint64_t span = lo <= hi ? hi - lo + 1 : 0;
 
     if (span <= std::max<uint64_t>(4 * (n_master + n_other), uint64_t{1} << 16)) {
         // A narrow range: one slot per possible key, the ranks counted over the slots.
         std::vector<int32_t> slot(span + 1, 0);
+        // Threads mark the same slots alike: the stores are atomic, their order immaterial.
         auto mark = [&](size_t, uint64_t k) {
-            if (k != kMissingKey) slot[k - lo] = 1;
+            if (k != kMissingKey)
+                std::atomic_ref<int32_t>(slot[k - lo]).store(1, std::memory_order_relaxed);
         };
-        for_each_key(master, whole, 0, n_master, mark);
+        parallel_chunks(n_master, chunks, [&](size_t, size_t begin, size_t end) {
+            for_each_key(master, whole, begin, end, mark);
+        });
         for_each_key(other, whole, 0, n_other, mark);
         int32_t next = 0;
         for (uint64_t s = 0; s < span; ++s)

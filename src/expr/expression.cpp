@@ -1,16 +1,18 @@
 #include "expr/expression.h"
 
+#include "expr/blocks.h"
+
 namespace quobel::expr {
 
 Value evaluate(std::string_view text, const Frame& df, const StoredResults* results) {
     NodePtr root = parse_expression(text);
-    return root->evaluate(Environment(df, {}, results));
+    return evaluate_tree(*root, Environment(df, {}, results));
 }
 
 std::vector<uint8_t> make_mask(std::string_view text, const Frame& df,
                                const StoredResults* results) {
     NodePtr root = parse_expression(text);
-    Value value = root->evaluate(Environment(df, {}, results));
+    Value value = evaluate_tree(*root, Environment(df, {}, results));
     return mask_of(std::move(value), df.nrows());
 }
 

@@ -12,13 +12,18 @@ std::optional<size_t> Frame::find(std::string_view name) const {
     return std::nullopt;
 }
 
+Column& Frame::own(std::shared_ptr<Column>& column) {
+    if (column.use_count() > 1) column = std::make_shared<Column>(*column);
+    return *column;
+}
+
 const Column& Frame::column(std::string_view name) const {
-    if (auto i = find(name)) return columns_[*i];
+    if (auto i = find(name)) return *columns_[*i];
     throw std::out_of_range("no column named " + std::string(name));
 }
 
 Column& Frame::column(std::string_view name) {
-    if (auto i = find(name)) return columns_[*i];
+    if (auto i = find(name)) return own(columns_[*i]);
     throw std::out_of_range("no column named " + std::string(name));
 }
 
@@ -37,12 +42,12 @@ void Frame::set(const std::string& name, Column column) {
             nrows_ = column.size();
         else if (column.size() != nrows_)
             check_length(name, column);
-        columns_[*i] = std::move(column);
+        columns_[*i] = std::make_shared<Column>(std::move(column));
         return;
     }
     check_length(name, column);
     names_.push_back(name);
-    columns_.push_back(std::move(column));
+    columns_.push_back(std::make_shared<Column>(std::move(column)));
 }
 
 void Frame::insert(size_t position, const std::string& name, Column column) {
@@ -50,7 +55,8 @@ void Frame::insert(size_t position, const std::string& name, Column column) {
     check_length(name, column);
     position = std::min(position, names_.size());
     names_.insert(names_.begin() + static_cast<std::ptrdiff_t>(position), name);
-    columns_.insert(columns_.begin() + static_cast<std::ptrdiff_t>(position), std::move(column));
+    columns_.insert(columns_.begin() + static_cast<std::ptrdiff_t>(position),
+                    std::make_shared<Column>(std::move(column)));
 }
 
 void Frame::rename(std::string_view from, const std::string& to) {
@@ -84,7 +90,7 @@ void Frame::reorder(const std::vector<std::string>& order) {
             throw std::invalid_argument("reorder must name every column exactly once");
         positions.push_back(*i);
     }
-    std::vector<Column> columns;
+    std::vector<std::shared_ptr<Column>> columns;
     columns.reserve(order.size());
     for (size_t i : positions) columns.push_back(std::move(columns_[i]));
     names_ = order;

@@ -2,8 +2,11 @@
 // The dataset: an ordered list of named columns of equal length, and an attribute map that
 // travels with it (copied to sub-frames and kept when the session replaces the frame).
 // Rows have no labels of their own: a row's label is its position.
+// Columns are shared between copies of a frame until one of them is written: copying a frame
+// copies no values, and the non-const column() gives the frame a column of its own first.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,8 +34,8 @@ class Frame {
     // Throw std::out_of_range naming the column when it is absent.
     const Column& column(std::string_view name) const;
     Column& column(std::string_view name);
-    const Column& column(size_t index) const { return columns_.at(index); }
-    Column& column(size_t index) { return columns_.at(index); }
+    const Column& column(size_t index) const { return *columns_.at(index); }
+    Column& column(size_t index) { return own(columns_.at(index)); }
     const std::string& name(size_t index) const { return names_.at(index); }
 
     // Adds a column at the end (or at position), or replaces the one of that name in place.
@@ -49,9 +52,11 @@ class Frame {
 
   private:
     void check_length(const std::string& name, const Column& column);
+    // The column, copied first when another frame shares it.
+    static Column& own(std::shared_ptr<Column>& column);
 
     std::vector<std::string> names_;
-    std::vector<Column> columns_;
+    std::vector<std::shared_ptr<Column>> columns_;
     size_t nrows_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "frame/large_vector.h"
+#include "frame/parallel.h"
 #include "frame/promote.h"
 
 namespace quobel {
@@ -17,11 +18,19 @@ namespace {
 
 // Checks every position and tells whether any is -1.
 bool check_rows(std::span<const int64_t> rows, size_t size) {
-    int64_t lo = 0, hi = -1;
-    for (int64_t r : rows) {
-        lo = std::min(lo, r);
-        hi = std::max(hi, r);
-    }
+    const size_t chunks = chunk_count(rows.size());
+    std::vector<int64_t> los(chunks, 0), his(chunks, -1);
+    parallel_chunks(rows.size(), chunks, [&](size_t c, size_t begin, size_t end) {
+        int64_t lo = 0, hi = -1;
+        for (size_t i = begin; i < end; ++i) {
+            lo = std::min(lo, rows[i]);
+            hi = std::max(hi, rows[i]);
+        }
+        los[c] = lo;
+        his[c] = hi;
+    });
+    const int64_t lo = *std::min_element(los.begin(), los.end());
+    const int64_t hi = *std::max_element(his.begin(), his.end());
     if (lo < -1 || (hi >= 0 && static_cast<size_t>(hi) >= size))
         throw std::out_of_range("row position " + std::to_string(lo < -1 ? lo : hi) +
                                 " is outside a column of " + std::to_string(size) + " rows");
@@ -34,12 +43,13 @@ std::vector<T> gather(const std::vector<T>& values, std::span<const int64_t> row
     std::vector<T> out = large_vector<T>(rows.size());
     const T* src = values.data();
     T* dst = out.data();
-    const size_t n = rows.size();
-    if (any_absent) {
-        for (size_t i = 0; i < n; ++i) dst[i] = rows[i] < 0 ? fill : src[rows[i]];
-    } else {
-        for (size_t i = 0; i < n; ++i) dst[i] = src[rows[i]];
-    }
+    parallel_chunks(rows.size(), chunk_count(rows.size()), [&](size_t, size_t begin, size_t end) {
+        if (any_absent) {
+            for (size_t i = begin; i < end; ++i) dst[i] = rows[i] < 0 ? fill : src[rows[i]];
+        } else {
+            for (size_t i = begin; i < end; ++i) dst[i] = src[rows[i]];
+        }
+    });
     return out;
 }
 
@@ -47,8 +57,10 @@ std::vector<T> gather(const std::vector<T>& values, std::span<const int64_t> row
 template <class T>
 std::vector<double> gather_as_doubles(const std::vector<T>& values, std::span<const int64_t> rows) {
     std::vector<double> out = large_vector<double>(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        out[i] = rows[i] < 0 ? kNaN : static_cast<double>(values[rows[i]]);
+    parallel_chunks(rows.size(), chunk_count(rows.size()), [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            out[i] = rows[i] < 0 ? kNaN : static_cast<double>(values[rows[i]]);
+    });
     return out;
 }
 

@@ -62,16 +62,16 @@ std::vector<uint8_t> Session::row_mask(const Command& command) {
 
 std::vector<uint8_t> Session::row_mask(const Command& command, const Frame& frame) {
     const size_t rows = frame.nrows();
-    std::vector<uint8_t> mask(rows, 1);
+    std::vector<uint8_t> mask;
     if (command.if_exp) {
-        const std::vector<uint8_t> condition =
-            command.by_vars.empty() ? expr::make_mask(*command.if_exp, frame, &results)
-                                    : by_group_mask(*this, command, frame);
-        for (size_t i = 0; i < rows; ++i) mask[i] = mask[i] && condition[i];
+        mask = command.by_vars.empty() ? expr::make_mask(*command.if_exp, frame, &results)
+                                       : by_group_mask(*this, command, frame);
+        mask.resize(rows, 0);
         for (std::string& line : equivalents::group_wise_lines(
                  "mask", command.by_vars, expr::parse_expression(*command.if_exp)->to_python()))
             note(std::move(line));
     }
+    if (!command.if_exp) mask.assign(rows, 1);
     if (command.in_range) {
         const auto [first, last] = command.in_range->resolved(static_cast<long long>(rows));
         for (size_t i = 0; i < rows; ++i) {

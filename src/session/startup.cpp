@@ -1,7 +1,9 @@
 #include "session/startup.h"
 
+#include "charts/rendering.h"
 #include "data/register_commands.h"
 #include "estimation/register_commands.h"
+#include "graph/register_commands.h"
 #include "session/session_commands.h"
 #include "survival/register_commands.h"
 #include "timeseries/register_commands.h"
@@ -119,8 +121,8 @@ void register_all_commands(Registry& registry) {
     session::register_commands(registry);     // set, svyset, help, log; the four raw commands
     data::register_commands(registry);        // files, inspection, variables, combining
     estimation::register_commands(registry);  // statistics, estimators and their svy forms
-    //   graph::register_commands(registry);
-    //   charts::register_commands(registry);      coefplot
+    graph::register_commands(registry);       // graph
+    charts::register_commands(registry);      // coefplot
     //   survey::register_commands(registry);      svy_tabulate
     survival::register_commands(registry);    // stset, sts (stcox still to come)
     timeseries::register_commands(registry);  // tsset, tssmooth, tsdecomp (tsline to come)

@@ -1,6 +1,7 @@
 // The numbers behind the histogram and the density charts against numpy 1.24
 // (fixtures/make_chart_reference.py): bin edges and counts with and without weights, the
-// default bin counts for 1 to 12,000 values, bandwidths, grids, kernel sums and medians.
+// default bin counts for 1 to 12,000 values, bandwidths, grids, kernel sums and medians,
+// least-squares lines and box quartiles.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -104,6 +105,51 @@ TEST(ChartNumbers, BandwidthsOfTheWorkedExamples) {
     const std::vector<double> point = {0.0};
     const std::vector<double> at_reach = {2.23606797749979};
     EXPECT_EQ(epanechnikov_density(point, {}, at_reach, 1.0)[0], 0.0);
+}
+
+double number(const Value& object, std::string_view key) {
+    const Value& value = member(object, key);
+    return value.is_float() ? std::get<double>(value.data)
+                            : static_cast<double>(std::get<int64_t>(value.data));
+}
+
+void expect_close(double expected, double actual, const std::string& what) {
+    EXPECT_NEAR(actual, expected, 1e-12 * std::max(1.0, std::fabs(expected))) << what;
+}
+
+TEST(ChartNumbers, StraightLinesAgreeWithPolyfit) {
+    const auto cases = cases_of("fit");
+    ASSERT_EQ(cases.size(), 3u);
+    for (const Value& c : cases) {
+        const std::string name = member(c, "name").string();
+        const std::vector<double> x = numbers(member(c, "x")), y = numbers(member(c, "y"));
+        const std::optional<io::json::Object> fit = _straight_line(x, y);
+        ASSERT_TRUE(fit) << name;
+        const Value line(*fit);
+        expect_close(number(c, "a"), number(line, "a"), name + " a");
+        expect_close(number(c, "b"), number(line, "b"), name + " b");
+        expect_close(number(c, "r2"), number(line, "r2"), name + " r2");
+        EXPECT_EQ(number(line, "x0"), *std::min_element(x.begin(), x.end())) << name;
+        EXPECT_EQ(number(line, "x1"), *std::max_element(x.begin(), x.end())) << name;
+    }
+}
+
+TEST(ChartNumbers, BoxesAgreeWithPercentile) {
+    const auto cases = cases_of("box");
+    ASSERT_EQ(cases.size(), 8u);
+    for (const Value& c : cases) {
+        const std::string name = member(c, "name").string();
+        std::vector<double> values = numbers(member(c, "values"));
+        const BoxSummary box = box_summary(values);
+        EXPECT_EQ(box.n, static_cast<int64_t>(values.size())) << name;
+        expect_close(number(c, "q1"), box.q1, name + " q1");
+        expect_close(number(c, "med"), box.med, name + " med");
+        expect_close(number(c, "q3"), box.q3, name + " q3");
+        EXPECT_EQ(number(c, "lo"), box.lo) << name;
+        EXPECT_EQ(number(c, "hi"), box.hi) << name;
+        EXPECT_EQ(numbers(member(c, "out")), box.out) << name;
+        EXPECT_EQ(number(c, "outTotal"), static_cast<double>(box.out_total)) << name;
+    }
 }
 
 }  // namespace

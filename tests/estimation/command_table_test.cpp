@@ -44,19 +44,14 @@ TEST(CommandTable, TypedWordsReachTheirCommands) {
 
 TEST(CommandTable, SvyFormsReachTheSurveyHandlers) {
     Session session;
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"svy: reg y x", "svy_regress"},   {"svy: regress y x", "svy_regress"},
-        {"svy: ratio y x", "svy_ratio"},   {"svy: mean y", "svy_mean"},
-        {"svy: prop y", "svy_proportion"}, {"svy: total y", "svy_total"},
-    };
-    for (const auto& [line, handler] : cases) {
+    // The survey handlers answer the empty session themselves.
+    for (const char* line : {"svy: reg y x", "svy: regress y x", "svy: ratio y x", "svy: mean y",
+                             "svy: prop y", "svy: total y"}) {
         try {
             session.run(line);
             ADD_FAILURE() << line << " ran";
         } catch (const StataError& error) {
-            // Until its handler is built, the placeholder answers under the handler's name.
-            const std::string message = error.what();
-            EXPECT_EQ(message.find(handler), 0u) << line << ": " << message;
+            EXPECT_STREQ(error.what(), "no variables defined") << line;
         }
     }
 }

@@ -106,7 +106,7 @@ TEST(SortRows, ReordersEveryColumnAndKeepsAttributes) {
 TEST(SortOrder, LargeInputsAgreeWithAStableComparisonSort) {
     const size_t n = 20000;
     std::mt19937_64 rng(7);
-    std::vector<double> wide(n), narrow(n), whole(n);
+    std::vector<double> wide(n), narrow(n), whole(n), decimals(n);
     std::vector<int64_t> big(n);
     std::vector<std::string> words(n);
     for (size_t i = 0; i < n; ++i) {
@@ -117,7 +117,9 @@ TEST(SortOrder, LargeInputsAgreeWithAStableComparisonSort) {
         whole[i] = rng() % 7 == 0 ? NA : static_cast<double>(rng() % 100000) - 50000.0;
         big[i] = static_cast<int64_t>(rng());
         words[i] = std::string(1 + rng() % 3, static_cast<char>('a' + rng() % 4));
+        decimals[i] = rng() % 9 == 0 ? NA : static_cast<double>(rng() % 3001) / 100.0 - 10.0;
     }
+    const Column c_decimals = doubles(decimals);
     const Column c_wide = doubles(wide), c_narrow = doubles(narrow), c_whole = doubles(whole),
                  c_big = ints(big), c_words = Column(words);
 
@@ -146,6 +148,19 @@ TEST(SortOrder, LargeInputsAgreeWithAStableComparisonSort) {
          [&](size_t a, size_t b) {
              if (words[a] != words[b]) return words[a] > words[b] ? -1 : 1;
              return cmp_double(wide[a], wide[b], true);
+         }},
+        // Several keys sorted at once by their codes: few distinct decimals, short ranges,
+        // and keys too wide to share 64 bits, which sort key by key.
+        {{{&c_whole, true}, {&c_decimals, false}, {&c_narrow, true}},
+         [&](size_t a, size_t b) {
+             int r = cmp_double(whole[a], whole[b], true);
+             if (r == 0) r = cmp_double(decimals[a], decimals[b], false);
+             return r ? r : cmp_double(narrow[a], narrow[b], true);
+         }},
+        {{{&c_decimals, true}, {&c_big, true}},
+         [&](size_t a, size_t b) {
+             int r = cmp_double(decimals[a], decimals[b], true);
+             return r ? r : (big[a] == big[b] ? 0 : (big[a] < big[b] ? -1 : 1));
          }},
     };
     for (size_t k = 0; k < cases.size(); ++k) {
@@ -176,6 +191,19 @@ TEST(SortOrder, ManyRowsOnSeveralThreadsStayStable) {
         });
         EXPECT_EQ(sort_order({{&column, ascending}}), expected);
     }
+    // Two keys sorted at once by their codes, on several threads.
+    std::vector<int64_t> group(n);
+    for (auto& g : group) g = static_cast<int64_t>(rng() % 1000);
+    const Column groups = ints(group);
+    std::vector<int64_t> expected(n);
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(), [&](int64_t a, int64_t b) {
+        if (group[a] != group[b]) return group[a] > group[b];
+        const double x = v[a], y = v[b];
+        if (std::isnan(x) || std::isnan(y)) return !std::isnan(x) && std::isnan(y);
+        return x < y;
+    });
+    EXPECT_EQ(sort_order({{&groups, false}, {&column, true}}), expected);
 }
 
 }  // namespace

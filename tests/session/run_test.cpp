@@ -288,8 +288,8 @@ TEST(Dispatch, SurveyFormsAndResolution) {
     };
     const DispatchCase cases[] = {
         {"svy: foo x", "svy: foo is not supported yet"},
-        {"svy: ratio y x", "svy_ratio is not supported yet"},
-        {"svy: mean y, over(sex)", "svy_mean is not supported yet"},
+        {"svy: ratio y x", "no variables defined"},
+        {"svy: mean y, over(sex)", "no variables defined"},
         {"SVY: tab a b, row se", "svy_tabulate is not supported yet"},
         {"svy: regress y x, robust", "option robust not allowed; svy_regress takes no options"},
         {"svy: tab a b, col",
@@ -302,7 +302,7 @@ TEST(Dispatch, SurveyFormsAndResolution) {
         {"regress y x, vce(cluster psu)", "option vce not allowed; regress takes robust"},
         {"tabulate a b, zeta alpha",
          "option alpha not allowed; tabulate takes chi2, col, nolabel, row"},
-        {"coefplot", "coefplot is not supported yet"},
+        {"coefplot", "no estimates to plot; run regress, logit or a similar command first"},
         {"FOO", "unrecognised command: foo"},
         {"by g: display 1", "unrecognised command: display"},
         {"di 1", "1"},
@@ -358,7 +358,9 @@ TEST(Dispatch, BysortSortsStablyWithMissingLast) {
     for (const SortCase& c : cases) {
         Session session;
         session.df = sorting_fixture();
-        EXPECT_EQ(outcome(session, c.line), "coefplot is not supported yet") << c.line;
+        EXPECT_EQ(outcome(session, c.line),
+                  "no estimates to plot; run regress, logit or a similar command first")
+            << c.line;
         EXPECT_EQ(seq_of(session), c.order) << c.line;
         EXPECT_EQ(session.translation, std::vector<std::string>{c.noted}) << c.line;
     }

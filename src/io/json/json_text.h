@@ -10,5 +10,8 @@ namespace quobel::io::json {
 
 std::string dumps(const Value& value);
 void append_dumps(std::string& out, const Value& value);
+// The same with ensure_ascii on: every character outside the blank .. tilde range is a \u
+// escape (surrogate pairs beyond the basic plane).
+std::string dumps_ascii(const Value& value);
 
 }  // namespace quobel::io::json

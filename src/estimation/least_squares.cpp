@@ -1,0 +1,166 @@
+#include "estimation/least_squares.h"
+
+#include <cmath>
+
+namespace quobel::estimation {
+
+namespace {
+
+constexpr double kCollinear = 1e-7;
+
+// The Householder factorisation of the kept columns: reflector j acts on rows j..n-1 with the
+// vector v_j (v_j(0) = 1 implied by storage of the full vector) and factor tau_j.
+struct Householder {
+    Eigen::MatrixXd v;    // n x r, column j zero above row j
+    Eigen::VectorXd tau;  // r
+    Eigen::MatrixXd r;    // r x r upper triangular
+
+    void apply_transpose(Eigen::VectorXd& z) const {
+        for (Eigen::Index j = 0; j < tau.size(); ++j) {
+            const auto tail = v.col(j).tail(v.rows() - j);
+            const double s = tau(j) * tail.dot(z.tail(z.size() - j));
+            z.tail(z.size() - j) -= s * tail;
+        }
+    }
+    void apply(Eigen::VectorXd& z) const {
+        for (Eigen::Index j = tau.size() - 1; j >= 0; --j) {
+            const auto tail = v.col(j).tail(v.rows() - j);
+            const double s = tau(j) * tail.dot(z.tail(z.size() - j));
+            z.tail(z.size() - j) -= s * tail;
+        }
+    }
+};
+
+// The residuals of the augmented system, from the original data in extended precision: the
+// scaled, weighted design is a_ij = root_i x_ij / scale_j, never rounded to double.
+struct Augmented {
+    const Eigen::MatrixXd& x;
+    const Eigen::VectorXd& y;
+    const Eigen::VectorXd& root;
+    std::vector<long double> scale;     // per kept column
+    std::vector<Eigen::Index> columns;  // the kept columns of x
+
+    // In one pass: f = root·y - r - A s and g = -A' r.
+    void residuals(const Eigen::VectorXd& s, const Eigen::VectorXd& r, Eigen::VectorXd& f,
+                   Eigen::VectorXd& g) const {
+        const size_t k = columns.size();
+        std::vector<long double> step(k), sums(k, 0.0L);
+        for (size_t c = 0; c < k; ++c)
+            step[c] = static_cast<long double>(s(Eigen::Index(c))) / scale[c];
+        f.resize(y.size());
+        for (Eigen::Index i = 0; i < y.size(); ++i) {
+            const long double weight = root(i);
+            const long double weighted_r = weight * r(i);
+            long double fitted = 0;
+            for (size_t c = 0; c < k; ++c) {
+                const long double xi = x(i, columns[c]);
+                fitted += xi * step[c];
+                sums[c] += xi * weighted_r;
+            }
+            f(i) = static_cast<double>(weight * y(i) - r(i) - weight * fitted);
+        }
+        g.resize(Eigen::Index(k));
+        for (size_t c = 0; c < k; ++c)
+            g(Eigen::Index(c)) = static_cast<double>(-sums[c] / scale[c]);
+    }
+};
+
+}  // namespace
+
+LeastSquaresFit weighted_least_squares(const Eigen::MatrixXd& x, const Eigen::VectorXd& y,
+                                       const Eigen::VectorXd& weights) {
+    const Eigen::Index n = x.rows();
+    const Eigen::Index k = x.cols();
+    Eigen::VectorXd root =
+        weights.size() ? Eigen::VectorXd(weights.cwiseSqrt()) : Eigen::VectorXd::Ones(n);
+    // Weighted and column-scaled: each column of unit length.
+    Eigen::MatrixXd work = root.asDiagonal() * x;
+    Eigen::VectorXd scale(k);
+    std::vector<double> length(static_cast<size_t>(k));  // 1, or 0 for a column of zeros
+    for (Eigen::Index j = 0; j < k; ++j) {
+        const double norm = work.col(j).norm();
+        scale(j) = norm > 0 ? norm : 1.0;
+        length[size_t(j)] = norm > 0 ? 1.0 : 0.0;
+        work.col(j) /= scale(j);
+    }
+
+    LeastSquaresFit fit;
+    Householder h;
+    h.v.resize(n, std::min(n, k));  // column j is read from row j on
+    h.tau = Eigen::VectorXd::Zero(std::min(n, k));
+    Eigen::Index rank = 0;
+    for (Eigen::Index j = 0; j < k; ++j) {
+        const double original = length[size_t(j)];
+        const double rest = rank < n ? work.col(j).tail(n - rank).norm() : 0.0;
+        if (rank >= n || !(rest > kCollinear * original)) {
+            fit.dropped.push_back(j);
+            continue;
+        }
+        // Reflector that maps work(rank.., j) onto a multiple of the first unit vector.
+        Eigen::VectorXd column = work.col(j).tail(n - rank);
+        const double alpha = column(0) >= 0 ? -rest : rest;
+        Eigen::VectorXd v = column;
+        v(0) -= alpha;
+        const double vv = v.squaredNorm();
+        const double tau = vv > 0 ? 2.0 / vv : 0.0;
+        h.v.col(rank).tail(n - rank) = v;
+        h.tau(rank) = tau;
+        for (Eigen::Index c = j; c < k; ++c) {
+            auto tail = work.col(c).tail(n - rank);
+            const double s = tau * v.dot(tail);
+            tail -= s * v;
+        }
+        fit.kept.push_back(j);
+        ++rank;
+    }
+    h.tau.conservativeResize(rank);
+    h.r = Eigen::MatrixXd::Zero(rank, rank);
+    for (Eigen::Index c = 0; c < rank; ++c)
+        h.r.col(c).head(c + 1) = work.col(fit.kept[size_t(c)]).head(c + 1);
+
+    Augmented augmented{x, y, root, {}, fit.kept};
+    for (Eigen::Index c = 0; c < rank; ++c) augmented.scale.push_back(scale(fit.kept[size_t(c)]));
+
+    // Refinement on [I A; A' 0][r; x] = [b; 0], starting from zero.
+    Eigen::VectorXd solution = Eigen::VectorXd::Zero(rank);
+    Eigen::VectorXd residual = Eigen::VectorXd::Zero(n);
+    const Eigen::MatrixXd& r_factor = h.r;
+    const auto upper = r_factor.triangularView<Eigen::Upper>();
+    for (int step = 0; step < 6; ++step) {
+        Eigen::VectorXd f, g;
+        augmented.residuals(solution, residual, f, g);
+        // R' h = g; d = Q' f; dx = R^-1 (d1 - h); dr = Q [h; d2].
+        const Eigen::VectorXd hv = r_factor.transpose().triangularView<Eigen::Lower>().solve(g);
+        Eigen::VectorXd d = f;
+        h.apply_transpose(d);
+        const Eigen::VectorXd dx = upper.solve(d.head(rank) - hv);
+        Eigen::VectorXd dr = d;
+        dr.head(rank) = hv;
+        h.apply(dr);
+        solution += dx;
+        residual += dr;
+        if (step > 0 && dx.norm() <= 1e-15 * solution.norm()) break;
+    }
+
+    fit.b.resize(rank);
+    Eigen::VectorXd column_scale(rank);
+    for (Eigen::Index c = 0; c < rank; ++c) {
+        column_scale(c) = scale(fit.kept[size_t(c)]);
+        fit.b(c) = solution(c) / column_scale(c);
+    }
+    // y - X b in extended precision, on the original columns.
+    fit.residuals.resize(n);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        long double s = y(i);
+        for (Eigen::Index c = 0; c < rank; ++c)
+            s -= static_cast<long double>(x(i, fit.kept[size_t(c)])) * fit.b(c);
+        fit.residuals(i) = static_cast<double>(s);
+    }
+    const Eigen::MatrixXd r_inverse = upper.solve(Eigen::MatrixXd::Identity(rank, rank));
+    const Eigen::MatrixXd unscaled = r_inverse * r_inverse.transpose();
+    fit.xtwx_inverse = column_scale.cwiseInverse().asDiagonal() * unscaled *
+                       column_scale.cwiseInverse().asDiagonal();
+    return fit;
+}
+
+}  // namespace quobel::estimation

@@ -1,0 +1,189 @@
+#include "estimation/likelihood/mlogit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <variant>
+
+#include "core/errors.h"
+#include "estimation/formula/factor_notation.h"
+#include "estimation/likelihood/equation.h"
+#include "estimation/likelihood/fitted_model.h"
+#include "estimation/likelihood/likelihood_models.h"
+#include "estimation/likelihood/likelihoods.h"
+#include "estimation/likelihood/newton.h"
+#include "lang/command.h"
+#include "output/number_format.h"
+#include "output/text_table.h"
+#include "session/session.h"
+
+namespace quobel::estimation {
+
+namespace {
+
+// An outcome value: a number (true/false as 1/0) or a text.
+using OutcomeValue = std::variant<double, std::string>;
+
+OutcomeValue outcome_at(const Column& column, size_t row) {
+    if (column.is_numeric()) return column.number(row);
+    const Cell cell = column.cell(row);
+    switch (cell.tag) {
+        case CellTag::Text:
+            return cell.text;
+        case CellTag::Int:
+            return static_cast<double>(cell.int_value);
+        case CellTag::Float:
+            return cell.float_value;
+        case CellTag::Bool:
+            return cell.bool_value ? 1.0 : 0.0;
+        case CellTag::Missing:
+            break;
+    }
+    return NAN;
+}
+
+output::Value shown(const OutcomeValue& value) {
+    if (const double* number = std::get_if<double>(&value)) return output::Value(*number);
+    return output::Value(std::get<std::string>(value));
+}
+
+struct Frequencies {
+    std::vector<OutcomeValue> values;  // by count, highest first; ties in order of appearance
+    std::vector<OutcomeValue> seen;    // in order of appearance
+    std::vector<size_t> ids;           // each row's position in `seen`
+};
+
+Frequencies frequencies_of(const Column& column) {
+    std::unordered_map<OutcomeValue, size_t> index;
+    std::vector<OutcomeValue> seen;
+    std::vector<size_t> counts;
+    Frequencies out;
+    out.ids.reserve(column.size());
+    for (size_t row = 0; row < column.size(); ++row) {
+        OutcomeValue value = outcome_at(column, row);
+        auto [it, added] = index.try_emplace(value, seen.size());
+        if (added) {
+            seen.push_back(std::move(value));
+            counts.push_back(0);
+        }
+        ++counts[it->second];
+        out.ids.push_back(it->second);
+    }
+    std::vector<size_t> order(seen.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return counts[a] > counts[b]; });
+    for (size_t i : order) out.values.push_back(seen[i]);
+    out.seen = std::move(seen);
+    return out;
+}
+
+// Numbers by value before texts in character order.
+bool outcome_less(const OutcomeValue& a, const OutcomeValue& b) {
+    if (a.index() != b.index()) return a.index() < b.index();
+    if (a.index() == 0) return std::get<double>(a) < std::get<double>(b);
+    return std::get<std::string>(a) < std::get<std::string>(b);
+}
+
+std::optional<OutcomeValue> chosen_base(const Command& command) {
+    const std::optional<OptionValue> option = command.option("baseoutcome");
+    if (!option || option->is_bare() || option->text().empty()) return std::nullopt;
+    const MaybeNumber number = _maybe_number(option->text());
+    if (number.kind == MaybeNumber::Kind::Text) return number.text;
+    return number.value;
+}
+
+}  // namespace
+
+std::string do_mlogit(Session& session, const Command& command) {
+    Equation equation = _prepare_equation(session, command, "mlogit");
+    const Column& outcome_column = equation.frame.column(equation.dependent);
+    const Frequencies counts = frequencies_of(outcome_column);
+
+    OutcomeValue base = counts.values.front();
+    if (const std::optional<OutcomeValue> chosen = chosen_base(command)) {
+        const auto found = std::find(counts.values.begin(), counts.values.end(), *chosen);
+        if (found == counts.values.end())
+            throw StataError("baseoutcome(" + command.option("baseoutcome")->text() +
+                             ") is not a value of " + equation.dependent);
+        base = *found;
+    }
+    if (counts.values.size() < 2) throw StataError("outcome does not vary");
+    std::vector<OutcomeValue> others;
+    for (const OutcomeValue& value : counts.values)
+        if (value != base) others.push_back(value);
+    std::sort(others.begin(), others.end(), outcome_less);
+    std::vector<OutcomeValue> order{base};
+    order.insert(order.end(), others.begin(), others.end());
+
+    // Recode: the base is 0, the k-th of the others k + 1.
+    std::unordered_map<OutcomeValue, int> codes;
+    for (size_t i = 0; i < order.size(); ++i) codes[order[i]] = static_cast<int>(i);
+    std::vector<int> code_of_id;
+    for (const OutcomeValue& value : counts.seen) code_of_id.push_back(codes.at(value));
+    std::vector<int> outcome(outcome_column.size());
+    for (size_t row = 0; row < outcome.size(); ++row) outcome[row] = code_of_id[counts.ids[row]];
+    const int levels = static_cast<int>(order.size());
+
+    const EquationDesign design = equation_design(session, equation);
+    const Eigen::MatrixXd& x = design.matrix;
+    const Eigen::Index k = x.cols();
+    const Eigen::Index equations = levels - 1;
+    const NewtonResult fit =
+        maximise(multinomial_likelihood(x, outcome, levels), Eigen::VectorXd::Zero(k * equations));
+    std::vector<std::string> all_names;
+    for (Eigen::Index e = 0; e < equations; ++e)
+        all_names.insert(all_names.end(), design.names.begin(), design.names.end());
+    FittedModel model = fitted_model(all_names, fit.b, covariance_of(fit.hessian));
+    model.nobs = static_cast<double>(outcome.size());
+    model.llf = fit.log_likelihood;
+    model.llnull = categorical_null_likelihood(outcome, levels);
+    model.df_model = static_cast<double>((k - 1) * equations);
+
+    session.note("model = smf.mnlogit(" + equation.formula + ", data=df).fit()");
+    session.store("e", {{"N", ResultValue(model.nobs)},
+                        {"r2_p", ResultValue(model.prsquared())},
+                        {"ll", ResultValue(model.llf)},
+                        {"chi2", ResultValue(model.llr())}});
+
+    std::vector<std::string> names;
+    for (const std::string& raw : design.names)
+        names.push_back(clean_coefficient_name(raw, session));
+    std::vector<size_t> row_order;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] != "_cons") row_order.push_back(i);
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == "_cons") row_order.push_back(i);
+
+    using output::right_align;
+    const std::string rule(78, '-');
+    std::vector<std::string> lines{rule, right_align(output::truncate(equation.dependent, 12), 12) +
+                                             " | Coefficient  Std. err." + right_align("z", 7) +
+                                             "   P>|z|     [95% conf. interval]"};
+    for (size_t column = 0; column < others.size(); ++column) {
+        lines.push_back(std::string(13, '-') + "+" + std::string(64, '-'));
+        lines.push_back(
+            right_align(output::truncate(output::general(shown(others[column])), 12), 12) + " |");
+        for (size_t i : row_order) {
+            const size_t at = column * static_cast<size_t>(k) + i;
+            lines.push_back(right_align(output::truncate(names[i], 12), 12) + " |" +
+                            right_align(output::gformat(model.params[at]), 12) +
+                            right_align(output::gformat(model.bse[at]), 11) +
+                            right_align(output::fixed(model.tvalues[at], 2), 8) +
+                            right_align(output::fixed(model.pvalues[at], 3), 8) +
+                            right_align(output::gformat(model.lower[at]), 13) +
+                            right_align(output::gformat(model.upper[at]), 12));
+        }
+    }
+    lines.push_back(rule);
+    lines.push_back("(base outcome: " + equation.dependent + " = " + output::general(shown(base)) +
+                    ")");
+    std::string text =
+        note_lines(design.notes) +
+        output::header_block("Multinomial logistic regression", _likelihood_statistics(model)) +
+        "\n";
+    for (const std::string& line : lines) text += "\n" + line;
+    return text;
+}
+
+}  // namespace quobel::estimation

@@ -1,0 +1,43 @@
+#pragma once
+// Newton's method for maximising a log likelihood whose gradient and Hessian are known in
+// closed form. Each step solves (-H)·d = g; a step that does not raise the log likelihood is
+// halved until it does. A fit counts as converged only when the scaled gradient g'(-H)⁻¹g is
+// negligible, the last step was small (so coefficients running off to infinity are caught) and
+// -H is positive definite at the end.
+
+#include <Eigen/Dense>
+#include <functional>
+#include <vector>
+
+namespace quobel::estimation {
+
+// The log likelihood at b; fills the gradient and the Hessian when they are asked for.
+using LogLikelihood = std::function<double(const Eigen::VectorXd& b, Eigen::VectorXd* gradient,
+                                           Eigen::MatrixXd* hessian)>;
+
+struct NewtonOptions {
+    int max_iterations = 100;
+    double gradient_tolerance = 1e-10;  // on g'(-H)⁻¹g
+    double step_tolerance = 1e-7;       // on |step| / (1 + |b|), each parameter
+    // Parameters whose step is not judged (nbreg's ln alpha may drift towards -infinity).
+    std::vector<bool> free_steps;
+    // Called after each accepted step with the estimates and their log likelihood; throws to
+    // stop the fit (perfect prediction).
+    std::function<void(const Eigen::VectorXd& b, double log_likelihood)> after_step;
+};
+
+struct NewtonResult {
+    Eigen::VectorXd b;
+    double log_likelihood = 0;
+    Eigen::MatrixXd hessian;
+    int iterations = 0;
+};
+
+// StataError "convergence not achieved" when the fit does not converge.
+NewtonResult maximise(const LogLikelihood& f, Eigen::VectorXd start,
+                      const NewtonOptions& options = {});
+
+// The inverse of the observed information -H (the covariance of the estimates).
+Eigen::MatrixXd covariance_of(const Eigen::MatrixXd& hessian);
+
+}  // namespace quobel::estimation

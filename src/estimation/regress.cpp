@@ -1,0 +1,220 @@
+#include "estimation/regress.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/errors.h"
+#include "estimation/coef_table.h"
+#include "estimation/command_rows.h"
+#include "estimation/distributions.h"
+#include "estimation/formula/factor_notation.h"
+#include "estimation/least_squares.h"
+#include "estimation/linear_algebra.h"
+#include "lang/command.h"
+#include "output/estimate_table.h"
+#include "output/number_format.h"
+#include "output/text_table.h"
+#include "session/session.h"
+#include "text/number_text.h"
+#include "text/pystring.h"
+
+namespace quobel::estimation {
+
+namespace {
+
+std::vector<std::string> words_of(const std::string& body) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : body + " ") {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+// The Wald statistic b_s' V_s^-1 b_s of the slopes, by a solve; NaN when V_s is singular.
+double wald(const Eigen::VectorXd& b, const Eigen::MatrixXd& v) {
+    try {
+        return b.dot(solve(v, b));
+    } catch (const SingularMatrix&) {
+        return NAN;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> model_variables(const std::string& dependent,
+                                         const std::vector<std::string>& terms) {
+    std::vector<std::string> needed = {dependent};
+    for (const std::string& name : term_variables(terms))
+        if (std::find(needed.begin(), needed.end(), name) == needed.end()) needed.push_back(name);
+    return needed;
+}
+
+void check_model_columns(const Frame& df, const std::vector<std::string>& needed) {
+    require_columns(df, needed);
+    if (!df.column(needed.front()).is_numeric())
+        throw StataError(needed.front() + " is not numeric");
+}
+
+std::string formula_literal(const std::string& dependent, const std::vector<std::string>& terms) {
+    const std::string left =
+        is_python_identifier(dependent) ? dependent : "Q(" + text::python_str_repr(dependent) + ")";
+    const std::string formula = left + " ~ " + (terms.empty() ? "1" : build_formula(terms, true));
+    std::string out = "\"";
+    for (char c : formula) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+DisplayOrder display_order(const std::vector<std::string>& raw, const Session& session) {
+    DisplayOrder out;
+    for (const std::string& name : raw) out.names.push_back(clean_coefficient_name(name, session));
+    for (size_t i = 0; i < out.names.size(); ++i)
+        if (out.names[i] != "_cons") out.order.push_back(i);
+    for (size_t i = 0; i < out.names.size(); ++i)
+        if (out.names[i] == "_cons") out.order.push_back(i);
+    return out;
+}
+
+std::string do_regress(Session& session, const Command& command) {
+    const Frame& df = session.require_data();
+    const std::vector<std::string> words = words_of(command.body);
+    if (words.size() < 2)
+        throw StataError("regress needs a dependent variable and at least one regressor");
+    const std::string dependent = words.front();
+    const std::vector<std::string> terms(words.begin() + 1, words.end());
+    const std::vector<std::string> needed = model_variables(dependent, terms);
+    check_model_columns(df, needed);
+    const std::vector<uint8_t> mask = session.row_mask(command);
+    std::optional<std::vector<double>> weights;
+    if (command.weight_exp) weights = session.weight_series(command);
+
+    // The model rows: selected, complete, and with a positive weight when weighted.
+    std::vector<std::vector<double>> columns;
+    for (const std::string& name : needed) columns.push_back(numbers_of(df, name));
+    std::vector<std::vector<uint8_t>> missing;
+    for (const std::string& name : needed) missing.push_back(df.column(name).missing_mask());
+    std::vector<size_t> rows;
+    for (size_t row = 0; row < df.nrows(); ++row) {
+        if (!mask[row]) continue;
+        bool complete = true;
+        for (size_t c = 0; c < needed.size() && complete; ++c) complete = !missing[c][row];
+        if (!complete) continue;
+        if (weights && !((*weights)[row] > 0)) continue;  // missing, zero or negative
+        rows.push_back(row);
+    }
+    if (rows.empty()) throw StataError("no observations left after dropping missing values");
+
+    session.note("import statsmodels.formula.api as smf");
+    session.note("model = smf.ols(" + formula_literal(dependent, terms) + ", data=df).fit()");
+    const std::string kind = command.weight_kind.value_or("");
+    if (weights && kind != "aweight" && kind != "pweight")
+        throw StataError(kind + " is not supported in regress yet");
+    const bool robust = command.has("robust") || kind == "pweight";
+
+    const DesignMatrix design = build_design(df, terms, rows);
+    const auto n = Eigen::Index(rows.size());
+    Eigen::VectorXd y(n), w;
+    for (Eigen::Index i = 0; i < n; ++i) y(i) = columns[0][rows[size_t(i)]];
+    if (weights) {
+        w.resize(n);
+        for (Eigen::Index i = 0; i < n; ++i) w(i) = (*weights)[rows[size_t(i)]];
+    }
+    const LeastSquaresFit fit = weighted_least_squares(design.matrix, y, w);
+    if (kind == "pweight") session.note("model = smf.wls(...).fit(cov_type=\"HC1\")  # pweight");
+    if (robust && !weights) session.note("model = smf.ols(...).fit(cov_type=\"HC1\")  # robust");
+
+    const auto r = Eigen::Index(fit.kept.size());
+    const double df_r = double(n - r);
+    const Eigen::VectorXd weight = weights ? w : Eigen::VectorXd::Ones(n);
+    const double ssr = (weight.array() * fit.residuals.array().square()).sum();
+    const double ybar = (weight.array() * y.array()).sum() / weight.sum();
+    const double tss = (weight.array() * (y.array() - ybar).square()).sum();
+    const double r2 = 1 - ssr / tss;
+    const double r2_a = 1 - (double(n) - 1) / df_r * (1 - r2);
+    const double mse = ssr / df_r;
+
+    std::vector<std::string> raw;
+    for (Eigen::Index c : fit.kept) raw.push_back(design.names[size_t(c)]);
+    Eigen::MatrixXd x_kept(n, r);
+    for (Eigen::Index c = 0; c < r; ++c) x_kept.col(c) = design.matrix.col(fit.kept[size_t(c)]);
+    Eigen::MatrixXd v;
+    if (robust) {
+        const Eigen::VectorXd s = weight.cwiseProduct(fit.residuals);
+        const Eigen::MatrixXd scores = s.asDiagonal() * x_kept;
+        const Eigen::MatrixXd meat = scores.transpose() * scores;
+        v = double(n) / df_r * fit.xtwx_inverse * meat * fit.xtwx_inverse;
+    } else {
+        v = mse * fit.xtwx_inverse;
+    }
+    // The model F: all coefficients but the constant.
+    std::vector<Eigen::Index> slopes;
+    for (Eigen::Index c = 0; c < r; ++c)
+        if (raw[size_t(c)] != "Intercept") slopes.push_back(c);
+    const auto q = Eigen::Index(slopes.size());
+    double f = NAN, f_p = NAN;
+    if (q > 0 && df_r > 0) {
+        if (robust) {
+            Eigen::VectorXd bs(q);
+            Eigen::MatrixXd vs(q, q);
+            for (Eigen::Index i = 0; i < q; ++i) {
+                bs(i) = fit.b(slopes[size_t(i)]);
+                for (Eigen::Index j = 0; j < q; ++j)
+                    vs(i, j) = v(slopes[size_t(i)], slopes[size_t(j)]);
+            }
+            f = wald(bs, vs) / double(q);
+        } else {
+            f = ((tss - ssr) / double(r - 1)) / mse;
+        }
+        if (!std::isnan(f)) f_p = f_sf(f, double(q), df_r);
+    }
+
+    const DisplayOrder shown = display_order(raw, session);
+    const double critical = robust ? normal_quantile(0.975) : t_quantile(0.975, df_r);
+    std::vector<std::string> names;
+    std::vector<double> b, se, stat, p, lo, hi;
+    auto terms_out = std::make_shared<CoefTable>();
+    terms_out->command = "regress";
+    for (size_t i : shown.order) {
+        const auto c = Eigen::Index(i);
+        const double error = std::sqrt(std::max(v(c, c), 0.0));
+        const double t = fit.b(c) / error;
+        names.push_back(shown.names[i]);
+        b.push_back(fit.b(c));
+        se.push_back(error);
+        stat.push_back(t);
+        p.push_back(robust ? 2 * normal_sf(std::abs(t)) : 2 * t_sf(std::abs(t), df_r));
+        lo.push_back(fit.b(c) - critical * error);
+        hi.push_back(fit.b(c) + critical * error);
+        terms_out->terms.push_back({names.back(), b.back(), lo.back(), hi.back()});
+    }
+
+    std::string text;
+    for (Eigen::Index c : fit.dropped)
+        text += "note: " + clean_coefficient_name(design.names[size_t(c)], session) +
+                " omitted because of collinearity\n";
+    text +=
+        output::header_block("Linear regression", {{"Number of obs", text::thousands(int64_t(n))},
+                                                   {"F statistic", output::fixed(f, 2)},
+                                                   {"Prob > F", output::fixed(f_p, 4)},
+                                                   {"R-squared", output::fixed(r2, 4)},
+                                                   {"Root MSE", output::general(std::sqrt(mse))}});
+    text += "\n\n" + output::regression_table(names, b, se, stat, p, lo, hi, dependent, "t");
+    session.coef_table = terms_out;
+    std::vector<std::pair<std::string, std::optional<ResultValue>>> stored = {
+        {"N", ResultValue(double(n))}, {"r2", ResultValue(r2)},
+        {"r2_a", ResultValue(r2_a)},   {"rmse", ResultValue(std::sqrt(mse))},
+        {"F", ResultValue(f)},         {"df_m", ResultValue(double(r - 1))},
+        {"df_r", ResultValue(df_r)}};
+    session.store("e", stored);
+    return text;
+}
+
+}  // namespace quobel::estimation

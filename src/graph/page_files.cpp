@@ -1,0 +1,256 @@
+#include "graph/page_files.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "charts/rendering.h"
+#include "core/errors.h"
+#include "io/file_access.h"
+#include "io/json/json_text.h"
+#include "lang/command.h"
+#include "lang/scanning.h"
+#include "session/session.h"
+#include "text/number_text.h"
+#include "text/pystring.h"
+
+extern char** environ;
+
+namespace quobel::graph {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kD3File = "d3.v7.min.js";
+const char* const kD3Release = "// https://d3js.org v7.9.2 ";
+
+std::string start_up_vendor_dir() {
+    if (const char* root = std::getenv("QUOBEL_RESOURCE_ROOT"); root && *root)
+        return (fs::path(root) / "quobel" / "vendor").string();
+    return (fs::absolute(fs::path(QUOBEL_SOURCE_DIR)) / "resources" / "vendor").string();
+}
+
+// Fixed at start-up; only tests point it elsewhere.
+std::string& vendor_folder() {
+    static std::string folder = start_up_vendor_dir();
+    return folder;
+}
+
+UrlOpener& opener_slot() {
+    static UrlOpener opener;
+    return opener;
+}
+
+// xdg-open with the URL as its one argument, started without a shell; its result is not read.
+void open_with_desktop(const std::string& url) {
+    const char* program = "xdg-open";
+    std::string argument = url;
+    char* argv[] = {const_cast<char*>(program), argument.data(), nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, program, nullptr, nullptr, argv, environ) == 0) {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+}
+
+bool has_extension(const fs::path& path) {
+    const std::string name = path.filename().string();
+    const size_t first = name.find_first_not_of('.');
+    return first != std::string::npos && name.find('.', first) != std::string::npos;
+}
+
+bool is_page_name(const fs::path& path) {
+    const std::string extension = text::py_lower(path.extension().string());
+    return extension == ".html" || extension == ".htm";
+}
+
+}  // namespace
+
+std::string safe_json(const io::json::Value& value) {
+    const std::string json = io::json::dumps_ascii(value);
+    std::string out;
+    out.reserve(json.size() + 16);
+    // ASCII only by now: "<" is the one character left to make inert (U+2028 and U+2029 are
+    // already written as their escapes).
+    for (char c : json) {
+        if (c == '<')
+            out += "\\u003c";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string fill_template(std::string_view page, const std::map<std::string, std::string>& values) {
+    std::string out;
+    out.reserve(page.size());
+    size_t pos = 0;
+    while (pos < page.size()) {
+        const size_t open = page.find("__", pos);
+        if (open == std::string_view::npos) break;
+        bool replaced = false;
+        for (const char* name : {"D3_SOURCE", "DATA", "TITLE", "STYLE"}) {
+            const std::string token = std::string("__") + name + "__";
+            if (page.substr(open, token.size()) != token) continue;
+            const auto found = values.find(name);
+            if (found == values.end()) continue;
+            out.append(page.substr(pos, open - pos));
+            out += found->second;
+            pos = open + token.size();
+            replaced = true;
+            break;
+        }
+        if (!replaced) {
+            out.append(page.substr(pos, open + 1 - pos));
+            pos = open + 1;
+        }
+    }
+    out.append(page.substr(pos));
+    return out;
+}
+
+std::string _escape_html(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+charts::ChartPayload& stamp(Session& session, const Command& command,
+                            charts::ChartPayload& payload) {
+    charts::set(payload, "madeBy", charts::text_value(std::string(text::py_strip(command.source))));
+    if (!session.df) return payload;
+    const int64_t total = static_cast<int64_t>(session.df->nrows());
+    int64_t kept = total;
+    try {
+        const std::vector<uint8_t> mask = session.row_mask(command);
+        kept = 0;
+        for (uint8_t keep : mask) kept += keep ? 1 : 0;
+    } catch (const std::exception&) {
+        kept = total;
+    }
+    std::string made =
+        kept != total ? text::thousands(kept) + " of " + text::thousands(total) + " observations"
+                      : text::thousands(total) + " observations";
+    if (session.filename && !session.filename->empty())
+        made += "  \u00b7  " + fs::path(*session.filename).filename().string();
+    charts::set(payload, "madeFrom", charts::text_value(made));
+    return payload;
+}
+
+std::string _output_path(const Command& command, const std::string& name) {
+    const std::optional<OptionValue> saving = command.option("saving");
+    if (saving && !saving->is_bare() && !saving->text().empty()) {
+        std::string path = strip_quotes(saving->text());
+        if (!has_extension(fs::path(path))) path += ".html";
+        // Replacing a page is expected; replacing a file of another kind would lose data.
+        std::error_code error;
+        if (fs::exists(path, error) && !(is_page_name(path) && fs::is_regular_file(path, error)))
+            throw StataError("saving(): " + fs::path(path).filename().string() +
+                             " exists and is not an .html page; choose another name");
+        return path;
+    }
+    const std::string base = "graph_" + name;
+    std::string path = base + ".html";
+    std::error_code error;
+    for (int64_t n = 2; fs::exists(path, error) || fs::is_symlink(path, error); ++n)
+        path = base + "_" + std::to_string(n) + ".html";
+    return path;
+}
+
+bool _suppress_browser() {
+    const char* value = std::getenv("QUOBEL_NO_BROWSER");
+    return value && std::string_view(value) == "1";
+}
+
+const std::string& vendor_dir() {
+    return vendor_folder();
+}
+
+void set_vendor_dir_for_tests(const std::string& folder) {
+    vendor_folder() = folder.empty() ? start_up_vendor_dir() : folder;
+}
+
+std::string _read_vendored_d3() {
+    const std::string path = (fs::path(vendor_dir()) / kD3File).string();
+    std::string text = io::read_whole_file(path);
+    // Only the release we ship, and nothing that could end its script element or be taken for
+    // one of the page's placeholders.
+    if (!text.starts_with(kD3Release) || text.find("</script") != std::string::npos ||
+        text.find("__DATA__") != std::string::npos || text.find("__TITLE__") != std::string::npos ||
+        text.find("__STYLE__") != std::string::npos ||
+        text.find("__D3_SOURCE__") != std::string::npos)
+        throw UnexpectedError("ValueError", path + " is not the D3 7.9.2 library");
+    return text;
+}
+
+void set_url_opener(UrlOpener opener) {
+    opener_slot() = std::move(opener);
+}
+
+void open_url(const std::string& url) {
+    if (opener_slot())
+        opener_slot()(url);
+    else
+        open_with_desktop(url);
+}
+
+std::string file_url(const std::string& path) {
+    const std::string absolute = fs::absolute(fs::path(path)).lexically_normal().string();
+    static const char* hex = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : absolute) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
+                           c == '~';
+        if (plain) {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
+
+std::string write_page(Session& session, const std::string& path, const std::string& page) {
+    io::write_file_atomically(path, page);
+    if (!_suppress_browser()) open_url(file_url(path));
+    session.note("# rendered with D3; see " + path);
+    return "(graph saved to " + path + ")";
+}
+
+}  // namespace quobel::graph
+
+namespace quobel::graph {
+
+std::string write_payload(Session& session, const Command& command, charts::ChartPayload payload,
+                          const std::string& name) {
+    stamp(session, command, payload);
+    const std::string path = _output_path(command, name);
+    const std::string page = charts::render_chart(payload);
+    return write_page(session, path, page);
+}
+
+}  // namespace quobel::graph

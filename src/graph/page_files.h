@@ -1,0 +1,73 @@
+#pragma once
+// The common end of every chart: where it came from (stamp), the file it goes to, the page
+// written whole and opened, the vendored D3 library, and the three helpers through which data
+// reaches a page safely (safe_json, fill_template, _escape_html).
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "charts/payload.h"
+#include "io/json/json_value.h"
+
+namespace quobel {
+class Session;
+struct Command;
+}  // namespace quobel
+
+namespace quobel::graph {
+
+// JSON safe inside a script element: ASCII only (\u escapes), NaN and the infinities as the
+// script's literals, every "<" as \u003c and U+2028/U+2029 as escapes.
+std::string safe_json(const io::json::Value& value);
+
+// One left-to-right pass replacing __D3_SOURCE__, __DATA__, __TITLE__ and __STYLE__ by the
+// value held under their name; inserted text is never searched again, and a placeholder with no
+// value stays as it is.
+std::string fill_template(std::string_view page, const std::map<std::string, std::string>& values);
+
+// &, <, > and " as character references (& first); apostrophes stay.
+std::string _escape_html(std::string_view text);
+
+// Sets madeBy (the command's source, trimmed) and, with a dataset, madeFrom ("K of N
+// observations" or "N observations", then "  ·  " and the data file's base name).
+charts::ChartPayload& stamp(Session& session, const Command& command,
+                            charts::ChartPayload& payload);
+
+// saving() (".html" added when the name has no extension; an existing .html or .htm page is
+// replaced, an existing file of another kind refused), else graph_<name>.html, numbered _2, _3,
+// ... past the names already taken.
+std::string _output_path(const Command& command, const std::string& name);
+
+// True when QUOBEL_NO_BROWSER is exactly "1".
+bool _suppress_browser();
+
+// The folder of d3.v7.min.js: QUOBEL_RESOURCE_ROOT/quobel/vendor when that root is set and not
+// empty, else the source tree's resources/vendor; fixed at start-up.
+const std::string& vendor_dir();
+// Tests only: points the vendor folder elsewhere (empty restores the start-up folder).
+void set_vendor_dir_for_tests(const std::string& folder);
+
+// The D3 library's whole text, read anew each time; a missing or altered file is refused.
+std::string _read_vendored_d3();
+
+// The desktop's URL opener: xdg-open by default, started without a shell. Tests may replace it
+// (an empty function restores the default).
+using UrlOpener = std::function<void(const std::string& url)>;
+void set_url_opener(UrlOpener opener);
+void open_url(const std::string& url);
+
+// The percent-encoded file URL of a path (resolved and normalised).
+std::string file_url(const std::string& path);
+
+// Writes a complete page to the path (a temporary file renamed over it), opens it unless the
+// browser is suppressed, records the note and returns "(graph saved to PATH)".
+std::string write_page(Session& session, const std::string& path, const std::string& page);
+
+// The catalogue page of a payload, stamped and written under the default name
+// graph_<name>.html.
+std::string write_payload(Session& session, const Command& command, charts::ChartPayload payload,
+                          const std::string& name);
+
+}  // namespace quobel::graph

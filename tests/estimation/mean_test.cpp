@@ -1,0 +1,156 @@
+// mean, total, proportion, their svy: forms and svy: ratio through the session: refusals,
+// the rows that form the design and the estimate, labels and stored results.
+#include <gtest/gtest.h>
+
+#include "core/errors.h"
+#include "session/session.h"
+
+namespace quobel::estimation {
+namespace {
+
+std::string failure_of(Session& session, const std::string& line) {
+    try {
+        session.run(line);
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "(ran)";
+}
+
+void load(Session& session, const std::string& frame) {
+    session.run("set language python");
+    session.run("df = " + frame);
+    session.run("set language stata");
+}
+
+const char* kSample =
+    "pd.DataFrame({'x': [1.0, 2.0, 4.0, None, 8.0, 3.0], 'y': [2.0, 1.0, 4.0, 3.0, 5.0, 1.0], "
+    "'g': [1, 1, 2, 2, None, 1], 'f': [1.5, 1.5, 2.0, 2.0, 2.0, 1.5], "
+    "'s': [1, 1, 1, 2, 2, 2], 'u': [1, 2, 3, 1, 2, 3], 'w': [1.0, 2.0, 1.0, 0.0, 1.0, 2.0], "
+    "'t': ['a', 'b', 'a', 'b', 'a', 'b'], 'z': [0.0, 0.0, 0.0, 0.0, 0.0, 0.0], "
+    "'m': [1, 'a', 2, 'b', 1, 1]})";
+
+TEST(MeanCommands, MessageTable) {
+    Session session;
+    EXPECT_EQ(failure_of(session, "mean x"), "no variables defined");
+    load(session, kSample);
+    EXPECT_EQ(failure_of(session, "svy: mean x"),
+              "data not set up for survey estimation; use svyset");
+    EXPECT_EQ(failure_of(session, "svy: ratio y/x"),
+              "data not set up for survey estimation; use svyset");
+    session.run("mean x");
+    const ResultMap before = session.results.e;
+    const size_t columns = session.df->ncols();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"mean", "mean what?"},
+        {"total if g == 1", "total what?"},
+        {"mean x [pw=2*w]", "the weight must be a variable name"},
+        {"mean x [fw=w]", "fweight is not supported in mean yet"},
+        {"total x [iw=w]", "iweight is not supported in total yet"},
+        {"proportion t [fw=w]", "fweight is not supported in proportion yet"},
+        {"mean nosuch", "variable nosuch not found"},
+        {"mean x, over(nosuch)", "variable nosuch not found"},
+        {"mean x, over", "over() needs a list of variables in parentheses"},
+        {"proportion t, over(g)", "over() is not supported in proportion yet"},
+        {"proportion m", "m mixes numbers and text, so its levels have no order"},
+        {"mean x if g == 3", "no observations left for x"},
+        {"proportion x if g == 3", "(ran)"},
+        {"mean x in 1",
+         "stratum with only one sampling unit detected (1 such strata). Re-run "
+         "svyset with singleunit(certainty) to treat them as contributing no "
+         "variance, the way Stata does with that option."},
+    };
+    for (const auto& [line, message] : cases) {
+        if (message == "(ran)") continue;
+        EXPECT_EQ(failure_of(session, line), message) << line;
+        EXPECT_EQ(session.results.e, before) << line << " changed e()";
+        EXPECT_EQ(session.df->ncols(), columns) << line;
+    }
+    session.run("svyset u [pw=w], strata(s)");
+    const std::vector<std::pair<std::string, std::string>> survey_cases = {
+        {"svy: mean", "mean what?"},
+        {"svy: proportion", "proportion what?"},
+        {"svy: mean x [pw=w]",
+         "under svy: the weights come from svyset, so leave [pw=...] off the command"},
+        {"svy: ratio y/x [pw=w]",
+         "under svy: the weights come from svyset, so leave [pw=...] off the command"},
+        {"svy: ratio y x", "svy: ratio takes numerator/denominator"},
+        {"svy: ratio y/", "svy: ratio takes numerator/denominator"},
+        {"svy: ratio y/nosuch", "variable nosuch not found"},
+        {"svy: ratio y/z", "the denominator of the ratio is zero"},
+        {"svy: proportion t, over(g)", "over() is not supported in proportion yet"},
+    };
+    for (const auto& [line, message] : survey_cases) {
+        EXPECT_EQ(failure_of(session, line), message) << line;
+        EXPECT_EQ(session.results.e, before) << line << " changed e()";
+    }
+    session.run("drop s");
+    EXPECT_EQ(failure_of(session, "svy: mean x"),
+              "variable s named by svyset not found; run svyset again");
+    EXPECT_EQ(session.results.e, before);
+}
+
+TEST(MeanCommands, ThePlainFormsEstimateOnTheSelectedRows) {
+    Session session;
+    load(session, kSample);
+    // Rows 1, 2 and 6 (g == 1): the design is those three rows, so df = 2.
+    const std::string text = session.run("mean x if g == 1");
+    EXPECT_NE(text.find("Number of obs   = 3\nDesign df       = 2\n"), std::string::npos) << text;
+    // A zero weight leaves the design (with the row's missing x): five usable rows.
+    const std::string weighted = session.run("mean x [aw=w]");
+    EXPECT_NE(weighted.find("Number of obs   = 5\nDesign df       = 4\n"), std::string::npos)
+        << weighted;
+    EXPECT_EQ(weighted, session.run("mean x [pw=w]"));
+    EXPECT_EQ(std::get<double>(session.results.e.at("N")), 5.0);
+    EXPECT_EQ(std::get<double>(session.results.e.at("df_r")), 4.0);
+    // mean x y reports the last variable's count.
+    EXPECT_NE(session.run("mean x y").find("Number of obs   = 6\n"), std::string::npos);
+}
+
+TEST(MeanCommands, GroupsAndLevelsAreLabelledByTheirValues) {
+    Session session;
+    load(session, kSample);
+    // The row with a missing g forms no group; g is floating point, so its values keep a point.
+    const std::string over = session.run("mean y, over(g)");
+    EXPECT_NE(over.find("\n             1.0 |"), std::string::npos) << over;
+    EXPECT_NE(over.find("\n             2.0 |"), std::string::npos) << over;
+    EXPECT_EQ(over.find("nan"), std::string::npos) << over;
+    const std::string mixed = session.run("mean y, over(f u)");
+    EXPECT_NE(mixed.find("\n         1.5_1.0 |"), std::string::npos) << mixed;
+    const std::string shares = session.run("proportion f");
+    EXPECT_NE(shares.find("\n           f=1.5 |"), std::string::npos) << shares;
+    EXPECT_NE(shares.find("\n           f=2.0 |"), std::string::npos) << shares;
+    // proportion leaves missing values out: the shares of g sum to 1 over its five rows.
+    const std::string g = session.run("proportion g");
+    EXPECT_NE(g.find("Number of obs   = 5\n"), std::string::npos) << g;
+    EXPECT_NE(g.find("\n           g=1.0 |            .6"), std::string::npos) << g;
+    EXPECT_NE(g.find("\n           g=2.0 |            .4"), std::string::npos) << g;
+    // A level found in no selected row adds no row; no row at all leaves an empty table.
+    const std::string empty = session.run("proportion x if g == 3");
+    EXPECT_NE(empty.find("Number of obs   = 0\nDesign df       = 0\n"), std::string::npos) << empty;
+    const std::string text = session.run("proportion t");
+    EXPECT_LT(text.find("t=a"), text.find("t=b"));
+}
+
+TEST(MeanCommands, SurveyFormsKeepUnselectedRowsInTheDesign) {
+    Session session;
+    load(session, kSample);
+    session.run("svyset u [pw=w], strata(s)");
+    // Strata 1 (units 1-3) and 2 (units 1-3); the zero-weight row leaves unit 1 of stratum 2.
+    const std::string text = session.run("svy: mean y if g == 1");
+    EXPECT_NE(text.find("Survey: Mean estimation\n\nNumber of strata = 2   Number of PSUs   = 5\n"
+                        "Number of obs   = 3\nDesign df       = 3\n"),
+              std::string::npos)
+        << text;
+    ASSERT_TRUE(session.translation.size() >= 1);
+    EXPECT_EQ(session.translation.back(), "# mean of ['y'] with linearised standard errors");
+    // svy: ratio stores nothing.
+    const ResultMap before = session.results.e;
+    const std::string ratio = session.run("svy: ratio y / x");
+    EXPECT_NE(ratio.find("Design df       = 3\n\n"), std::string::npos) << ratio;
+    EXPECT_NE(ratio.find("\n             y/x |"), std::string::npos) << ratio;
+    EXPECT_EQ(session.results.e, before);
+}
+
+}  // namespace
+}  // namespace quobel::estimation
