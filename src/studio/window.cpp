@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -28,11 +29,13 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <exception>
 #include <functional>
 #include <string>
 
+#include "graph/page_files.h"
 #include "lang/program.h"
 #include "session/error_report.h"
 #include "session/version.h"
@@ -705,6 +708,10 @@ void StudioWindow::about() {}
 int run_studio(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(WINDOW_TITLE);
+    // Chart and manual pages open in the user's browser through the desktop.
+    graph::set_url_opener([](const std::string& url) {
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    });
     StudioWindow window;
     window.show();
     window.raise();
