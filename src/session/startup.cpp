@@ -5,6 +5,7 @@
 #include "estimation/register_commands.h"
 #include "graph/register_commands.h"
 #include "session/session_commands.h"
+#include "survey/svytab.h"
 #include "survival/register_commands.h"
 #include "timeseries/register_commands.h"
 
@@ -123,7 +124,7 @@ void register_all_commands(Registry& registry) {
     estimation::register_commands(registry);  // statistics, estimators and their svy forms
     graph::register_commands(registry);       // graph
     charts::register_commands(registry);      // coefplot
-    //   survey::register_commands(registry);      svy_tabulate
+    survey::register_commands(registry);      // svy_tabulate
     survival::register_commands(registry);    // stset, sts (stcox still to come)
     timeseries::register_commands(registry);  // tsset, tssmooth, tsdecomp (tsline to come)
     //   help::register_commands(registry);        recipe, then manual

@@ -290,11 +290,11 @@ TEST(Dispatch, SurveyFormsAndResolution) {
         {"svy: foo x", "svy: foo is not supported yet"},
         {"svy: ratio y x", "no variables defined"},
         {"svy: mean y, over(sex)", "no variables defined"},
-        {"SVY: tab a b, row se", "svy_tabulate is not supported yet"},
+        {"SVY: tab a b, row se", "no variables defined"},
         {"svy: regress y x, robust", "option robust not allowed; svy_regress takes no options"},
         {"svy: tab a b, col",
          "option col not allowed; svy_tabulate takes ci, column, count, row, se"},
-        {"svy tab", "svy_tabulate is not supported yet"},
+        {"svy tab", "no variables defined"},
         {"su x, detail", "no variables defined"},  // summarize itself, with no data
         {"su mpce, detial", "option detial not allowed; summarize takes detail"},
         {"summarize mpce, DETIAL", "option detial not allowed; summarize takes detail"},

@@ -164,7 +164,8 @@ TEST(SurveyEstimators, NoDesignIsSimpleRandomSampling) {
 TEST(SurveyEstimators, TwoUnitsAddTheSquaredDifference) {
     const Frame df = frame_of({{"y", Column(std::vector<double>{1, 2, 10})},
                                {"u", Column(std::vector<int64_t>{1, 1, 2})}});
-    const SurveyEstimate total = estimate_total(df, SurveyDesign{"u"}, "y");
+    const SurveyEstimate total =
+        estimate_total(df, SurveyDesign{"u", std::nullopt, std::nullopt, std::nullopt}, "y");
     EXPECT_DOUBLE_EQ(total.se, 7.0);  // |3 - 10|
     EXPECT_EQ(total.df, 1);
     EXPECT_NEAR(total.high - total.estimate, 12.706204736174707 * 7, 1e-9);
@@ -175,7 +176,7 @@ TEST(SurveyEstimators, SingleUnitStrataFollowTheDesignsRule) {
     const Frame df = frame_of({{"y", Column(std::vector<double>{1, 3, 2, 6, 5})},
                                {"s", Column(std::vector<std::string>{"a", "a", "b", "b", "c"})},
                                {"u", Column(std::vector<int64_t>{1, 2, 1, 2, 1})}});
-    SurveyDesign design{"u", std::nullopt, "s"};
+    SurveyDesign design{"u", std::nullopt, "s", std::nullopt};
     try {
         estimate_total(df, design, "y");
         FAIL() << "a single-unit stratum must be refused";
@@ -207,7 +208,7 @@ TEST(SurveyEstimators, RowsWithoutAUsableWeightOrDesignValueLeaveTheDesign) {
          {"w", Column(std::vector<std::string>{"1", "0", "-2", "", "heavy", "1", "1", "1"})},
          {"s", Column(std::vector<double>{1, 1, 1, 1, 1, NAN, 1, 1})},
          {"u", Column(std::vector<double>{1, 3, 4, 5, 6, 7, NAN, 2})}});
-    const SurveyEstimate mean = estimate_mean(df, SurveyDesign{"u", "w", "s"}, "y");
+    const SurveyEstimate mean = estimate_mean(df, SurveyDesign{"u", "w", "s", std::nullopt}, "y");
     EXPECT_DOUBLE_EQ(mean.estimate, 3.0);
     EXPECT_EQ(mean.df, 1);
     EXPECT_EQ(mean.obs, 2);
@@ -294,7 +295,7 @@ TEST(SurveyEstimators, SeveralEstimatesShareOneLinearisation) {
 TEST(SurveyEstimators, ADesignColumnDroppedAfterSvysetIsNamed) {
     const Frame df = frame_of({{"y", Column(std::vector<double>{1, 2})}});
     try {
-        estimate_mean(df, SurveyDesign{"village"}, "y");
+        estimate_mean(df, SurveyDesign{"village", std::nullopt, std::nullopt, std::nullopt}, "y");
         FAIL();
     } catch (const SurveyError& e) {
         EXPECT_STREQ(e.what(), "variable village named by svyset not found; run svyset again");

@@ -152,14 +152,16 @@ TEST(SurveyRegression, RefusalsAndTestsThatCannotBeDone) {
     EXPECT_EQ(alone.se(0), 0.0);
     EXPECT_FALSE(alone.F.f.has_value());
     EXPECT_EQ(alone.F.denominator, 0);
-    EXPECT_THROW(
-        fit_of(df, SurveyDesign{std::nullopt, std::nullopt, "s"}, {"x"}, {0, 1, 2, 3, 4, 5}),
-        SurveyError);
+    EXPECT_THROW(fit_of(df, SurveyDesign{std::nullopt, std::nullopt, "s", std::nullopt}, {"x"},
+                        {0, 1, 2, 3, 4, 5}),
+                 SurveyError);
     // Scaling the weights leaves b and V alone and scales the population.
     df.set("w", Column(std::vector<double>{1, 2, 1, 3, 1, 2}));
     df.set("w10", Column(std::vector<double>{10, 20, 10, 30, 10, 20}));
-    const auto one = fit_of(df, SurveyDesign{std::nullopt, "w"}, {"x"}, {0, 1, 2, 3, 4, 5});
-    const auto ten = fit_of(df, SurveyDesign{std::nullopt, "w10"}, {"x"}, {0, 1, 2, 3, 4, 5});
+    const auto one = fit_of(df, SurveyDesign{std::nullopt, "w", std::nullopt, std::nullopt}, {"x"},
+                            {0, 1, 2, 3, 4, 5});
+    const auto ten = fit_of(df, SurveyDesign{std::nullopt, "w10", std::nullopt, std::nullopt},
+                            {"x"}, {0, 1, 2, 3, 4, 5});
     EXPECT_NEAR(one.b(1), ten.b(1), 1e-13);
     EXPECT_NEAR(one.V(1, 1), ten.V(1, 1), 1e-13);
     EXPECT_NEAR(ten.population, 10 * one.population, 1e-12);
