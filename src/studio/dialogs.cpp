@@ -34,4 +34,8 @@ int Dialogs::run(QDialog& dialog) {
     return dialog.exec();
 }
 
+QString Dialogs::folder(QWidget* parent, const QString& caption, const QString& start) {
+    return QFileDialog::getExistingDirectory(parent, caption, start);
+}
+
 }  // namespace quobel::studio

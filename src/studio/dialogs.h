@@ -29,6 +29,8 @@ class Dialogs {
     virtual void warning(QWidget* parent, const QString& title, const QString& text);
     // Runs a dialog modally; its result code.
     virtual int run(QDialog& dialog);
+    // A folder, or an empty text when the user cancels.
+    virtual QString folder(QWidget* parent, const QString& caption, const QString& start);
 };
 
 }  // namespace quobel::studio
