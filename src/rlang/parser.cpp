@@ -1,5 +1,7 @@
 #include "rlang/parser.h"
 
+#include <map>
+
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -173,15 +175,21 @@ NodePtr Parser::primary() {
         return after(std::move(inner));
     }
     if (token.kind == "NAME") {
-        Token name = take();
-        std::string& text = name.text;
-        if (text == "TRUE" || text == "T") return std::make_unique<Const>(true);
-        if (text == "FALSE" || text == "F") return std::make_unique<Const>(false);
-        if (text == "NA" || text == "NULL") return std::make_unique<Const>(Missing{});
-        if (is_op({"("})) return after(call(std::move(text)));
-        return after(std::make_unique<Name>(std::move(text)));
+        const std::string text = take().text;
+        if (NodePtr constant = word_constant(text)) return constant;
+        if (is_op({"("})) return after(call(text));
+        return after(std::make_unique<Name>(text));
     }
     throw RError("cannot read " + quoted(token.text));
+}
+
+NodePtr Parser::word_constant(std::string_view word) {
+    static const std::map<std::string_view, Scalar> words = {
+        {"TRUE", true}, {"T", true},       {"FALSE", false},
+        {"F", false},   {"NA", Missing{}}, {"NULL", Missing{}},
+    };
+    const auto found = words.find(word);
+    return found == words.end() ? nullptr : std::make_unique<Const>(found->second);
 }
 
 NodePtr Parser::after(NodePtr node) {

@@ -36,6 +36,8 @@ class Parser {
 
     const Token& look() const;
     Token take();
+    // TRUE, T, FALSE, F, NA and NULL as constants; null for any other word.
+    static NodePtr word_constant(std::string_view word);
     Token take(std::string_view text);
     bool is_op(std::initializer_list<std::string_view> texts) const;
 

@@ -65,6 +65,12 @@ std::string Session::run(std::string_view line, bool expand_macros) {
         LanguageMode& mode = language == "python" ? *python : *r;
         std::string result = mode.run(*this, std::string(line));
         write_to_log(line_text::trim(line), result, typed_prompt);
+        // A failed R line comes back as its "Error: " text; it is still a failure, reported
+        // like a Python-mode error: the text alone.
+        if (language == "r" && result.starts_with("Error: ")) {
+            while (result.ends_with('\n')) result.pop_back();
+            throw PythonError(result);
+        }
         return with_log_notice(log, std::move(result));
     }
 

@@ -10,10 +10,14 @@
 namespace quobel {
 
 void Interpreter::run_one(const std::string& text, int line_number) {
-    const std::string shown = session.expand(text);
+    // An R-mode line is R, not a command: `df$x` stays as typed.
+    const std::string shown = session.language == "r" ? text : session.expand(text);
     std::string output;
     try {
         output = session.run(shown, false);
+    } catch (const PythonError& error) {
+        emit(shown, error.what(), false);
+        throw ProgramError("stopped at line " + std::to_string(line_number), line_number, true);
     } catch (const std::exception& error) {
         emit(shown, std::string(error.what()) + "\nr(198);", false);
         throw ProgramError("stopped at line " + std::to_string(line_number), line_number, true);

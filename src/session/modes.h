@@ -17,7 +17,7 @@ class LanguageMode {
     virtual std::string run(Session& session, const std::string& source) = 0;
 };
 
-// Made by the Python-mode and R-mode subsystems; until they are built, runners that refuse.
+// Made by the Python-mode and R-mode subsystems.
 std::unique_ptr<LanguageMode> make_python_mode();
 std::unique_ptr<LanguageMode> make_r_mode();
 

@@ -10,14 +10,20 @@
 #include <memory>
 #include <optional>
 
+#include "controller/menus.h"
 #include "controller/studio.h"
+#include "studio/dialogs.h"
+#include "studio/feedback.h"
 #include "studio/theme.h"
 
 class QFrame;
+class QAction;
+class QCloseEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QMenu;
 class QPlainTextEdit;
 class QStatusBar;
 class QTabWidget;
@@ -29,6 +35,7 @@ class QVBoxLayout;
 namespace quobel::studio {
 
 class CommandLine;
+class DoFileEditor;
 
 inline constexpr const char* WINDOW_TITLE = "Quobel";
 // The most lines the Results pane keeps.
@@ -69,12 +76,56 @@ class StudioWindow : public QMainWindow {
     // Paints the window in the palette the system setting calls for.
     void apply_theme();
 
+    // Starts the one notice fetch of this run, unless notices are switched off. Start-up calls
+    // it once the window is shown; building a window never reaches the network.
+    void check_for_notices();
+    // A bar in notice_area for each notice that was not dismissed, in the order given.
+    void show_notices(const QList<Notice>& items);
+    void request_feature();
+    void about();
+    // The About box's rich text.
+    QString about_text() const;
+
+    // Fills a menu from entries of the command menus, submenus and all.
+    void build_spec_menu(QMenu* menu, const std::vector<controller::Entry>& entries);
+    // Asks for a command's arguments in its dialog, then runs the line built.
+    void open_dialog(const QString& title, const QString& command,
+                     std::shared_ptr<const controller::FieldList> fields);
+    // The two toolbar actions are on only while a do-file is in front.
+    void refresh_run_buttons();
+    // The do-file editor in front, or none.
+    DoFileEditor* current_editor() const;
+
+    // Opens a file of any kind: a .do file into a tab, anything else as data through use.
+    void open_path(const QString& path);
+    void add_editor(DoFileEditor* editor);
+    void mark_tab(DoFileEditor* editor, bool changed);
+    void close_tab(int index);
+
+    void new_dofile();
+    void open_dofile();
+    void save_dofile();
+    void save_dofile_as();
+    void run_dofile();
+    void run_selection();
+
+    // The data and folder actions: ask for a path, then run use, save or cd with it.
+    void open_data();
+    void save_data();
+    void change_directory();
+
+    // The data browser's own window and the read-only browser (the data browser fills these).
+    void toggle_data_window();
+    void browse_data();
+
     std::unique_ptr<controller::Studio> studio;
     QListWidget* history_list = nullptr;
     QTableWidget* variable_table = nullptr;
     QLineEdit* variable_filter = nullptr;
     QPlainTextEdit* results = nullptr;
     QLabel* data_note = nullptr;
+    // The data view has no model yet: the data browser sets its model and fills
+    // toggle_data_window and browse_data.
     QTableView* data_view = nullptr;
     QTabWidget* tabs = nullptr;
     QWidget* data_pane = nullptr;
@@ -85,9 +136,31 @@ class StudioWindow : public QMainWindow {
     QStatusBar* status = nullptr;
     QLabel* state_label = nullptr;
     Palette tokens;
+    // The notice fetch, once started; stopped and waited for when the window goes.
+    NoticeFetcher* fetcher = nullptr;
+    std::unique_ptr<Dialogs> dialogs = std::make_unique<Dialogs>();
+    QAction* data_action = nullptr;
+    QAction* run_action = nullptr;
+    QAction* run_selection_action = nullptr;
+    QAction* notices_action = nullptr;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void build_panes();
+    // Makes an editor for a file; a failure is shown in a warning box and gives none.
+    DoFileEditor* editor_for(const QString& path);
+    // Saves the editor in front as the menu does; true when it is left unmodified.
+    bool save_current();
+    bool save_current_as();
+    // Saves one editor, to `path` when given; a failed write is shown and gives false.
+    bool save_editor(DoFileEditor* editor, const std::optional<QString>& path);
+    void build_menus();
+    void build_toolbar();
+    // Runs a data or folder command on a path a dialog returned; refuses a path the command
+    // language would read differently.
+    void run_on_path(const QString& path, const QString& before, const QString& after);
     void follow_system_theme();
     QColor token(const char* name) const;
 };

@@ -11,14 +11,14 @@ namespace quobel {
 
 struct SurveyDesign {
     // Absent: every observation is its own sampling unit.
-    std::optional<std::string> psu;
+    std::optional<std::string> psu = std::nullopt;
     // Absent (or empty): every observation has weight 1.
-    std::optional<std::string> weight;
+    std::optional<std::string> weight = std::nullopt;
     // Absent: one stratum.
-    std::optional<std::string> strata;
+    std::optional<std::string> strata = std::nullopt;
     // The word given to singleunit(); the estimators accept "certainty", "scaled" and
     // "centered" alike. Absent: a stratum with one unit stops a svy: command.
-    std::optional<std::string> singleunit;
+    std::optional<std::string> singleunit = std::nullopt;
 
     // The svyset echo: six lines joined by line feeds, with no line feed at the end.
     std::string describe() const;

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <optional>
 
+#include "charts/payload.h"
+#include "charts/rendering.h"
 #include "core/errors.h"
 #include "data/numeric_values.h"
 #include "data/qualifiers.h"
 #include "frame/group.h"
+#include "graph/page_files.h"
 #include "lang/command.h"
 #include "lang/varlist.h"
 #include "output/text_table.h"
@@ -29,6 +32,9 @@ const std::string kListHeader =
     "        Beg.          Net            Survivor      Std.\n"
     "  Time    Total   Fail   Lost         function     Error     [95% conf. int.]\n" +
     kListRule;
+
+// The first rows of the curves' table view.
+constexpr size_t kTableRows = 400;
 
 enum class Subcommand { List, Graph, Test };
 
@@ -124,8 +130,57 @@ std::string sts_list(Session& session, const Command& command) {
     return text;
 }
 
-std::string sts_graph(Session&, const Command&) {
-    throw StataError("sts graph is not supported yet");
+charts::ChartPayload sts_graph_payload(Session& session, const Command& command) {
+    std::vector<std::string> columns = {"_t", "_d"};
+    if (const auto by = command.option("by"); by && !by->is_bare()) columns.push_back(by->text());
+    const Frame rows = usable_rows(session, command, columns);
+    if (rows.nrows() == 0) throw StataError("no observations");
+    io::json::Array series;
+    std::vector<charts::TableRow> table;
+    const std::vector<GroupBlock> blocks = survival_groups(session, rows, command);
+    for (const GroupBlock& block : blocks) {
+        const SurvivorTable estimate = estimate_of(block.rows);
+        // A step curve: flat until each failure time, then down to the new survivor value;
+        // flat again to the last time, failure or censoring.
+        std::vector<double> x = {0.0}, y = {1.0};
+        for (const SurvivorRow& row : estimate) {
+            if (row.fail == 0) continue;
+            x.push_back(row.time);
+            y.push_back(y.back());
+            x.push_back(row.time);
+            y.push_back(row.survivor);
+        }
+        if (!estimate.empty()) {
+            x.push_back(estimate.back().time);
+            y.push_back(y.back());
+        }
+        const std::string name = block.label.value_or("survival");
+        io::json::Object record;
+        record.push_back({"name", charts::text_value(name)});
+        record.push_back({"x", charts::doubles_value(x)});
+        record.push_back({"y", charts::doubles_value(y)});
+        series.push_back(io::json::Value(std::move(record)));
+        for (size_t i = 0; i < x.size(); ++i) table.push_back({name, x[i], y[i]});
+    }
+    if (blocks.size() > static_cast<size_t>(charts::MAX_SERIES))
+        throw StataError(std::to_string(blocks.size()) + " groups is more than the " +
+                         std::to_string(charts::MAX_SERIES) +
+                         " colours a chart can tell apart; filter with `if`");
+    if (table.size() > kTableRows) table.resize(kTableRows);
+    charts::ChartPayload payload;
+    charts::set(payload, "kind", charts::text_value("line"));
+    charts::set(payload, "series", io::json::Value(std::move(series)));
+    charts::set(payload, "title", charts::text_value("Kaplan-Meier survival estimates"));
+    charts::set(payload, "xTitle", charts::text_value(session.st->time));
+    charts::set(payload, "yTitle", charts::text_value("Survival probability"));
+    charts::set(payload, "table", charts::_table({"series", session.st->time, "survival"}, table));
+    charts::set(payload, "xColumn", charts::integer_value(1));
+    charts::apply_overrides(command, payload);
+    return payload;
+}
+
+std::string sts_graph(Session& session, const Command& command) {
+    return graph::write_payload(session, command, sts_graph_payload(session, command), "km");
 }
 
 std::string sts_test(Session& session, const Command& command,

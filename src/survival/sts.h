@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "charts/payload.h"
 #include "survival/kaplan_meier.h"
 
 namespace quobel {
@@ -18,8 +19,9 @@ std::string do_sts(Session& session, const Command& command);
 
 // The Kaplan-Meier listing, every distinct time or the times at() chooses.
 std::string sts_list(Session& session, const Command& command);
-// The survivor curves as a chart page.
+// The survivor curves as a chart page, and the payload it draws: one step series per group.
 std::string sts_graph(Session& session, const Command& command);
+charts::ChartPayload sts_graph_payload(Session& session, const Command& command);
 // The log-rank test of equal survivor functions across the groups of `variables`.
 std::string sts_test(Session& session, const Command& command,
                      const std::vector<std::string>& variables);

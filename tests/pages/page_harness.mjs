@@ -23,9 +23,10 @@ function chromiumPath() {
   throw new Error("chromium is not installed (scripts/setup installs it)");
 }
 
-// Writes the fixture pages with the given tool into a fresh folder and returns the folder.
+// Writes the fixture pages with the given tool into a fresh folder of this test process (test
+// files run side by side) and returns the folder.
 export function writePages(tool) {
-  const folder = path.join(buildDir, "page-fixtures", tool);
+  const folder = path.join(buildDir, "page-fixtures", tool + "_" + process.pid);
   fs.rmSync(folder, { recursive: true, force: true });
   execFileSync(path.join(buildDir, tool), [folder]);
   return folder;

@@ -4,7 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "../data/data_session.h"
+#include "charts/payload.h"
+#include "io/json/json_text.h"
+#include "lang/command.h"
 #include "survival/settings.h"
+#include "survival/sts.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace quobel::testing {
 namespace {
@@ -259,6 +268,111 @@ TEST(Sts, AtTimesAndTheRowLimit) {
     EXPECT_EQ(listed.substr(listed.rfind('\n') + 1),
               "(150 more rows not shown; use at() to choose the times you want)");
     EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 3 + 3 + 99 + 1 + 1);
+}
+
+}  // namespace
+}  // namespace quobel::testing
+
+namespace quobel::testing {
+namespace {
+
+std::string dumped(const charts::ChartPayload& payload, std::string_view key) {
+    return io::json::dumps(charts::get(payload, key));
+}
+
+TEST(StsGraph, StepSeriesGroupsAndTheTableCut) {
+    Session session;
+    session.df = Frame();
+    session.df->set("t", doubles({1, 2, 2, 3}));
+    session.df->set("d", ints({1, 1, 0, 1}));
+    ASSERT_EQ(run_line(session, "stset t, failure(d)").error, "");
+    charts::ChartPayload payload =
+        survival::sts_graph_payload(session, *parse_command("sts graph"));
+    EXPECT_EQ(dumped(payload, "kind"), "\"line\"");
+    EXPECT_EQ(dumped(payload, "series"),
+              "[{\"name\": \"survival\", \"x\": [0.0, 1.0, 1.0, 2.0, 2.0, 3.0, 3.0, 3.0], "
+              "\"y\": [1.0, 1.0, 0.75, 0.75, 0.5, 0.5, 0.0, 0.0]}]");
+    EXPECT_EQ(dumped(payload, "title"), "\"Kaplan-Meier survival estimates\"");
+    EXPECT_EQ(dumped(payload, "xTitle"), "\"t\"");
+    EXPECT_EQ(dumped(payload, "xColumn"), "1");
+    EXPECT_EQ(charts::get(charts::get(payload, "table").object(), "rows").array().size(), 8u);
+
+    // The curve runs on flat to the last censoring; a group without failures is flat.
+    session.df = Frame();
+    session.df->set("t", doubles({1, 2, 4, 6}));
+    session.df->set("d", ints({1, 0, 0, 0}));
+    session.df->set("g", doubles({1, 1, 2, 2}));
+    ASSERT_EQ(run_line(session, "stset t, failure(d)").error, "");
+    payload = survival::sts_graph_payload(session, *parse_command("sts graph, by(g)"));
+    EXPECT_EQ(dumped(payload, "series"),
+              "[{\"name\": \"g = 1.0\", \"x\": [0.0, 1.0, 1.0, 2.0], \"y\": [1.0, 1.0, 0.5, 0.5]}, "
+              "{\"name\": \"g = 2.0\", \"x\": [0.0, 6.0], \"y\": [1.0, 1.0]}]");
+
+    // All missing by(): no series, an empty table.
+    session.df->set("m", doubles({NA, NA, NA, NA}));
+    payload = survival::sts_graph_payload(session, *parse_command("sts graph, by(m)"));
+    EXPECT_EQ(dumped(payload, "series"), "[]");
+
+    // Nine groups are refused, eight drawn; three groups of 200 points keep 400 table rows.
+    std::vector<double> t, g;
+    std::vector<int64_t> d;
+    for (int group = 1; group <= 9; ++group)
+        for (int k = 1; k <= 2; ++k) {
+            t.push_back(k);
+            d.push_back(1);
+            g.push_back(group);
+        }
+    session.df = Frame();
+    session.df->set("t", doubles(t));
+    session.df->set("d", ints(d));
+    session.df->set("g", doubles(g));
+    ASSERT_EQ(run_line(session, "stset t, failure(d)").error, "");
+    try {
+        survival::sts_graph_payload(session, *parse_command("sts graph, by(g)"));
+        ADD_FAILURE() << "nine groups drawn";
+    } catch (const StataError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "9 groups is more than the 8 colours a chart can tell apart; filter with `if`");
+    }
+    payload = survival::sts_graph_payload(session, *parse_command("sts graph if g < 9, by(g)"));
+    EXPECT_EQ(charts::get(payload, "series").array().size(), 8u);
+
+    t.clear(), d.clear(), g.clear();
+    for (int group = 1; group <= 3; ++group)
+        for (int k = 1; k <= 99; ++k) {
+            t.push_back(k);
+            d.push_back(1);
+            g.push_back(group);
+        }
+    session.df = Frame();
+    session.df->set("t", doubles(t));
+    session.df->set("d", ints(d));
+    session.df->set("g", doubles(g));
+    ASSERT_EQ(run_line(session, "stset t, failure(d)").error, "");
+    payload = survival::sts_graph_payload(session, *parse_command("sts graph, by(g)"));
+    const auto& series = charts::get(payload, "series").array();
+    ASSERT_EQ(series.size(), 3u);
+    EXPECT_EQ(charts::get(series[2].object(), "x").array().size(), 200u);
+    EXPECT_EQ(charts::get(charts::get(payload, "table").object(), "rows").array().size(), 400u);
+}
+
+TEST(StsGraph, WritesTheKmPage) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("quobel-km-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    setenv("QUOBEL_NO_BROWSER", "1", 1);
+    Session session;
+    session.df = Frame();
+    session.df->set("t", doubles({1, 2, 2, 3}));
+    session.df->set("d", ints({1, 1, 0, 1}));
+    ASSERT_EQ(run_line(session, "stset t, failure(d)").error, "");
+    const std::string path = (folder / "curves.html").string();
+    const Outcome outcome = run_line(session, "sts graph, saving(" + path + ")");
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.text, "(graph saved to " + path + ")");
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(run_line(session, "sts graph if t > 5").error, "no observations");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+#include "rlang/r_mode.h"
+
+#include <memory>
+
+#include "rlang/evaluator.h"
+#include "rlang/parser.h"
+#include "rlang/printing.h"
+#include "rlang/rerror.h"
+#include "rlang/rtranslate.h"
+#include "session/error_report.h"
+#include "session/session.h"
+#include "text/pystring.h"
+
+namespace quobel::rlang {
+
+namespace {
+
+struct Block {
+    std::string title;
+    std::vector<std::string> lines;
+};
+
+// The text of a failed line.
+std::string error_text(const std::exception& error) {
+    if (dynamic_cast<const RError*>(&error)) return "Error: " + std::string(error.what());
+    const std::string type = failure_type(error);
+    if (type == "KeyError") return "Error: object " + std::string(error.what()) + " not found";
+    return "Error: " + type + ": " + error.what();
+}
+
+bool is_frame(const Value& value) {
+    return value.frame() || value.grouped();
+}
+
+// An object column of whole numbers and missing cells, as R-mode integers with NA leave it.
+bool integers_with_missing(const Column& column) {
+    if (column.kind() != Kind::Object) return false;
+    bool any_integer = false;
+    for (size_t i = 0; i < column.size(); ++i) {
+        const Cell cell = column.cell(i);
+        if (cell.tag == CellTag::Int)
+            any_integer = true;
+        else if (cell.tag != CellTag::Missing)
+            return false;
+    }
+    return any_integer;
+}
+
+}  // namespace
+
+Frame as_dataset(const Frame& frame) {
+    Frame dataset = frame;
+    for (size_t c = 0; c < frame.ncols(); ++c) {
+        const Column& column = frame.column(c);
+        if (!integers_with_missing(column)) continue;
+        std::vector<double> numbers(column.size(), kNaN);
+        for (size_t i = 0; i < column.size(); ++i) {
+            const Cell cell = column.cell(i);
+            if (cell.tag == CellTag::Int) numbers[i] = static_cast<double>(cell.int_value);
+        }
+        dataset.set(frame.name(c), Column(std::move(numbers)));
+    }
+    return dataset;
+}
+
+std::string RMode::run(Session& session, const std::string& source) {
+    if (text::py_strip(source).empty()) return "";
+    auto frame =
+        session.df ? std::make_shared<const Frame>(*session.df) : std::make_shared<const Frame>();
+    environment_.insert_or_assign("df", Value(FramePtr(frame)));
+
+    std::string result;
+    try {
+        const NodePtr tree = parse(source);
+        const Scope scope(environment_, nullptr, frame->nrows());
+        if (tree->type == Node::Type::Assign) {
+            const auto& assign = static_cast<const Assign&>(*tree);
+            Value value = evaluate(*assign.value, scope);
+            if (assign.target == "df" && !is_frame(value))
+                return "Error: df can only hold a data frame here";
+            if (const Grouped* grouped = value.grouped(); grouped && assign.target != "df")
+                value = Value(grouped->frame);
+            environment_.insert_or_assign(assign.target, std::move(value));
+        } else {
+            result = show(evaluate(*tree, scope));
+        }
+    } catch (const std::exception& error) {
+        return error_text(error);
+    }
+
+    result = _with_equivalents(session, result, source);
+
+    const Value& held = environment_.at("df");
+    FramePtr kept = held.grouped() ? held.grouped()->frame : held.frame() ? *held.frame() : nullptr;
+    if (kept) session.df = as_dataset(*kept);
+    return result;
+}
+
+std::string _with_equivalents(const Session& session, const std::string& result,
+                              const std::string& source) {
+    NodePtr tree;
+    try {
+        tree = parse(source);
+    } catch (const RError&) {
+        return result;
+    }
+    std::vector<Block> blocks;
+    if (session.show.at("r"))
+        blocks.push_back({"the same in R", {std::string(text::py_strip(source))}});
+    if (session.show.at("stata")) {
+        try {
+            blocks.push_back({"the same in Stata", stata_lines(*tree)});
+        } catch (const NoStataForm& refusal) {
+            blocks.push_back(
+                {"the same in Stata", {"# no Stata form here: " + std::string(refusal.what())}});
+        }
+    }
+    if (session.show.at("python")) {
+        try {
+            blocks.push_back({"equivalent pandas", pandas_lines(*tree)});
+        } catch (const NoPandasForm& refusal) {
+            blocks.push_back(
+                {"equivalent pandas", {"# no pandas form here: " + std::string(refusal.what())}});
+        }
+    }
+    // A rendering with nothing to do is left out.
+    std::erase_if(blocks, [](const Block& block) { return block.lines.empty(); });
+    if (blocks.empty()) return result;
+
+    std::string text = result;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    for (const Block& block : blocks) {
+        if (!text.empty()) text += "\n";
+        text += "\n--- " + block.title + " ---\n";
+        for (size_t i = 0; i < block.lines.size(); ++i)
+            text += (i ? "\n    " : "    ") + block.lines[i];
+    }
+    return text;
+}
+
+}  // namespace quobel::rlang
+
+namespace quobel {
+
+std::unique_ptr<LanguageMode> make_r_mode() {
+    return std::make_unique<rlang::RMode>();
+}
+
+}  // namespace quobel

@@ -1,0 +1,90 @@
+#pragma once
+// The other direction of R mode: one parsed R line written as the Stata commands or the pandas
+// statements that do the same thing. Everything here reads only the parse tree; whatever has
+// no rendering that is sure to answer the same question is refused with a one-line reason.
+//
+// R's missing-value rule is made explicit: filter() drops a row whose condition is NA, so a
+// condition is written as the rows where it is definitely TRUE, each leaf guarded against
+// missing values in the columns it reads.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/errors.h"
+#include "rlang/nodes.h"
+
+namespace quobel::rlang {
+
+// This R has no Stata form we are sure enough of to print.
+class NoStataForm : public Error {
+  public:
+    explicit NoStataForm(const std::string& message) : Error(message) {}
+    const char* type_name() const noexcept override { return "NoStataForm"; }
+};
+
+// This R has no pandas form we are sure enough of to print.
+class NoPandasForm : public Error {
+  public:
+    explicit NoPandasForm(const std::string& message) : Error(message) {}
+    const char* type_name() const noexcept override { return "NoPandasForm"; }
+};
+
+struct NamePair {
+    std::string_view r;
+    std::string_view other;
+};
+
+// R functions written as a call of a Stata function, and the Stata name.
+extern const std::array<NamePair, 15> STATA_FUNCTIONS;
+// The words Stata's generate reads as a storage type.
+inline constexpr std::array<std::string_view, 7> STATA_TYPE_WORDS = {
+    "byte", "int", "long", "float", "double", "str", "strl"};
+// R summary functions and the statistic word each stands for.
+extern const std::array<NamePair, 7> SUMMARIES;
+// R functions written as a call of a numpy function.
+extern const std::array<NamePair, 7> PANDAS_FUNCTIONS;
+
+// The source under a chain of verb calls, and the calls in the order they apply.
+std::pair<const Node*, std::vector<const Call*>> chain(const Node& node);
+// Every bare name of the expression, depth first, repeats kept (named arguments not visited).
+std::vector<std::string> variables(const Node& node, std::vector<std::string> found = {});
+
+// The Stata text of an R expression.
+std::string stata_expression(const Node& node);
+// A Stata condition that holds exactly where the R condition is TRUE (or FALSE).
+std::string definitely_true(const Node& node);
+std::string definitely_false(const Node& node);
+
+// The column names of argument nodes (bare names or texts); `verb` names the refusal.
+std::vector<std::string> _names(const std::vector<const Node*>& nodes, std::string_view verb);
+
+struct SummaryCall {
+    std::string statistic;
+    std::optional<std::string> column;  // none for n()
+};
+// A call of a summary function on one bare column written with na.rm = TRUE, or n(); none for
+// any other expression.
+std::optional<SummaryCall> _summary_call(const Node& node);
+// Refuses a new column name that Stata reads as a storage type.
+void _check_name(const std::string& name);
+
+// A number constant as printed code; a number that is not finite is refused, naming `form`.
+std::string number_text(const Scalar& value, std::string_view form);
+
+// The Stata commands of one R line.
+std::vector<std::string> stata_lines(const Node& node);
+
+// The pandas text of an R expression, over the frame variable `frame`.
+std::string pandas_expression(const Node& node, const std::string& frame = "df");
+std::string _pandas_guards(const Node& node, const std::string& frame);
+std::string pandas_definitely_true(const Node& node, const std::string& frame);
+std::string pandas_definitely_false(const Node& node, const std::string& frame);
+
+// The pandas statements of one R line.
+std::vector<std::string> pandas_lines(const Node& node);
+
+}  // namespace quobel::rlang

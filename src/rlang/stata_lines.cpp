@@ -1,0 +1,233 @@
+// One R line, a dplyr pipeline on the dataset, as the Stata commands that do the same thing.
+#include <algorithm>
+#include <map>
+
+#include "rlang/rtranslate.h"
+
+namespace quobel::rlang {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& items, std::string_view separator = " ") {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i) text += (i ? std::string(separator) : "") + items[i];
+    return text;
+}
+
+bool is_logical_operator(const std::string& op) {
+    return op == "&" || op == "&&" || op == "|" || op == "||" || op == "==" || op == "!=" ||
+           op == "<" || op == ">" || op == "<=" || op == ">=";
+}
+
+bool is_text_const(const Node& node) {
+    return node.type == Node::Type::Const &&
+           std::holds_alternative<std::string>(static_cast<const Const&>(node).value);
+}
+
+// The Stata text of an expression whose value is kept in a column: a comparison or logical
+// answer is 1 or 0 and missing where R gives NA, and ifelse() is missing where its test is.
+std::string stata_value(const Node& node) {
+    switch (node.type) {
+        case Node::Type::Unary: {
+            const auto& unary = static_cast<const Unary&>(node);
+            if (unary.op == "!")
+                return "cond(" + definitely_true(node) + ", 1, cond(" + definitely_false(node) +
+                       ", 0, .))";
+            return unary.op + stata_value(*unary.operand);
+        }
+        case Node::Type::Binary: {
+            const auto& binary = static_cast<const Binary&>(node);
+            if (is_logical_operator(binary.op))
+                return "cond(" + definitely_true(node) + ", 1, cond(" + definitely_false(node) +
+                       ", 0, .))";
+            const std::string op = binary.op == "^" ? "^" : binary.op;
+            return "(" + stata_value(*binary.left) + " " + op + " " + stata_value(*binary.right) +
+                   ")";
+        }
+        case Node::Type::Call: {
+            const auto& call = static_cast<const Call&>(node);
+            if ((call.name == "ifelse" || call.name == "if_else") && call.args.size() >= 3) {
+                const Node& test = *call.args[0];
+                const std::string yes = stata_value(*call.args[1]);
+                const std::string no = stata_value(*call.args[2]);
+                const bool text = is_text_const(*call.args[1]) || is_text_const(*call.args[2]);
+                return "cond(" + definitely_true(test) + ", " + yes + ", cond(" +
+                       definitely_false(test) + ", " + no + ", " + (text ? "\"\"" : ".") + "))";
+            }
+            if (call.name == "is.na") return stata_expression(node);
+            // Other functions take values: render their arguments as values too.
+            std::string text = stata_expression(node);
+            if (call.args.empty()) return text;
+            const std::string name = text.substr(0, text.find('('));
+            std::vector<std::string> args;
+            for (const NodePtr& arg : call.args) args.push_back(stata_value(*arg));
+            return name + "(" + joined(args, ", ") + ")";
+        }
+        default:
+            return stata_expression(node);
+    }
+}
+
+std::vector<const Node*> own_arguments(const Call& step) {
+    std::vector<const Node*> nodes;
+    for (size_t i = 1; i < step.args.size(); ++i) nodes.push_back(step.args[i].get());
+    return nodes;
+}
+
+void render_mutate(const Call& step, const std::vector<std::string>& grouped,
+                   std::vector<std::string>& lines) {
+    for (const auto& [name, expression] : step.named) {
+        const std::optional<SummaryCall> summary = _summary_call(*expression);
+        if (summary && !grouped.empty()) {
+            if (!summary->column) throw NoStataForm("n() inside mutate has no egen form");
+            lines.push_back("egen " + name + " = " + summary->statistic + "(" + *summary->column +
+                            "), by(" + joined(grouped) + ")");
+            continue;
+        }
+        if (summary)
+            throw NoStataForm(static_cast<const Call&>(*expression).name +
+                              "() over the whole dataset inside mutate has no one-line Stata "
+                              "form");
+        _check_name(name);
+        const std::vector<std::string> read = variables(*expression);
+        const bool reads_itself = std::find(read.begin(), read.end(), name) != read.end();
+        lines.push_back((reads_itself ? "replace " : "generate ") + name + " = " +
+                        stata_value(*expression));
+    }
+}
+
+void render_summarise(const Call& step, std::vector<std::string>& grouped,
+                      std::vector<std::string>& lines) {
+    std::vector<std::pair<std::string, SummaryCall>> results;
+    std::map<std::string, int> uses;
+    for (const auto& [name, expression] : step.named) {
+        const std::optional<SummaryCall> summary = _summary_call(*expression);
+        if (!summary)
+            throw NoStataForm("summarise() of something more than one statistic of one column");
+        if (summary->column) ++uses[*summary->column];
+        results.emplace_back(name, *summary);
+    }
+    std::vector<std::string> pieces;
+    std::vector<std::string> renames;
+    bool counts_rows = false;
+    for (const auto& [name, summary] : results) {
+        if (!summary.column) {
+            // collapse (count) counts the non-missing values of a variable; a column of ones
+            // counts the rows.
+            counts_rows = true;
+            pieces.push_back("(count) " + name + "=_one");
+        } else if (uses[*summary.column] > 1) {
+            pieces.push_back("(" + summary.statistic + ") " + name + "=" + *summary.column);
+        } else {
+            pieces.push_back("(" + summary.statistic + ") " + *summary.column);
+            if (name != *summary.column)
+                renames.push_back("rename " + *summary.column + " " + name);
+        }
+    }
+    if (counts_rows) lines.push_back("generate _one = 1");
+    const std::string by = grouped.empty() ? "" : ", by(" + joined(grouped) + ")";
+    lines.push_back("collapse " + joined(pieces) + by);
+    lines.insert(lines.end(), renames.begin(), renames.end());
+    grouped.clear();
+}
+
+void render_arrange(const Call& step, std::vector<std::string>& lines) {
+    std::vector<std::string> keys;
+    std::vector<std::string> columns;
+    bool descending = false;
+    for (const Node* argument : own_arguments(step)) {
+        if (argument->type == Node::Type::Call &&
+            static_cast<const Call*>(argument)->name == "desc") {
+            const auto& desc = static_cast<const Call&>(*argument);
+            std::vector<const Node*> inside;
+            for (const NodePtr& arg : desc.args) inside.push_back(arg.get());
+            const std::vector<std::string> names = _names(inside, "arrange");
+            if (names.empty()) throw NoStataForm("desc() with no column has no Stata form");
+            keys.push_back("-" + names.front());
+            columns.push_back(names.front());
+            descending = true;
+        } else {
+            const std::vector<std::string> names = _names({argument}, "arrange");
+            keys.push_back("+" + names.front());
+            columns.push_back(names.front());
+        }
+    }
+    lines.push_back(descending ? "gsort " + joined(keys) : "sort " + joined(columns));
+}
+
+void render_select(const Call& step, std::vector<std::string>& lines) {
+    std::vector<std::string> kept;
+    std::vector<std::string> dropped;
+    for (const Node* argument : own_arguments(step)) {
+        if (argument->type == Node::Type::Unary && static_cast<const Unary*>(argument)->op == "-") {
+            for (std::string& name :
+                 _names({static_cast<const Unary*>(argument)->operand.get()}, "select"))
+                dropped.push_back(std::move(name));
+        } else {
+            for (std::string& name : _names({argument}, "select")) kept.push_back(std::move(name));
+        }
+    }
+    if (!kept.empty() && !dropped.empty()) throw NoStataForm("select() both keeping and dropping");
+    lines.push_back(dropped.empty() ? "keep " + joined(kept) : "drop " + joined(dropped));
+}
+
+}  // namespace
+
+std::vector<std::string> stata_lines(const Node& node) {
+    if (node.type == Node::Type::Assign) {
+        const auto& assign = static_cast<const Assign&>(node);
+        if (assign.target != "df")
+            throw NoStataForm("Stata holds one dataset at a time, so there is nowhere for `" +
+                              assign.target + "` to go");
+        return stata_lines(*assign.value);
+    }
+    const auto [source, steps] = chain(node);
+    if (source->type != Node::Type::Name || static_cast<const Name*>(source)->text != "df")
+        throw NoStataForm("the pipeline has to start from df");
+    if (steps.empty()) throw NoStataForm("nothing to translate");
+
+    std::vector<std::string> lines;
+    std::vector<std::string> grouped;
+    for (const Call* step : steps) {
+        const std::string& verb = step->name;
+        if (verb == "filter") {
+            for (const Node* condition : own_arguments(*step))
+                lines.push_back("keep if " + definitely_true(*condition));
+        } else if (verb == "mutate") {
+            render_mutate(*step, grouped, lines);
+        } else if (verb == "group_by") {
+            grouped = _names(own_arguments(*step), "group_by");
+        } else if (verb == "ungroup") {
+            grouped.clear();
+        } else if (verb == "summarise" || verb == "summarize") {
+            render_summarise(*step, grouped, lines);
+        } else if (verb == "arrange") {
+            render_arrange(*step, lines);
+        } else if (verb == "select") {
+            render_select(*step, lines);
+        } else if (verb == "rename") {
+            for (const auto& [name, old] : step->named) {
+                _check_name(name);
+                lines.push_back("rename " + _names({old.get()}, "rename").front() + " " + name);
+            }
+        } else if (verb == "count") {
+            const std::vector<std::string> names = _names(own_arguments(*step), "count");
+            if (names.empty()) throw NoStataForm("count() with no column has no contract form");
+            lines.push_back("contract " + joined(names));
+            lines.push_back("rename _freq n");
+        } else if (verb == "distinct") {
+            const std::vector<std::string> names = _names(own_arguments(*step), "distinct");
+            if (!names.empty()) lines.push_back("keep " + joined(names));
+            lines.push_back("duplicates drop, force");
+        } else if (verb == "left_join") {
+            throw NoStataForm(
+                "left_join() joins a second frame held in memory; Stata merges from a file, so "
+                "there is no faithful one-liner");
+        } else {
+            throw NoStataForm(verb + "() has no Stata form here");
+        }
+    }
+    return lines;
+}
+
+}  // namespace quobel::rlang

@@ -1,0 +1,134 @@
+// R lines and expressions written as pandas text: the forms, the masks and the refusals.
+#include <gtest/gtest.h>
+
+#include "rlang/parser.h"
+#include "rlang/rtranslate.h"
+
+namespace quobel::rlang {
+namespace {
+
+struct Case {
+    std::string source;
+    std::string expected;  // the text, or "refused: <message>"
+};
+
+template <class F>
+std::string outcome(const std::string& source, F render) {
+    const NodePtr tree = parse(source);
+    try {
+        return render(*tree);
+    } catch (const NoPandasForm& refusal) {
+        return std::string("refused: ") + refusal.what();
+    }
+}
+
+std::string lines_text(const Node& node) {
+    std::string text;
+    for (const std::string& line : pandas_lines(node)) text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+TEST(PandasExpression, WritesEachKindOfNode) {
+    const Case cases[] = {
+        {"2^3", "(2 ** 3)"},
+        {"-x", "-df[\"x\"]"},
+        {"\"a\"", "'a'"},
+        {"\"it's\"", "\"it's\""},
+        {"NA", "np.nan"},
+        {"1e3", "1000.0"},
+        {"TRUE", "True"},
+        {"n()", "len(df)"},
+        {"sd(x, na.rm = TRUE)", "df[\"x\"].std()"},
+        {"log(x, base = 2)", "np.log(df[\"x\"])"},
+        {"ceiling(x)", "np.ceil(df[\"x\"])"},
+        {"mean(x * 2, na.rm = TRUE)", "refused: mean() of something other than a column"},
+        {"round(x)", "refused: round() has no pandas form here"},
+        {"df$x", "refused: this expression has no pandas form"},
+        {"x + 1e999", "refused: a number that is not finite has no pandas form"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(outcome(c.source, [](const Node& n) { return pandas_expression(n); }), c.expected)
+            << c.source;
+    EXPECT_TRUE(outcome("mean(x)", [](const Node& n) {
+                    return pandas_expression(n);
+                }).starts_with("refused: mean() without na.rm = TRUE"));
+}
+
+TEST(PandasMasks, AreTrueWhereRSaysTrue) {
+    const Case cases[] = {
+        {"TRUE", "(True)"},
+        {"x * x > 4", "(((df[\"x\"] * df[\"x\"]) > 4) & df[\"x\"].notna())"},
+        {"x > 1 & x < 5",
+         "((df[\"x\"] > 1) & df[\"x\"].notna()) & ((df[\"x\"] < 5) & df[\"x\"].notna())"},
+        {"x == NA", "((df[\"x\"] == np.nan) & df[\"x\"].notna())"},
+        {"!(x > 1 | y == 2)",
+         "(~((df[\"x\"] > 1)) & df[\"x\"].notna()) & (~((df[\"y\"] == 2)) & df[\"y\"].notna())"},
+        {"x > 1 | y < 2",
+         "(((df[\"x\"] > 1) & df[\"x\"].notna()) | ((df[\"y\"] < 2) & df[\"y\"].notna()))"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(outcome(c.source, [](const Node& n) { return pandas_definitely_true(n, "df"); }),
+                  c.expected)
+            << c.source;
+    EXPECT_EQ(
+        outcome("age > 60", [](const Node& n) { return pandas_definitely_true(n, "people"); }),
+        "((people[\"age\"] > 60) & people[\"age\"].notna())");
+    EXPECT_EQ(_pandas_guards(*parse("b > a & a > 0"), "df"),
+              " & df[\"a\"].notna() & df[\"b\"].notna()");
+}
+
+TEST(PandasLines, RenderEachVerb) {
+    const Case cases[] = {
+        {"df %>% filter(age > 60) %>% mutate(decade = age / 10)",
+         "df = df[((df[\"age\"] > 60) & df[\"age\"].notna())]\n"
+         "df[\"decade\"] = (df[\"age\"] / 10)"},
+        {"df %>% filter(age > 15, sex == \"F\")",
+         "df = df[((df[\"age\"] > 15) & df[\"age\"].notna())]\n"
+         "df = df[((df[\"sex\"] == 'F') & df[\"sex\"].notna())]"},
+        {"df %>% mutate(old = age > 60)",
+         "df[\"old\"] = ((df[\"age\"] > 60)).where(((df[\"age\"] > 60) & df[\"age\"].notna()) | "
+         "(~((df[\"age\"] > 60)) & df[\"age\"].notna()))"},
+        {"df %>% group_by(sector) %>% summarise(m = mean(mpce, na.rm = TRUE), n = n())",
+         "df = df.groupby(['sector'], dropna=False).agg(m=(\"mpce\", \"mean\"), n=(\"sector\", "
+         "\"size\")).reset_index()"},
+        {"df %>% summarise(m = mean(x, na.rm = TRUE), n = n())",
+         "df = pd.DataFrame({'m': [df[\"x\"].mean()], 'n': [len(df)]})"},
+        {"df %>% summarise(r = max(x, na.rm = TRUE) - min(x, na.rm = TRUE))",
+         "refused: summarise() of more than one statistic"},
+        {"df %>% group_by(g) %>% mutate(m = mean(x, na.rm = TRUE))",
+         "df[\"m\"] = df.groupby(['g'], dropna=False)[\"x\"].transform(\"mean\")"},
+        {"df %>% mutate(m = mean(x, na.rm = TRUE), k = n())",
+         "df[\"m\"] = df[\"x\"].mean()\ndf[\"k\"] = len(df)"},
+        {"df %>% group_by(g) %>% filter(x > mean(x, na.rm = TRUE))",
+         "refused: filter() with a summary after group_by() works within each group; that has "
+         "no pandas form here"},
+        {"df %>% arrange(sector, desc(mpce))",
+         "df = df.sort_values(['sector', 'mpce'], ascending=[True, False], na_position='last', "
+         "kind=\"stable\")"},
+        {"df %>% select(-id, -weight)", "df = df.drop(columns=['id', 'weight'])"},
+        {"df %>% select(b, a)", "df = df[['b', 'a']]"},
+        {"df %>% rename(income = mpce)", "df = df.rename(columns={'mpce': 'income'})"},
+        {"df %>% count(sector)",
+         "df = df.groupby(['sector'], dropna=False).size().reset_index(name='n')"},
+        {"df %>% distinct(sector)", "df = df.drop_duplicates(subset=['sector'])[['sector']]"},
+        {"df %>% distinct()", "df = df.drop_duplicates()"},
+        {"df %>% left_join(other, by = \"id\")", "df = df.merge(other, on=[\"id\"], how=\"left\")"},
+        {"df %>% left_join(other)", "refused: left_join() needs a frame and by = \"key\""},
+        {"df %>% left_join(other, by = NA)", "refused: left_join() needs by as a plain string"},
+        {"df %>% left_join(other, by = id)", "refused: left_join() needs by as a plain string"},
+        {"df <- df %>% filter(x > 1)", "df = df[((df[\"x\"] > 1) & df[\"x\"].notna())]"},
+        // A result kept under another name is built on a copy, leaving df as it was.
+        {"big <- df %>% filter(age > 60)",
+         "big = df.copy()\nbig = big[((big[\"age\"] > 60) & big[\"age\"].notna())]"},
+        {"df %>% group_by(g)", ""},
+        {"df", ""},
+        {"mean(df$x)", "refused: the pipeline has to start from a data frame"},
+        {"1 + 2", "refused: the pipeline has to start from a data frame"},
+        {"df %>% select(1)", "refused: select() takes column names here"},
+        {"filter()", "refused: filter() with nothing to work on"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outcome(c.source, lines_text), c.expected) << c.source;
+}
+
+}  // namespace
+}  // namespace quobel::rlang

@@ -1,0 +1,184 @@
+// R-mode lines run through the session: the whole text a line gives, the dataset and the
+// names it leaves, and how a failed line is reported.
+#include "rlang/r_mode.h"
+
+#include <gtest/gtest.h>
+
+#include "controller/studio.h"
+#include "core/errors.h"
+#include "session/session.h"
+
+namespace quobel::rlang {
+namespace {
+
+Frame small_dataset() {
+    ObjectData sectors;
+    for (const char* s : {"Rural", "Urban", "Rural", "Urban"}) sectors.push_text(s);
+    Frame df;
+    df.set("sector", Column(std::move(sectors)));
+    df.set("age", Column(std::vector<double>{70, 20, kNaN, 65}));
+    return df;
+}
+
+struct Case {
+    std::string name;
+    std::vector<std::string> show;  // the set show switches turned on
+    std::string line;
+    std::string text;                // the whole text the line gives
+    size_t rows;                     // rows of the dataset after it
+    std::vector<std::string> names;  // the names R mode holds after it
+};
+
+TEST(RModeRun, EachLineGivesItsTextDatasetAndNames) {
+    const Case cases[] = {
+        {"blank", {"r", "stata", "python"}, "   ", "", 4, {}},
+        {"assignment", {}, "df <- df %>% filter(age >= 65)", "", 2, {"df"}},
+        {"assignment_shown_in_r",
+         {"r"},
+         "  df <- df %>% filter(age >= 65)  ",
+         "\n--- the same in R ---\n    df <- df %>% filter(age >= 65)",
+         2,
+         {"df"}},
+        {"print", {}, "length(df$age)", "[1] 4.0", 4, {"df"}},
+        {"print_with_stata",
+         {"stata"},
+         "length(df$age)",
+         "[1] 4.0\n\n--- the same in Stata ---\n    # no Stata form here: the pipeline has to "
+         "start from df",
+         4,
+         {"df"}},
+        {"all_three",
+         {"r", "stata", "python"},
+         "df <- df %>% filter(age > 66)",
+         "\n--- the same in R ---\n    df <- df %>% filter(age > 66)\n\n--- the same in Stata "
+         "---\n    keep if (age > 66) & !missing(age)\n\n--- equivalent pandas ---\n    df = "
+         "df[((df[\"age\"] > 66) & df[\"age\"].notna())]",
+         1,
+         {"df"}},
+        {"empty_rendering_left_out",
+         {"stata", "python"},
+         "kept <- df %>% group_by(sector)",
+         "\n--- the same in Stata ---\n    # no Stata form here: Stata holds one dataset at a "
+         "time, so there is nowhere for `kept` to go\n\n--- equivalent pandas ---\n    kept = "
+         "df.copy()",
+         4,
+         {"df", "kept"}},
+        {"unknown_name",
+         {"r"},
+         "zz + 1",
+         "Error: object 'zz' not found in the data or among the names you have made",
+         4,
+         {"df"}},
+        {"data_layer_key",
+         {},
+         "df %>% left_join(df %>% select(age), by = \"sector\")",
+         "Error: object 'sector' not found",
+         4,
+         {"df"}},
+        {"parse_error", {"r"}, "df %>% ", "", 4, {"df"}},
+        {"number_into_df", {}, "df <- 5", "Error: df can only hold a data frame here", 4, {"df"}},
+        {"set_show_is_not_r", {}, "set show r on", "", 4, {"df"}},
+    };
+    for (const Case& c : cases) {
+        Session session;
+        session.df = small_dataset();
+        for (const std::string& language : c.show) session.show[language] = true;
+        RMode mode;
+        std::string text = mode.run(session, c.line);
+        if (c.name == "parse_error" || c.name == "set_show_is_not_r") {
+            EXPECT_TRUE(text.starts_with("Error: ")) << c.name << ": " << text;
+            EXPECT_EQ(text.find("---"), std::string::npos) << c.name;
+        } else {
+            EXPECT_EQ(text, c.text) << c.name;
+        }
+        ASSERT_TRUE(session.df) << c.name;
+        EXPECT_EQ(session.df->nrows(), c.rows) << c.name;
+        std::vector<std::string> names;
+        for (const auto& entry : mode.environment()) names.push_back(entry.first);
+        if (c.line.find_first_not_of(' ') != std::string::npos) {
+            EXPECT_EQ(names, c.names) << c.name;
+        }
+    }
+}
+
+TEST(RModeRun, NamesAndGroupingAcrossLines) {
+    Session session;
+    session.df = small_dataset();
+    RMode mode;
+    // A grouped frame kept under another name is stored without its grouping.
+    EXPECT_EQ(mode.run(session, "g <- df %>% group_by(sector)"), "");
+    EXPECT_EQ(mode.run(session, "g %>% summarise(m = mean(age, na.rm = TRUE))").substr(0, 17),
+              "# A tibble: 1 x 1");
+    // Assigned to df, the grouping does not reach the next line.
+    EXPECT_EQ(mode.run(session, "df <- df %>% group_by(sector)"), "");
+    EXPECT_EQ(mode.run(session, "df %>% summarise(m = mean(age, na.rm = TRUE))").substr(0, 17),
+              "# A tibble: 1 x 1");
+    // A failed assignment stores nothing.
+    EXPECT_TRUE(mode.run(session, "h <- zz").starts_with("Error: "));
+    EXPECT_EQ(mode.environment().count("h"), 0u);
+}
+
+TEST(RModeRun, NoDatasetEndsHoldingAnEmptyFrame) {
+    Session session;
+    RMode mode;
+    EXPECT_EQ(mode.run(session, "1 + 1"), "[1] 2");
+    ASSERT_TRUE(session.df);
+    EXPECT_EQ(session.df->ncols(), 0u);
+}
+
+TEST(RModeRun, IntegersWithMissingBecomeFloatingInTheDataset) {
+    Session session;
+    session.df = small_dataset();
+    RMode mode;
+    ASSERT_EQ(mode.run(session, "df <- df %>% mutate(k = ifelse(age > 30, 1, NA))"), "");
+    const Column& k = session.df->column("k");
+    ASSERT_EQ(k.kind(), Kind::Float64);
+    EXPECT_EQ(k.cell(0).float_value, 1.0);
+    EXPECT_TRUE(k.cell(1).is_missing());
+    EXPECT_TRUE(k.cell(2).is_missing());
+}
+
+TEST(RModeSession, AFailedLineIsLoggedAndRaisedWithItsText) {
+    Session session;
+    session.df = small_dataset();
+    session.run("set language r");
+    try {
+        session.run("zz");
+        FAIL() << "no failure";
+    } catch (const PythonError& error) {
+        EXPECT_STREQ(error.what(),
+                     "Error: object 'zz' not found in the data or among the names you have made");
+    }
+    EXPECT_EQ(session.return_code, 0);
+    EXPECT_EQ(session.run("length(df$age)"), "[1] 4.0");
+}
+
+TEST(RModeSession, TheStudioMarksAFailedLineFailed) {
+    controller::Studio studio;
+    ASSERT_TRUE(studio.run_command("set language r").ok);
+    const controller::Result failed = studio.run_command("zz");
+    EXPECT_EQ(failed.text,
+              "> zz\nError: object 'zz' not found in the data or among the names you have made\n");
+    EXPECT_FALSE(failed.ok);
+    const controller::Result good = studio.run_command("1 + 1");
+    EXPECT_EQ(good.text, "> 1 + 1\n[1] 2\n");
+    EXPECT_TRUE(good.ok);
+}
+
+TEST(RModeSession, ADoFileStopsAtAFailedRLineAndDoesNotExpandIt) {
+    Session session;
+    session.df = small_dataset();
+    std::string shown;
+    const auto emit = [&](const std::string& line, const std::string& output, bool) {
+        shown += line + "|" + output + "\n";
+    };
+    const std::string closing =
+        session.run_script("local x = 1\nset language r\nv <- df$age\nzz\nnrow(df)", emit);
+    EXPECT_NE(closing.find("stopped at line 4"), std::string::npos) << closing;
+    EXPECT_NE(shown.find("v <- df$age|"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("zz|Error: object 'zz' not found in"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("nrow(df)"), std::string::npos) << shown;
+}
+
+}  // namespace
+}  // namespace quobel::rlang
