@@ -1,0 +1,141 @@
+// The recipes: which file a word means, the recipe command's subcommands and messages, and
+// every shipped recipe running cleanly, twice in one session.
+#include "help/recipes.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../data/data_session.h"
+
+namespace quobel::help {
+namespace {
+
+using testing::run_line;
+
+const std::vector<std::string> kShipped = {
+    "01_attrition.do",   "02_pay_gap.do",     "03_survey_share.do",   "04_publish_safely.do",
+    "05_merge_check.do", "06_seasonality.do", "07_three_languages.do"};
+
+// Runs the test from a scratch folder, so recipes and copies write nowhere else.
+class ScratchFolder {
+  public:
+    ScratchFolder()
+        : path_(std::filesystem::temp_directory_path() /
+                ("quobel-recipes-" + std::to_string(getpid()))),
+          before_(std::filesystem::current_path()) {
+        std::filesystem::create_directories(path_);
+        std::filesystem::current_path(path_);
+    }
+    ~ScratchFolder() {
+        std::filesystem::current_path(before_);
+        std::filesystem::remove_all(path_);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_, before_;
+};
+
+TEST(Recipes, TheShippedRecipesAndTheirHeaders) {
+    const std::vector<RecipeEntry> entries = list_recipes();
+    ASSERT_EQ(entries.size(), kShipped.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].file, kShipped[i]);
+        EXPECT_NE(entries[i].title, entries[i].file) << "no title line in " << entries[i].file;
+        EXPECT_FALSE(entries[i].question.empty()) << entries[i].file;
+    }
+    EXPECT_EQ(entries[0].title, "Who leaves, and how fast?");
+}
+
+TEST(Recipes, FindRecipe) {
+    const std::pair<const char*, const char*> found[] = {
+        {"1", "01_attrition.do"},
+        {"01", "01_attrition.do"},
+        {"attrition", "01_attrition.do"},
+        {"01_attrition", "01_attrition.do"},
+        {"01_attrition.do", "01_attrition.do"},
+        {"ATTRITION", "01_attrition.do"},
+        {"pay_gap", "02_pay_gap.do"},
+        {"gap", "02_pay_gap.do"},
+        {"7", "07_three_languages.do"},
+        {"  survey_share  ", "03_survey_share.do"},
+    };
+    for (const auto& [word, file] : found) EXPECT_EQ(find_recipe(word), file) << word;
+    const std::pair<const char*, std::string> refused[] = {
+        {"pay gap", "no recipe called pay gap; type `recipe dir`"},
+        {"survival", "no recipe called survival; type `recipe dir`"},
+        {"0",
+         "0 could be 01_attrition.do or 02_pay_gap.do or 03_survey_share.do or "
+         "04_publish_safely.do or 05_merge_check.do or 06_seasonality.do or "
+         "07_three_languages.do; be more specific"},
+    };
+    for (const auto& [word, message] : refused) {
+        try {
+            find_recipe(word);
+            ADD_FAILURE() << word;
+        } catch (const StataError& e) {
+            EXPECT_EQ(e.what(), message);
+        }
+    }
+}
+
+TEST(Recipes, Subcommands) {
+    ScratchFolder scratch;
+    Session session;
+    const std::pair<const char*, const char*> messages[] = {
+        {"recipe", "recipe dir, show, run or copy"},
+        {"recipe edit 01", "recipe edit? the choices are dir, show, run and copy"},
+        {"recipe show", "recipe show which one? type `recipe dir`"},
+        {"recipe show survival", "no recipe called survival; type `recipe dir`"},
+    };
+    for (const auto& [line, message] : messages) EXPECT_EQ(run_line(session, line).error, message);
+
+    const std::string listing = run_line(session, "recipe dir").text;
+    EXPECT_EQ(listing.substr(0, listing.find('\n')),
+              "Worked examples -- `recipe run <n>` runs one, `recipe show <n>` prints it:");
+    EXPECT_NE(listing.find("\n  01  Who leaves, and how fast?\n      "), std::string::npos);
+    EXPECT_EQ(run_line(session, "recipe DIR").text, listing);
+    EXPECT_EQ(run_line(session, "recipe list anything").text, listing);
+
+    const std::string shown = run_line(session, "recipe show 1").text;
+    EXPECT_EQ(shown, run_line(session, "recipe show 01_attrition.do").text);
+    EXPECT_NE(shown.back(), '\n');
+    EXPECT_TRUE(shown.starts_with("* RECIPE 1 -- Who leaves, and how fast?\n"));
+
+    const std::string target = (scratch.path() / "01_attrition.do").string();
+    EXPECT_EQ(run_line(session, "recipe copy 01").text, "(copied to " + target + ")");
+    EXPECT_EQ(run_line(session, "recipe copy 01").error,
+              "01_attrition.do already exists here; move it first");
+
+    const testing::Outcome ran = run_line(session, "recipe run 03");
+    EXPECT_EQ(ran.error, "");
+    EXPECT_TRUE(ran.text.starts_with(
+        "(running recipe 03_survey_share.do)\n. sysuse quob.sample02, clear\n"))
+        << ran.text.substr(0, 200);
+}
+
+// Every recipe runs without an error, twice in one session, and changes neither the folder nor
+// anything but what it saves with replace.
+TEST(Recipes, EveryRecipeRunsTwiceInOneSession) {
+    ScratchFolder scratch;
+    Session session;
+    for (int round = 0; round < 2; ++round)
+        for (const std::string& file : kShipped) {
+            const testing::Outcome outcome = run_line(session, "recipe run " + file);
+            EXPECT_EQ(outcome.error, "") << file;
+            EXPECT_EQ(outcome.text.find("r(198)"), std::string::npos) << file << "\n"
+                                                                      << outcome.text;
+            EXPECT_EQ(outcome.text.find("r(999)"), std::string::npos) << file << "\n"
+                                                                      << outcome.text;
+            EXPECT_EQ(outcome.text.find("(stopped at line"), std::string::npos) << file;
+            EXPECT_EQ(std::filesystem::current_path(), scratch.path()) << file;
+            EXPECT_FALSE(session.snapshot) << file << " left a preserve";
+        }
+}
+
+}  // namespace
+}  // namespace quobel::help
