@@ -7,7 +7,9 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QProcess>
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace quobel::studio {
@@ -97,6 +99,74 @@ TEST(Theme, Fonts) {
     const QFont caption = ui_font(10, QFont::DemiBold);
     EXPECT_EQ(caption.pointSize(), 10);
     EXPECT_EQ(caption.weight(), QFont::DemiBold);
+}
+
+}  // namespace
+}  // namespace quobel::studio
+
+namespace quobel::studio {
+namespace {
+
+// A colour as four numbers (r, g, b, alpha from 0 to 1), from "#rrggbb", "rgba(r, g, b, a%)"
+// or "rgba(r,g,b,0.a)".
+std::vector<double> colour_numbers(std::string text) {
+    if (text.starts_with("#")) {
+        const QColor colour(QString::fromStdString(text));
+        return {double(colour.red()), double(colour.green()), double(colour.blue()), 1.0};
+    }
+    std::vector<double> numbers;
+    std::string inside = text.substr(text.find('(') + 1);
+    inside = inside.substr(0, inside.find(')'));
+    std::stringstream parts(inside);
+    std::string part;
+    while (std::getline(parts, part, ',')) {
+        const bool percent = part.find('%') != std::string::npos;
+        numbers.push_back(std::stod(part) / (percent ? 100.0 : 1.0));
+    }
+    return numbers;
+}
+
+// The style variables of the first rule holding --paper after `from` in the chart page.
+std::map<std::string, std::string> page_variables(const std::string& page, size_t from) {
+    const size_t at = page.find("--paper:", from);
+    const size_t end = page.find('}', at);
+    std::map<std::string, std::string> variables;
+    std::stringstream rule(page.substr(at, end - at));
+    std::string declaration;
+    while (std::getline(rule, declaration, ';')) {
+        const size_t colon = declaration.find(':');
+        if (colon == std::string::npos) continue;
+        std::string name = declaration.substr(0, colon);
+        name = name.substr(name.find("--") + 2);
+        std::string value = declaration.substr(colon + 1);
+        value = value.substr(value.find_first_not_of(" \n"));
+        variables[name] = value.substr(0, value.find_last_not_of(" \n") + 1);
+    }
+    return variables;
+}
+
+// The seven tokens the window shares with the chart pages have the page's colours, light and
+// dark, so a chart opened from Results looks as if it came from the same program.
+TEST(Theme, SharedTokensEqualTheChartPageStyle) {
+    std::ifstream in(std::string(QUOBEL_TEST_DATA) + "/../resources/graph/bar_page.html");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string page = text.str();
+    const size_t dark_at = page.find("prefers-color-scheme: dark");
+    ASSERT_NE(dark_at, std::string::npos);
+    const std::pair<const Palette*, size_t> themes[] = {{&LIGHT, 0}, {&DARK, dark_at}};
+    for (const auto& [palette, from] : themes) {
+        const auto variables = page_variables(page, from);
+        for (const char* token :
+             {"paper", "card", "ink", "ink_soft", "ink_faint", "rule", "rule_soft"}) {
+            std::string name = token;
+            std::replace(name.begin(), name.end(), '_', '-');
+            ASSERT_TRUE(variables.count(name)) << name;
+            EXPECT_EQ(colour_numbers(*colour_of(*palette, token)),
+                      colour_numbers(variables.at(name)))
+                << token << (palette == &DARK ? " (dark)" : " (light)");
+        }
+    }
 }
 
 }  // namespace
