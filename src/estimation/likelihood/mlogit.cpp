@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "core/errors.h"
+#include "estimation/command_rows.h"
 #include "estimation/formula/factor_notation.h"
 #include "estimation/likelihood/equation.h"
 #include "estimation/likelihood/fitted_model.h"
@@ -26,20 +27,7 @@ using OutcomeValue = std::variant<double, std::string>;
 
 OutcomeValue outcome_at(const Column& column, size_t row) {
     if (column.is_numeric()) return column.number(row);
-    const Cell cell = column.cell(row);
-    switch (cell.tag) {
-        case CellTag::Text:
-            return cell.text;
-        case CellTag::Int:
-            return static_cast<double>(cell.int_value);
-        case CellTag::Float:
-            return cell.float_value;
-        case CellTag::Bool:
-            return cell.bool_value ? 1.0 : 0.0;
-        case CellTag::Missing:
-            break;
-    }
-    return NAN;
+    return label_value_of(column.cell(row));
 }
 
 output::Value shown(const OutcomeValue& value) {
