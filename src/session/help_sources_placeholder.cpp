@@ -1,20 +1,11 @@
-// Stand-ins for the help sources whose subsystems are not built yet: the chart help and the
-// manual know no topic. Each subsystem deletes its stand-in here when it lands.
+// Stand-ins for the help sources whose subsystems are not built yet: the chart help knows no
+// topic. Each subsystem deletes its stand-in here when it lands.
 #include "charts/chart_help.h"
-#include "help/manual_pages.h"
 
 namespace quobel {
 
 std::optional<std::string> charts::help_text(std::string_view) {
     return std::nullopt;
-}
-
-std::optional<std::string> help::page_for(std::string_view) {
-    return std::nullopt;
-}
-
-bool help::exists(const std::optional<std::string>&) noexcept {
-    return false;
 }
 
 }  // namespace quobel
