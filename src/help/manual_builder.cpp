@@ -20,6 +20,7 @@
 #include "lang/line_text.h"
 #include "session/help_texts.h"
 #include "session/registry.h"
+#include "session/session.h"
 #include "session/startup.h"
 
 namespace quobel::help {
@@ -65,6 +66,7 @@ const ManualSource* source_for(const std::vector<ManualSource>& sources, std::st
 enum class View { plain, pandas, r };
 
 struct Step {
+    std::string prompt;  // the session's prompt when the line ran: ". ", ">>> " or "> "
     std::string command;
     std::string output;
     bool ok = true;
@@ -140,6 +142,7 @@ Run run_steps(const std::vector<std::string>& lines, View view) {
     if (view == View::r) studio.run_command("set show r on", false);
     Run run;
     for (const std::string& line : lines) {
+        const std::string prompt = studio.session().prompt();
         const controller::Result result = studio.run_command(line, false);
         std::string text = result.text;
         while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -150,7 +153,7 @@ Run run_steps(const std::vector<std::string>& lines, View view) {
             std::error_code error;
             if (fs::is_regular_file(path, error)) run.chart_page = io::read_whole_file(path);
         }
-        run.steps.push_back({line, without_machine_paths(text, scratch.path()), result.ok});
+        run.steps.push_back({prompt, line, without_machine_paths(text, scratch.path()), result.ok});
         if (!result.ok) break;
     }
     return run;
@@ -240,7 +243,7 @@ std::string examples_html(const std::vector<std::string>& lines, const Run& plai
     std::string html = "<h2>Examples</h2>\n";
     html += "<p>Each line below ran on a fresh session; the output is what it printed.</p>\n";
     for (const Step& step : plain.steps) {
-        html += pre(". " + step.command, "command");
+        html += pre(step.prompt + step.command, "command");
         if (!step.output.empty()) html += pre(step.output, step.ok ? "output" : "output failed");
     }
     if (plain.steps.size() < lines.size() || (!plain.steps.empty() && !plain.steps.back().ok))

@@ -104,6 +104,22 @@ TEST(BuiltManual, HelpEntriesAreShownLiterally) {
     EXPECT_NE(page_text("merge.html").find(graph::_escape_html(MERGE_HELP)), std::string::npos);
 }
 
+// An example on a page fails only where its command is still waiting to be built.
+TEST(BuiltManual, ExamplesFailOnlyForCommandsNotBuiltYet) {
+    const std::string failed = "<pre class=\"output failed\">";
+    for (const fs::path& file : html_files(MANUAL_DIR())) {
+        const std::string text = io::read_whole_file(file.string());
+        for (size_t at = text.find(failed); at != std::string::npos;
+             at = text.find(failed, at + 1)) {
+            const std::string output =
+                text.substr(at + failed.size(), text.find("</pre>", at) - at - failed.size());
+            EXPECT_TRUE(output.find(" is not built yet") != std::string::npos ||
+                        output.find(" is not supported yet") != std::string::npos)
+                << file.filename() << ": " << output;
+        }
+    }
+}
+
 TEST(BuiltManual, ChartPagesShareTheOneD3) {
     const std::string page = page_text("graph-bar.html");
     EXPECT_NE(page.find("<script src=\"charts/d3.v7.min.js\"></script>"), std::string::npos);
