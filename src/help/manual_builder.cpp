@@ -122,9 +122,8 @@ std::string without_clock_times(std::string text) {
 std::string without_machine_paths(std::string text, const std::string& scratch) {
     text = without_clock_times(std::move(text));
     text = replace_all(std::move(text), scratch, kShownFolder);
-    for (const char* name : {"datasets", "recipes", "vendor", "manual"}) {
+    for (const char* name : {"datasets", "recipes", "vendor", "manual"})
         text = replace_all(std::move(text), resource_folder(name), name);
-    }
     return text;
 }
 
@@ -133,8 +132,8 @@ struct Run {
     std::optional<std::string> chart_page;  // the page the last chart command wrote
 };
 
-// The lines run one by one in a fresh session, each in the working folder of one scratch
-// folder; a failing line ends the run.
+// The lines run one by one in a fresh session whose working folder is a fresh scratch folder;
+// a failing line ends the run.
 Run run_steps(const std::vector<std::string>& lines, View view) {
     ScratchFolder scratch;
     controller::Studio studio;
