@@ -138,6 +138,14 @@ TEST_F(TslinePages, RefusalsInOrderWriteNothing) {
     }
 }
 
+TEST(Tsline, SettingsComeBeforeTheDataset) {
+    // clear keeps the settings, so the empty dataset is what tsline refuses.
+    Session session;
+    declare(session, one_series(), "tsset t");
+    ASSERT_EQ(run_line(session, "clear").error, "");
+    EXPECT_EQ(run_line(session, "tsline y").error, "no variables defined");
+}
+
 TEST(Tsline, SeriesInTimeOrderWithTheirOwnMissingValues) {
     Session session;
     declare(session, one_series(), "tsset t");
