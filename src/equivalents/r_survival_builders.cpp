@@ -96,7 +96,8 @@ std::vector<std::string> r_stset(const Command& command, const Session& session)
         const std::string listed = joined(codes);
         event += " %in% c(" + listed + ")";
     }
-    return {"surv <- Surv(" + names.front() + ", " + event + ")"};
+    // Surv() reads the columns of df, not names of their own.
+    return {"surv <- with(df, Surv(" + names.front() + ", " + event + "))"};
 }
 
 std::vector<std::string> r_sts(const Command& command, const Session& session) {

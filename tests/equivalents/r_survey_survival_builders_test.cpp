@@ -7,6 +7,7 @@
 #include "equivalents/r_block.h"
 #include "equivalents/r_builders.h"
 #include "lang/command.h"
+#include "session/registry.h"
 #include "session/session.h"
 #include "survival/settings.h"
 #include "text/number_text.h"
@@ -159,11 +160,15 @@ TEST_F(SurveySurvivalBuildersTest, SurveyFormsReadTheDataRWouldRead) {
 
 TEST_F(SurveySurvivalBuildersTest, StsetWritesTheSurvivalObjectFromItsOwnWords) {
     check({
-        {"stset months, failure(left)", {"surv <- Surv(months, left)"}},
-        {"stset months, failure(status==2 3)", {"surv <- Surv(months, status %in% c(2, 3))"}},
-        {"stset months, failure(status==3 1)", {"surv <- Surv(months, status %in% c(3, 1))"}},
-        {"stset months, failure(status==2,3)", {"surv <- Surv(months, status %in% c(2,3))"}},
-        {"stset months, failure(status == 2, 3)", {"surv <- Surv(months, status %in% c(2, 3))"}},
+        {"stset months, failure(left)", {"surv <- with(df, Surv(months, left))"}},
+        {"stset months, failure(status==2 3)",
+         {"surv <- with(df, Surv(months, status %in% c(2, 3)))"}},
+        {"stset months, failure(status==3 1)",
+         {"surv <- with(df, Surv(months, status %in% c(3, 1)))"}},
+        {"stset months, failure(status==2,3)",
+         {"surv <- with(df, Surv(months, status %in% c(2,3)))"}},
+        {"stset months, failure(status == 2, 3)",
+         {"surv <- with(df, Surv(months, status %in% c(2, 3)))"}},
         {"stset months", {REFUSED + "stset needs a time and failure()"}},
         {"stset months, failure", {REFUSED + "stset needs a time and failure()"}},
         {"stset months, failure()", {REFUSED + "stset needs a time and failure()"}},

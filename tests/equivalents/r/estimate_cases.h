@@ -154,6 +154,10 @@ struct EstimateCase {
     std::vector<std::string> setup;  // Quobel lines run before the data are saved for R
     std::vector<std::string> lines;  // the commands whose R is compared, in order
     Reading reading;                 // read after the last line
+    // Quobel lines run once the data are read back, before the lines above (reading a file
+    // resets the time-series settings, and survival commands need stset's columns); their R
+    // is not run.
+    std::vector<std::string> settings = {};
 };
 
 // R's numbers: a named list whose members are vectors of numbers as text of 17 digits.
@@ -222,6 +226,7 @@ inline PreparedEstimate prepare_estimate(const EstimateCase& c, const ScratchFol
         const std::string fixture = folder.file("estimate" + std::to_string(index) + ".dta");
         session.run("save " + equivalents::quoted(fixture) + ", replace");
         session.run("use " + equivalents::quoted(fixture) + ", clear");
+        for (const std::string& line : c.settings) session.run(line);
         std::vector<std::string> preamble, body;
         std::string output;
         for (const std::string& line : c.lines) {

@@ -60,8 +60,8 @@ const Reading ONE_WAY = {
 // freedom and p.
 const Reading TWO_WAY = {
     R"R(function(values) {
-  test <- values[[3]]
-  list(cells = as.vector(t(unclass(values[[2]]))), F = test$statistic,
+  test <- values[[length(values)]]
+  list(cells = as.vector(t(unclass(values[[length(values) - 1]]))), F = test$statistic,
        ndf = test$parameter[1], ddf = test$parameter[2], p = test$p.value)
 })R",
     [](const Session& session, const std::string& output) {
@@ -122,7 +122,7 @@ const Reading SURVIVOR = {
 
 const Reading LOGRANK = {
     R"R(function(values) {
-  x <- values[[1]]
+  x <- values[[length(values)]]
   df <- sum(x$exp > 0) - 1
   list(chi2 = x$chisq, df = df, p = pchisq(x$chisq, df, lower.tail = FALSE))
 })R",
@@ -136,7 +136,7 @@ const Reading LOGRANK = {
 // on the rows it keeps, the event.
 const Reading SURV = {
     R"R(function(values) {
-  s <- values[[1]]
+  s <- values[[length(values)]]
   kept <- !is.na(s[, "time"])
   list(time = s[, "time"], status = s[kept, "status"])
 })R",
@@ -237,30 +237,34 @@ const std::vector<EstimateCase>& cases() {
          SURV},
         {staff_sample(), {"stset tenure_months, failure(level == 4, 5)"}, SURV},
         // sts list and sts test
-        {staff_sample({STSET, "keep in 1/400"}), {"sts list"}, SURVIVOR},
-        {staff_sample({STSET}), {"sts list, at(12 24 60)"}, SURVIVOR},
-        {staff_sample({STSET}), {"sts list if gender == \"Female\", at(6, 36)"}, SURVIVOR},
-        {staff_sample({STSET}), {"sts list, by(level) at(24 48)"}, SURVIVOR},
-        {staff_sample({STSET}), {"sts test dept"}, LOGRANK},
-        {staff_sample({STSET}), {"sts test level if age >= 30"}, LOGRANK},
-        {staff_sample({"stset tenure_months, failure(rating==1 2)"}), {"sts test dept"}, LOGRANK},
+        {staff_sample({"keep in 1/120"}), {"sts list"}, SURVIVOR, {STSET}},
+        {staff_sample(), {"sts list, at(12 24 60)"}, SURVIVOR, {STSET}},
+        {staff_sample(), {"sts list if gender == \"Female\", at(6, 36)"}, SURVIVOR, {STSET}},
+        {staff_sample(), {"sts list, by(level) at(24 48)"}, SURVIVOR, {STSET}},
+        {staff_sample(), {"sts test dept"}, LOGRANK, {STSET}},
+        {staff_sample(), {"sts test level if age >= 30"}, LOGRANK, {STSET}},
+        {staff_sample(), {"sts test dept"}, LOGRANK, {"stset tenure_months, failure(rating==1 2)"}},
         // stcox, both ways of handling ties
-        {staff_sample({STSET}), {"stcox age rating"}, COX},
-        {staff_sample({STSET}), {"stcox age i.dept, efron"}, COX},
-        {staff_sample({STSET}), {"stcox salary level if region != \"Overseas\", breslow"}, COX},
+        {staff_sample(), {"stcox age rating"}, COX, {STSET}},
+        {staff_sample(), {"stcox age i.dept, efron"}, COX, {STSET}},
+        {staff_sample(), {"stcox salary level if region != \"Overseas\", breslow"}, COX, {STSET}},
         // tsdecomp
-        {{"sysuse quob.sample04, clear", "tsset month"},
+        {{"sysuse quob.sample04, clear"},
          {"tsdecomp visitors, period(12)"},
-         decomposition("visitors")},
-        {{"sysuse quob.sample04, clear", "tsset month"},
+         decomposition("visitors"),
+         {"tsset month"}},
+        {{"sysuse quob.sample04, clear"},
          {"tsdecomp visitors, period(12) multiplicative generate(v)"},
-         decomposition("v")},
-        {{"sysuse quob.sample04, clear", "tsset month"},
+         decomposition("v"),
+         {"tsset month"}},
+        {{"sysuse quob.sample04, clear"},
          {"tsdecomp occupancy, period(12.7)"},
-         decomposition("occupancy")},
-        {{"sysuse quob.sample04, clear", "tsset month"},
+         decomposition("occupancy"),
+         {"tsset month"}},
+        {{"sysuse quob.sample04, clear"},
          {"tsdecomp revenue if month > 12, period(6)"},
-         decomposition("revenue")},
+         decomposition("revenue"),
+         {"tsset month"}},
     };
     return all;
 }
