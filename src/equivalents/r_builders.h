@@ -56,6 +56,10 @@ std::vector<std::string> r_svy_regress(const Command& command, const Session& se
 std::vector<std::string> r_svy_tabulate(const Command& command, const Session& session);
 std::vector<std::string> r_svy_ratio(const Command& command, const Session& session);
 
+// Refuses (NoRForm) a model term that names no column of the dataset as typed: R reads no
+// abbreviation. The terms are factor-variable words ("i.a#c.b"); nothing is checked without data.
+void check_term_columns(const std::vector<std::string>& words, const Session& session);
+
 // Survival and time series. r_surv is the survival object of the session's stset settings.
 std::string r_surv(const Session& session);
 std::vector<std::string> r_stset(const Command& command, const Session& session);

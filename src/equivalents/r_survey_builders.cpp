@@ -27,6 +27,27 @@ std::vector<std::string> typed_columns(const std::vector<std::string>& names,
     return names;
 }
 
+}  // namespace
+
+void check_term_columns(const std::vector<std::string>& words, const Session& session) {
+    if (!session.df) return;
+    for (const std::string& word : words) {
+        check_plain_name(word);
+        std::string_view rest = word;
+        while (!rest.empty()) {
+            const size_t cut = rest.find('#');
+            std::string_view piece = rest.substr(0, cut);
+            rest = cut == std::string_view::npos ? "" : rest.substr(cut + 1);
+            if (piece.empty()) continue;  // the second "#" of "##"
+            if (piece.starts_with("i.") || piece.starts_with("c.")) piece.remove_prefix(2);
+            if (!session.df->has(piece))
+                throw NoRForm("R needs the variable " + std::string(piece) + " written in full");
+        }
+    }
+}
+
+namespace {
+
 // The words of an option's text, or none when the option is absent, bare or empty.
 std::vector<std::string> option_words(const Command& command, std::string_view name) {
     const std::optional<OptionValue> value = command.option(name);
@@ -166,8 +187,7 @@ std::vector<std::string> r_svy_proportion(const Command& command, const Session&
 std::vector<std::string> r_svy_regress(const Command& command, const Session& session) {
     const std::vector<std::string> words = variables(command);
     if (words.empty()) throw NoRForm("nothing to regress");
-    for (const std::string& word : words) check_plain_name(word);
-    typed_columns({words.front()}, session);
+    check_term_columns(words, session);
     std::vector<std::string> terms;
     for (size_t i = 1; i < words.size(); ++i) terms.push_back(factor_term(words[i]));
     const std::string right = terms.empty() ? "1" : joined(terms, " + ");

@@ -29,7 +29,9 @@ bool given(const std::optional<OptionValue>& value) {
 // them.
 void check_survival_data(const Session& session, const std::string& time, const std::string& fail,
                          bool codes) {
-    if (!session.df || !session.df->has(time) || !session.df->has(fail)) return;
+    if (!session.df) return;
+    if (!session.df->has(time) || !session.df->has(fail))
+        throw NoRForm("the time or failure variable of stset is no longer in the data");
     const Column& times = session.df->column(time);
     const Column& events = session.df->column(fail);
     if (!times.is_numeric()) throw NoRForm("R reads the text of " + time + " as no time");
@@ -115,7 +117,7 @@ std::vector<std::string> r_sts(const Command& command, const Session& session) {
             std::string text = by->text();
             std::replace(text.begin(), text.end(), ',', ' ');
             const std::vector<std::string> groups = words_of(text);
-            for (const std::string& group : groups) check_plain_name(group);
+            check_term_columns(groups, session);
             right = joined(groups, " + ");
         }
         std::vector<std::string> lines = {"fit <- survfit(" + r_surv(session) + " ~ " + right +
@@ -137,7 +139,7 @@ std::vector<std::string> r_sts(const Command& command, const Session& session) {
     }
     if (among(TEST)) {
         if (words.size() != 2) throw NoRForm("sts test takes one grouping variable");
-        check_plain_name(words[1]);
+        check_term_columns({words[1]}, session);
         return {"survdiff(" + r_surv(session) + " ~ " + words[1] +
                 ", data = " + source_of(command) + ")"};
     }
@@ -149,21 +151,19 @@ std::vector<std::string> r_stcox(const Command& command, const Session& session)
     if (words.empty()) throw NoRForm("stcox needs covariates");
     const std::string ties = command.has("efron") ? "efron" : "breslow";
     std::vector<std::string> terms;
-    for (const std::string& word : words) {
-        check_plain_name(word);
-        terms.push_back(factor_term(word));
-    }
+    check_term_columns(words, session);
+    for (const std::string& word : words) terms.push_back(factor_term(word));
     return {"model <- coxph(" + r_surv(session) + " ~ " + joined(terms, " + ") +
                 ", data = " + source_of(command) + ", ties = " + quoted(ties) + ")",
             "summary(model)"};
 }
 
-std::vector<std::string> r_tsdecomp(const Command& command, const Session&) {
+std::vector<std::string> r_tsdecomp(const Command& command, const Session& session) {
     const std::vector<std::string> names = variables(command);
     const std::optional<OptionValue> period = command.option("period");
     if (names.size() != 1 || !given(period))
         throw NoRForm("tsdecomp needs one variable and period()");
-    check_plain_name(names.front());
+    check_term_columns(names, session);
     // The period Quobel decomposes with: the number typed, cut to a whole number.
     const std::optional<double> typed = text::parse_python_float(period->text());
     if (!typed || !std::isfinite(*typed) || std::trunc(*typed) < 2.0)

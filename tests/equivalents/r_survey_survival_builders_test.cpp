@@ -155,6 +155,11 @@ TEST_F(SurveySurvivalBuildersTest, SurveyFormsReadTheDataRWouldRead) {
           "any of them is"}},
         {"svy: mean ful", {REFUSED + "R needs the variable ful written in full"}},
         {"svy: ratio a/fu", {REFUSED + "R needs the variable fu written in full"}},
+        {"svy: regress a i.gr", {REFUSED + "R needs the variable gr written in full"}},
+        {"svy: regress a i.g##c.ful", {REFUSED + "R needs the variable ful written in full"}},
+        {"svy: regress a i.g#c.full",
+         {"model <- svyglm(a ~ factor(g):full, design = design)", "summary(model)"}},
+        {"tsdecomp ful, period(2)", {REFUSED + "R needs the variable ful written in full"}},
     });
 }
 
@@ -316,7 +321,9 @@ TEST_F(SurveySurvivalBuildersTest, SurvRefusesDataRWouldReadOtherwise) {
          "stset leaves out times at or below 0, and R keeps them"},
     };
     for (const DataCase& c : cases) {
-        data({{"t", Column(c.time)}, {"d", Column(c.fail)}});
+        data({{"t", Column(c.time)},
+              {"d", Column(c.fail)},
+              {"g", Column(std::vector<double>(c.time.size(), 1.0))}});
         settings("t", "d", c.values);
         const std::string event =
             c.values ? "d %in% c(" + text::printf_g(c.values->front(), 6) + ")" : "d";
@@ -325,6 +332,16 @@ TEST_F(SurveySurvivalBuildersTest, SurvRefusesDataRWouldReadOtherwise) {
                                    : Lines{REFUSED + c.reason};
         EXPECT_EQ(body_of("sts test g"), expected) << c.reason;
     }
+    data({{"t", Column(std::vector<double>{1, 2})},
+          {"d", Column(std::vector<double>{0, 1})},
+          {"age", Column(std::vector<double>{30, 40})}});
+    settings("t", "d");
+    EXPECT_EQ(body_of("stcox ag"), Lines{REFUSED + "R needs the variable ag written in full"});
+    EXPECT_EQ(body_of("sts list, by(ag)"),
+              Lines{REFUSED + "R needs the variable ag written in full"});
+    settings("time", "d");
+    EXPECT_EQ(body_of("sts test age"),
+              Lines{REFUSED + "the time or failure variable of stset is no longer in the data"});
     data({{"t", Column(std::vector<double>{0, 1})}, {"d", Column(std::vector<double>{0, 1})}});
     EXPECT_EQ(body_of("stset t, failure(d)"),
               Lines{REFUSED + "stset leaves out times at or below 0, and R keeps them"});
