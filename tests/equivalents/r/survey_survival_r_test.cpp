@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "estimate_cases.h"
 #include "estimation/coef_table.h"
@@ -267,6 +268,29 @@ const std::vector<EstimateCase>& cases() {
          {"tsset month"}},
     };
     return all;
+}
+
+TEST(RComparison, PrintedNumbersAreComparedToTheDigitsShown) {
+    const std::vector<std::tuple<std::string, double, double>> shown = {
+        {"1,234", 1234, 0.5},  {".0249292", 0.0249292, 5e-8},
+        {"-3.5", -3.5, 0.05},  {"1.23457e+09", 1.23457e9, 5e3},
+        {"5e-05", 5e-5, 5e-6},
+    };
+    for (const auto& [text, value, half_unit] : shown) {
+        const Number number = printed(text);
+        EXPECT_DOUBLE_EQ(number.value, value) << text;
+        EXPECT_NEAR(number.tolerance, half_unit, half_unit * 1e-6) << text;
+    }
+    EXPECT_TRUE(std::isnan(printed(".").value));
+    const Numbers quobel = {{"se", {printed("42.07061"), printed(".")}}};
+    const auto r = [](const std::string& first) {
+        return io::json::parse("{\"se\": [\"" + first + "\", null]}");
+    };
+    EXPECT_EQ(numbers_difference(quobel, r("42.070614")), "");
+    EXPECT_EQ(numbers_difference(quobel, r("42.07062")),
+              "se[1]: Quobel has 42.07061, R \"42.07062\"");
+    EXPECT_EQ(numbers_difference(quobel, io::json::parse("{\"b\": [1, 2]}")),
+              "the names of the numbers differ");
 }
 
 TEST(RComparison, SurveySurvivalAndSeriesGiveQuobelsNumbersAndTheNoteSaysWhich) {
