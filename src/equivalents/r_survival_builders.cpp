@@ -51,6 +51,37 @@ void check_survival_data(const Session& session, const std::string& time, const 
     }
 }
 
+// Checks that the marker columns stset made still say what the time and failure variables
+// say: the survival commands read the markers, R reads the variables.
+void check_markers(const Session& session, const SurvivalSettings& settings) {
+    if (!session.df) return;
+    const Frame& df = *session.df;
+    for (const char* marker : {"_st", "_t", "_d"})
+        if (!df.has(marker) || !df.column(marker).is_numeric()) return;
+    const Column& times = df.column(settings.time);
+    const Column& events = df.column(settings.fail);
+    const Column& st = df.column("_st");
+    const Column& t = df.column("_t");
+    const Column& d = df.column("_d");
+    for (size_t row = 0; row < df.nrows(); ++row) {
+        const bool usable = !times.is_missing(row) && times.number(row) > 0.0;
+        bool same = !st.is_missing(row) && (st.number(row) == 1.0) == usable;
+        if (same && usable) {
+            const double value = events.is_missing(row) ? NAN : events.number(row);
+            const bool event = settings.values
+                                   ? std::find(settings.values->begin(), settings.values->end(),
+                                               value) != settings.values->end()
+                                   : !std::isnan(value) && value != 0.0;
+            same = !t.is_missing(row) && t.number(row) == times.number(row) && !d.is_missing(row) &&
+                   (d.number(row) == 1.0) == event;
+        }
+        if (!same)
+            throw NoRForm(
+                "the data changed since stset, and R would read other times or events: "
+                "run stset again");
+    }
+}
+
 // The source a survival or time-series line reads: df, or df filtered by `if` and `in`.
 std::string source_of(const Command& command) {
     return filtered(command);
@@ -63,6 +94,7 @@ std::string r_surv(const Session& session) {
     if (!settings || settings->time.empty() || settings->fail.empty())
         throw NoRForm("stset has not been run, so the time and event are unknown");
     check_survival_data(session, settings->time, settings->fail, settings->values.has_value());
+    check_markers(session, *settings);
     std::string event = settings->fail;
     if (settings->values) {
         std::vector<double> values = *settings->values;

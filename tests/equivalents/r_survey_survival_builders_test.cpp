@@ -350,6 +350,29 @@ TEST_F(SurveySurvivalBuildersTest, SurvRefusesDataRWouldReadOtherwise) {
     EXPECT_EQ(body_of("stset t, failure(d)"), Lines{REFUSED + "R reads the text of d as no event"});
 }
 
+TEST_F(SurveySurvivalBuildersTest, SurvRefusesWhenTheDataChangedSinceStset) {
+    session.run("sysuse quob.sample03, clear");
+    session.run("stset tenure_months, failure(left)");
+    const Lines test = {"survdiff(Surv(tenure_months, left) ~ dept, data = df)"};
+    EXPECT_EQ(body_of("sts test dept"), test);
+    const Lines changed = {REFUSED +
+                           "the data changed since stset, and R would read other times or events: "
+                           "run stset again"};
+    for (const std::string& change :
+         {"replace left = 1 - left in 1", "replace tenure_months = tenure_months + 1 in 2",
+          "replace tenure_months = . in 3"}) {
+        session.run("preserve");
+        session.run(change);
+        EXPECT_EQ(body_of("sts test dept"), changed) << change;
+        session.run("restore");
+    }
+    session.run("stset tenure_months, failure(level==4 5)");
+    EXPECT_EQ(body_of("sts test dept"),
+              Lines{"survdiff(Surv(tenure_months, level %in% c(4, 5)) ~ dept, data = df)"});
+    session.run("replace level = 5 if level == 3");
+    EXPECT_EQ(body_of("sts test dept"), changed);
+}
+
 TEST_F(SurveySurvivalBuildersTest, AFilteredSourceBringsDplyrIntoTheLibraryLines) {
     settings("months", "left");
     const Command filtered_cox = *parse_command("stcox age if age > 30");
