@@ -140,12 +140,15 @@ std::vector<std::string> r_svyset(const Command& command, const Session&) {
     arguments.push_back("data = df");
     if (stratified) arguments.push_back("nest = TRUE");
     std::vector<std::string> lines;
+    // Quobel's certainty is R's: a stratum with a single unit adds nothing to the variance. R's
+    // "average" and "adjust" agree with scaled and centered over the whole design but not within
+    // a subpopulation, so those two have no R form; any other word stops at such a stratum, as
+    // R's default does.
     if (const auto single = command.option("singleunit"); single && !single->is_bare()) {
-        const std::string method = text::py_lower(text::py_strip(single->text()));
-        if (method == "certainty")
+        if (single->text() == "certainty")
             lines.push_back("options(survey.lonely.psu = " + quoted("certainty") + ")");
-        else if (!method.empty())
-            throw NoRForm("singleunit(" + method + ") has no R form here");
+        else if (single->text() == "scaled" || single->text() == "centered")
+            throw NoRForm("singleunit(" + single->text() + ") has no R form here");
     }
     lines.push_back("design <- svydesign(" + joined(arguments) + ")");
     return lines;

@@ -72,6 +72,7 @@ TEST_F(SurveySurvivalBuildersTest, SvysetMakesTheDesign) {
         {"svyset village, singleunit(scaled)", {REFUSED + "singleunit(scaled) has no R form here"}},
         {"svyset village, singleunit(centered)",
          {REFUSED + "singleunit(centered) has no R form here"}},
+        {"svyset village, singleunit(missing)", {"design <- svydesign(ids = ~village, data = df)"}},
     });
 }
 
