@@ -9,11 +9,14 @@
 
 #include <QApplication>
 #include <QTableView>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "studio/datamodel.h"
 
 using namespace quobel;
 
@@ -44,11 +47,20 @@ double open_browser(size_t rows) {
     window.refresh_state();
     window.show();
     QApplication::processEvents();
-    return bench::median_seconds([&] {
+    std::vector<double> seconds;
+    for (int run = 0; run < 5; ++run) {
+        // Each run opens the browser afresh, from an empty view.
+        window.data_model->set_frame(nullptr);
+        QApplication::processEvents();
+        const auto start = std::chrono::steady_clock::now();
         window.browse_data();
         window.data_view->viewport()->repaint();
         QApplication::processEvents();
-    });
+        seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
 }
 
 }  // namespace

@@ -7,11 +7,9 @@
 // clang-format on
 
 #include <QAction>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -66,16 +64,12 @@ void size_columns_to_contents(QTableView* view) {
             if (row < rows && (sample.empty() || row != sample.back())) sample.push_back(row);
         }
     }
-    const QFontMetrics metrics(view->font());
-    // What the item delegate adds around a text, and the grid line.
-    const int padding =
-        2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 1;
+    const int grid = view->showGrid() ? 1 : 0;
     for (int column = 0; column < columns; ++column) {
         int width = view->horizontalHeader()->sectionSizeHint(column);
-        for (int row : sample) {
-            const QString text = model->data(model->index(row, column)).toString();
-            width = std::max(width, metrics.horizontalAdvance(text) + padding);
-        }
+        for (int row : sample)
+            width =
+                std::max(width, view->sizeHintForIndex(model->index(row, column)).width() + grid);
         view->setColumnWidth(column, width);
     }
 }
