@@ -18,18 +18,8 @@ QString from_std(const std::string& text) {
 // The key a stored value is labelled under: numbers of any kind (and true/false) by their
 // value as a double, so 1, 1.0 and true find one key; texts by their text.
 std::optional<LabelValue> label_key(const Cell& cell) {
-    switch (cell.tag) {
-        case CellTag::Text:
-            return LabelValue(cell.text);
-        case CellTag::Int:
-            return LabelValue(static_cast<double>(cell.int_value));
-        case CellTag::Float:
-            return LabelValue(cell.float_value);
-        case CellTag::Bool:
-            return LabelValue(cell.bool_value ? 1.0 : 0.0);
-        case CellTag::Missing:
-            break;
-    }
+    if (cell.tag == CellTag::Text) return LabelValue(cell.text);
+    if (const auto number = cell.number()) return LabelValue(*number);
     return std::nullopt;
 }
 

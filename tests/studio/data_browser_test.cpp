@@ -26,6 +26,7 @@
 #include "controller/cell_edit.h"
 #include "controller/studio.h"
 #include "data/cell_text.h"
+#include "studio/command_line.h"
 #include "studio/data_window.h"
 #include "studio/datamodel.h"
 #include "studio/dofile_editor.h"
@@ -206,6 +207,22 @@ TEST(DataBrowser, AnEditorOpensOnTheValueAndAnUnchangedCommitSendsNothing) {
     QApplication::processEvents();
     EXPECT_EQ(window.studio->history().size(), before);
     EXPECT_EQ(shown(window, 0, "price"), "30");
+
+    // Opened on a text, then left by a click elsewhere: the text stays, nothing is sent.
+    QApplication::setActiveWindow(&window);
+    const QModelIndex text_cell = cell(window, 1, "region");
+    window.data_view->setCurrentIndex(text_cell);
+    window.data_view->edit(text_cell);
+    auto* text_editor = qobject_cast<QLineEdit*>(window.data_view->indexWidget(text_cell));
+    ASSERT_NE(text_editor, nullptr);
+    EXPECT_EQ(text_editor->text(), "b");
+    text_editor->setFocus();
+    QApplication::processEvents();
+    window.command_line->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(window.data_view->indexWidget(text_cell), nullptr);
+    EXPECT_EQ(window.studio->history().size(), before);
+    EXPECT_EQ(shown(window, 1, "region"), "b");
 
     // A changed value goes through the view, which is filled again while it commits.
     window.data_view->edit(index);
