@@ -86,8 +86,15 @@ RParts r_parts(const Builders& registry, std::string_view name, const Command& c
     }
     if (body.empty()) return comment(no_r_form_line(name));
     std::vector<std::string> preamble;
-    for (const std::string& library : entry->libraries)
-        preamble.push_back("library(" + library + ")");
+    std::vector<std::string> libraries = entry->libraries;
+    // A statement that pipes (a filtered source, say) needs dplyr even where the command's R
+    // usually does not.
+    if (std::find(libraries.begin(), libraries.end(), "dplyr") == libraries.end() &&
+        std::any_of(body.begin(), body.end(), [](const std::string& statement) {
+            return statement.find("%>%") != std::string::npos;
+        }))
+        libraries.push_back("dplyr");
+    for (const std::string& library : libraries) preamble.push_back("library(" + library + ")");
     if (std::any_of(body.begin(), body.end(), [](const std::string& statement) {
             return statement.find("stata_missing(") != std::string::npos;
         }))
