@@ -72,10 +72,12 @@ std::vector<std::string> r_summarize(const Command& command, const Session&) {
                 quantile};
     }
     std::vector<std::string> terms;
-    for (const std::string& v : names) {
-        terms.push_back(v + "_n = sum(!is.na(" + v + "))");
+    for (const std::string& typed : plain_names(command)) {
+        const std::string v = r_name(typed);
+        terms.push_back(r_name(typed + "_n") + " = sum(!is.na(" + v + "))");
         for (const char* statistic : {"mean", "sd", "min", "max"})
-            terms.push_back(v + "_" + statistic + " = " + statistic + "(" + v + ", na.rm = TRUE)");
+            terms.push_back(r_name(typed + "_" + statistic) + " = " + statistic + "(" + v +
+                            ", na.rm = TRUE)");
     }
     return {source + " %>% summarise(" + joined(terms) + ")"};
 }
@@ -131,9 +133,11 @@ std::vector<std::string> r_tabstat(const Command& command, const Session&) {
             : std::nullopt;
 
     std::vector<std::string> terms;
-    for (const std::string& v : names) {
+    for (const std::string& typed : plain_names(command)) {
+        const std::string v = r_name(typed);
         for (const std::string& word : wanted) {
             const std::string s = text::py_lower(word);
+            const std::string result = r_name(typed + "_" + s);
             if (std::find(TABSTAT_R_STATISTICS.begin(), TABSTAT_R_STATISTICS.end(), s) ==
                 TABSTAT_R_STATISTICS.end())
                 throw NoRForm("tabstat statistic `" + s + "` is not covered yet");
@@ -142,14 +146,18 @@ std::vector<std::string> r_tabstat(const Command& command, const Session&) {
                               "` under a weight has no R form here: R's " + s +
                               "() takes no weights");
             if (s == "n")
-                terms.push_back(v + "_n = sum(!is.na(" + v + "))");
+                terms.push_back(result + " = sum(!is.na(" + v + "))");
             else if (weight && s == "mean")
-                terms.push_back(v + "_mean = weighted.mean(" + v + ", " + *weight +
+                terms.push_back(result + " = weighted.mean(" + v + ", " + *weight +
                                 ", na.rm = TRUE)");
             else if (weight && s == "sum")
-                terms.push_back(v + "_sum = sum(" + v + " * " + *weight + ", na.rm = TRUE)");
+                terms.push_back(result + " = sum(" + v + " * " + *weight + ", na.rm = TRUE)");
+            else if (s == "min" || s == "max")
+                // R's max of nothing is -Inf; the command leaves a group without values missing.
+                terms.push_back(result + " = if (all(is.na(" + v + "))) NA_real_ else " + s + "(" +
+                                v + ", na.rm = TRUE)");
             else
-                terms.push_back(v + "_" + s + " = " + s + "(" + v + ", na.rm = TRUE)");
+                terms.push_back(result + " = " + s + "(" + v + ", na.rm = TRUE)");
         }
     }
     // Under a weight only the rows with a positive weight count, for every statistic.

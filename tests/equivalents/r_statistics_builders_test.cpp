@@ -79,8 +79,8 @@ TEST_F(RStatisticsBuildersTest, Summarize) {
          {REFUSED + "the varlist word m* has no R form here: name each variable"}},
         {"summarize",
          "summarize _x",
-         {"df %>% summarise(`_x`_n = sum(!is.na(`_x`)), `_x`_mean = mean(`_x`, na.rm = TRUE), "
-          "`_x`_sd = sd(`_x`, na.rm = TRUE), `_x`_min = min(`_x`, na.rm = TRUE), `_x`_max = "
+         {"df %>% summarise(`_x_n` = sum(!is.na(`_x`)), `_x_mean` = mean(`_x`, na.rm = TRUE), "
+          "`_x_sd` = sd(`_x`, na.rm = TRUE), `_x_min` = min(`_x`, na.rm = TRUE), `_x_max` = "
           "max(`_x`, na.rm = TRUE))"}},
     });
 }
@@ -131,12 +131,12 @@ TEST_F(RStatisticsBuildersTest, Tabstat) {
          {"df %>% summarise(mpce_mean = mean(mpce, na.rm = TRUE))"}},
         {"tabstat",
          "tabstat mpce, stats(median max)",
-         {"df %>% summarise(mpce_median = median(mpce, na.rm = TRUE), mpce_max = max(mpce, "
-          "na.rm = TRUE))"}},
+         {"df %>% summarise(mpce_median = median(mpce, na.rm = TRUE), mpce_max = if "
+          "(all(is.na(mpce))) NA_real_ else max(mpce, na.rm = TRUE))"}},
         {"tabstat",
          "tabstat mpce if age > 60, stats(min)",
-         {"df %>% filter((stata_missing(age) > 60)) %>% summarise(mpce_min = min(mpce, na.rm = "
-          "TRUE))"}},
+         {"df %>% filter((stata_missing(age) > 60)) %>% summarise(mpce_min = if "
+          "(all(is.na(mpce))) NA_real_ else min(mpce, na.rm = TRUE))"}},
         // Under a weight, only rows with a positive weight count, as in the command.
         {"tabstat",
          "tabstat mpce age [aw=w], stats(sum mean n)",
