@@ -426,6 +426,17 @@ inline std::vector<CommandCase> statistics_cases() {
         // agree.
         numbers(sample03, "nbreg tenure_months age level", GLM_NB_ESTIMATES_R,
                 estimates_numbers({"alpha", "ll", "N"}), true, 1e-5, false),
+        // mlogit: multinom takes the first outcome as its base, the command the most frequent,
+        // so only what the base leaves alone is set side by side.
+        numbers(
+            sample03, "mlogit level age tenure_months",
+            "c(as.numeric(logLik(model)), nrow(model$fitted.values))",
+            [](Session& session, const std::string&) {
+                const double ll = stored(session, "e", "ll");
+                return NumberGroups{
+                    one_per_row({{ll, std::fabs(ll) * 1e-7}, exact(stored(session, "e", "N"))})};
+            },
+            false, 1e-9, false),
         // ologit and oprobit
         numbers(sample03, "ologit rating age tenure_months", POLR_R, ordered_numbers(), true),
         numbers(sample03, "ologit rating age i.level if age > 25", POLR_R, ordered_numbers(), true),
