@@ -164,7 +164,11 @@ std::vector<std::string> r_tabstat(const Command& command, const Session&) {
     std::vector<std::string> kept;
     if (const std::optional<std::string> selection = row_selection(command))
         kept.push_back(*selection);
-    if (weight) kept.push_back("(" + *weight + ") > 0");
+    if (weight) {
+        const bool bare =
+            r_name(*weight) == *weight || (weight->starts_with('(') && weight->ends_with(')'));
+        kept.push_back((bare ? *weight : "(" + *weight + ")") + " > 0");
+    }
     const std::string source = kept.empty() ? "df" : "df %>% filter(" + joined(kept, " & ") + ")";
     const std::string summary = "summarise(" + joined(terms) + ")";
     if (grouping.empty()) return {source + " %>% " + summary};

@@ -140,10 +140,14 @@ TEST_F(RStatisticsBuildersTest, Tabstat) {
         // Under a weight, only rows with a positive weight count, as in the command.
         {"tabstat",
          "tabstat mpce age [aw=w], stats(sum mean n)",
-         {"df %>% filter((w) > 0) %>% summarise(mpce_sum = sum(mpce * w, na.rm = TRUE), "
+         {"df %>% filter(w > 0) %>% summarise(mpce_sum = sum(mpce * w, na.rm = TRUE), "
           "mpce_mean = weighted.mean(mpce, w, na.rm = TRUE), mpce_n = sum(!is.na(mpce)), age_sum "
           "= sum(age * w, na.rm = TRUE), age_mean = weighted.mean(age, w, na.rm = TRUE), age_n = "
           "sum(!is.na(age)))"}},
+        {"tabstat",
+         "tabstat mpce [aw=1/w] in 1/9",
+         {"df %>% filter(row_number() >= 1 & row_number() <= 9 & (1 / w) > 0) %>% "
+          "summarise(mpce_mean = weighted.mean(mpce, (1 / w), na.rm = TRUE))"}},
         {"tabstat",
          "tabstat mpce [pw=w], stats(sd)",
          {REFUSED + "tabstat statistic `sd` under a weight has no R form here: R's sd() takes "
