@@ -86,15 +86,15 @@ RParts r_parts(const Builders& registry, std::string_view name, const Command& c
     }
     if (body.empty()) return comment(no_r_form_line(name));
     std::vector<std::string> preamble;
-    std::vector<std::string> libraries = entry->libraries;
-    // A statement that pipes (a filtered source, say) needs dplyr even where the command's R
-    // usually does not.
-    if (std::find(libraries.begin(), libraries.end(), "dplyr") == libraries.end() &&
+    for (const std::string& library : entry->libraries)
+        preamble.push_back("library(" + library + ")");
+    // A source filtered with the pipe needs dplyr, whatever else the command's R needs.
+    if (std::find(entry->libraries.begin(), entry->libraries.end(), "dplyr") ==
+            entry->libraries.end() &&
         std::any_of(body.begin(), body.end(), [](const std::string& statement) {
             return statement.find("%>%") != std::string::npos;
         }))
-        libraries.push_back("dplyr");
-    for (const std::string& library : libraries) preamble.push_back("library(" + library + ")");
+        preamble.push_back("library(dplyr)");
     if (std::any_of(body.begin(), body.end(), [](const std::string& statement) {
             return statement.find("stata_missing(") != std::string::npos;
         }))
@@ -136,8 +136,31 @@ std::vector<std::string> covered() {
 const std::map<std::string, std::string, std::less<>>& checked_against_r() {
     // Kept in step with the passing cases of tests/equivalents/r by a test there.
     static const std::vector<std::string> names = {
-        "append", "collapse", "contract", "count",  "drop",    "egen", "generate",
-        "gsort",  "keep",     "merge",    "rename", "replace", "sort",
+        "append",
+        "collapse",
+        "contract",
+        "count",
+        "drop",
+        "egen",
+        "generate",
+        "gsort",
+        "keep",
+        "merge",
+        "rename",
+        "replace",
+        "sort",
+        // survey, survival and time series
+        "svyset",
+        "svy_mean",
+        "svy_total",
+        "svy_proportion",
+        "svy_regress",
+        "svy_tabulate",
+        "svy_ratio",
+        "stset",
+        "sts",
+        "stcox",
+        "tsdecomp",
     };
     // The descriptive and model commands (probit's and nbreg's errors come out differently
     // in R, mlogit's base outcome too).

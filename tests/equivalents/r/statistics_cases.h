@@ -72,7 +72,7 @@ inline std::vector<QuobelNumber> printed_numbers(std::string_view line) {
     return numbers;
 }
 
-inline std::vector<std::string> lines_of(const std::string& text) {
+inline std::vector<std::string> printed_lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -84,7 +84,7 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 inline NumberRows printed_table(const std::string& printed, size_t take,
                                 const std::vector<std::string>& skipped = {"Total"}) {
     NumberRows rows;
-    for (const std::string& line : lines_of(printed)) {
+    for (const std::string& line : printed_lines(printed)) {
         const size_t rule = line.find('|');
         if (rule == std::string::npos) continue;
         const std::string label(text::py_strip(line.substr(0, rule)));
@@ -167,7 +167,7 @@ inline QuobelNumbers twoway_numbers(std::string a, std::string b, std::string ke
 inline QuobelNumbers tabstat_numbers(size_t cells) {
     return [cells](Session&, const std::string& printed) {
         NumberRows rows;
-        for (const std::string& line : lines_of(printed)) {
+        for (const std::string& line : printed_lines(printed)) {
             std::vector<QuobelNumber> numbers = printed_numbers(line);
             if (numbers.size() < cells) continue;
             rows.emplace_back(numbers.end() - long(cells), numbers.end());
@@ -180,7 +180,7 @@ inline QuobelNumbers tabstat_numbers(size_t cells) {
 inline QuobelNumbers pwcorr_numbers() {
     return [](Session&, const std::string& printed) {
         NumberRows matrix;
-        for (const std::string& line : lines_of(printed)) {
+        for (const std::string& line : printed_lines(printed)) {
             const size_t rule = line.find('|');
             if (rule == std::string::npos || text::py_strip(line.substr(0, rule)).empty()) continue;
             std::vector<QuobelNumber> numbers = printed_numbers(line.substr(rule + 1));
