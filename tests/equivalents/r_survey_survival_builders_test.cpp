@@ -359,7 +359,7 @@ TEST_F(SurveySurvivalBuildersTest, SurvRefusesWhenTheDataChangedSinceStset) {
     const Lines changed = {REFUSED +
                            "the data changed since stset, and R would read other times or events: "
                            "run stset again"};
-    for (const std::string& change :
+    for (const char* change :
          {"replace left = 1 - left in 1", "replace tenure_months = tenure_months + 1 in 2",
           "replace tenure_months = . in 3"}) {
         session.run("preserve");
