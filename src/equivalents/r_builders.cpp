@@ -2,19 +2,7 @@
 
 namespace quobel::equivalents {
 
-namespace {
-
-// The builder of a command whose R is not written yet: nothing to show, so the block is the
-// "no R form ... yet" line, as for a command without a builder.
-std::vector<std::string> not_written_yet(const Command&, const Session&) {
-    return {};
-}
-
-}  // namespace
-
 void register_builders(Builders& registry) {
-    const std::vector<std::string> dplyr = {"dplyr"};
-    const std::vector<std::string> mass = {"MASS"};
     const std::vector<std::string> survey = {"survey"};
     const std::vector<std::string> survival = {"survival"};
 
