@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "core/errors.h"
@@ -271,6 +273,7 @@ py::object frame_object(const Host& host, const Frame& frame, CrossedTexts& cros
         py::object array =
             found != crossed.arrays.end() ? found->second : column_object(host, column);
         columns.append(array);
+        now.columns.emplace(frame.name(i), array);
         now.arrays.emplace(digest, std::move(array));
     }
     py::dict attributes;
@@ -293,7 +296,30 @@ py::object to_pandas(const Frame& frame, CrossedTexts& crossed) {
     return frame_object(python_host(), frame, crossed, true);
 }
 
-Frame from_pandas(const py::handle& frame) {
+namespace {
+
+// Whether `values` (an object array that came back) holds the very cell objects of `crossed`.
+bool same_cells(const py::handle& values, const py::object& crossed) {
+    py::array back = py::reinterpret_borrow<py::array>(values);
+    py::array kept = py::reinterpret_borrow<py::array>(crossed);
+    // An array the DataFrame shares with ours could have been changed in place, ours with it.
+    if (back.size() != kept.size() || back.data() == kept.data()) return false;
+    return std::memcmp(back.data(), kept.data(),
+                       static_cast<size_t>(back.size()) * sizeof(PyObject*)) == 0;
+}
+
+// The dataset's text column `name` when `values` holds the very cells it crossed with.
+std::optional<size_t> unchanged_text_column(const std::string& name, const py::tuple& parts,
+                                            const Frame& dataset, const CrossedTexts& crossed) {
+    if (parts[0].cast<std::string>() != "object") return std::nullopt;
+    const std::optional<size_t> index = dataset.find(name);
+    if (!index || dataset.column(*index).kind() != Kind::Object) return std::nullopt;
+    auto found = crossed.columns.find(name);
+    if (found == crossed.columns.end() || !same_cells(parts[1], found->second)) return std::nullopt;
+    return index;
+}
+
+Frame read_frame(const py::handle& frame, const Frame* dataset, CrossedTexts* crossed) {
     const Host& host = python_host();
     py::tuple parts = host.frame_parts(frame);
     const std::string status = parts[0].cast<std::string>();
@@ -309,17 +335,69 @@ Frame from_pandas(const py::handle& frame) {
 
     py::list names = parts[1];
     py::list columns = parts[2];
-    Frame result(parts[3].cast<size_t>());
-    for (size_t i = 0; i < names.size(); ++i) {
-        const std::string name = name_text(names[i]);
-        result.set(name, column_from(host, name, columns[i].cast<py::tuple>()));
+    const auto nrows = parts[3].cast<size_t>();
+    // The names as texts; a name that is not valid text is refused below, in its turn.
+    std::vector<std::string> column_names;
+    for (const py::handle name : names) {
+        std::optional<std::string> text = from_python_text(name.ptr());
+        column_names.push_back(text ? *text : std::string());
     }
+
+    // The text columns that came back unchanged, by name.
+    std::unordered_map<std::string, size_t> unchanged;
+    if (dataset && dataset->nrows() == nrows) {
+        for (size_t i = 0; i < column_names.size(); ++i) {
+            if (!from_python_text(names[i].ptr())) {
+                unchanged.clear();
+                break;
+            }
+            const std::optional<size_t> index = unchanged_text_column(
+                column_names[i], columns[i].cast<py::tuple>(), *dataset, *crossed);
+            if (index) unchanged.emplace(column_names[i], *index);
+        }
+    }
+
+    // Starting from the dataset (its columns shared), when some of its columns stay.
+    Frame result(nrows);
+    if (!unchanged.empty()) {
+        result = *dataset;
+        std::vector<std::string> replaced;
+        for (const std::string& name : dataset->names())
+            if (!unchanged.count(name)) replaced.push_back(name);
+        result.drop(replaced);
+        result.attrs.clear();
+    }
+    CrossedTexts now;
+    if (crossed) now.arrays = crossed->arrays;
+    for (size_t i = 0; i < column_names.size(); ++i) {
+        const std::string name = name_text(names[i]);
+        const py::tuple column = columns[i].cast<py::tuple>();
+        if (unchanged.count(name)) {
+            now.columns.emplace(name, crossed->columns.at(name));
+            continue;
+        }
+        result.set(name, column_from(host, name, column));
+        if (crossed && column[0].cast<std::string>() == "object")  // our own copy of the cells
+            now.columns.emplace(name, host.numpy.attr("array")(column[1], "copy"_a = true));
+    }
+    if (!unchanged.empty()) result.reorder(column_names);
     for (const auto& [key, value] : parts[4].cast<py::dict>()) {
         std::optional<std::string> key_text = from_python_text(key.ptr());
         std::optional<std::string> value_text = from_python_text(value.ptr());
         if (key_text && value_text) result.attrs[*key_text] = *value_text;
     }
+    if (crossed) *crossed = std::move(now);
     return result;
+}
+
+}  // namespace
+
+Frame from_pandas(const py::handle& frame) {
+    return read_frame(frame, nullptr, nullptr);
+}
+
+Frame from_pandas(const py::handle& frame, const Frame& dataset, CrossedTexts& crossed) {
+    return read_frame(frame, &dataset, &crossed);
 }
 
 }  // namespace quobel::python

@@ -22,6 +22,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 
 #include "frame/frame.h"
@@ -33,10 +34,14 @@ namespace py = pybind11;
 // A new DataFrame with the frame's columns, rows and attributes.
 py::object to_pandas(const Frame& frame);
 
-// The object arrays of the text columns that crossed last, by the digest of each column's
-// content (column_fingerprint). Hidden like the Python objects it holds.
+// The object arrays of the text columns that crossed last. Hidden like the Python objects it
+// holds.
 struct __attribute__((visibility("hidden"))) CrossedTexts {
+    // By the digest of each column's content (column_fingerprint).
     std::unordered_map<uint64_t, py::object> arrays;
+    // By name, for the text columns of the dataset that crossed or came back last: an array
+    // of our own whose cells are that column's cells.
+    std::unordered_map<std::string, py::object> columns;
 };
 
 // The same, a text column whose content crossed last time crossing as the same object array
@@ -47,5 +52,11 @@ py::object to_pandas(const Frame& frame, CrossedTexts& crossed);
 // The Frame of a DataFrame, read by position (its index is not read: flatten it first).
 // Attributes with a text key and a text value come along; others are left behind.
 Frame from_pandas(const py::handle& frame);
+
+// The same, where `crossed` holds the text columns of `dataset`: a text column that comes back
+// holding the very cells it crossed with (the same objects, in the same places; texts, numbers
+// and None are immutable, so the same objects are the same values) is `dataset`'s column,
+// shared rather than read again. `crossed` then holds the result's text columns.
+Frame from_pandas(const py::handle& frame, const Frame& dataset, CrossedTexts& crossed);
 
 }  // namespace quobel::python

@@ -47,7 +47,7 @@ struct __attribute__((visibility("hidden"))) PythonMode::State {
     bool crossed = false;
     py::object frame = py::none();
     // The text columns that crossed last, so that unchanged ones cross again without new str
-    // objects.
+    // objects, and come back without being read again.
     python::CrossedTexts texts;
     std::optional<uint64_t> digest;
 
@@ -67,6 +67,13 @@ struct __attribute__((visibility("hidden"))) PythonMode::State {
         return frame;
     }
 
+    // The Frame of `flat`, its text columns that come back as they crossed taken from the
+    // session's dataset.
+    Frame read_back(const Session& session, const py::object& flat) {
+        if (session.df) return python::from_pandas(flat, *session.df, texts);
+        return python::from_pandas(flat, Frame(), texts);
+    }
+
     // Makes `flat` (a DataFrame with a plain index) the session's dataset.
     void adopt(Session& session, const py::object& flat, Frame dataset) {
         session.df = std::move(dataset);
@@ -81,6 +88,7 @@ struct __attribute__((visibility("hidden"))) PythonMode::State {
         frame = py::none();
         digest = std::nullopt;
         crossed = true;
+        texts.columns.clear();
         session.forget_missing_labels();
     }
 
@@ -92,7 +100,7 @@ struct __attribute__((visibility("hidden"))) PythonMode::State {
         if (given.is_none()) return std::nullopt;
         py::object flat = host.flatten_index(given);
         try {
-            Frame dataset = python::from_pandas(flat);
+            Frame dataset = read_back(session, flat);
             adopt(session, flat, std::move(dataset));
         } catch (const PythonError& refusal) {
             crossed = false;
@@ -132,7 +140,7 @@ struct __attribute__((visibility("hidden"))) PythonMode::State {
         if (py::isinstance(left, host.data_frame)) {
             py::object flat = host.flatten_index(left);
             try {
-                Frame dataset = python::from_pandas(flat);
+                Frame dataset = read_back(session, flat);
                 adopt(session, flat, std::move(dataset));
             } catch (const PythonError&) {
                 if (left.is(given))

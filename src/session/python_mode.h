@@ -10,7 +10,8 @@
 // DataFrame is read back into the session's Frame, and the DataFrame itself is kept beside a
 // digest of that Frame. The next line gets the very same DataFrame as `df` when the dataset has
 // not changed in between, so `a = df` on one line and `a is df` on the next holds; after a
-// command that changed the data, `df` is a new DataFrame made from it.
+// command that changed the data, `df` is a new DataFrame made from it. A text column that comes
+// back holding the very cells it crossed with keeps the dataset's column as it was.
 
 #include <memory>
 #include <string>

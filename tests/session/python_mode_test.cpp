@@ -581,6 +581,104 @@ TEST_F(PythonModeTest, PythonValuesOfAnObjectColumnAreKept) {
               "object int:4 float:0x1p-1 false int:9223372036854775807 'b' None");
 }
 
+// ----- text columns coming back
+
+// Each column as "name: cell cell ...": texts as they are, a missing cell as "-", numbers as
+// %g.
+std::string shown_columns(const Frame& frame) {
+    std::string out;
+    char buffer[32];
+    for (size_t c = 0; c < frame.ncols(); ++c) {
+        const Column& column = frame.column(c);
+        out += (c ? "; " : "") + frame.name(c) + ":";
+        for (size_t i = 0; i < column.size(); ++i) {
+            if (column.kind() == Kind::Object && column.objects().is_text(i)) {
+                out += " " + column.objects().text(i);
+            } else if (column.is_missing(i)) {
+                out += " -";
+            } else {
+                std::snprintf(buffer, sizeof buffer, " %g", column.number(i));
+                out += buffer;
+            }
+        }
+    }
+    return out;
+}
+
+// Text columns that come back holding the cells they crossed with are not read again; every
+// other change reaches the dataset, whether pandas made a new array or changed one in place,
+// on the line itself or on a later one.
+TEST_F(PythonModeTest, ChangedTextColumnsComeBackChanged) {
+    struct Case {
+        std::vector<const char*> lines;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"pass"}, "age: 10 15 20 35 12 60; name: ann bob - dee eve fay; town: x y z x y z"},
+        // one cell, in place
+        {{"df.loc[2, 'name'] = 'cy'"},
+         "age: 10 15 20 35 12 60; name: ann bob cy dee eve fay; town: x y z x y z"},
+        {{"df['name'].values[0] = 'al'"},
+         "age: 10 15 20 35 12 60; name: al bob - dee eve fay; town: x y z x y z"},
+        {{"pass", "df.iat[5, 1] = None"},
+         "age: 10 15 20 35 12 60; name: ann bob - dee eve -; town: x y z x y z"},
+        {{"df.loc[0, 'name'] = 'al'\n1/0"},
+         "age: 10 15 20 35 12 60; name: al bob - dee eve fay; town: x y z x y z"},
+        // a column replaced, by another's cells or by new ones
+        {{"df['name'] = df['town']"},
+         "age: 10 15 20 35 12 60; name: x y z x y z; town: x y z x y z"},
+        {{"df['name'], df['town'] = df['town'], df['name']"},
+         "age: 10 15 20 35 12 60; name: x y z x y z; town: ann bob - dee eve fay"},
+        {{"df = df.rename(columns={'name': 'town', 'town': 'name'})"},
+         "age: 10 15 20 35 12 60; town: ann bob - dee eve fay; name: x y z x y z"},
+        {{"df['name'] = df['name'].str.upper()"},
+         "age: 10 15 20 35 12 60; name: ANN BOB - DEE EVE FAY; town: x y z x y z"},
+        // a changed column, then changed again in place on a later line
+        {{"df['name'] = df['name'].str.upper()", "pass", "df.loc[0, 'name'] = 'al'"},
+         "age: 10 15 20 35 12 60; name: al BOB - DEE EVE FAY; town: x y z x y z"},
+        {{"df['name'] = df['name'].str.upper()", "df['name'].values[1] = 'b'"},
+         "age: 10 15 20 35 12 60; name: ANN b - DEE EVE FAY; town: x y z x y z"},
+        // rows reordered or fewer
+        {{"df = df.iloc[::-1].reset_index(drop=True)"},
+         "age: 60 12 35 20 15 10; name: fay eve dee - bob ann; town: z y x z y x"},
+        {{"df = df.sort_values('name', ignore_index=True)"},
+         "age: 10 15 35 12 60 20; name: ann bob dee eve fay -; town: x y x y z z"},
+        {{"df = df.head(2)"}, "age: 10 15; name: ann bob; town: x y"},
+        {{"df = df[df.age > 12]"},
+         "index: 1 2 3 5; age: 15 20 35 60; name: bob - dee fay; town: y z x z"},
+        // columns added, dropped or in another order
+        {{"df['upper'] = df['name'].str.upper()"},
+         "age: 10 15 20 35 12 60; name: ann bob - dee eve fay; town: x y z x y z; upper: ANN "
+         "BOB - DEE EVE FAY"},
+        {{"df.insert(0, 'first', df['town'])"},
+         "first: x y z x y z; age: 10 15 20 35 12 60; name: ann bob - dee eve fay; town: x y z "
+         "x y z"},
+        {{"df = df.drop(columns=['name'])"}, "age: 10 15 20 35 12 60; town: x y z x y z"},
+        {{"del df['town']", "df['town'] = df['name']"},
+         "age: 10 15 20 35 12 60; name: ann bob - dee eve fay; town: ann bob - dee eve fay"},
+        {{"df = df[['town', 'name', 'age']]"},
+         "town: x y z x y z; name: ann bob - dee eve fay; age: 10 15 20 35 12 60"},
+    };
+    for (const Case& row : cases) {
+        Frame frame;
+        frame.set("age", Column(std::vector<int64_t>{10, 15, 20, 35, 12, 60}));
+        frame.set("name", texts({"ann", "bob", nullptr, "dee", "eve", "fay"}));
+        frame.set("town", texts({"x", "y", "z", "x", "y", "z"}));
+        session.df = std::move(frame);
+        std::string lines;
+        for (const char* line : row.lines) {
+            lines += std::string(line) + " | ";
+            try {
+                py(line);
+            } catch (const PythonError&) {
+            }
+        }
+        EXPECT_EQ(shown_columns(*session.df), row.expected) << lines;
+        py("pass");  // and so it stays
+        EXPECT_EQ(shown_columns(*session.df), row.expected) << lines << "pass";
+    }
+}
+
 TEST_F(PythonModeTest, WhatTheDatasetCannotHoldIsRefused) {
     const MessageCase cases[] = {
         {"df['t'] = pd.to_timedelta(df['age'], unit='D')",
