@@ -1,5 +1,5 @@
 // The desktop program: the studio window.
-#include "studio/window.h"
+#include "studio/app.h"
 
 int main(int argc, char** argv) {
     return quobel::studio::run_studio(argc, argv);

@@ -165,7 +165,4 @@ class StudioWindow : public QMainWindow {
     QColor token(const char* name) const;
 };
 
-// Makes the application and the window, shows it and runs the event loop; the loop's exit code.
-int run_studio(int argc, char** argv);
-
 }  // namespace quobel::studio
