@@ -22,11 +22,12 @@ namespace quobel::launch {
 
 namespace {
 
-// Qt left out a plug-in the checks need.
-class QtPluginError : public Error {
+// Qt cannot give the checks what they need: a platform plug-in, or an application object for
+// widgets.
+class QtSetupError : public Error {
   public:
     using Error::Error;
-    const char* type_name() const noexcept override { return "QtPluginError"; }
+    const char* type_name() const noexcept override { return "QtSetupError"; }
 };
 
 #ifdef Q_OS_MACOS
@@ -60,11 +61,16 @@ bool folder_serves(const QString& folder, const QString& name) {
 
 // The process's application object, made with one argument when there is none. One made here
 // serves the rest of the process, as an application object must.
-QCoreApplication& application() {
-    if (QCoreApplication* existing = QCoreApplication::instance()) return *existing;
+QCoreApplication& application(bool for_widgets) {
+    if (QCoreApplication* existing = QCoreApplication::instance()) {
+        // A widget built on an application without widgets aborts inside Qt.
+        if (for_widgets && !qobject_cast<QApplication*>(existing))
+            throw QtSetupError("the application object of this process cannot show widgets");
+        return *existing;
+    }
     if (const std::optional<std::string> missing =
             missing_platform_plugin(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString()))
-        throw QtPluginError(*missing);
+        throw QtSetupError(*missing);
     static int argc = 1;
     static char name[] = "quobel";
     static char* argv[] = {name, nullptr};
@@ -116,7 +122,7 @@ Verdict judge_window(studio::StudioWindow& window) {
 Verdict qt_check() {
     default_to_offscreen();
     try {
-        QCoreApplication& app = application();
+        QCoreApplication& app = application(true);
         studio::StudioWindow window;
         const Verdict verdict = judge_window(window);
         window.close();
@@ -141,7 +147,7 @@ std::string singleton_check_name() {
 Verdict singleton_check() {
     default_to_offscreen();
     try {
-        QCoreApplication& app = application();
+        QCoreApplication& app = application(false);
         const QString name = QString::fromStdString(singleton_check_name());
         std::vector<std::vector<std::string>> received;
         studio::SingleInstance first(name);
