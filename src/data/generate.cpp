@@ -113,20 +113,6 @@ bool same_number(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-bool same_cell(const Cell& a, const Cell& b) {
-    if (a.is_missing() || b.is_missing()) return a.is_missing() && b.is_missing();
-    const bool a_text = a.tag == CellTag::Text;
-    const bool b_text = b.tag == CellTag::Text;
-    if (a_text || b_text) return a_text && b_text && a.text == b.text;
-    if (a.tag == CellTag::Int && b.tag == CellTag::Int) return a.int_value == b.int_value;
-    auto number = [](const Cell& cell) {
-        if (cell.tag == CellTag::Float) return cell.float_value;
-        if (cell.tag == CellTag::Bool) return cell.bool_value ? 1.0 : 0.0;
-        return static_cast<double>(cell.int_value);
-    };
-    return number(a) == number(b);
-}
-
 int64_t merge_objects(ObjectData& kept, ObjectData& fresh, const std::vector<uint8_t>& mask) {
     int64_t changes = 0;
     if (kept.all_text() && fresh.all_text()) {
@@ -145,7 +131,7 @@ int64_t merge_objects(ObjectData& kept, ObjectData& fresh, const std::vector<uin
         if (!mask[i]) continue;
         const Cell was = kept.cell(i);
         const Cell now = fresh.cell(i);
-        if (!same_cell(was, now)) ++changes;
+        if (!same_value(was, now)) ++changes;
         kept.set(i, now);
     }
     return changes;

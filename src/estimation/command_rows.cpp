@@ -75,19 +75,8 @@ void require_columns(const Frame& frame, const std::vector<std::string>& names) 
 }
 
 LabelValue label_value_of(const Cell& cell) {
-    switch (cell.tag) {
-        case CellTag::Text:
-            return cell.text;
-        case CellTag::Int:
-            return static_cast<double>(cell.int_value);
-        case CellTag::Float:
-            return cell.float_value;
-        case CellTag::Bool:
-            return cell.bool_value ? 1.0 : 0.0;
-        case CellTag::Missing:
-            break;
-    }
-    return std::numeric_limits<double>::quiet_NaN();
+    if (cell.tag == CellTag::Text) return cell.text;
+    return cell.number_or_nan();
 }
 
 std::optional<std::string> value_label(const Session& session, const std::string& variable,

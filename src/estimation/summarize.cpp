@@ -135,24 +135,8 @@ std::string group_value_text(const Session& session, const std::string& variable
                              const Column& column, size_t row) {
     if (column.is_missing(row)) return "nan";
     const Cell cell = column.cell(row);
-    LabelValue value;
-    switch (cell.tag) {
-        case CellTag::Text:
-            value = cell.text;
-            break;
-        case CellTag::Int:
-            value = static_cast<double>(cell.int_value);
-            break;
-        case CellTag::Float:
-            value = cell.float_value;
-            break;
-        case CellTag::Bool:
-            value = cell.bool_value ? 1.0 : 0.0;
-            break;
-        case CellTag::Missing:
-            return "nan";
-    }
-    const LabelValue shown = session.labelled(variable, value);
+    if (cell.tag == CellTag::Missing) return "nan";
+    const LabelValue shown = session.labelled(variable, label_value_of(cell));
     if (const std::string* label = std::get_if<std::string>(&shown)) return *label;
     return data::cell_text_form(column, row);
 }

@@ -408,4 +408,13 @@ std::vector<double> Column::to_doubles() const {
         data_);
 }
 
+bool same_value(const Cell& a, const Cell& b) {
+    if (a.is_missing() || b.is_missing()) return a.is_missing() && b.is_missing();
+    const bool a_text = a.tag == CellTag::Text;
+    const bool b_text = b.tag == CellTag::Text;
+    if (a_text || b_text) return a_text && b_text && a.text == b.text;
+    if (a.tag == CellTag::Int && b.tag == CellTag::Int) return a.int_value == b.int_value;
+    return *a.number() == *b.number();
+}
+
 }  // namespace quobel

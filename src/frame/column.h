@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,8 +57,27 @@ struct Cell {
     bool is_missing() const {
         return tag == CellTag::Missing || (tag == CellTag::Float && std::isnan(float_value));
     }
+    // The cell as a number (truth values as 1 and 0); none for a text or a missing cell.
+    std::optional<double> number() const {
+        switch (tag) {
+            case CellTag::Int:
+                return static_cast<double>(int_value);
+            case CellTag::Float:
+                return float_value;
+            case CellTag::Bool:
+                return bool_value ? 1.0 : 0.0;
+            default:
+                return std::nullopt;
+        }
+    }
+    // The cell as a number, NaN for a text or a missing cell.
+    double number_or_nan() const { return number().value_or(kNaN); }
     bool operator==(const Cell& other) const = default;
 };
+
+// Python's == between two cell values: missing equals missing, texts by text, numbers (and
+// truth values) by value, two whole numbers exactly.
+bool same_value(const Cell& a, const Cell& b);
 
 // The cells of an object column. A column of plain texts is a vector of strings and nothing
 // more; tags appear once a cell is missing or not a text, payloads once a cell holds a number.

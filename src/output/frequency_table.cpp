@@ -18,31 +18,9 @@ size_t length_of(const std::string& text) {
     return text::code_point_length(text);
 }
 
-// Python's == between two dict keys: numbers (and truth values) by value, texts by text.
-bool same_key(const Cell& a, const Cell& b) {
-    const auto number = [](const Cell& c) -> std::optional<double> {
-        switch (c.tag) {
-            case CellTag::Int:
-                return static_cast<double>(c.int_value);
-            case CellTag::Float:
-                return c.float_value;
-            case CellTag::Bool:
-                return c.bool_value ? 1.0 : 0.0;
-            default:
-                return std::nullopt;
-        }
-    };
-    if (a.is_missing() || b.is_missing()) return a.is_missing() && b.is_missing();
-    if (a.tag == CellTag::Text || b.tag == CellTag::Text) {
-        return a.tag == b.tag && a.text == b.text;
-    }
-    if (a.tag == CellTag::Int && b.tag == CellTag::Int) return a.int_value == b.int_value;
-    return *number(a) == *number(b);
-}
-
 std::string stub_of(const CategoryCount& line, const std::vector<CategoryLabel>& labels) {
     for (const auto& label : labels) {
-        if (same_key(label.category, line.category)) return label.text;
+        if (same_value(label.category, line.category)) return label.text;
     }
     return text_form(Value(line.category));
 }

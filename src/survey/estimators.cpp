@@ -14,19 +14,6 @@ bool is_inside(const std::vector<uint8_t>& subpopulation, int64_t row) {
     return subpopulation.empty() || subpopulation[static_cast<size_t>(row)];
 }
 
-double cell_number(const Cell& cell) {
-    switch (cell.tag) {
-        case CellTag::Int:
-            return double(cell.int_value);
-        case CellTag::Float:
-            return cell.float_value;
-        case CellTag::Bool:
-            return cell.bool_value ? 1.0 : 0.0;
-        default:
-            return NAN;
-    }
-}
-
 }  // namespace
 
 SurveyEstimate package(double estimate, double variance, int64_t degrees, int64_t observations,
@@ -161,7 +148,7 @@ std::vector<double> level_indicator(const Column& column, const Cell& level) {
     const size_t n = column.size();
     std::vector<double> out(n, NAN);
     const bool text_level = level.tag == CellTag::Text;
-    const double number = cell_number(level);
+    const double number = level.number_or_nan();
     if (column.kind() != Kind::Object) {
         const std::vector<double> values = data::coerced_numbers(column);
         for (size_t i = 0; i < n; ++i)
@@ -174,7 +161,7 @@ std::vector<double> level_indicator(const Column& column, const Cell& level) {
         if (cell.tag == CellTag::Text)
             out[i] = text_level && cell.text == level.text ? 1.0 : 0.0;
         else
-            out[i] = !text_level && cell_number(cell) == number ? 1.0 : 0.0;
+            out[i] = !text_level && cell.number_or_nan() == number ? 1.0 : 0.0;
     }
     return out;
 }

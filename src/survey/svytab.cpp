@@ -46,9 +46,7 @@ std::string level_text(const Session& session, const std::string& variable, cons
         case CellTag::Int:
         case CellTag::Float:
         case CellTag::Bool: {
-            const double number = level.tag == CellTag::Int     ? double(level.int_value)
-                                  : level.tag == CellTag::Float ? level.float_value
-                                                                : (level.bool_value ? 1.0 : 0.0);
+            const double number = level.number_or_nan();
             const LabelValue labelled = session.labelled(variable, number);
             if (const auto* text = std::get_if<std::string>(&labelled)) return *text;
             if (level.tag == CellTag::Int) return text::python_repr(level.int_value);

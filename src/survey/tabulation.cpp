@@ -14,28 +14,15 @@ bool is_number(const Cell& cell) {
     return cell.tag == CellTag::Int || cell.tag == CellTag::Float || cell.tag == CellTag::Bool;
 }
 
-double number_of(const Cell& cell) {
-    switch (cell.tag) {
-        case CellTag::Int:
-            return double(cell.int_value);
-        case CellTag::Float:
-            return cell.float_value;
-        case CellTag::Bool:
-            return cell.bool_value ? 1.0 : 0.0;
-        default:
-            return NAN;
-    }
-}
-
 // Numbers by value, texts by character codes; the caller has refused a mix of the two.
 bool level_before(const Cell& a, const Cell& b) {
-    if (is_number(a)) return number_of(a) < number_of(b);
+    if (is_number(a)) return a.number_or_nan() < b.number_or_nan();
     return a.text < b.text;
 }
 
 bool same_level(const Cell& a, const Cell& b) {
     if (is_number(a) != is_number(b)) return false;
-    return is_number(a) ? number_of(a) == number_of(b) : a.text == b.text;
+    return is_number(a) ? a.number_or_nan() == b.number_or_nan() : a.text == b.text;
 }
 
 // The values of one variable at the design rows: numbers for a numeric column, cells otherwise.
