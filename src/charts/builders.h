@@ -57,15 +57,25 @@ ChartPayload build_box(Session& session, const Command& command, const std::stri
 
 // The two-way charts' shared table: the statistic in use, the variable, the over() and by()
 // variables, and one cell per category (row) and group (column), NaN where a pair has no number;
-// rows and columns in ascending order of their stored values, with their display names.
+// rows and columns in ascending order of their stored values (missing last), with their stored
+// values and their display names.
 struct TwoWay {
     std::string statistic, variable, over, by;
     std::vector<std::vector<double>> wide;
     std::vector<std::string> row_labels, column_labels;
+    Column row_values, column_values;
 };
 TwoWay _two_way(Session& session, const Command& command, const std::string& rest,
                 const Frame& frame, const Weights& weights, std::string_view what,
                 std::string_view default_statistic = "mean");
+
+// Lays one number per (over, by) pair out as the group table of `table` (its wide cells, stored
+// values and labels); `over_keys`, `by_keys` and `values` hold one entry per pair.
+void _lay_out_groups(Session& session, const Column& over_keys, const Column& by_keys,
+                     const std::vector<double>& values, TwoWay& table);
+
+// The measure text of a chart: statistic(variable).
+std::string _measure(const std::string& statistic, const std::string& variable);
 
 ChartPayload build_bars(Session& session, const Command& command, const std::string& rest,
                         const Frame& frame, const Weights& weights, bool stacked);
@@ -73,6 +83,38 @@ ChartPayload build_heatmap(Session& session, const Command& command, const std::
                            const Frame& frame, const Weights& weights);
 ChartPayload build_pie(Session& session, const Command& command, const std::string& rest,
                        const Frame& frame, const Weights& weights);
+
+// One number per over() category: the statistic, the variable, the over() variable, the
+// categories' stored values (ascending, missing last; largest value first with `sort`) and
+// their numbers. `what` names the chart in messages.
+struct OneWay {
+    std::string statistic, variable, over;
+    Column categories;
+    std::vector<double> values;
+};
+OneWay _one_way(Session& session, const Command& command, const std::string& rest,
+                const Frame& frame, const Weights& weights, std::string_view what);
+
+ChartPayload build_dot(Session& session, const Command& command, const std::string& rest,
+                       const Frame& frame, const Weights& weights, bool lollipop = false);
+
+// The two-way table of a chart that compares exactly two by() groups, keeping only the
+// categories with a number in both.
+TwoWay _two_group_wide(Session& session, const Command& command, const std::string& rest,
+                       const Frame& frame, const Weights& weights, std::string_view what);
+
+ChartPayload build_dumbbell(Session& session, const Command& command, const std::string& rest,
+                            const Frame& frame, const Weights& weights);
+ChartPayload build_pyramid(Session& session, const Command& command, const std::string& rest,
+                           const Frame& frame, const Weights& weights);
+ChartPayload build_slope(Session& session, const Command& command, const std::string& rest,
+                         const Frame& frame, const Weights& weights);
+ChartPayload build_bump(Session& session, const Command& command, const std::string& rest,
+                        const Frame& frame, const Weights& weights);
+ChartPayload build_area(Session& session, const Command& command, const std::string& rest,
+                        const Frame& frame, const Weights& weights);
+ChartPayload build_stacked_areas(Session& session, const Command& command, const std::string& rest,
+                                 const Frame& frame, const Weights& weights, bool stream);
 
 // The coefficient plot of the session's last model (its coef_table).
 ChartPayload build_coefplot(Session& session, const Command& command);

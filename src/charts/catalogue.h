@@ -28,6 +28,7 @@ inline constexpr int MAX_SERIES = 8;            // series, groups or curves one 
 inline constexpr int MAX_SCATTER_SERIES = 3;    // over() groups a scatter keeps apart
 inline constexpr int KDE_POINTS = 200;          // grid points of a kernel density
 inline constexpr int BOX_OUTLIERS_SHOWN = 100;  // outliers listed per box
+inline constexpr int MAX_SLOPE_LINES = 12;      // lines of a slope chart
 
 // The statistics a chart accepts, each the group aggregation of the same name.
 inline constexpr std::array<std::string_view, 6> STATISTIC_FUNCTIONS = {"mean", "sum", "median",

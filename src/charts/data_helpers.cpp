@@ -204,6 +204,10 @@ GroupValues aggregate_by(const Frame& frame, const std::vector<std::string>& key
     return out;
 }
 
+std::string capitalised(const std::string& word) {
+    return text::py_upper(word.substr(0, 1)) + word.substr(1);
+}
+
 std::optional<double> bandwidth_option(const Command& command) {
     const std::optional<OptionValue> value = command.option("bwidth");
     if (!value || value->is_bare() || value->text().empty()) return std::nullopt;

@@ -56,6 +56,9 @@ inline bool usable_weight(const Weights& weights, size_t row) {
     return !weights || (*weights)[row] > 0.0;
 }
 
+// The word with its first letter in capitals (a statistic in a title: Mean, Sum).
+std::string capitalised(const std::string& word);
+
 // A positive number from bwidth(); none when the option is absent, bare or empty.
 std::optional<double> bandwidth_option(const Command& command);
 

@@ -19,11 +19,6 @@ namespace quobel::charts {
 
 namespace {
 
-[[noreturn]] void not_built(const std::string& kind) {
-    throw StataError("graph " + kind +
-                     " is not built yet; see docs/chart-catalogue.md for what is");
-}
-
 ChartPayload grouped_bars(Session& s, const Command& c, const std::string& r, const Frame& f,
                           const Weights& w) {
     return build_bars(s, c, r, f, w, false);
@@ -32,15 +27,45 @@ ChartPayload stacked_bars(Session& s, const Command& c, const std::string& r, co
                           const Weights& w) {
     return build_bars(s, c, r, f, w, true);
 }
+ChartPayload stacked_areas(Session& s, const Command& c, const std::string& r, const Frame& f,
+                           const Weights& w) {
+    return build_stacked_areas(s, c, r, f, w, false);
+}
+ChartPayload streams(Session& s, const Command& c, const std::string& r, const Frame& f,
+                     const Weights& w) {
+    return build_stacked_areas(s, c, r, f, w, true);
+}
+ChartPayload dots(Session& s, const Command& c, const std::string& r, const Frame& f,
+                  const Weights& w) {
+    return build_dot(s, c, r, f, w);
+}
+ChartPayload lollipops(Session& s, const Command& c, const std::string& r, const Frame& f,
+                       const Weights& w) {
+    return build_dot(s, c, r, f, w, true);
+}
 
-// The kinds whose builders exist; the other words of KINDS answer that they are not built yet.
+// The builder of every kind of KINDS.
 const std::map<std::string, Builder, std::less<>>& builders() {
     static const std::map<std::string, Builder, std::less<>> table = {
-        {"histogram", build_histogram}, {"scatter", build_scatter},
-        {"line", build_line},           {"box", build_box},
-        {"kdensity", build_kdensity},   {"violin", build_violin},
-        {"groupbar", grouped_bars},     {"stackbar", stacked_bars},
-        {"heatmap", build_heatmap},     {"pie", build_pie},
+        {"histogram", build_histogram},
+        {"scatter", build_scatter},
+        {"line", build_line},
+        {"box", build_box},
+        {"kdensity", build_kdensity},
+        {"violin", build_violin},
+        {"groupbar", grouped_bars},
+        {"stackbar", stacked_bars},
+        {"heatmap", build_heatmap},
+        {"pie", build_pie},
+        {"area", build_area},
+        {"stackarea", stacked_areas},
+        {"stream", streams},
+        {"dot", dots},
+        {"lollipop", lollipops},
+        {"dumbbell", build_dumbbell},
+        {"slope", build_slope},
+        {"bump", build_bump},
+        {"pyramid", build_pyramid},
     };
     return table;
 }
@@ -69,7 +94,7 @@ ChartPayload build_payload(Session& session, const Command& command, const std::
                            const std::string& rest) {
     const Builder* builder = builder_of(kind);
     const Frame& data = session.require_data();
-    if (!builder) not_built(kind);
+    if (!builder) throw std::invalid_argument("no chart kind " + kind);
     const std::vector<uint8_t> mask = session.row_mask(command);
     std::vector<int64_t> rows;
     for (size_t i = 0; i < mask.size(); ++i)

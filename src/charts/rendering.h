@@ -14,7 +14,7 @@ class Registry;
 
 namespace quobel::charts {
 
-// The builder of a kind of KINDS; none for a kind not built yet.
+// The builder of a kind of KINDS; none for any other word.
 const Builder* builder_of(std::string_view kind);
 
 // title(), xtitle() and ytitle() given as non-empty text (one pair of quotes removed) replace

@@ -33,26 +33,31 @@ TwoWay _two_way(Session& session, const Command& command, const std::string& res
     const GroupValues numbers =
         aggregate_by(frame, {result.over, result.by}, result.variable, statistic, weights);
     if (numbers.values.empty()) throw StataError("no data to graph after applying if/in");
-
-    // Categories and groups in ascending order of their stored values, missing last.
-    const Column& over_values = numbers.keys.column(result.over);
-    const Column& by_values = numbers.keys.column(result.by);
-    const Groups rows = group_columns({&over_values}, GroupOrder::Sorted);
-    const Groups columns = group_columns({&by_values}, GroupOrder::Sorted);
-    result.row_labels = _labels(session, result.over, take(over_values, rows.first_row));
-    result.column_labels = _labels(session, result.by, take(by_values, columns.first_row));
-    result.wide.assign(rows.count(), std::vector<double>(columns.count(), kNaN));
-    for (size_t i = 0; i < numbers.values.size(); ++i)
-        result.wide[static_cast<size_t>(rows.ids[i])][static_cast<size_t>(columns.ids[i])] =
-            numbers.values[i];
+    _lay_out_groups(session, numbers.keys.column(result.over), numbers.keys.column(result.by),
+                    numbers.values, result);
     return result;
 }
 
-namespace {
-
-std::string capitalised(const std::string& word) {
-    return text::py_upper(word.substr(0, 1)) + word.substr(1);
+void _lay_out_groups(Session& session, const Column& over_keys, const Column& by_keys,
+                     const std::vector<double>& values, TwoWay& table) {
+    // Categories and groups in ascending order of their stored values, missing last.
+    const Groups rows = group_columns({&over_keys}, GroupOrder::Sorted);
+    const Groups columns = group_columns({&by_keys}, GroupOrder::Sorted);
+    table.row_values = take(over_keys, rows.first_row);
+    table.column_values = take(by_keys, columns.first_row);
+    table.row_labels = _labels(session, table.over, table.row_values);
+    table.column_labels = _labels(session, table.by, table.column_values);
+    table.wide.assign(rows.count(), std::vector<double>(columns.count(), kNaN));
+    for (size_t i = 0; i < values.size(); ++i)
+        table.wide[static_cast<size_t>(rows.ids[i])][static_cast<size_t>(columns.ids[i])] =
+            values[i];
 }
+
+std::string _measure(const std::string& statistic, const std::string& variable) {
+    return statistic + "(" + variable + ")";
+}
+
+namespace {
 
 std::string two_way_title(const TwoWay& data) {
     return capitalised(data.statistic) + " of " + data.variable + " by " + data.over + " and " +

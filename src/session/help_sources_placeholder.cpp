@@ -1,13 +1,8 @@
-// Stand-ins for the help sources whose subsystems are not built yet: the chart help and the
-// manual know no topic. Each subsystem deletes its stand-in here when it lands.
-#include "charts/chart_help.h"
+// Stand-ins for the help sources whose subsystems are not built yet: the manual knows no
+// topic. Each subsystem deletes its stand-in here when it lands.
 #include "help/manual_pages.h"
 
 namespace quobel {
-
-std::optional<std::string> charts::help_text(std::string_view) {
-    return std::nullopt;
-}
 
 std::optional<std::string> help::page_for(std::string_view) {
     return std::nullopt;

@@ -127,7 +127,7 @@ void register_all_commands(Registry& registry) {
     charts::register_commands(registry);      // coefplot
     survey::register_commands(registry);      // svy_tabulate
     survival::register_commands(registry);    // stset, sts, stcox
-    timeseries::register_commands(registry);  // tsset, tssmooth, tsdecomp (tsline to come)
+    timeseries::register_commands(registry);  // tsset, tsline, tssmooth, tsdecomp
     help::register_commands(registry);        // recipe (manual still to come)
 }
 

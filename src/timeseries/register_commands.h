@@ -6,7 +6,7 @@ class Registry;
 
 namespace quobel::timeseries {
 
-// tsset, tssmooth and tsdecomp; tsline keeps its place until the chart pages land.
+// tsset, tsline, tssmooth and tsdecomp.
 void register_commands(Registry& registry);
 
 }  // namespace quobel::timeseries

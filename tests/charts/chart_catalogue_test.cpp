@@ -25,11 +25,8 @@ using testing::NA;
 using testing::run_line;
 
 TEST(ChartCatalogue, BuildersOfTheKinds) {
-    for (std::string_view kind : {"histogram", "scatter", "line", "box", "kdensity", "violin",
-                                  "groupbar", "stackbar", "heatmap", "pie"})
-        EXPECT_NE(builder_of(kind), nullptr) << kind;
-    for (std::string_view kind : {"area", "stackarea", "stream", "dot", "lollipop", "dumbbell",
-                                  "slope", "bump", "pyramid", "bar", "coefplot"})
+    for (std::string_view kind : KINDS) EXPECT_NE(builder_of(kind), nullptr) << kind;
+    for (std::string_view kind : {"bar", "hbar", "coefplot", "stack", ""})
         EXPECT_EQ(builder_of(kind), nullptr) << kind;
 }
 
@@ -186,7 +183,7 @@ TEST_F(CatalogueFolder, GraphWritesCatalogueKindsWithTheUsersTitles) {
     // A builder's refusal writes nothing.
     EXPECT_EQ(run_line(session, "graph box x if x > 9").error, "no observations to graph");
     EXPECT_EQ(run_line(session, "graph stream x").error,
-              "graph stream is not built yet; see docs/chart-catalogue.md for what is");
+              "graph stream needs over() for the axis and by() for the series");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 

@@ -13,7 +13,6 @@
 #include <set>
 
 #include "../data/data_session.h"
-#include "charts/chart_help.h"
 #include "session/registry.h"
 #include "session/startup.h"
 
@@ -140,11 +139,6 @@ TEST(HelpPages, EveryCommandHasHelp) {
     std::vector<std::string> names = command_registry().all_commands();
     for (const char* raw : {"local", "global", "display", "macro"}) names.push_back(raw);
     for (std::string name : names) {
-        // The help of graph and coefplot is the chart help's; until it is written it waits.
-        if ((name == "graph" || name == "coefplot") && !charts::help_text(name)) {
-            std::printf("waits for the chart help: %s\n", name.c_str());
-            continue;
-        }
         if (name.starts_with("svy_")) name = "svy: " + name.substr(4);
         const testing::Outcome outcome = testing::run_line(session, "help " + name);
         EXPECT_EQ(outcome.text.find("has no help page yet"), std::string::npos) << name;

@@ -275,6 +275,25 @@ TEST(Tssmooth, AcceptedFormsLabelAndNote) {
               "(5 missing values generated)");
 }
 
+TEST(Tssmooth, CountsMissingValuesInThousands) {
+    Session session;
+    std::vector<double> t;
+    std::vector<std::optional<std::string>> words;
+    for (int i = 1; i <= 1236; ++i) {
+        t.push_back(i);
+        words.push_back(i % 2 ? "odd" : "even");
+    }
+    session.df = Frame();
+    session.df->set("t", doubles(t));
+    session.df->set("w", texts(words));
+    session.df->set("y", doubles(t));
+    ASSERT_EQ(run_line(session, "tsset t").error, "");
+    EXPECT_EQ(run_line(session, "tssmooth ma a = y, window(617 1 617)").text,
+              "(1,234 missing values generated)");
+    EXPECT_EQ(run_line(session, "tssmooth ma b = w, window(0 1 0)").text,
+              "(1,236 missing values generated)");
+}
+
 Frame months(int n, bool with_store) {
     Frame df;
     std::vector<double> month, sales, store;
