@@ -87,9 +87,7 @@ Result Studio::run_command(std::string_view line, bool echo) {
     if (echo) result.text = session_->prompt() + stripped + "\n";
     try {
         if (!in_python && viewer_command(*session_, lowered)) {
-            const auto command = parse_command(stripped);
-            if (!command) throw CommandError("invalid command");
-            data::BrowseTable table = data::browse_frame(*session_, *command);
+            data::BrowseTable table = viewer_table(stripped);
             const bool editable = first_command(*session_, lowered) == "edit";
             result.frame = std::move(table.frame);
             result.rows = std::move(table.rows);
@@ -116,6 +114,22 @@ Result Studio::run_command(std::string_view line, bool echo) {
     }
     history_.push_back({stripped, result.ok});
     return result;
+}
+
+data::BrowseTable Studio::viewer_table(std::string_view line) {
+    const auto command = parse_command(line);
+    if (!command) throw CommandError("invalid command");
+    return data::browse_frame(*session_, *command);
+}
+
+std::optional<data::BrowseTable> Studio::view_rows(std::string_view line) {
+    const std::string stripped(text::py_strip(line));
+    if (!viewer_command(*session_, text::py_lower(stripped))) return std::nullopt;
+    try {
+        return viewer_table(stripped);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 Result Studio::run_script(std::string_view script, std::optional<std::string_view> name) {

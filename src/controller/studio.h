@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "controller/result.h"
+#include "data/browse.h"
 #include "frame/frame.h"
 
 namespace quobel {
@@ -66,6 +67,9 @@ class Studio {
     Result run_command(std::string_view line, bool echo = true);
     // The text of a do-file; `name`, when given and not empty, heads the output.
     Result run_script(std::string_view script, std::optional<std::string_view> name = {});
+    // The rows a browse or edit line shows now, as run_command gives them but with no echo and
+    // no history entry; none when the line no longer works (no data, a variable gone).
+    std::optional<data::BrowseTable> view_rows(std::string_view line);
 
     bool has_data() const;
     std::vector<VariableRow> variables() const;
@@ -80,6 +84,9 @@ class Studio {
     const std::vector<HistoryEntry>& history() const { return history_; }
 
   private:
+    // The table of a browse or edit line; throws what browse_frame throws.
+    data::BrowseTable viewer_table(std::string_view line);
+
     std::unique_ptr<Session> session_;
     std::vector<HistoryEntry> history_;
     Frame empty_;

@@ -88,6 +88,13 @@ RParts r_parts(const Builders& registry, std::string_view name, const Command& c
     std::vector<std::string> preamble;
     for (const std::string& library : entry->libraries)
         preamble.push_back("library(" + library + ")");
+    // A source filtered with the pipe needs dplyr, whatever else the command's R needs.
+    if (std::find(entry->libraries.begin(), entry->libraries.end(), "dplyr") ==
+            entry->libraries.end() &&
+        std::any_of(body.begin(), body.end(), [](const std::string& statement) {
+            return statement.find("%>%") != std::string::npos;
+        }))
+        preamble.push_back("library(dplyr)");
     if (std::any_of(body.begin(), body.end(), [](const std::string& statement) {
             return statement.find("stata_missing(") != std::string::npos;
         }))
@@ -129,8 +136,31 @@ std::vector<std::string> covered() {
 const std::map<std::string, std::string, std::less<>>& checked_against_r() {
     // Kept in step with the passing cases of tests/equivalents/r by a test there.
     static const std::vector<std::string> names = {
-        "append", "collapse", "contract", "count",  "drop",    "egen", "generate",
-        "gsort",  "keep",     "merge",    "rename", "replace", "sort",
+        "append",
+        "collapse",
+        "contract",
+        "count",
+        "drop",
+        "egen",
+        "generate",
+        "gsort",
+        "keep",
+        "merge",
+        "rename",
+        "replace",
+        "sort",
+        // survey, survival and time series
+        "svyset",
+        "svy_mean",
+        "svy_total",
+        "svy_proportion",
+        "svy_regress",
+        "svy_tabulate",
+        "svy_ratio",
+        "stset",
+        "sts",
+        "stcox",
+        "tsdecomp",
     };
     static const std::map<std::string, std::string, std::less<>> checked = [] {
         std::map<std::string, std::string, std::less<>> made;

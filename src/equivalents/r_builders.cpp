@@ -33,17 +33,17 @@ void register_builders(Builders& registry) {
     registry.add({"nbreg"}, not_written_yet, mass);
     registry.add({"ologit", "oprobit"}, not_written_yet, mass);
     registry.add({"mlogit"}, not_written_yet, {"nnet"});
-    registry.add({"svyset"}, not_written_yet, survey);
-    registry.add({"svy_mean"}, not_written_yet, survey);
-    registry.add({"svy_total"}, not_written_yet, survey);
-    registry.add({"svy_proportion"}, not_written_yet, survey);
-    registry.add({"svy_regress"}, not_written_yet, survey);
-    registry.add({"stset"}, not_written_yet, survival);
-    registry.add({"sts"}, not_written_yet, survival);
-    registry.add({"tsdecomp"}, not_written_yet);
-    registry.add({"stcox"}, not_written_yet, survival);
-    registry.add({"svy_tabulate"}, not_written_yet, survey);
-    registry.add({"svy_ratio"}, not_written_yet, survey);
+    registry.add({"svyset"}, r_svyset, survey);
+    registry.add({"svy_mean"}, r_svy_mean, survey);
+    registry.add({"svy_total"}, r_svy_total, survey);
+    registry.add({"svy_proportion"}, r_svy_proportion, survey);
+    registry.add({"svy_regress"}, r_svy_regress, survey);
+    registry.add({"stset"}, r_stset, survival);
+    registry.add({"sts"}, r_sts, survival);
+    registry.add({"tsdecomp"}, r_tsdecomp);
+    registry.add({"stcox"}, r_stcox, survival);
+    registry.add({"svy_tabulate"}, r_svy_tabulate, survey);
+    registry.add({"svy_ratio"}, r_svy_ratio, survey);
 }
 
 }  // namespace quobel::equivalents

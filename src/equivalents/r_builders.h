@@ -44,6 +44,29 @@ std::vector<std::string> r_merge(const Command& command, const Session& session)
 std::vector<std::string> r_append(const Command& command, const Session& session);
 std::vector<std::string> r_reshape(const Command& command, const Session& session);
 
+// Survey: svyset makes `design`; the svy: forms read it. svy_call is the shared body of
+// svy: mean and svy: total, for the R function named.
+std::vector<std::string> r_svyset(const Command& command, const Session& session);
+std::vector<std::string> svy_call(const Command& command, const Session& session,
+                                  const std::string& r_function);
+std::vector<std::string> r_svy_mean(const Command& command, const Session& session);
+std::vector<std::string> r_svy_total(const Command& command, const Session& session);
+std::vector<std::string> r_svy_proportion(const Command& command, const Session& session);
+std::vector<std::string> r_svy_regress(const Command& command, const Session& session);
+std::vector<std::string> r_svy_tabulate(const Command& command, const Session& session);
+std::vector<std::string> r_svy_ratio(const Command& command, const Session& session);
+
+// Refuses (NoRForm) a model term that names no column of the dataset as typed: R reads no
+// abbreviation. The terms are factor-variable words ("i.a#c.b"); nothing is checked without data.
+void check_term_columns(const std::vector<std::string>& words, const Session& session);
+
+// Survival and time series. r_surv is the survival object of the session's stset settings.
+std::string r_surv(const Session& session);
+std::vector<std::string> r_stset(const Command& command, const Session& session);
+std::vector<std::string> r_sts(const Command& command, const Session& session);
+std::vector<std::string> r_stcox(const Command& command, const Session& session);
+std::vector<std::string> r_tsdecomp(const Command& command, const Session& session);
+
 // The name and the expression text of a `name = expression` body (a storage type before the
 // name falls away). NoRForm "no = in the command".
 std::pair<std::string, std::string> assignment(const Command& command);

@@ -21,6 +21,7 @@
 #include "session/modes.h"
 #include "session/session_log.h"
 #include "session/stored_results.h"
+#include "session/value_labels.h"
 
 namespace quobel {
 
@@ -31,12 +32,6 @@ struct SurveyDesign;
 struct Snapshot;
 struct CoefTable;
 struct SurvivalSettings;
-
-// A stored value that a value label may name: a number (bool as 0/1) or a text. NaN is never a
-// key: nothing labels a missing value.
-using LabelValue = std::variant<double, std::string>;
-// Stored value -> label text.
-using ValueLabels = std::map<LabelValue, std::string>;
 
 class Session {
   public:

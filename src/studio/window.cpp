@@ -41,6 +41,8 @@
 #include "session/version.h"
 #include "studio/command_dialog.h"
 #include "studio/command_line.h"
+#include "studio/data_window.h"
+#include "studio/datamodel.h"
 #include "studio/dofile_editor.h"
 #include "studio/highlighter.h"
 #include "studio/maker.h"
@@ -271,6 +273,7 @@ void StudioWindow::build_panes() {
     state_label = new QLabel;
     state_label->setFont(ui_font(11));
     status->addPermanentWidget(state_label);
+    build_data_browser();
 }
 
 void StudioWindow::run_command(const QString& line) {
@@ -290,6 +293,7 @@ void StudioWindow::run_command(const QString& line) {
     } catch (const std::exception& error) {
         // Nothing may end the program from a slot: the failure is shown like any other.
         write(escaped_failure_text(error), true);
+        refill_data_view_if_changed();
         refresh_state();
         return;
     }
@@ -298,6 +302,7 @@ void StudioWindow::run_command(const QString& line) {
         return;
     }
     write(from_std(result.text), !result.ok);
+    take_data_reply(text, result);
     refresh_state();
 }
 
@@ -310,11 +315,13 @@ void StudioWindow::run_text(const QString& script, const std::optional<QString>&
                       : studio->run_script(to_std(script));
     } catch (const std::exception& error) {
         write(escaped_failure_text(error), true);
+        refill_data_view_if_changed();
         refresh_state();
         return;
     }
     tabs->setCurrentWidget(results);
     write(from_std(result.text), !result.ok);
+    refill_data_view_if_changed();
     refresh_state();
 }
 
@@ -738,8 +745,5 @@ void StudioWindow::run_on_path(const QString& path, const QString& before, const
         if (path.contains(refused)) return;
     run_command(before + path + after);
 }
-
-void StudioWindow::toggle_data_window() {}
-void StudioWindow::browse_data() {}
 
 }  // namespace quobel::studio

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "controller/data_mark.h"
 #include "controller/menus.h"
 #include "controller/studio.h"
 #include "studio/dialogs.h"
@@ -24,6 +25,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
+class QModelIndex;
 class QPlainTextEdit;
 class QStatusBar;
 class QTabWidget;
@@ -35,6 +37,8 @@ class QVBoxLayout;
 namespace quobel::studio {
 
 class CommandLine;
+class DataFrameModel;
+class DataWindow;
 class DoFileEditor;
 
 inline constexpr const char* WINDOW_TITLE = "Quobel";
@@ -114,9 +118,21 @@ class StudioWindow : public QMainWindow {
     void save_data();
     void change_directory();
 
-    // The data browser's own window and the read-only browser (the data browser fills these).
-    void toggle_data_window();
+    // The data browser (data_browser.cpp). The whole dataset, read-only (Ctrl+B).
     void browse_data();
+    // The rows of a browse or edit reply; `request` is the line that asked for them, by which
+    // the view is filled again whenever the data change.
+    void browse_data(data::BrowseTable table, bool editable,
+                     const std::optional<QString>& request = std::nullopt);
+    // A value typed into a cell: true when a replace command was sent.
+    bool edit_cell(int64_t label, const QString& column, const QString& text);
+    // Says in the status bar why a double-clicked cell opens no editor.
+    void explain_read_only(const QModelIndex& index);
+    // The data browser in a window of its own, and back in its tab.
+    void tab_double_clicked(int index);
+    void detach_data();
+    void attach_data();
+    void toggle_data_window();
 
     std::unique_ptr<controller::Studio> studio;
     QListWidget* history_list = nullptr;
@@ -124,9 +140,10 @@ class StudioWindow : public QMainWindow {
     QLineEdit* variable_filter = nullptr;
     QPlainTextEdit* results = nullptr;
     QLabel* data_note = nullptr;
-    // The data view has no model yet: the data browser sets its model and fills
-    // toggle_data_window and browse_data.
     QTableView* data_view = nullptr;
+    std::unique_ptr<DataFrameModel> data_model;
+    // The separate data window while the data pane is out of the tabs.
+    DataWindow* data_window = nullptr;
     QTabWidget* tabs = nullptr;
     QWidget* data_pane = nullptr;
     CommandLine* command_line = nullptr;
@@ -163,6 +180,27 @@ class StudioWindow : public QMainWindow {
     void run_on_path(const QString& path, const QString& before, const QString& after);
     void follow_system_theme();
     QColor token(const char* name) const;
+
+    // What the data view shows, so that it can be filled again when the data change: a browse
+    // or edit line, the whole dataset, or a table given without its line.
+    struct DataRequest {
+        std::optional<std::string> line;
+        bool whole = false;
+        bool editable = false;
+        // The columns last shown: a refill keeps the widths the user set unless these change.
+        std::vector<std::string> columns;
+    };
+    // The data model and its connections; after the panes are built.
+    void build_data_browser();
+    // After a command: opens the browser when the reply asks for it, else refills the view when
+    // the data changed.
+    void take_data_reply(const QString& line, controller::Result& result);
+    void refill_data_view_if_changed();
+    void refill_data_view();
+    void show_data(std::shared_ptr<const Frame> frame, std::optional<std::vector<int64_t>> rows,
+                   bool editable);
+    std::optional<DataRequest> data_request;
+    std::optional<controller::DataMark> data_seen;
 };
 
 }  // namespace quobel::studio

@@ -138,6 +138,26 @@ TEST(StudioRun, BrowseHandsOverTheSelectedRowsAndColumns) {
     EXPECT_EQ(studio.history().back().command, "browse visitors in 2/4");
 }
 
+TEST(StudioRun, ViewRowsAnswersABrowseLineQuietly) {
+    Studio studio;
+    load_sample(studio);
+    const size_t before = studio.history().size();
+    const auto table = studio.view_rows("edit visitors year if month == 3");
+    ASSERT_TRUE(table.has_value());
+    EXPECT_EQ(table->frame.names(), (std::vector<std::string>{"visitors", "year"}));
+    ASSERT_FALSE(table->rows.empty());
+    EXPECT_EQ(table->rows.size(), table->frame.nrows());
+    EXPECT_EQ(studio.history().size(), before);
+    // Lines that no longer work, or never were data requests, give none.
+    EXPECT_FALSE(studio.view_rows("browse nosuch").has_value());
+    EXPECT_FALSE(studio.view_rows("drop visitors").has_value());
+    EXPECT_TRUE(studio.has_data());
+    EXPECT_EQ(studio.data_frame().ncols(), 3u);
+    ASSERT_TRUE(studio.run_command("clear").ok);
+    EXPECT_FALSE(studio.view_rows("browse").has_value());
+    EXPECT_EQ(studio.history().size(), before + 1);
+}
+
 TEST(StudioRun, ATypedBlockRunsAsADoFile) {
     Studio studio;
     const Result result = studio.run_command("display 1\ndisplay 2\n");

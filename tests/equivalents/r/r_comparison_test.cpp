@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "command_cases.h"
+#include "estimate_cases.h"
 
 namespace quobel::rtest {
 namespace {
@@ -155,7 +156,7 @@ TEST(RComparison, BuildersGiveQuobelsResultsAndTheNoteSaysExactlyWhich) {
     EXPECT_EQ(version, equivalents::R_CHECKED_VERSION);
     std::set<std::string> noted;
     for (const auto& [name, checked_version] : equivalents::checked_against_r()) {
-        noted.insert(name);
+        if (!SURVEY_SURVIVAL_NAMES.count(name)) noted.insert(name);
         EXPECT_EQ(checked_version, version) << name;
     }
     EXPECT_EQ(noted, passing);

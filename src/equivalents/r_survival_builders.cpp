@@ -1,0 +1,212 @@
+// The R of stset, sts, stcox and tsdecomp. The survival object is written Surv(time, event)
+// from the settings the last stset left; R reads such an object as Quobel reads the data only
+// when every usable time is above 0 and the event is 0 or 1 (or a test of failure codes), so
+// the builders refuse other data.
+#include <algorithm>
+#include <cmath>
+
+#include "core/errors.h"
+#include "equivalents/r_builder_text.h"
+#include "equivalents/r_builders.h"
+#include "equivalents/r_text.h"
+#include "lang/command.h"
+#include "session/session.h"
+#include "survival/settings.h"
+#include "text/number_parse.h"
+#include "text/number_text.h"
+#include "text/pystring.h"
+
+namespace quobel::equivalents {
+
+namespace {
+
+bool given(const std::optional<OptionValue>& value) {
+    return value && !value->is_bare() && !value->text().empty();
+}
+
+// Checks that Surv(time, event) reads the dataset's rows as stset does: usable rows are those
+// whose time is present and above 0, and an event without failure codes is 0 or 1 on each of
+// them.
+void check_survival_data(const Session& session, const std::string& time, const std::string& fail,
+                         bool codes) {
+    if (!session.df) return;
+    if (!session.df->has(time) || !session.df->has(fail))
+        throw NoRForm("the time or failure variable of stset is no longer in the data");
+    const Column& times = session.df->column(time);
+    const Column& events = session.df->column(fail);
+    if (!times.is_numeric()) throw NoRForm("R reads the text of " + time + " as no time");
+    if (!events.is_numeric()) throw NoRForm("R reads the text of " + fail + " as no event");
+    for (size_t row = 0; row < times.size(); ++row) {
+        if (times.is_missing(row)) continue;
+        if (!(times.number(row) > 0.0))
+            throw NoRForm("stset leaves out times at or below 0, and R keeps them");
+        if (codes) continue;
+        if (events.is_missing(row))
+            throw NoRForm("R leaves out rows whose " + fail +
+                          " is missing, and stset counts them as censored");
+        const double event = events.number(row);
+        if (event != 0.0 && event != 1.0)
+            throw NoRForm("R reads the values of " + fail +
+                          " other than 0 and 1 differently: use failure(" + fail + "==...)");
+    }
+}
+
+// Checks that the marker columns stset made still say what the time and failure variables
+// say: the survival commands read the markers, R reads the variables.
+void check_markers(const Session& session, const SurvivalSettings& settings) {
+    if (!session.df) return;
+    const Frame& df = *session.df;
+    for (const char* marker : {"_st", "_t", "_d"})
+        if (!df.has(marker) || !df.column(marker).is_numeric()) return;
+    const Column& times = df.column(settings.time);
+    const Column& events = df.column(settings.fail);
+    const Column& st = df.column("_st");
+    const Column& t = df.column("_t");
+    const Column& d = df.column("_d");
+    for (size_t row = 0; row < df.nrows(); ++row) {
+        const bool usable = !times.is_missing(row) && times.number(row) > 0.0;
+        bool same = !st.is_missing(row) && (st.number(row) == 1.0) == usable;
+        if (same && usable) {
+            const double value = events.is_missing(row) ? NAN : events.number(row);
+            const bool event = settings.values
+                                   ? std::find(settings.values->begin(), settings.values->end(),
+                                               value) != settings.values->end()
+                                   : !std::isnan(value) && value != 0.0;
+            same = !t.is_missing(row) && t.number(row) == times.number(row) && !d.is_missing(row) &&
+                   (d.number(row) == 1.0) == event;
+        }
+        if (!same)
+            throw NoRForm(
+                "the data changed since stset, and R would read other times or events: "
+                "run stset again");
+    }
+}
+
+// The source a survival or time-series line reads: df, or df filtered by `if` and `in`.
+std::string source_of(const Command& command) {
+    return filtered(command);
+}
+
+}  // namespace
+
+std::string r_surv(const Session& session) {
+    const SurvivalSettings* settings = session.st.get();
+    if (!settings || settings->time.empty() || settings->fail.empty())
+        throw NoRForm("stset has not been run, so the time and event are unknown");
+    check_survival_data(session, settings->time, settings->fail, settings->values.has_value());
+    check_markers(session, *settings);
+    std::string event = settings->fail;
+    if (settings->values) {
+        std::vector<double> values = *settings->values;
+        std::sort(values.begin(), values.end());
+        std::vector<std::string> texts;
+        for (const double value : values) texts.push_back(text::printf_g(value, 6));
+        event += " %in% c(" + joined(texts) + ")";
+    }
+    return "Surv(" + settings->time + ", " + event + ")";
+}
+
+std::vector<std::string> r_stset(const Command& command, const Session& session) {
+    const std::vector<std::string> names = variables(command);
+    const std::optional<OptionValue> failure = command.option("failure");
+    if (names.empty() || !given(failure)) throw NoRForm("stset needs a time and failure()");
+    const std::string& text = failure->text();
+    const size_t equals = text.find("==");
+    const std::string fail(text::py_strip(std::string_view(text).substr(0, equals)));
+    check_plain_name(names.front());
+    check_plain_name(fail);
+    check_survival_data(session, names.front(), fail, equals != std::string::npos);
+    std::string event = fail;
+    if (equals != std::string::npos) {
+        const std::string values(text::py_strip(std::string_view(text).substr(equals + 2)));
+        // The codes as typed, one per word; a comma typed beside a blank is the separator
+        // already, so it is not written twice.
+        std::vector<std::string> codes;
+        for (std::string word : words_of(values)) {
+            while (word.starts_with(',')) word.erase(0, 1);
+            while (word.ends_with(',')) word.pop_back();
+            if (!word.empty()) codes.push_back(word);
+        }
+        const std::string listed = joined(codes);
+        event += " %in% c(" + listed + ")";
+    }
+    // Surv() reads the columns of df, not names of their own.
+    return {"surv <- with(df, Surv(" + names.front() + ", " + event + "))"};
+}
+
+std::vector<std::string> r_sts(const Command& command, const Session& session) {
+    const std::vector<std::string> words = words_of(command.body);
+    const std::string subcommand = words.empty() ? "" : text::py_lower(words.front());
+    static const std::vector<std::string> LIST_OR_GRAPH = {"list",  "lis", "li", "l",
+                                                           "graph", "gra", "g"};
+    static const std::vector<std::string> TEST = {"test", "tes", "te"};
+    const auto among = [&](const std::vector<std::string>& set) {
+        return std::find(set.begin(), set.end(), subcommand) != set.end();
+    };
+    if (among(LIST_OR_GRAPH)) {
+        std::string right = "1";
+        if (const auto by = command.option("by"); given(by)) {
+            std::string text = by->text();
+            std::replace(text.begin(), text.end(), ',', ' ');
+            const std::vector<std::string> groups = words_of(text);
+            check_term_columns(groups, session);
+            right = joined(groups, " + ");
+        }
+        std::vector<std::string> lines = {"fit <- survfit(" + r_surv(session) + " ~ " + right +
+                                          ", data = " + source_of(command) +
+                                          ", conf.type = " + quoted("log-log") + ")"};
+        if (subcommand.starts_with("g")) {
+            lines.push_back("plot(fit)");
+            return lines;
+        }
+        const auto at = command.option("at");
+        if (!given(at)) {
+            lines.push_back("summary(fit)");
+            return lines;
+        }
+        std::string times = at->text();
+        std::replace(times.begin(), times.end(), ',', ' ');
+        lines.push_back("summary(fit, times = c(" + joined(words_of(times)) + "))");
+        return lines;
+    }
+    if (among(TEST)) {
+        if (words.size() != 2) throw NoRForm("sts test takes one grouping variable");
+        check_term_columns({words[1]}, session);
+        return {"survdiff(" + r_surv(session) + " ~ " + words[1] +
+                ", data = " + source_of(command) + ")"};
+    }
+    throw NoRForm("sts " + subcommand + " has no R form here");
+}
+
+std::vector<std::string> r_stcox(const Command& command, const Session& session) {
+    const std::vector<std::string> words = variables(command);
+    if (words.empty()) throw NoRForm("stcox needs covariates");
+    const std::string ties = command.has("efron") ? "efron" : "breslow";
+    std::vector<std::string> terms;
+    check_term_columns(words, session);
+    for (const std::string& word : words) terms.push_back(factor_term(word));
+    return {"model <- coxph(" + r_surv(session) + " ~ " + joined(terms, " + ") +
+                ", data = " + source_of(command) + ", ties = " + quoted(ties) + ")",
+            "summary(model)"};
+}
+
+std::vector<std::string> r_tsdecomp(const Command& command, const Session& session) {
+    const std::vector<std::string> names = variables(command);
+    const std::optional<OptionValue> period = command.option("period");
+    if (names.size() != 1 || !given(period))
+        throw NoRForm("tsdecomp needs one variable and period()");
+    check_term_columns(names, session);
+    // The period Quobel decomposes with: the number typed, cut to a whole number.
+    const std::optional<double> typed = text::parse_python_float(period->text());
+    if (!typed || !std::isfinite(*typed) || std::trunc(*typed) < 2.0)
+        throw NoRForm("tsdecomp needs one variable and period()");
+    const std::string frequency = text::printf_f(std::trunc(*typed), 0);
+    const std::string source = source_of(command);
+    const std::string series =
+        source == "df" ? "df$" + names.front() : "(" + source + ")$" + names.front();
+    const std::string type = command.has("multiplicative") ? "multiplicative" : "additive";
+    return {"series <- ts(" + series + ", frequency = " + frequency + ")",
+            "decomposed <- decompose(series, type = " + quoted(type) + ")"};
+}
+
+}  // namespace quobel::equivalents
