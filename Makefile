@@ -6,7 +6,7 @@ CMAKE_FLAGS += -DQUOBEL_WERROR=ON
 endif
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build test run bench format clean package
+.PHONY: setup configure build manual test run bench format clean package
 
 setup:
 	bash scripts/setup
@@ -16,6 +16,10 @@ configure: setup
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The HTML manual alone: builds its builder and writes resources/manual.
+manual: configure
+	cmake --build $(BUILD) --target manual -j $(JOBS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <type_traits>
 
@@ -90,26 +91,39 @@ decltype(auto) with_numbers(const Column& column, Job job) {
 }
 
 // Sums that carry the rounding error along (Kahan), as pandas' group sums and means do, with
-// the number of values added.
+// the number of values added. A group's total, error and count sit side by side, so that adding
+// a row to a group touches one cache line however many groups there are.
 struct CompensatedSums {
-    std::vector<double> sum, error;
-    std::vector<int64_t> n;
-    explicit CompensatedSums(size_t groups) : sum(groups, 0.0), error(groups, 0.0), n(groups, 0) {}
+    struct Total {
+        double sum = 0.0, error = 0.0;
+        int64_t n = 0;
+    };
+    std::vector<Total> totals;
+    explicit CompensatedSums(size_t groups) : totals(groups) {}
     void add(size_t g, double x) {
-        const double y = x - error[g];
-        const double t = sum[g] + y;
-        error[g] = (t - sum[g]) - y;
-        sum[g] = t;
-        ++n[g];
+        Total& t = totals[g];
+        const double y = x - t.error;
+        const double s = t.sum + y;
+        t.error = (s - t.sum) - y;
+        t.sum = s;
+        ++t.n;
+    }
+    double sum(size_t g) const { return totals[g].sum; }
+    int64_t n(size_t g) const { return totals[g].n; }
+    std::vector<double> sums() const {
+        std::vector<double> out(totals.size());
+        for (size_t g = 0; g < totals.size(); ++g) out[g] = totals[g].sum;
+        return out;
     }
     // The totals of a later chunk of rows added to these.
     void absorb(const CompensatedSums& later) {
-        for (size_t g = 0; g < sum.size(); ++g) {
-            if (later.n[g] == 0) continue;
-            const int64_t before = n[g];
-            add(g, later.sum[g]);
-            add(g, -later.error[g]);
-            n[g] = before + later.n[g];
+        for (size_t g = 0; g < totals.size(); ++g) {
+            const Total& more = later.totals[g];
+            if (more.n == 0) continue;
+            const int64_t before = totals[g].n;
+            add(g, more.sum);
+            add(g, -more.error);
+            totals[g].n = before + more.n;
         }
     }
 };
@@ -148,7 +162,7 @@ Column means(const Column& column, const StatisticGroups& groups) {
     const CompensatedSums sums = value_sums(column, groups);
     std::vector<double> out(groups.count);
     for (size_t g = 0; g < groups.count; ++g)
-        out[g] = sums.n[g] ? sums.sum[g] / static_cast<double>(sums.n[g]) : kNaN;
+        out[g] = sums.n(g) ? sums.sum(g) / static_cast<double>(sums.n(g)) : kNaN;
     return Column(std::move(out));
 }
 
@@ -168,7 +182,7 @@ Column sums(const Column& column, const StatisticGroups& groups) {
         });
         if (!overflow) return Column(std::move(out));
     }
-    return Column(value_sums(column, groups).sum);
+    return Column(value_sums(column, groups).sums());
 }
 
 Column counts(const Column& column, const StatisticGroups& groups) {
@@ -346,7 +360,7 @@ Column weighted_collapse_column(const Column& values, const std::vector<double>&
     });
     std::vector<double> out(groups.count);
     for (size_t g = 0; g < groups.count; ++g) {
-        const double product = both.sum[2 * g], total = both.sum[2 * g + 1];
+        const double product = both.sum(2 * g), total = both.sum(2 * g + 1);
         out[g] = statistic == CollapseStatistic::Sum ? product
                  : total == 0.0                      ? kNaN
                                                      : product / total;
@@ -422,17 +436,28 @@ std::optional<StatisticGroups> key_slots(const Column& key) {
 
 std::vector<int64_t> group_sizes(const StatisticGroups& groups) {
     const size_t chunks = chunks_for(groups);
-    std::vector<std::vector<int64_t>> partial(chunks, std::vector<int64_t>(groups.count, 0));
+    std::vector<int64_t> sizes(groups.count, 0);
+    if (chunks == 1 || groups.rows / chunks >= std::numeric_limits<uint32_t>::max() / 2) {
+        with_group_of(groups, [&](auto group_of) {
+            for (size_t i = 0; i < groups.rows; ++i) ++sizes[group_of(i)];
+            return 0;
+        });
+        return sizes;
+    }
+    // Each chunk counts in 32 bits, half the cache that 64-bit counts take with many groups
+    // (its rows are fewer than 2^31, as checked above).
+    std::vector<std::vector<uint32_t>> partial(chunks);
     with_group_of(groups, [&](auto group_of) {
         parallel_chunks(groups.rows, chunks, [&](size_t c, size_t begin, size_t end) {
-            std::vector<int64_t>& sizes = partial[c];
-            for (size_t i = begin; i < end; ++i) ++sizes[group_of(i)];
+            std::vector<uint32_t>& counts = partial[c];
+            counts.assign(groups.count, 0);
+            for (size_t i = begin; i < end; ++i) ++counts[group_of(i)];
         });
         return 0;
     });
-    for (size_t c = 1; c < chunks; ++c)
-        for (size_t g = 0; g < groups.count; ++g) partial[0][g] += partial[c][g];
-    return std::move(partial[0]);
+    for (const std::vector<uint32_t>& counts : partial)
+        for (size_t g = 0; g < groups.count; ++g) sizes[g] += counts[g];
+    return sizes;
 }
 
 std::vector<int64_t> row_slots(const StatisticGroups& groups) {

@@ -61,40 +61,51 @@ bool every_row(const std::vector<uint8_t>& mask) {
 
 // generate's new column: the values where the row is selected and missing elsewhere; numbers
 // then become float64, and text stays text with missing (not empty) entries.
-Column filled(Column values, const std::vector<uint8_t>& mask) {
-    if (every_row(mask)) return values;
-    if (values.is_numeric()) {
-        std::vector<double> numbers = values.kind() == Kind::Float64
-                                          ? std::move(values.values<double>())
-                                          : values.to_doubles();
-        parallel_chunks(numbers.size(), chunk_count(numbers.size()),
-                        [&](size_t, size_t begin, size_t end) {
-                            for (size_t i = begin; i < end; ++i)
-                                if (!mask[i]) numbers[i] = kNaN;
-                        });
-        return Column(std::move(numbers));
-    }
-    std::vector<uint8_t> left_out(mask.size());
-    for (size_t i = 0; i < mask.size(); ++i) left_out[i] = mask[i] ? 0 : 1;
-    return with_missing(values, left_out);
-}
+struct Filled {
+    Column column;
+    int64_t missing = 0;  // the missing values of the column
+};
 
 int64_t count_missing(const Column& column) {
     int64_t count = 0;
-    if (column.kind() == Kind::Float64) {
-        const std::vector<double>& values = column.values<double>();
-        const size_t chunks = chunk_count(values.size());
-        std::vector<int64_t> counts(chunks, 0);
-        parallel_chunks(values.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
-            int64_t found = 0;
-            for (size_t i = begin; i < end; ++i) found += std::isnan(values[i]) ? 1 : 0;
-            counts[chunk] = found;
-        });
-        for (int64_t found : counts) count += found;
-        return count;
-    }
     for (uint8_t missing : column.missing_mask()) count += missing;
     return count;
+}
+
+// Numbers: the rows left out (none without a mask) made missing and the missing values counted
+// in one pass, on several threads.
+Filled filled_numbers(std::vector<double> numbers, const std::vector<uint8_t>* mask) {
+    const size_t chunks = chunk_count(numbers.size());
+    std::vector<int64_t> counts(chunks, 0);
+    parallel_chunks(numbers.size(), chunks, [&](size_t chunk, size_t begin, size_t end) {
+        int64_t found = 0;
+        for (size_t i = begin; i < end; ++i) {
+            if (mask && !(*mask)[i]) numbers[i] = kNaN;
+            found += std::isnan(numbers[i]) ? 1 : 0;
+        }
+        counts[chunk] = found;
+    });
+    Filled out{Column(std::move(numbers)), 0};
+    for (int64_t found : counts) out.missing += found;
+    return out;
+}
+
+Filled filled(Column values, const std::vector<uint8_t>& mask) {
+    if (every_row(mask)) {
+        if (values.kind() == Kind::Float64)
+            return filled_numbers(std::move(values.values<double>()), nullptr);
+        const int64_t missing = count_missing(values);
+        return {std::move(values), missing};
+    }
+    if (values.is_numeric())
+        return filled_numbers(values.kind() == Kind::Float64 ? std::move(values.values<double>())
+                                                             : values.to_doubles(),
+                              &mask);
+    std::vector<uint8_t> left_out(mask.size());
+    for (size_t i = 0; i < mask.size(); ++i) left_out[i] = mask[i] ? 0 : 1;
+    Column column = with_missing(values, left_out);
+    const int64_t missing = count_missing(column);
+    return {std::move(column), missing};
 }
 
 // The pandas text of the expression; ExprError when it cannot be read.
@@ -223,9 +234,9 @@ std::string do_generate(Session& session, const Command& command) {
     const std::vector<uint8_t> mask = session.row_mask(command);
     const std::string python = python_text(*tree);
 
-    Column column = filled(std::move(values), mask);
-    const int64_t missing = count_missing(column);
-    session.df->set(assignment.name, std::move(column));
+    Filled column = filled(std::move(values), mask);
+    const int64_t missing = column.missing;
+    session.df->set(assignment.name, std::move(column.column));
 
     // The criterion test and the comparison key are defined in front of the lines that call
     // them, so that the printed code runs on its own.

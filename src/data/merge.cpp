@@ -221,17 +221,20 @@ Joined join(const Frame& master, const Frame& other, const std::vector<std::stri
     std::vector<std::string> names = master.names();
     for (const std::string& name : other.names())
         if (!master.has(name)) names.push_back(name);
+    // Every column of a side is taken at the same positions: they are checked once.
+    const CheckedRows master_rows = check_rows(rows.left, master.nrows());
+    const CheckedRows other_rows = check_rows(rows.right, other.nrows());
     std::vector<Column> columns(names.size());
     for_each_job(names.size(), n, [&](size_t c) {
         const std::string& name = names[c];
         if (!master.has(name))
-            columns[c] = take(other.column(name), rows.right);
+            columns[c] = take_checked_rows(other.column(name), other_rows);
         else if (key_set.count(name))
             columns[c] = coalesced_key(master.column(name), other.column(name), rows);
         else if (other.has(name))
             columns[c] = combined(master.column(name), other.column(name), rows, options);
         else
-            columns[c] = take(master.column(name), rows.left);
+            columns[c] = take_checked_rows(master.column(name), master_rows);
     });
     Frame& result = joined.frame;
     for (size_t c = 0; c < names.size(); ++c) result.set(names[c], std::move(columns[c]));
@@ -252,14 +255,19 @@ std::array<int64_t, 4> code_counts(const std::vector<int64_t>& codes) {
     return total;
 }
 
-// The key columns of the rows with the given code.
+// The key columns of the rows with the given code; `count` rows have it.
 Frame rows_with_code(const Frame& frame, const std::vector<std::string>& keys,
-                     const std::vector<int64_t>& codes, int64_t code) {
+                     const std::vector<int64_t>& codes, int64_t code, int64_t count) {
+    Frame keys_only;
+    if (count == 0) {
+        for (const std::string& key : keys)
+            keys_only.set(key, take(frame.column(key), std::span<const int64_t>()));
+        return keys_only;
+    }
     std::vector<uint8_t> mask(codes.size());
     parallel_chunks(codes.size(), chunk_count(codes.size()), [&](size_t, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) mask[i] = codes[i] == code;
     });
-    Frame keys_only;
     for (const std::string& key : keys) keys_only.set(key, filter(frame.column(key), mask));
     return keys_only;
 }
@@ -270,9 +278,8 @@ std::string count_field(int64_t count, size_t width) {
     return digits;
 }
 
-std::vector<std::string> result_table(const std::vector<int64_t>& codes,
+std::vector<std::string> result_table(const std::array<int64_t, 4>& count,
                                       const std::optional<std::string>& indicator) {
-    const std::array<int64_t, 4> count = code_counts(codes);
     auto note = [&](int code) {
         return indicator ? "  (" + *indicator + "==" + std::to_string(code) + ")" : "";
     };
@@ -421,9 +428,9 @@ std::string merge_using(Session& session, const Command& command, const UsingRea
         merge_lines(file, keys, options.keepusing ? other.names() : std::vector<std::string>{},
                     overlapping(master, other, keys), options);
     Joined joined = join(master, other, keys, options);
-    const Frame master_only = rows_with_code(joined.frame, keys, joined.codes, 1);
-    const Frame using_only = rows_with_code(joined.frame, keys, joined.codes, 2);
     const std::array<int64_t, 4> counts = code_counts(joined.codes);
+    const Frame master_only = rows_with_code(joined.frame, keys, joined.codes, 1, counts[1]);
+    const Frame using_only = rows_with_code(joined.frame, keys, joined.codes, 2, counts[2]);
     const int64_t matched = counts[3];
 
     if (options.assert_text) {
@@ -456,7 +463,8 @@ std::string merge_using(Session& session, const Command& command, const UsingRea
         result = filter_rows(result, mask);
         codes = std::move(kept_codes);
     }
-    std::vector<std::string> lines = result_table(codes, options.indicator);
+    std::vector<std::string> lines =
+        result_table(options.keep ? code_counts(codes) : counts, options.indicator);
     if (options.indicator) result.set(*options.indicator, Column(std::move(codes)));
 
     // Nothing has changed in the session before this point.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 
 #include "frame/keys.h"
@@ -216,14 +217,164 @@ JoinRows rows_by_rank(const Ranks& ranks) {
     return rows;
 }
 
+// The range of one numeric key column's keys (kMissingKey apart), its master rows in chunks on
+// several threads.
+struct Bounds {
+    uint64_t lo = kMissingKey, hi = 0;
+    bool missing = false;
+    void add(uint64_t k) {
+        if (k == kMissingKey) {
+            missing = true;
+            return;
+        }
+        lo = std::min(lo, k);
+        hi = std::max(hi, k);
+    }
+    void absorb(const Bounds& other) {
+        lo = std::min(lo, other.lo);
+        hi = std::max(hi, other.hi);
+        missing = missing || other.missing;
+    }
+};
+
+Bounds key_bounds(const Column& master, const Column& other, bool whole) {
+    const size_t chunks = chunk_count(master.size());
+    std::vector<Bounds> parts(chunks + 1);
+    parallel_chunks(master.size(), chunks, [&](size_t c, size_t begin, size_t end) {
+        for_each_key(master, whole, begin, end, [&](size_t, uint64_t k) { parts[c].add(k); });
+    });
+    for_each_key(other, whole, 0, other.size(), [&](size_t, uint64_t k) { parts[chunks].add(k); });
+    Bounds all;
+    for (const Bounds& part : parts) all.absorb(part);
+    return all;
+}
+
+// The join's rows over a narrow key range, with no ranks at all: every possible key value is a
+// slot (the missing key the one after the largest), the master rows are counted per slot chunk
+// by chunk on several threads, and each master row is then written once into its place in key
+// order. Where no key has more than one using row (every m:1 and 1:1 merge) the master rows
+// write their own positions only, and the using side of each key's stretch of rows is filled
+// in one run afterwards. Nothing when the slots would outnumber the rows (the ranked path
+// then takes the keys).
+std::optional<JoinRows> rows_by_slot(const Column& master, const Column& other, bool whole,
+                                     const Bounds& bounds) {
+    const size_t n_master = master.size(), n_other = other.size();
+    const uint64_t span = bounds.lo <= bounds.hi ? bounds.hi - bounds.lo + 1 : 0;
+    if (span >= n_master + n_other + (uint64_t{1} << 16)) return std::nullopt;
+    const size_t slots = static_cast<size_t>(span) + 1;
+    const uint64_t lo = bounds.lo;
+    auto slot_of = [span, lo](uint64_t k) {
+        return static_cast<size_t>(k == kMissingKey ? span : k - lo);
+    };
+    // Each chunk keeps a count for every slot: no more chunks than keeps that within a count
+    // per master row.
+    const size_t chunks = std::max<size_t>(1, std::min(chunk_count(n_master), n_master / slots));
+    std::vector<std::vector<int64_t>> next(chunks);
+    parallel_chunks(n_master, chunks, [&](size_t c, size_t begin, size_t end) {
+        std::vector<int64_t>& count = next[c];
+        count.assign(slots, 0);
+        for_each_key(master, whole, begin, end, [&](size_t, uint64_t k) { ++count[slot_of(k)]; });
+    });
+
+    std::vector<int64_t> other_offset(slots + 1, 0);
+    for_each_key(other, whole, 0, n_other,
+                 [&](size_t, uint64_t k) { ++other_offset[slot_of(k) + 1]; });
+    int64_t widest = 0;
+    for (size_t s = 0; s < slots; ++s) {
+        widest = std::max(widest, other_offset[s + 1]);
+        other_offset[s + 1] += other_offset[s];
+    }
+    std::vector<int64_t> other_rows(n_other);
+    {
+        std::vector<int64_t> fill(other_offset.begin(), other_offset.end() - 1);
+        for_each_key(other, whole, 0, n_other, [&](size_t j, uint64_t k) {
+            other_rows[static_cast<size_t>(fill[slot_of(k)]++)] = static_cast<int64_t>(j);
+        });
+    }
+
+    // Where each key's rows begin in the result, and where each chunk's rows of it begin.
+    std::vector<int64_t> master_count(slots, 0), start(slots + 1, 0);
+    for (size_t c = 0; c < chunks; ++c)
+        for (size_t s = 0; s < slots; ++s) master_count[s] += next[c][s];
+    for (size_t s = 0; s < slots; ++s) {
+        const int64_t m = master_count[s], u = other_offset[s + 1] - other_offset[s];
+        start[s + 1] = start[s] + (m > 0 && u > 0 ? m * u : m + u);
+    }
+    for (size_t s = 0; s < slots; ++s) {
+        const int64_t width = std::max<int64_t>(1, other_offset[s + 1] - other_offset[s]);
+        int64_t before = 0;
+        for (size_t c = 0; c < chunks; ++c) {
+            const int64_t rows_here = next[c][s];
+            next[c][s] = start[s] + before * width;
+            before += rows_here;
+        }
+    }
+
+    const auto n = static_cast<size_t>(start[slots]);
+    JoinRows rows;
+    rows.left = large_vector<int64_t>(n);
+    rows.right = large_vector<int64_t>(n);
+    if (widest <= 1) {
+        parallel_chunks(n_master, chunks, [&](size_t c, size_t begin, size_t end) {
+            std::vector<int64_t>& at = next[c];
+            for_each_key(master, whole, begin, end, [&](size_t i, uint64_t k) {
+                rows.left[static_cast<size_t>(at[slot_of(k)]++)] = static_cast<int64_t>(i);
+            });
+        });
+        parallel_chunks(slots, chunk_count(n), [&](size_t, size_t first, size_t last) {
+            for (size_t s = first; s < last; ++s) {
+                const bool held = other_offset[s + 1] > other_offset[s];
+                const int64_t j = held ? other_rows[static_cast<size_t>(other_offset[s])] : -1;
+                if (held && master_count[s] == 0) rows.left[static_cast<size_t>(start[s])] = -1;
+                std::fill(rows.right.begin() + start[s], rows.right.begin() + start[s + 1], j);
+            }
+        });
+        return rows;
+    }
+    parallel_chunks(n_master, chunks, [&](size_t c, size_t begin, size_t end) {
+        std::vector<int64_t>& at = next[c];
+        for_each_key(master, whole, begin, end, [&](size_t i, uint64_t k) {
+            const size_t s = slot_of(k);
+            const int64_t from = other_offset[s], to = other_offset[s + 1];
+            if (from == to) {
+                const auto p = static_cast<size_t>(at[s]++);
+                rows.left[p] = static_cast<int64_t>(i);
+                rows.right[p] = -1;
+                return;
+            }
+            for (int64_t j = from; j < to; ++j) {
+                const auto p = static_cast<size_t>(at[s]++);
+                rows.left[p] = static_cast<int64_t>(i);
+                rows.right[p] = other_rows[static_cast<size_t>(j)];
+            }
+        });
+    });
+    for (size_t s = 0; s < slots; ++s) {
+        if (master_count[s] > 0) continue;
+        for (int64_t j = other_offset[s]; j < other_offset[s + 1]; ++j) {
+            const auto p = static_cast<size_t>(start[s] + (j - other_offset[s]));
+            rows.left[p] = -1;
+            rows.right[p] = other_rows[static_cast<size_t>(j)];
+        }
+    }
+    return rows;
+}
+
 }  // namespace
 
 JoinRows merge_rows(const std::vector<const Column*>& master_keys,
                     const std::vector<const Column*>& using_keys) {
     if (master_keys.size() == 1 && using_keys.size() == 1 && master_keys[0]->is_numeric() &&
         using_keys[0]->is_numeric() &&
-        master_keys[0]->size() + using_keys[0]->size() < (size_t{1} << 31))
-        return rows_by_rank(rank_keys(*master_keys[0], *using_keys[0]));
+        master_keys[0]->size() + using_keys[0]->size() < (size_t{1} << 31)) {
+        const Column& master = *master_keys[0];
+        const Column& other = *using_keys[0];
+        const bool whole = whole_numbers(master) && whole_numbers(other);
+        if (std::optional<JoinRows> rows =
+                rows_by_slot(master, other, whole, key_bounds(master, other, whole)))
+            return std::move(*rows);
+        return rows_by_rank(rank_keys(master, other));
+    }
     return join_rows(master_keys, using_keys, JoinKind::Outer, JoinOrder::Keys);
 }
 

@@ -17,7 +17,7 @@ namespace quobel {
 namespace {
 
 // Checks every position and tells whether any is -1.
-bool check_rows(std::span<const int64_t> rows, size_t size) {
+bool any_absent_row(std::span<const int64_t> rows, size_t size) {
     const size_t chunks = chunk_count(rows.size());
     std::vector<int64_t> los(chunks, 0), his(chunks, -1);
     parallel_chunks(rows.size(), chunks, [&](size_t c, size_t begin, size_t end) {
@@ -177,8 +177,20 @@ Frame assemble(const Frame& frame, std::vector<Column> columns, size_t nrows) {
 }  // namespace
 
 Column take(const Column& column, std::span<const int64_t> rows) {
-    const bool any_absent = check_rows(rows, column.size());
+    const bool any_absent = any_absent_row(rows, column.size());
     return take_checked(column, rows, any_absent);
+}
+
+CheckedRows check_rows(std::span<const int64_t> rows, size_t column_size) {
+    return {rows, column_size, any_absent_row(rows, column_size)};
+}
+
+Column take_checked_rows(const Column& column, const CheckedRows& rows) {
+    if (column.size() != rows.column_size)
+        throw std::invalid_argument("rows checked for a column of " +
+                                    std::to_string(rows.column_size) + " rows, taken from one of " +
+                                    std::to_string(column.size()));
+    return take_checked(column, rows.rows, rows.any_absent);
 }
 
 Column filter(const Column& column, const std::vector<uint8_t>& mask) {
@@ -186,7 +198,7 @@ Column filter(const Column& column, const std::vector<uint8_t>& mask) {
 }
 
 Frame take_rows(const Frame& frame, std::span<const int64_t> rows) {
-    const bool any_absent = check_rows(rows, frame.nrows());
+    const bool any_absent = any_absent_row(rows, frame.nrows());
     std::vector<Column> columns(frame.ncols());
     for_each_column(frame.ncols(), rows.size(), [&](size_t c) {
         columns[c] = take_checked(frame.column(c), rows, any_absent);

@@ -15,6 +15,18 @@ namespace quobel {
 // Throws std::out_of_range for a position outside the column.
 Column take(const Column& column, std::span<const int64_t> rows);
 
+// Positions checked once for several columns of one length (a join's rows taken from every
+// column of one side): take_checked_rows gives what take gives, without checking again.
+// Throws as take does; take_checked_rows throws std::invalid_argument for a column of another
+// length than the one checked.
+struct CheckedRows {
+    std::span<const int64_t> rows;
+    size_t column_size = 0;
+    bool any_absent = false;
+};
+CheckedRows check_rows(std::span<const int64_t> rows, size_t column_size);
+Column take_checked_rows(const Column& column, const CheckedRows& rows);
+
 // The cells where mask is nonzero, in order. Throws std::invalid_argument when the mask's
 // length is not the column's.
 Column filter(const Column& column, const std::vector<uint8_t>& mask);

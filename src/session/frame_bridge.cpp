@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "session/frame_fingerprint.h"
 #include "session/python_interpreter.h"
 
 namespace quobel::python {
@@ -250,18 +251,46 @@ std::string name_text(const py::handle& name) {
 
 }  // namespace
 
-py::object to_pandas(const Frame& frame) {
-    const Host& host = python_host();
+namespace {
+
+// The DataFrame of the frame; with `reuse`, text columns found in `crossed` by their digest
+// cross as the arrays found, and `crossed` becomes this frame's text columns.
+py::object frame_object(const Host& host, const Frame& frame, CrossedTexts& crossed, bool reuse) {
     py::list names;
     py::list columns;
+    CrossedTexts now;
     for (size_t i = 0; i < frame.ncols(); ++i) {
         names.append(to_python_text(frame.name(i)));
-        columns.append(column_object(host, frame.column(i)));
+        const Column& column = frame.column(i);
+        if (!reuse || column.kind() != Kind::Object) {
+            columns.append(column_object(host, column));
+            continue;
+        }
+        const uint64_t digest = column_fingerprint(column);
+        auto found = crossed.arrays.find(digest);
+        py::object array =
+            found != crossed.arrays.end() ? found->second : column_object(host, column);
+        columns.append(array);
+        now.arrays.emplace(digest, std::move(array));
     }
     py::dict attributes;
     for (const auto& [key, value] : frame.attrs)
         attributes[to_python_text(key)] = to_python_text(value);
-    return host.make_frame(names, columns, frame.nrows(), attributes);
+    py::object out = host.make_frame(names, columns, frame.nrows(), attributes);
+    if (reuse) crossed = std::move(now);
+    return out;
+}
+
+}  // namespace
+
+py::object to_pandas(const Frame& frame) {
+    const Host& host = python_host();
+    CrossedTexts none;
+    return frame_object(host, frame, none, false);
+}
+
+py::object to_pandas(const Frame& frame, CrossedTexts& crossed) {
+    return frame_object(python_host(), frame, crossed, true);
 }
 
 Frame from_pandas(const py::handle& frame) {

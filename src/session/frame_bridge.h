@@ -21,6 +21,9 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
+#include <unordered_map>
+
 #include "frame/frame.h"
 
 namespace quobel::python {
@@ -29,6 +32,17 @@ namespace py = pybind11;
 
 // A new DataFrame with the frame's columns, rows and attributes.
 py::object to_pandas(const Frame& frame);
+
+// The object arrays of the text columns that crossed last, by the digest of each column's
+// content (column_fingerprint).
+struct CrossedTexts {
+    std::unordered_map<uint64_t, py::object> arrays;
+};
+
+// The same, a text column whose content crossed last time crossing as the same object array
+// (pandas copies the arrays it is given, so no DataFrame shares it): an unchanged text column
+// makes no new str objects. `crossed` then holds this frame's text columns.
+py::object to_pandas(const Frame& frame, CrossedTexts& crossed);
 
 // The Frame of a DataFrame, read by position (its index is not read: flatten it first).
 // Attributes with a text key and a text value come along; others are left behind.

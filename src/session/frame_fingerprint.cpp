@@ -67,6 +67,12 @@ void add_column(Digest& digest, const Column& column) {
 
 }  // namespace
 
+uint64_t column_fingerprint(const Column& column) {
+    Digest digest;
+    add_column(digest, column);
+    return digest.value();
+}
+
 uint64_t frame_fingerprint(const Frame& frame) {
     Digest digest;
     digest.add(frame.nrows());

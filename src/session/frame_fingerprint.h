@@ -12,4 +12,7 @@ namespace quobel {
 
 uint64_t frame_fingerprint(const Frame& frame);
 
+// The same for one column: its kind and every cell.
+uint64_t column_fingerprint(const Column& column);
+
 }  // namespace quobel

@@ -53,8 +53,10 @@ const std::set<std::string, std::less<>> TOPICS_WITHOUT_COMMAND = {"if", "in", "
 }  // namespace
 
 HelpSources HelpSources::installed() {
-    return {charts::help_text, help::page, help::page_for,
-            [](const std::optional<std::string>& file) { return help::exists(file); }};
+    return {
+        charts::help_text, help::page,
+        [](std::string_view topic) { return std::optional<std::string>(help::page_for(topic)); },
+        [](const std::optional<std::string>& file) { return help::exists(file); }};
 }
 
 std::string command_list(const Registry& registry) {

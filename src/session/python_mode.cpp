@@ -46,6 +46,9 @@ struct __attribute__((visibility("hidden"))) PythonMode::State {
     // (nullopt: no dataset). Valid only while `crossed` is true.
     bool crossed = false;
     py::object frame = py::none();
+    // The text columns that crossed last, so that unchanged ones cross again without new str
+    // objects.
+    python::CrossedTexts texts;
     std::optional<uint64_t> digest;
 
     static std::optional<uint64_t> digest_of(const Session& session) {
@@ -58,7 +61,7 @@ struct __attribute__((visibility("hidden"))) PythonMode::State {
     py::object dataset_for(const Session& session) {
         const std::optional<uint64_t> now = digest_of(session);
         if (crossed && digest == now) return frame;
-        frame = session.df ? python::to_pandas(*session.df) : py::none();
+        frame = session.df ? python::to_pandas(*session.df, texts) : py::none();
         digest = now;
         crossed = true;
         return frame;

@@ -4,6 +4,7 @@
 #include "data/register_commands.h"
 #include "estimation/register_commands.h"
 #include "graph/register_commands.h"
+#include "help/manual_pages.h"
 #include "help/recipes.h"
 #include "session/session_commands.h"
 #include "survey/svytab.h"
@@ -128,7 +129,8 @@ void register_all_commands(Registry& registry) {
     survey::register_commands(registry);      // svy_tabulate
     survival::register_commands(registry);    // stset, sts, stcox
     timeseries::register_commands(registry);  // tsset, tsline, tssmooth, tsdecomp
-    help::register_commands(registry);        // recipe (manual still to come)
+    help::register_commands(registry);        // recipe
+    help::register_manual(registry);          // manual
 }
 
 const Registry& command_registry() {

@@ -6,6 +6,7 @@
 #include "data_session.h"
 #include "equivalents/group_wise.h"
 #include "equivalents/spreadsheet_helpers.h"
+#include "text/number_text.h"
 
 namespace quobel::testing {
 namespace {
@@ -118,6 +119,45 @@ TEST(Generate, AddsTheColumnLastAndCountsWithThousands) {
     EXPECT_EQ(run_line(session, "generate z = 1 in 1/1").text, "(1,005 missing values generated)");
     EXPECT_EQ(names_of(*session.df), "x y z");
     EXPECT_EQ(run_line(session, "replace z = 2").text, "(1,006 real changes made)");
+}
+
+// On many rows the left-out rows are blanked and the missing values counted on several threads:
+// missing values of the expression itself count too, with and without a selection, for numbers
+// of every kind and for texts.
+TEST(Generate, CountsMissingValuesOverManyRows) {
+    const size_t n = 1'300'000;
+    std::vector<double> x(n);
+    std::vector<int64_t> k(n);
+    int64_t absent_x = 0, absent_x_or_odd = 0, odd = 0;
+    for (size_t i = 0; i < n; ++i) {
+        x[i] = i % 13 == 0 ? NA : static_cast<double>(i % 100);
+        k[i] = static_cast<int64_t>(i % 2);
+        absent_x += i % 13 == 0;
+        odd += i % 2;
+        absent_x_or_odd += i % 13 == 0 || i % 2 == 1;
+    }
+    auto message = [](int64_t count) {
+        return "(" + text::thousands(count) + " missing values generated)";
+    };
+    struct Case {
+        const char* line;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"generate a = x + 1", message(absent_x)},
+        {"generate b = x + 1 if k == 0", message(absent_x_or_odd)},
+        {"generate c = k * 2 if k == 0", message(odd)},
+        {"generate d = k * 2", ""},
+        {"generate e = string(k) if k == 0", message(odd)},
+    };
+    Session session;
+    session.df = Frame();
+    session.df->set("x", Column(x));
+    session.df->set("k", Column(k));
+    for (const Case& c : cases) EXPECT_EQ(run_line(session, c.line).text, c.message) << c.line;
+    EXPECT_TRUE(std::isnan(session.df->column("b").number(1)));
+    EXPECT_EQ(session.df->column("b").number(2), 3.0);
+    EXPECT_EQ(session.df->column("c").kind(), Kind::Float64);
 }
 
 TEST(Replace, CountsRealChangesOnly) {

@@ -75,6 +75,42 @@ TEST(MergeRows, ManyRowsLaidOutInChunksStayInOrder) {
     expect_same_rows(ints(master), ints(other), "chunks");
 }
 
+TEST(MergeRows, UniqueUsingKeysOnSeveralThreadsStayInOrder) {
+    // The m:1 and 1:1 shape (no key twice in the using data), laid out on several threads:
+    // keys on the master side only, on the using side only, missing keys on both sides, and
+    // key ranges from a few slots per row to many.
+    struct Shape {
+        const char* what;
+        int64_t master_range, using_range;
+        size_t master_rows;
+    };
+    const Shape shapes[] = {
+        {"many rows per key", 900, 1000, 1'300'000},
+        {"about a row per key", 1'200'000, 1'300'000, 1'200'000},
+        {"keys on one side only", 5000, 2000, 1'100'000},
+    };
+    for (const Shape& s : shapes) {
+        std::vector<double> master(s.master_rows);
+        for (size_t i = 0; i < master.size(); ++i)
+            master[i] = i % 97 == 0 ? NA : static_cast<double>((i * 7919) % s.master_range);
+        std::vector<double> other;
+        for (int64_t k = s.using_range - 1; k >= 0; k -= 3) other.push_back(static_cast<double>(k));
+        other.push_back(NA);
+        expect_same_rows(doubles(master), doubles(other), s.what);
+        std::vector<int64_t> whole(master.size());
+        for (size_t i = 0; i < master.size(); ++i)
+            whole[i] = static_cast<int64_t>((i * 7919) % s.master_range) - 7;
+        std::vector<int64_t> whole_other;
+        for (int64_t k = s.using_range - 1; k >= 0; k -= 3) whole_other.push_back(k - 7);
+        expect_same_rows(ints(whole), ints(whole_other), std::string(s.what) + ", integers");
+    }
+    // One row each, and none.
+    expect_same_rows(ints({4}), ints({4}), "one row each");
+    expect_same_rows(doubles({NA}), doubles({NA}), "one missing key each");
+    expect_same_rows(ints({}), ints({1, 2}), "no master rows");
+    expect_same_rows(ints({}), ints({}), "no rows");
+}
+
 TEST(MergeRows, KindsMeetAsValues) {
     expect_same_rows(bools({1, 0, 1}), ints({1, 2, 0}), "bool with int");
     expect_same_rows(Column(std::vector<int8_t>{3, 1}), doubles({1.0, 3.0, 3.5}),

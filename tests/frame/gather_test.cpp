@@ -51,6 +51,19 @@ TEST(Take, RefusesPositionsOutside) {
     EXPECT_THROW(take(ints({}), std::vector<int64_t>{0}), std::out_of_range);
 }
 
+// Rows checked once serve every column of that length, as take would, and no other length.
+TEST(Take, RowsCheckedOnceServeColumnsOfTheirLength) {
+    const std::vector<int64_t> rows{1, -1, 0};
+    const CheckedRows checked = check_rows(rows, 2);
+    EXPECT_TRUE(checked.any_absent);
+    EXPECT_EQ(show(take_checked_rows(ints({10, 20}), checked)), show(take(ints({10, 20}), rows)));
+    EXPECT_EQ(show(take_checked_rows(texts({"a", "b"}), checked)),
+              show(take(texts({"a", "b"}), rows)));
+    EXPECT_FALSE(check_rows(std::vector<int64_t>{0, 0}, 1).any_absent);
+    EXPECT_THROW(take_checked_rows(ints({1, 2, 3}), checked), std::invalid_argument);
+    EXPECT_THROW(check_rows(std::vector<int64_t>{2}, 2), std::out_of_range);
+}
+
 TEST(Filter, KeepsMarkedRows) {
     const std::vector<uint8_t> mask{1, 0, 1, 1};
     EXPECT_EQ(show(filter(ints({1, 2, 3, 4}), mask)), (std::vector<std::string>{"1", "3", "4"}));

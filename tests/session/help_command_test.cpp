@@ -263,7 +263,9 @@ TEST(HelpCommand, AnswersUnknownTopicsWithText) {
 
 TEST(HelpCommand, DoHelpReadsTheBody) {
     Session session;
-    EXPECT_EQ(do_help(session, *parse_command("help  Set MinCell")), MINCELL_HELP);
+    // The built manual has the topic's page, so the installed help points to it.
+    EXPECT_EQ(do_help(session, *parse_command("help  Set MinCell")),
+              MINCELL_HELP + "\n\n`manual set mincell` opens the fuller page in your browser.");
 }
 
 // After `help`, `if`, `in` and `using` are words of the topic, not qualifiers; the options

@@ -434,6 +434,26 @@ TEST_F(PythonModeTest, DfIsTheSameObjectFromLineToLine) {
     EXPECT_EQ(py("int(df['age'][0])"), "99");
 }
 
+// An unchanged text column crosses again as the array it crossed as before; changes in place on
+// either side never reach that array, and a changed column crosses anew.
+TEST_F(PythonModeTest, TextColumnsCrossAgainWithTheirContent) {
+    const Frame original = *session.df;
+    EXPECT_EQ(py("df.loc[0, 'name'] = 'zed'"), "");
+    EXPECT_EQ(session.df->column("name").cell(0).text, "zed");
+    session.df = original;  // back to the texts that crossed first
+    EXPECT_EQ(py("list(df['name'])"), "['ann', 'bob', None, 'dee', 'eve', 'fay']");
+    session.df->set("mpce", Column(std::vector<double>{6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(py("list(df['name'])"), "['ann', 'bob', None, 'dee', 'eve', 'fay']");
+    session.df->column("name").objects().set_text(1, "rob");
+    EXPECT_EQ(py("list(df['name'])"), "['ann', 'rob', None, 'dee', 'eve', 'fay']");
+    // Two columns of the same texts, one of them then changed.
+    session.df->set("copy", session.df->column("name"));
+    session.df->column("copy").objects().set_missing(0);
+    EXPECT_EQ(py("list(df['name']), list(df['copy'])"),
+              "(['ann', 'rob', None, 'dee', 'eve', 'fay'], [None, 'rob', None, 'dee', 'eve', "
+              "'fay'])");
+}
+
 // ----- the dtype round trip
 
 // Every cell of a column, bit for bit, as text.
