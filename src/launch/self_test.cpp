@@ -11,6 +11,7 @@
 #include "controller/studio.h"
 #include "core/errors.h"
 #include "core/resource_folder.h"
+#include "help/manual_pages.h"
 #include "io/file_access.h"
 #include "launch/self_test_checks.h"
 #include "launch/self_test_fixtures.h"
@@ -178,7 +179,7 @@ std::vector<Check> collect_checks() {
                                 contains(flattened.text, "26")));
 
         checks.push_back(recipes_check(studio));
-        const std::string manual = resource_folder("manual");
+        const std::string manual = help::MANUAL_DIR();
         checks.push_back(manual_page_check(manual));
         checks.push_back(placement_check());
         checks.push_back(d3_check(manual));
