@@ -162,9 +162,16 @@ const std::map<std::string, std::string, std::less<>>& checked_against_r() {
         "stcox",
         "tsdecomp",
     };
+    // The descriptive and model commands (probit's and nbreg's errors come out differently
+    // in R, mlogit's base outcome too).
+    static const std::vector<std::string> statistics = {
+        "correlate", "logit",     "ologit",  "oprobit",  "poisson", "pwcorr",
+        "regress",   "summarize", "tabstat", "tabulate", "ttest",
+    };
     static const std::map<std::string, std::string, std::less<>> checked = [] {
         std::map<std::string, std::string, std::less<>> made;
         for (const std::string& name : names) made.emplace(name, R_CHECKED_VERSION);
+        for (const std::string& name : statistics) made.emplace(name, R_CHECKED_VERSION);
         return made;
     }();
     return checked;

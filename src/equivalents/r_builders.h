@@ -20,6 +20,8 @@ void register_file_builders(Builders& registry);
 void register_variable_builders(Builders& registry);
 void register_collapse_builders(Builders& registry);
 void register_combine_builders(Builders& registry);
+void register_descriptive_builders(Builders& registry);
+void register_model_builders(Builders& registry);
 
 // The builders themselves, callable by name.
 std::vector<std::string> r_use(const Command& command, const Session& session);
@@ -43,6 +45,17 @@ std::vector<std::string> r_contract(const Command& command, const Session& sessi
 std::vector<std::string> r_merge(const Command& command, const Session& session);
 std::vector<std::string> r_append(const Command& command, const Session& session);
 std::vector<std::string> r_reshape(const Command& command, const Session& session);
+std::vector<std::string> r_summarize(const Command& command, const Session& session);
+std::vector<std::string> r_tabulate(const Command& command, const Session& session);
+std::vector<std::string> r_tabstat(const Command& command, const Session& session);
+std::vector<std::string> r_correlate(const Command& command, const Session& session);
+std::vector<std::string> r_pwcorr(const Command& command, const Session& session);
+std::vector<std::string> r_ttest(const Command& command, const Session& session);
+std::vector<std::string> r_regress(const Command& command, const Session& session);
+std::vector<std::string> r_glm(const Command& command, const Session& session);
+std::vector<std::string> r_nbreg(const Command& command, const Session& session);
+std::vector<std::string> r_ordered(const Command& command, const Session& session);
+std::vector<std::string> r_mlogit(const Command& command, const Session& session);
 
 // Survey: svyset makes `design`; the svy: forms read it. svy_call is the shared body of
 // svy: mean and svy: total, for the R function named.
@@ -75,6 +88,14 @@ std::pair<std::string, std::string> assignment(const Command& command);
 extern const std::map<std::string, std::string, std::less<>> EGEN_STATISTICS;
 // collapse statistics that have an R form (count has a rule of its own).
 extern const std::map<std::string, std::string, std::less<>> COLLAPSE_STATISTICS;
+
+// tabstat statistics that have an R form, in lower case.
+extern const std::vector<std::string> TABSTAT_R_STATISTICS;
+// Model command -> the family argument of its glm(), in the order the keys are tried.
+extern const std::vector<std::pair<std::string, std::string>> GLM_FAMILIES;
+// The key of GLM_FAMILIES for the command word: the word itself, or the first key that begins
+// with it; NoRForm "no R family for <word>" when none does.
+std::string resolve_glm(const Command& command);
 
 // One "(statistic) names" group of a collapse body.
 struct StatisticPair {

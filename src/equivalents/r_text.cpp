@@ -1,5 +1,7 @@
 #include "equivalents/r_text.h"
 
+#include <algorithm>
+
 #include "core/errors.h"
 #include "expr/func.h"
 #include "expr/nodes.h"
@@ -102,14 +104,88 @@ std::vector<std::string> split_at(std::string_view text, std::string_view separa
 
 }  // namespace
 
-std::string factor_term(std::string_view term) {
-    for (const std::string_view separator : {std::string_view("##"), std::string_view("#")}) {
-        if (term.find(separator) == std::string_view::npos) continue;
-        std::vector<std::string> parts;
-        for (const std::string& part : split_at(term, separator))
-            parts.push_back(factor_term(part));
-        return joined(parts, separator == "##" ? "*" : ":");
+namespace {
+
+// One operand of an interaction: its name, and whether an i. prefix makes it a factor.
+struct Operand {
+    std::string name;
+    bool factor = false;
+};
+
+Operand operand_of(std::string_view part) {
+    if (part.starts_with("i.")) return {std::string(part.substr(2)), true};
+    if (part.starts_with("c.")) return {std::string(part.substr(2)), false};
+    return {std::string(part), false};
+}
+
+// The operands of a "#" term. A continuous variable met again multiplies into a power at its
+// first place, as the model fits it: c.age#c.age is I(age^2), never R's age:age (which is age).
+std::string interaction(const std::vector<std::string>& parts) {
+    std::vector<std::pair<Operand, int>> operands;
+    for (const std::string& part : parts) {
+        const Operand operand = operand_of(part);
+        const auto same = std::find_if(operands.begin(), operands.end(), [&](const auto& seen) {
+            return !seen.first.factor && !operand.factor && seen.first.name == operand.name;
+        });
+        if (same != operands.end())
+            ++same->second;
+        else
+            operands.emplace_back(operand, 1);
     }
+    std::vector<std::string> written;
+    for (const auto& [operand, power] : operands) {
+        if (operand.factor)
+            written.push_back("factor(" + operand.name + ")");
+        else if (power > 1)
+            written.push_back("I(" + operand.name + "^" + std::to_string(power) + ")");
+        else
+            written.push_back(operand.name);
+    }
+    return joined(written, ":");
+}
+
+// Whether two of the operands are the same continuous variable.
+bool repeats_a_continuous(const std::vector<std::string>& parts) {
+    std::vector<std::string> names;
+    for (const std::string& part : parts)
+        for (const std::string& piece : split_at(part, "#")) {
+            const Operand operand = operand_of(piece);
+            if (operand.factor) continue;
+            if (std::find(names.begin(), names.end(), operand.name) != names.end()) return true;
+            names.push_back(operand.name);
+        }
+    return false;
+}
+
+}  // namespace
+
+std::string factor_term(std::string_view term) {
+    if (term.find("##") != std::string_view::npos) {
+        const std::vector<std::string> parts = split_at(term, "##");
+        if (!repeats_a_continuous(parts)) {
+            std::vector<std::string> written;
+            for (const std::string& part : parts) written.push_back(factor_term(part));
+            return joined(written, "*");
+        }
+        // R's * would fold the repeats away, so the full factorial is written out: every
+        // non-empty choice of the parts, smaller ones first, each once.
+        std::vector<std::string> terms;
+        const size_t k = parts.size();
+        for (size_t size = 1; size <= k && k < 16; ++size)
+            for (unsigned mask = 1; mask < (1u << k); ++mask) {
+                if (static_cast<size_t>(__builtin_popcount(mask)) != size) continue;
+                std::vector<std::string> chosen;
+                for (size_t i = 0; i < k; ++i)
+                    if (mask & (1u << i))
+                        for (const std::string& piece : split_at(parts[i], "#"))
+                            chosen.push_back(piece);
+                const std::string written = interaction(chosen);
+                if (std::find(terms.begin(), terms.end(), written) == terms.end())
+                    terms.push_back(written);
+            }
+        return joined(terms, " + ");
+    }
+    if (term.find('#') != std::string_view::npos) return interaction(split_at(term, "#"));
     if (term.starts_with("i.")) return "factor(" + std::string(term.substr(2)) + ")";
     if (term.starts_with("c.")) return std::string(term.substr(2));
     return std::string(term);

@@ -34,8 +34,8 @@ namespace py = pybind11;
 py::object to_pandas(const Frame& frame);
 
 // The object arrays of the text columns that crossed last, by the digest of each column's
-// content (column_fingerprint).
-struct CrossedTexts {
+// content (column_fingerprint). Hidden like the Python objects it holds.
+struct __attribute__((visibility("hidden"))) CrossedTexts {
     std::unordered_map<uint64_t, py::object> arrays;
 };
 

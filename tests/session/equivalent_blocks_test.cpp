@@ -10,7 +10,7 @@
 namespace quobel {
 namespace {
 
-const char* const NO_R = "# no R form for `summarize` yet -- see docs/r-equivalents.md";
+const char* const NO_R = "# no R form for `mean` yet -- see docs/r-equivalents.md";
 
 TEST(WithBlocks, LaysEachBlockOutAfterTheResult) {
     const std::vector<EquivalentBlock> stata_and_r = {
@@ -84,9 +84,9 @@ TEST_F(EquivalentBlocksTest, BlockLinesComeFromTheEquivalents) {
     session.note("df['lag'] = df['x'].shift(1)");
     session.note("m = np.mean(df['lag'])");
     const std::vector<EquivalentBlock> blocks =
-        equivalent_blocks(session, "summarize", *parse_command("su lag"), "su lag");
+        equivalent_blocks(session, "mean", *parse_command("mean lag"), "mean lag");
     ASSERT_EQ(blocks.size(), 3u);
-    EXPECT_EQ(blocks[0].lines, std::vector<std::string>{"summarize lag"});
+    EXPECT_EQ(blocks[0].lines, std::vector<std::string>{"mean lag"});
     EXPECT_EQ(
         blocks[1].lines,
         (std::vector<std::string>{
@@ -99,15 +99,14 @@ TEST_F(EquivalentBlocksTest, BlockLinesComeFromTheEquivalents) {
 
 TEST(WithEquivalents, SetAndHelpNeverGetBlocksButOtherCommandsDo) {
     Registry registry;
-    for (const char* name : {"set", "help", "summarize"})
+    for (const char* name : {"set", "help", "mean"})
         registry.register_command(name, [](Session&, const Command&) { return std::string("ok"); });
     Session session(registry);
     session.show = {{"stata", true}, {"python", true}, {"r", true}};
     EXPECT_EQ(session.run("set show"), "ok");
     EXPECT_EQ(session.run("help summarize"), "ok");
-    EXPECT_EQ(session.run("summarize x"), std::string("ok\n\n--- the same in Stata ---\n") +
-                                              "    summarize x\n\n--- the same in R ---\n    " +
-                                              NO_R);
+    EXPECT_EQ(session.run("mean x"), std::string("ok\n\n--- the same in Stata ---\n") +
+                                         "    mean x\n\n--- the same in R ---\n    " + NO_R);
 }
 
 }  // namespace

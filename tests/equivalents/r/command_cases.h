@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -23,12 +25,36 @@ enum class Compare {
     Dataset,  // the dataset after the command against R's df
     Count,    // r(N) against the value of the last statement
     Rows,     // the dataset's rows as a multiset over R's columns, _merge aside (merge)
+    Numbers,  // Quobel's results (statistics, tests, estimates) against R's
 };
+
+// One number of Quobel's, with how closely R's must agree: within `tolerance` when that is
+// positive (a printed number, to half a unit of its last digit), else to the case's relative
+// tolerance.
+struct QuobelNumber {
+    double value = 0;
+    double tolerance = 0;
+};
+using NumberRows = std::vector<std::vector<QuobelNumber>>;
+using NumberGroups = std::vector<NumberRows>;
+// Quobel's numbers for a case, read from the session after the command and from what it
+// printed; it may run further lines on the session (R's data is already written).
+using QuobelNumbers = std::function<NumberGroups(Session&, const std::string& printed)>;
 
 struct CommandCase {
     std::vector<std::string> setup;  // Quobel lines run first; "{dir}" is the scratch folder
     std::string line;                // the command whose R is compared; "{dir}" as above
     Compare compare = Compare::Dataset;
+    // Compare::Numbers: the R expression giving R's groups of numbers (see RCase::numbers)
+    // and the function giving Quobel's, group for group and row for row.
+    std::string r_numbers;
+    QuobelNumbers quobel;
+    bool any_order = false;  // a group's rows are matched after sorting by their first number
+    double relative = 1e-9;
+    // False for a case that compares only the numbers R gives alike (R's errors come from
+    // another information matrix, say): it must pass, but it does not make the command's R
+    // count as compared.
+    bool whole = true;
 };
 
 // The name the session resolves a line's command to, survey forms as "svy_" + the name.
@@ -52,6 +78,7 @@ struct Prepared {
     std::string failure;           // why the case could not be run in R ("" when it can)
     std::optional<Frame> dataset;  // Quobel's dataset after the command
     double count = 0;              // Quobel's r(N), for Compare::Count
+    NumberGroups numbers;          // Quobel's numbers, for Compare::Numbers
     RCase in_r;
 };
 
@@ -71,14 +98,21 @@ inline Prepared prepare(const CommandCase& c, const ScratchFolder& folder, size_
         }
         const Command command = *parse_command(line);
         ready.name = resolved_name(session, command);
-        session.run(line);
+        const std::string printed = session.run(line);
         const equivalents::RParts parts = equivalents::r_parts(ready.name, command, session);
         if (!parts.preamble) {
             ready.failure = "no R: " + parts.body.front();
             return ready;
         }
         ready.in_r = {fixture, *parts.preamble, parts.body,
-                      c.compare == Compare::Count ? Want::Value : Want::Frame};
+                      c.compare == Compare::Count     ? Want::Value
+                      : c.compare == Compare::Numbers ? Want::Numbers
+                                                      : Want::Frame,
+                      c.r_numbers};
+        if (c.compare == Compare::Numbers) {
+            ready.numbers = c.quobel(session, printed);
+            return ready;
+        }
         if (session.df) ready.dataset = *session.df;
         if (c.compare == Compare::Count) {
             const auto found = session.results.r.find("N");
@@ -95,6 +129,85 @@ inline Prepared prepare(const CommandCase& c, const ScratchFolder& folder, size_
     return ready;
 }
 
+inline bool number_agrees(const QuobelNumber& quobel, const std::optional<double>& r,
+                          double relative) {
+    if (!r || std::isnan(*r)) return std::isnan(quobel.value);
+    if (std::isnan(quobel.value)) return false;
+    const double gap = std::fabs(quobel.value - *r);
+    // A printed number's own rounding may land a hair beyond half a unit.
+    if (quobel.tolerance > 0) return gap <= quobel.tolerance + 1e-12 * std::fabs(*r);
+    return gap <= relative * std::max(std::fabs(quobel.value), std::fabs(*r)) || gap < 1e-300;
+}
+
+inline std::string number_text(double value) {
+    std::ostringstream text;
+    text.precision(12);
+    text << value;
+    return text.str();
+}
+
+// "" when R's groups of numbers agree with Quobel's, else the first difference.
+inline std::string numbers_difference(const CommandCase& c, const NumberGroups& quobel,
+                                      const io::json::Value& r) {
+    const io::json::Value* groups = member(r, "groups");
+    if (!groups || !groups->is_array()) return "R sent no numbers";
+    if (groups->array().size() != quobel.size())
+        return "R gave " + std::to_string(groups->array().size()) + " groups, Quobel " +
+               std::to_string(quobel.size());
+    for (size_t g = 0; g < quobel.size(); ++g) {
+        const io::json::Value& group = groups->array()[g];
+        const std::vector<std::string> names = texts_of(member(group, "names"));
+        const io::json::Value* rows = member(group, "rows");
+        if (!rows || !rows->is_array()) return "R sent no rows in group " + std::to_string(g + 1);
+        std::vector<std::vector<std::optional<double>>> r_rows;
+        for (const auto& row : rows->array()) {
+            std::vector<std::optional<double>> numbers;
+            if (row.is_array())
+                for (const auto& cell : row.array()) numbers.push_back(r_number(cell));
+            r_rows.push_back(std::move(numbers));
+        }
+        NumberRows ours = quobel[g];
+        if (r_rows.size() != ours.size())
+            return "group " + std::to_string(g + 1) + ": R has " + std::to_string(r_rows.size()) +
+                   " rows, Quobel " + std::to_string(ours.size());
+        std::vector<std::string> labels = names;
+        labels.resize(r_rows.size());
+        if (c.any_order) {
+            std::vector<size_t> order(r_rows.size());
+            for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+            const auto first = [&](size_t i) {
+                return r_rows[i].empty() || !r_rows[i][0] ? 0.0 : *r_rows[i][0];
+            };
+            std::sort(order.begin(), order.end(),
+                      [&](size_t a, size_t b) { return first(a) < first(b); });
+            std::vector<std::vector<std::optional<double>>> sorted_rows;
+            std::vector<std::string> sorted_labels;
+            for (size_t i : order) {
+                sorted_rows.push_back(r_rows[i]);
+                sorted_labels.push_back(labels[i]);
+            }
+            r_rows = std::move(sorted_rows);
+            labels = std::move(sorted_labels);
+            std::sort(ours.begin(), ours.end(), [](const auto& a, const auto& b) {
+                return (a.empty() ? 0.0 : a[0].value) < (b.empty() ? 0.0 : b[0].value);
+            });
+        }
+        for (size_t i = 0; i < ours.size(); ++i) {
+            if (r_rows[i].size() != ours[i].size())
+                return "group " + std::to_string(g + 1) + ", row " + std::to_string(i + 1) +
+                       ": R has " + std::to_string(r_rows[i].size()) + " numbers, Quobel " +
+                       std::to_string(ours[i].size());
+            for (size_t j = 0; j < ours[i].size(); ++j)
+                if (!number_agrees(ours[i][j], r_rows[i][j], c.relative))
+                    return "group " + std::to_string(g + 1) + ", row " + std::to_string(i + 1) +
+                           (labels[i].empty() ? "" : " (" + labels[i] + ")") + ", number " +
+                           std::to_string(j + 1) + ": Quobel has " + number_text(ours[i][j].value) +
+                           ", R " + (r_rows[i][j] ? number_text(*r_rows[i][j]) : "NA");
+        }
+    }
+    return "";
+}
+
 // "" when R gave Quobel's result, else what differs.
 inline std::string difference(const CommandCase& c, const Prepared& ready, const ROutcome& r) {
     if (!ready.failure.empty()) return ready.failure;
@@ -107,6 +220,7 @@ inline std::string difference(const CommandCase& c, const Prepared& ready, const
             return "Quobel counted " + std::to_string(ready.count) + ", R " + shown(value.front());
         return "";
     }
+    if (c.compare == Compare::Numbers) return numbers_difference(c, ready.numbers, r.value);
     if (!ready.dataset) return "Quobel has no dataset";
     if (c.compare == Compare::Rows) return rows_difference(r.value, *ready.dataset, {"_merge"});
     return frame_difference(r.value, *ready.dataset);
@@ -131,6 +245,7 @@ inline std::set<std::string> run_cases(const std::vector<CommandCase>& cases,
     for (size_t i = 0; i < cases.size(); ++i) {
         const std::string differs = difference(cases[i], prepared[i], batch.outcomes[i]);
         EXPECT_EQ(differs, "") << cases[i].line;
+        if (!cases[i].whole) continue;
         const std::string& name = prepared[i].name.empty() ? cases[i].line : prepared[i].name;
         passed.try_emplace(name, true);
         passed[name] = passed[name] && differs.empty();

@@ -4,6 +4,7 @@
 
 #include "command_cases.h"
 #include "estimate_cases.h"
+#include "statistics_cases.h"
 
 namespace quobel::rtest {
 namespace {
@@ -152,7 +153,9 @@ TEST(RComparison, WrappedStatementsReadAsTheWholeOnes) {
 
 TEST(RComparison, BuildersGiveQuobelsResultsAndTheNoteSaysExactlyWhich) {
     std::string version;
-    const std::set<std::string> passing = run_cases(cases(), version);
+    std::vector<CommandCase> all = cases();
+    for (CommandCase& numbers : statistics_cases()) all.push_back(std::move(numbers));
+    const std::set<std::string> passing = run_cases(all, version);
     EXPECT_EQ(version, equivalents::R_CHECKED_VERSION);
     std::set<std::string> noted;
     for (const auto& [name, checked_version] : equivalents::checked_against_r()) {

@@ -35,9 +35,10 @@ inline const char* const RSCRIPT = "/usr/bin/Rscript";
 
 // What R is asked to send back after a case's statements.
 enum class Want {
-    Frame,  // the data frame df: its names and its columns
-    Value,  // the value of the last statement, as a vector
-    Parse,  // nothing run: only that each statement reads the same once wrapped
+    Frame,    // the data frame df: its names and its columns
+    Value,    // the value of the last statement, as a vector
+    Parse,    // nothing run: only that each statement reads the same once wrapped
+    Numbers,  // the groups of numbers an R expression over the case's objects gives
 };
 
 struct RCase {
@@ -45,6 +46,11 @@ struct RCase {
     std::vector<std::string> preamble;  // library lines and definitions, run as one text
     std::vector<std::string> body;      // statements, each run by itself
     Want want = Want::Frame;
+    // For Want::Numbers: an R expression evaluated after the statements, where `.value` is the
+    // last statement's value and `.values` the list of every statement's value. It gives a list of
+    // groups (a vector or a matrix each; a single vector or matrix is one group), each row of a
+    // group one row of numbers.
+    std::string numbers;
 };
 
 struct ROutcome {
@@ -90,6 +96,8 @@ inline std::string want_word(Want want) {
             return "\"frame\"";
         case Want::Value:
             return "\"value\"";
+        case Want::Numbers:
+            return "\"numbers\"";
         case Want::Parse:
             break;
     }
@@ -113,7 +121,12 @@ inline std::string batch_script(const std::vector<RCase>& cases) {
 .kind <- function(column) {
   if (is.logical(column)) "logical" else if (is.numeric(column)) "number" else "text"
 }
-.run <- function(id, fixture, preamble, body, wrapped, want) {
+.rows <- function(x) {
+  x <- as.matrix(x)
+  list(names = if (is.null(rownames(x))) character(0) else rownames(x),
+       rows = lapply(seq_len(nrow(x)), function(i) sprintf("%.17g", as.numeric(x[i, ]))))
+}
+.run <- function(id, fixture, preamble, body, wrapped, want, numbers = "") {
   tryCatch({
     env <- new.env(parent = globalenv())
     if (want == "parse") {
@@ -127,6 +140,7 @@ inline std::string batch_script(const std::vector<RCase>& cases) {
     for (expr in parse(text = paste(preamble, collapse = "\n"), keep.source = FALSE))
       suppressPackageStartupMessages(eval(expr, envir = env))
     value <- NULL
+    values <- list()
     for (i in seq_along(body)) {
       whole <- parse(text = body[i], keep.source = FALSE)
       laid_out <- parse(text = wrapped[i], keep.source = FALSE)
@@ -134,6 +148,14 @@ inline std::string batch_script(const std::vector<RCase>& cases) {
       if (!identical(whole, laid_out))
         stop("statement ", i, " reads differently once wrapped")
       value <- withVisible(eval(whole[[1]], envir = env))$value
+      values[i] <- list(value)
+    }
+    if (want == "numbers") {
+      env$.value <- value
+      env$.values <- values
+      got <- eval(parse(text = numbers, keep.source = FALSE)[[1]], envir = env)
+      if (!is.list(got) || is.data.frame(got)) got <- list(got)
+      return(.emit(id, list(groups = lapply(got, .rows))))
     }
     if (want == "frame") {
       df <- as.data.frame(env$df)
@@ -159,7 +181,7 @@ cat("@@version ", R.version$major, ".", R.version$minor, "\n", sep = "")
         }
         script += ".run(" + std::to_string(i) + ", " + equivalents::quoted(c.fixture) + ", " +
                   r_vector(c.preamble) + ", " + r_vector(c.body) + ", " + r_vector(wrapped) + ", " +
-                  want_word(c.want) + ")\n";
+                  want_word(c.want) + ", " + equivalents::quoted(c.numbers) + ")\n";
     }
     return script;
 }
