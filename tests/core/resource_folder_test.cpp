@@ -61,9 +61,10 @@ TEST(ResourceFolder, AnOrdinaryBuildReadsTheSourceTree) {
     EXPECT_EQ(package_root(), std::nullopt);
     EXPECT_EQ(build_stamp(), "source");
     EXPECT_EQ(full_version(), "0.3.3 (source)");
-    if (!std::getenv("QUOBEL_RESOURCE_ROOT"))
+    if (!std::getenv("QUOBEL_RESOURCE_ROOT")) {
         EXPECT_EQ(resource_folder("recipes"),
                   (fs::absolute(fs::path(QUOBEL_SOURCE_DIR)) / "resources" / "recipes").string());
+    }
 }
 
 }  // namespace
