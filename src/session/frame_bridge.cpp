@@ -257,7 +257,9 @@ namespace {
 
 // The DataFrame of the frame; with `reuse`, text columns found in `crossed` by their digest
 // cross as the arrays found, and `crossed` becomes this frame's text columns.
-py::object frame_object(const Host& host, const Frame& frame, CrossedTexts& crossed, bool reuse) {
+py::object frame_object(const Host& host, const Frame& frame, CrossedTexts& crossed,
+                        const std::vector<uint64_t>* digests) {
+    const bool reuse = digests != nullptr;
     py::list names;
     py::list columns;
     CrossedTexts now;
@@ -268,7 +270,7 @@ py::object frame_object(const Host& host, const Frame& frame, CrossedTexts& cros
             columns.append(column_object(host, column));
             continue;
         }
-        const uint64_t digest = column_fingerprint(column);
+        const uint64_t digest = digests->at(i);
         auto found = crossed.arrays.find(digest);
         py::object array =
             found != crossed.arrays.end() ? found->second : column_object(host, column);
@@ -289,11 +291,12 @@ py::object frame_object(const Host& host, const Frame& frame, CrossedTexts& cros
 py::object to_pandas(const Frame& frame) {
     const Host& host = python_host();
     CrossedTexts none;
-    return frame_object(host, frame, none, false);
+    return frame_object(host, frame, none, nullptr);
 }
 
-py::object to_pandas(const Frame& frame, CrossedTexts& crossed) {
-    return frame_object(python_host(), frame, crossed, true);
+py::object to_pandas(const Frame& frame, CrossedTexts& crossed,
+                     const std::vector<uint64_t>& digests) {
+    return frame_object(python_host(), frame, crossed, &digests);
 }
 
 namespace {

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "frame/frame.h"
 
@@ -46,8 +47,10 @@ struct __attribute__((visibility("hidden"))) CrossedTexts {
 
 // The same, a text column whose content crossed last time crossing as the same object array
 // (pandas copies the arrays it is given, so no DataFrame shares it): an unchanged text column
-// makes no new str objects. `crossed` then holds this frame's text columns.
-py::object to_pandas(const Frame& frame, CrossedTexts& crossed);
+// makes no new str objects. `crossed` then holds this frame's text columns. `digests` are the
+// frame's column_fingerprints.
+py::object to_pandas(const Frame& frame, CrossedTexts& crossed,
+                     const std::vector<uint64_t>& digests);
 
 // The Frame of a DataFrame, read by position (its index is not read: flatten it first).
 // Attributes with a text key and a text value come along; others are left behind.

@@ -73,13 +73,24 @@ uint64_t column_fingerprint(const Column& column) {
     return digest.value();
 }
 
+std::vector<uint64_t> column_fingerprints(const Frame& frame) {
+    std::vector<uint64_t> out;
+    out.reserve(frame.ncols());
+    for (size_t i = 0; i < frame.ncols(); ++i) out.push_back(column_fingerprint(frame.column(i)));
+    return out;
+}
+
 uint64_t frame_fingerprint(const Frame& frame) {
+    return frame_fingerprint(frame, column_fingerprints(frame));
+}
+
+uint64_t frame_fingerprint(const Frame& frame, const std::vector<uint64_t>& columns) {
     Digest digest;
     digest.add(frame.nrows());
     digest.add(frame.ncols());
     for (size_t i = 0; i < frame.ncols(); ++i) {
         digest.add_text(frame.name(i));
-        add_column(digest, frame.column(i));
+        digest.add(columns.at(i));
     }
     digest.add(frame.attrs.size());
     for (const auto& [key, value] : frame.attrs) {

@@ -5,6 +5,7 @@
 // whether the dataset changed since it last crossed into Python.
 
 #include <cstdint>
+#include <vector>
 
 #include "frame/frame.h"
 
@@ -14,5 +15,10 @@ uint64_t frame_fingerprint(const Frame& frame);
 
 // The same for one column: its kind and every cell.
 uint64_t column_fingerprint(const Column& column);
+
+// The digest of each of the frame's columns, and the frame's digest made from them:
+// frame_fingerprint(frame, column_fingerprints(frame)) is frame_fingerprint(frame).
+std::vector<uint64_t> column_fingerprints(const Frame& frame);
+uint64_t frame_fingerprint(const Frame& frame, const std::vector<uint64_t>& columns);
 
 }  // namespace quobel

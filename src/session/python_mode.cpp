@@ -3,6 +3,7 @@
 #include <pybind11/embed.h>
 
 #include <optional>
+#include <vector>
 
 #include "core/errors.h"
 #include "lang/line_text.h"
@@ -59,9 +60,14 @@ struct __attribute__((visibility("hidden"))) PythonMode::State {
     // The DataFrame for the session's dataset: the one that last crossed when the dataset is
     // unchanged since, else a new one.
     py::object dataset_for(const Session& session) {
-        const std::optional<uint64_t> now = digest_of(session);
+        std::vector<uint64_t> columns;
+        std::optional<uint64_t> now;
+        if (session.df) {
+            columns = column_fingerprints(*session.df);
+            now = frame_fingerprint(*session.df, columns);
+        }
         if (crossed && digest == now) return frame;
-        frame = session.df ? python::to_pandas(*session.df, texts) : py::none();
+        frame = session.df ? python::to_pandas(*session.df, texts, columns) : py::none();
         digest = now;
         crossed = true;
         return frame;
