@@ -97,6 +97,7 @@ struct CompensatedSums {
     struct Total {
         double sum = 0.0, error = 0.0;
         int64_t n = 0;
+        int64_t rows = 0;  // rows of the group, values or not, when counted
     };
     std::vector<Total> totals;
     explicit CompensatedSums(size_t groups) : totals(groups) {}
@@ -119,6 +120,7 @@ struct CompensatedSums {
     void absorb(const CompensatedSums& later) {
         for (size_t g = 0; g < totals.size(); ++g) {
             const Total& more = later.totals[g];
+            totals[g].rows += more.rows;
             if (more.n == 0) continue;
             const int64_t before = totals[g].n;
             add(g, more.sum);
@@ -148,18 +150,28 @@ CompensatedSums chunked_sums(const StatisticGroups& groups, size_t rows, size_t 
     return total;
 }
 
+// With kCountRows, every group's rows are counted too (Total::rows).
+template <bool kCountRows = false>
 CompensatedSums value_sums(const Column& column, const StatisticGroups& groups) {
     return with_numbers(column, [&](const auto& values) {
         return chunked_sums(groups, values.size(), groups.count,
                             [&](CompensatedSums& sums, size_t g, size_t i) {
+                                if constexpr (kCountRows) ++sums.totals[g].rows;
                                 if (!missing(values[i]))
                                     sums.add(g, static_cast<double>(values[i]));
                             });
     });
 }
 
-Column means(const Column& column, const StatisticGroups& groups) {
-    const CompensatedSums sums = value_sums(column, groups);
+// The means; with sizes, the number of rows of each group from the same pass.
+Column means(const Column& column, const StatisticGroups& groups,
+             std::vector<int64_t>* sizes = nullptr) {
+    const CompensatedSums sums =
+        sizes ? value_sums<true>(column, groups) : value_sums(column, groups);
+    if (sizes) {
+        sizes->resize(groups.count);
+        for (size_t g = 0; g < groups.count; ++g) (*sizes)[g] = sums.totals[g].rows;
+    }
     std::vector<double> out(groups.count);
     for (size_t g = 0; g < groups.count; ++g)
         out[g] = sums.n(g) ? sums.sum(g) / static_cast<double>(sums.n(g)) : kNaN;
@@ -345,6 +357,14 @@ Column collapse_column(const Column& values, const StatisticGroups& groups,
             return take(values, chosen_rows(values, groups, statistic));
     }
     throw std::invalid_argument("unknown statistic");
+}
+
+Column collapse_column(const Column& values, const StatisticGroups& groups,
+                       CollapseStatistic statistic, std::vector<int64_t>& sizes) {
+    if (statistic == CollapseStatistic::Mean && values.is_numeric())
+        return means(values, groups, &sizes);
+    sizes = group_sizes(groups);
+    return collapse_column(values, groups, statistic);
 }
 
 Column weighted_collapse_column(const Column& values, const std::vector<double>& weights,
