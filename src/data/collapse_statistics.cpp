@@ -97,10 +97,11 @@ struct CompensatedSums {
     struct Total {
         double sum = 0.0, error = 0.0;
         int64_t n = 0;
-        int64_t rows = 0;  // rows of the group, values or not, when counted
     };
     std::vector<Total> totals;
-    explicit CompensatedSums(size_t groups) : totals(groups) {}
+    std::vector<int64_t> rows;  // each group's rows, values or not, when counted
+    explicit CompensatedSums(size_t groups, bool count_rows = false)
+        : totals(groups), rows(count_rows ? groups : 0, 0) {}
     void add(size_t g, double x) {
         Total& t = totals[g];
         const double y = x - t.error;
@@ -119,8 +120,8 @@ struct CompensatedSums {
     // The totals of a later chunk of rows added to these.
     void absorb(const CompensatedSums& later) {
         for (size_t g = 0; g < totals.size(); ++g) {
+            if (!rows.empty()) rows[g] += later.rows[g];
             const Total& more = later.totals[g];
-            totals[g].rows += more.rows;
             if (more.n == 0) continue;
             const int64_t before = totals[g].n;
             add(g, more.sum);
@@ -134,10 +135,12 @@ struct CompensatedSums {
 // on several threads, the chunks' totals then added in row order.
 // `totals` is the number of sums kept (one or more per group).
 template <class Add>
-CompensatedSums chunked_sums(const StatisticGroups& groups, size_t rows, size_t totals, Add add) {
+CompensatedSums chunked_sums(const StatisticGroups& groups, size_t rows, size_t totals, Add add,
+                             bool count_rows = false) {
     const size_t chunks = chunks_for(groups);
-    std::vector<CompensatedSums> partial(chunks, CompensatedSums(chunks > 1 ? totals : 0));
-    CompensatedSums total(totals);
+    std::vector<CompensatedSums> partial(chunks,
+                                         CompensatedSums(chunks > 1 ? totals : 0, count_rows));
+    CompensatedSums total(totals, count_rows);
     with_group_of(groups, [&](auto group_of) {
         parallel_chunks(rows, chunks, [&](size_t c, size_t begin, size_t end) {
             CompensatedSums& sums = chunks > 1 ? partial[c] : total;
@@ -150,16 +153,17 @@ CompensatedSums chunked_sums(const StatisticGroups& groups, size_t rows, size_t 
     return total;
 }
 
-// With kCountRows, every group's rows are counted too (Total::rows).
+// With kCountRows, every group's rows are counted too (CompensatedSums::rows).
 template <bool kCountRows = false>
 CompensatedSums value_sums(const Column& column, const StatisticGroups& groups) {
     return with_numbers(column, [&](const auto& values) {
-        return chunked_sums(groups, values.size(), groups.count,
-                            [&](CompensatedSums& sums, size_t g, size_t i) {
-                                if constexpr (kCountRows) ++sums.totals[g].rows;
-                                if (!missing(values[i]))
-                                    sums.add(g, static_cast<double>(values[i]));
-                            });
+        return chunked_sums(
+            groups, values.size(), groups.count,
+            [&](CompensatedSums& sums, size_t g, size_t i) {
+                if constexpr (kCountRows) ++sums.rows[g];
+                if (!missing(values[i])) sums.add(g, static_cast<double>(values[i]));
+            },
+            kCountRows);
     });
 }
 
@@ -170,7 +174,7 @@ Column means(const Column& column, const StatisticGroups& groups,
         sizes ? value_sums<true>(column, groups) : value_sums(column, groups);
     if (sizes) {
         sizes->resize(groups.count);
-        for (size_t g = 0; g < groups.count; ++g) (*sizes)[g] = sums.totals[g].rows;
+        for (size_t g = 0; g < groups.count; ++g) (*sizes)[g] = sums.rows[g];
     }
     std::vector<double> out(groups.count);
     for (size_t g = 0; g < groups.count; ++g)
@@ -361,7 +365,9 @@ Column collapse_column(const Column& values, const StatisticGroups& groups,
 
 Column collapse_column(const Column& values, const StatisticGroups& groups,
                        CollapseStatistic statistic, std::vector<int64_t>& sizes) {
-    if (statistic == CollapseStatistic::Mean && values.is_numeric())
+    // With many groups the wider totals cost more cache than the pass they save.
+    constexpr size_t kFewGroups = 4096;
+    if (statistic == CollapseStatistic::Mean && values.is_numeric() && groups.count <= kFewGroups)
         return means(values, groups, &sizes);
     sizes = group_sizes(groups);
     return collapse_column(values, groups, statistic);

@@ -65,7 +65,8 @@ Column collapse_column(const Column& values, const StatisticGroups& groups,
                        CollapseStatistic statistic);
 
 // collapse_column, with each group's number of rows (what group_sizes gives) put in sizes,
-// counted in the statistic's own pass over the rows when it makes one that can (the mean).
+// counted in the statistic's own pass over the rows when it makes one that can (the mean over
+// a few thousand groups at most).
 Column collapse_column(const Column& values, const StatisticGroups& groups,
                        CollapseStatistic statistic, std::vector<int64_t>& sizes);
 
