@@ -6,7 +6,7 @@ CMAKE_FLAGS += -DQUOBEL_WERROR=ON
 endif
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build manual test run bench format clean
+.PHONY: setup configure build manual test run bench format clean package
 
 setup:
 	bash scripts/setup
@@ -23,6 +23,11 @@ manual: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The installable program: build/package/bin/quobel with its resources in share/quobel.
+package: build
+	rm -rf $(BUILD)/package
+	cmake --install $(BUILD) --prefix $(BUILD)/package
 
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then ./$(BUILD)/quobel; else \

@@ -1,21 +1,12 @@
-# Writes the build stamp header: the build date and the abbreviated commit, or nothing when the
-# commit cannot be read (a source tree without git), in which case the program says "source".
-# Run at every build; the header is rewritten only when its text changes.
-execute_process(COMMAND git -C "${SOURCE_DIR}" rev-parse --short HEAD
+# Writes the build stamp of a package: the build date, a blank and the commit's seven-digit
+# identifier, on one line, into OUTPUT. Only the packaging step runs it; a build straight from
+# the source tree has no stamp and reports "source".
+execute_process(COMMAND git -C "${SOURCE_DIR}" rev-parse --short=7 HEAD
                 OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE
                 RESULT_VARIABLE git_failed ERROR_QUIET)
-if(git_failed OR commit STREQUAL "")
-  set(stamp_line "#define QUOBEL_BUILD_STAMP_KNOWN 0\n#define QUOBEL_BUILD_STAMP \"\"\n")
-else()
-  string(TIMESTAMP today "%Y-%m-%d")
-  set(stamp_line "#define QUOBEL_BUILD_STAMP_KNOWN 1\n#define QUOBEL_BUILD_STAMP \"${today} ${commit}\"\n")
+if(git_failed OR NOT commit MATCHES "^[0-9a-f]+$")
+  message(FATAL_ERROR "the build stamp needs the commit of ${SOURCE_DIR}, and git cannot tell it")
 endif()
-set(text "// Generated at build time by scripts/build_stamp.cmake; do not edit.\n#pragma once\n${stamp_line}")
-if(EXISTS "${OUTPUT}")
-  file(READ "${OUTPUT}" old_text)
-else()
-  set(old_text "")
-endif()
-if(NOT old_text STREQUAL text)
-  file(WRITE "${OUTPUT}" "${text}")
-endif()
+string(SUBSTRING "${commit}" 0 7 commit)
+string(TIMESTAMP today "%Y-%m-%d")
+file(WRITE "${OUTPUT}" "${today} ${commit}\n")

@@ -2,13 +2,44 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <system_error>
 
 namespace quobel {
 
+namespace fs = std::filesystem;
+
+std::optional<std::string> package_root_for(const std::string& executable) {
+    const fs::path root = fs::path(executable).parent_path().parent_path() / "share" / "quobel";
+    std::error_code error;
+    if (!fs::is_regular_file(root / STAMP_FILE, error)) return std::nullopt;
+    return root.string();
+}
+
+const std::optional<std::string>& package_root() {
+    static const std::optional<std::string> root = []() -> std::optional<std::string> {
+        std::error_code error;
+        const fs::path executable = fs::read_symlink("/proc/self/exe", error);
+        if (error) return std::nullopt;
+        return package_root_for(executable.string());
+    }();
+    return root;
+}
+
+std::optional<std::string> stamp_in(const std::string& root) {
+    std::ifstream file(fs::path(root) / STAMP_FILE);
+    std::string line;
+    if (!file || !std::getline(file, line)) return std::nullopt;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty()) return std::nullopt;
+    return line;
+}
+
 std::string resource_folder(std::string_view name) {
-    namespace fs = std::filesystem;
     if (const char* root = std::getenv("QUOBEL_RESOURCE_ROOT"); root && *root)
         return fs::absolute(fs::path(root) / "quobel" / name).string();
+    if (const std::optional<std::string>& root = package_root())
+        return (fs::path(*root) / "quobel" / name).string();
     return (fs::absolute(fs::path(QUOBEL_SOURCE_DIR)) / "resources" / name).string();
 }
 

@@ -8,6 +8,7 @@
 
 #include "charts/rendering.h"
 #include "core/errors.h"
+#include "core/resource_folder.h"
 #include "io/file_access.h"
 #include "io/json/json_text.h"
 #include "lang/command.h"
@@ -27,15 +28,9 @@ namespace {
 const char* const kD3File = "d3.v7.min.js";
 const char* const kD3Release = "// https://d3js.org v7.9.2 ";
 
-std::string start_up_vendor_dir() {
-    if (const char* root = std::getenv("QUOBEL_RESOURCE_ROOT"); root && *root)
-        return (fs::path(root) / "quobel" / "vendor").string();
-    return (fs::absolute(fs::path(QUOBEL_SOURCE_DIR)) / "resources" / "vendor").string();
-}
-
 // Fixed at start-up; only tests point it elsewhere.
 std::string& vendor_folder() {
-    static std::string folder = start_up_vendor_dir();
+    static std::string folder = resource_folder("vendor");
     return folder;
 }
 
@@ -188,7 +183,7 @@ const std::string& vendor_dir() {
 }
 
 void set_vendor_dir_for_tests(const std::string& folder) {
-    vendor_folder() = folder.empty() ? start_up_vendor_dir() : folder;
+    vendor_folder() = folder.empty() ? resource_folder("vendor") : folder;
 }
 
 std::string _read_vendored_d3() {

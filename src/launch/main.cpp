@@ -1,6 +1,6 @@
-// The desktop program: the studio window.
-#include "studio/window.h"
+// The desktop program: the studio window, or with --self-test the check of a built copy.
+#include "launch/entry.h"
 
 int main(int argc, char** argv) {
-    return quobel::studio::run_studio(argc, argv);
+    return quobel::launch::run_entry(argc, argv);
 }

@@ -1,6 +1,6 @@
 #include "session/version.h"
 
-#include "build_stamp.h"
+#include "core/resource_folder.h"
 
 namespace quobel {
 
@@ -10,11 +10,9 @@ std::string stamp_or_source(std::optional<std::string_view> raw) {
 }
 
 std::string build_stamp() {
-#if QUOBEL_BUILD_STAMP_KNOWN
-    return stamp_or_source(std::string_view(QUOBEL_BUILD_STAMP));
-#else
-    return stamp_or_source(std::nullopt);
-#endif
+    const std::optional<std::string>& root = package_root();
+    const std::optional<std::string> stamp = root ? stamp_in(*root) : std::nullopt;
+    return stamp_or_source(stamp ? std::optional<std::string_view>(*stamp) : std::nullopt);
 }
 
 std::string full_version() {

@@ -10,8 +10,8 @@ namespace quobel {
 // The release number (the project version set in CMakeLists.txt).
 inline constexpr std::string_view VERSION = QUOBEL_VERSION;
 
-// The build date (YYYY-MM-DD), a blank and the abbreviated commit; "source" when the build
-// could not read its commit.
+// The stamp the packaging step left in the package this program runs from: the build date
+// (YYYY-MM-DD), a blank and the abbreviated commit; "source" for a build from the source tree.
 std::string build_stamp();
 // VERSION, " (", the build stamp, ")".
 std::string full_version();

@@ -746,18 +746,4 @@ void StudioWindow::run_on_path(const QString& path, const QString& before, const
     run_command(before + path + after);
 }
 
-int run_studio(int argc, char** argv) {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(WINDOW_TITLE);
-    // Chart and manual pages open in the user's browser through the desktop.
-    graph::set_url_opener([](const std::string& url) {
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
-    });
-    StudioWindow window;
-    window.show();
-    window.raise();
-    window.activateWindow();
-    return QApplication::exec();
-}
-
 }  // namespace quobel::studio

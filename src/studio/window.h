@@ -203,7 +203,4 @@ class StudioWindow : public QMainWindow {
     std::optional<controller::DataMark> data_seen;
 };
 
-// Makes the application and the window, shows it and runs the event loop; the loop's exit code.
-int run_studio(int argc, char** argv);
-
 }  // namespace quobel::studio

@@ -326,6 +326,14 @@ std::string do_svy_tabulate(Session& session, const Command& command) {
                                   test.F));
         lines.push_back(std::string(39, ' ') +
                         "P = " + output::right_align(text::printf_f(test.p, 4), 10));
+    } else if (!column_variable.empty() && fit.row_levels.size() > 1 &&
+               fit.column_levels.size() > 1) {
+        // A table that could be tested but whose design leaves the test undefined says so,
+        // rather than ending silently where the test would stand.
+        lines.push_back("");
+        lines.push_back(
+            "(no Design-based test: this design gives the table's departures from independence "
+            "no variance)");
     }
     session.note(
         "# survey table: ratio estimators, Taylor-linearised; Rao-Scott second-order corrected "

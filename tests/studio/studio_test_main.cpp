@@ -1,4 +1,4 @@
-// The studio tests' entry: one offscreen QApplication for every test, the settings store in a
+// The studio tests' entry: one offscreen application object for every test, the settings store in a
 // scratch folder; and a child mode in which the binary only forwards paths to a running guard
 // (the two-process test of the single-instance guard starts it that way).
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "studio/app.h"
 #include "studio/singleton.h"
 #include "studio/theme.h"
 
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
-    QApplication app(argc, argv);
+    quobel::studio::StudioApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -102,5 +102,29 @@ TEST(SvyTabulate, StoredResultsAndLabels) {
     EXPECT_NE(single.find("         One |"), std::string::npos);
 }
 
+// Every sampling unit holds g = 1 and g = 2 with one weight, so the design gives the table's
+// departures from independence no variance: R's svychisq answers NaN. No test is reported and
+// e() holds none, but the table says why the test is missing.
+TEST(SvyTabulate, ADesignWithoutATestSaysSo) {
+    Session session;
+    session.run("set language python");
+    session.run(
+        "df = pd.DataFrame({'psu': [1, 1, 2, 2, 3, 3, 4, 4], "
+        "'stratum': ['A', 'A', 'A', 'A', 'B', 'B', 'B', 'B'], "
+        "'y': [10.0, 12.0, 20.0, 22.0, 30.0, 34.0, 40.0, 44.0], "
+        "'w': [2.0, 2.0, 3.0, 3.0, 1.0, 1.0, 4.0, 4.0], 'g': [1, 2, 1, 2, 1, 2, 1, 2]})");
+    session.run("set language stata");
+    session.run("svyset psu [pw=w], strata(stratum)");
+    const std::string out = session.run("svy: tabulate stratum g");
+    EXPECT_EQ(out.find("Pearson:"), std::string::npos);
+    EXPECT_NE(out.find("\n\n(no Design-based test: this design gives the table's departures from "
+                       "independence no variance)"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(session.results.e.contains("F"));
+    EXPECT_FALSE(session.results.e.contains("p"));
+    EXPECT_FALSE(session.results.e.contains("chi2_p"));
+}
+
 }  // namespace
 }  // namespace quobel::survey

@@ -1,0 +1,169 @@
+#include "launch/self_test_checks.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMenuBar>
+#include <QPluginLoader>
+#include <QTabWidget>
+#include <exception>
+
+#include "core/errors.h"
+#include "session/error_report.h"
+#include "studio/singleton.h"
+#include "studio/window.h"
+#include "text/pystring.h"
+
+namespace quobel::launch {
+
+namespace {
+
+// Qt cannot give the checks what they need: a platform plug-in, or an application object for
+// widgets.
+class QtSetupError : public Error {
+  public:
+    using Error::Error;
+    const char* type_name() const noexcept override { return "QtSetupError"; }
+};
+
+#ifdef Q_OS_MACOS
+const char* const kDefaultPlatform = "cocoa";
+#else
+const char* const kDefaultPlatform = "xcb";
+#endif
+
+const char* const kWindowIncomplete = "window built but is missing panes or menus";
+
+// The folders Qt looks in for platform plug-ins.
+QStringList platform_folders() {
+    QStringList folders;
+    const QString own = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
+    if (!own.isEmpty()) folders.append(own);
+    for (const QString& path : QCoreApplication::libraryPaths())
+        folders.append(QDir(path).filePath("platforms"));
+    return folders;
+}
+
+// Whether a plug-in file in `folder` serves the platform `name`.
+bool folder_serves(const QString& folder, const QString& name) {
+    const QDir dir(folder);
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files)) {
+        const QJsonObject meta = QPluginLoader(file.absoluteFilePath()).metaData();
+        for (const auto& key : meta.value("MetaData").toObject().value("Keys").toArray())
+            if (key.toString().compare(name, Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
+}
+
+// The process's application object, made with one argument when there is none. One made here
+// serves the rest of the process, as an application object must.
+QCoreApplication& application(bool for_widgets) {
+    if (QCoreApplication* existing = QCoreApplication::instance()) {
+        // A widget built on an application without widgets aborts inside Qt.
+        if (for_widgets && !qobject_cast<QApplication*>(existing))
+            throw QtSetupError("the application object of this process cannot show widgets");
+        return *existing;
+    }
+    if (const std::optional<std::string> missing =
+            missing_platform_plugin(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString()))
+        throw QtSetupError(*missing);
+    static int argc = 1;
+    static char name[] = "quobel";
+    static char* argv[] = {name, nullptr};
+    return *new QApplication(argc, argv);
+}
+
+Verdict failed_with(const std::exception& error) {
+    return {false, failure_type(error) + ": " + error.what()};
+}
+
+}  // namespace
+
+std::string why(const controller::Result& result) {
+    std::vector<std::string_view> kept;
+    for (std::string_view line : text::py_splitlines(text::py_strip(result.text)))
+        if (!text::py_strip(line).empty()) kept.push_back(line);
+    std::string joined;
+    for (size_t i = kept.size() > 3 ? kept.size() - 3 : 0; i < kept.size(); ++i) {
+        if (!joined.empty()) joined += "  |  ";
+        joined += kept[i];
+    }
+    return joined;
+}
+
+void default_to_offscreen() {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+std::optional<std::string> missing_platform_plugin(const std::string& platform) {
+    // "name:options", several separated by ";" (the first that loads wins); empty is Qt's own.
+    QStringList names;
+    for (const QString& entry : QString::fromStdString(platform).split(';', Qt::SkipEmptyParts))
+        names.append(entry.section(':', 0, 0));
+    if (names.isEmpty()) names.append(kDefaultPlatform);
+    const QStringList folders = platform_folders();
+    for (const QString& name : names)
+        for (const QString& folder : folders)
+            if (folder_serves(folder, name)) return std::nullopt;
+    return "no Qt platform plug-in for \"" + names.join(';').toStdString() + "\" in " +
+           (folders.isEmpty() ? QString("any plug-in folder") : folders.join(", ")).toStdString();
+}
+
+Verdict judge_window(studio::StudioWindow& window) {
+    const bool ok = window.tabs && window.tabs->count() >= 2 &&
+                    window.menuBar()->actions().size() >= 4 && window.command_line;
+    return ok ? Verdict{true, ""} : Verdict{false, kWindowIncomplete};
+}
+
+Verdict qt_check() {
+    default_to_offscreen();
+    try {
+        QCoreApplication& app = application(true);
+        studio::StudioWindow window;
+        const Verdict verdict = judge_window(window);
+        window.close();
+        app.processEvents();
+        return verdict;
+    } catch (const std::exception& error) {
+        return failed_with(error);
+    }
+}
+
+std::string messages_repr(const std::vector<std::vector<std::string>>& messages) {
+    std::string text = "[";
+    for (size_t i = 0; i < messages.size(); ++i)
+        text += (i ? ", " : "") + text::python_list_repr(messages[i]);
+    return text + "]";
+}
+
+std::string singleton_check_name() {
+    return "quobel-selftest-" + std::to_string(::getpid());
+}
+
+Verdict singleton_check() {
+    default_to_offscreen();
+    try {
+        QCoreApplication& app = application(false);
+        const QString name = QString::fromStdString(singleton_check_name());
+        std::vector<std::vector<std::string>> received;
+        studio::SingleInstance first(name);
+        if (!first.claim([&](const std::vector<std::string>& paths) { received.push_back(paths); }))
+            return {false, "claim() found an instance already running"};
+        studio::SingleInstance second(name);
+        if (second.claim([](const std::vector<std::string>&) {}))
+            return {false, "a second claim() on the same name succeeded"};
+        if (!studio::SingleInstance::forward({"selftest.dta"}, name))
+            return {false, "forward() could not reach the first instance"};
+        for (int round = 0; round < 20; ++round) app.processEvents();
+        if (received == std::vector<std::vector<std::string>>{{"selftest.dta"}}) return {true, ""};
+        return {false, "the message never arrived: " + messages_repr(received)};
+    } catch (const std::exception& error) {
+        return failed_with(error);
+    }
+}
+
+}  // namespace quobel::launch
