@@ -175,9 +175,23 @@ std::string do_collapse(Session& session, const Command& command) {
     std::optional<StatisticGroups> slots;
     std::vector<int64_t> used_slots;
     if (by.size() == 1) slots = key_slots(rows.column(by.front()));
+    auto weighted = [&](CollapseStatistic statistic) {
+        return working.weights &&
+               (statistic == CollapseStatistic::Mean || statistic == CollapseStatistic::Sum);
+    };
+    // The first statistic over slots counts the slots' rows in its own pass when it can.
+    std::optional<Column> first_column;
     if (slots) {
         row_groups = *slots;
-        const std::vector<int64_t> slot_sizes = group_sizes(row_groups);
+        std::vector<int64_t> slot_sizes;
+        const CollapseStatistic first = pairs.empty()
+                                            ? CollapseStatistic::Count
+                                            : *collapse_statistic_named(pairs[0].statistic);
+        if (pairs.empty() || weighted(first))
+            slot_sizes = group_sizes(row_groups);
+        else
+            first_column =
+                collapse_column(rows.column(pairs[0].source), row_groups, first, slot_sizes);
         sizes.clear();
         for (size_t slot = 0; slot < slot_sizes.size(); ++slot)
             if (slot_sizes[slot] > 0) {
@@ -192,14 +206,14 @@ std::string do_collapse(Session& session, const Command& command) {
         for (const std::string& name : by)
             result.set(name, take(rows.column(name), groups.first_row));
     }
-    for (const CollapsePair& pair : pairs) {
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        const CollapsePair& pair = pairs[p];
         const CollapseStatistic statistic = *collapse_statistic_named(pair.statistic);
         const Column& values = rows.column(pair.source);
-        const bool weighted = working.weights && (statistic == CollapseStatistic::Mean ||
-                                                  statistic == CollapseStatistic::Sum);
-        Column column =
-            weighted ? weighted_collapse_column(values, *working.weights, row_groups, statistic)
-                     : collapse_column(values, row_groups, statistic);
+        Column column = p == 0 && first_column ? std::move(*first_column)
+                        : weighted(statistic)  ? weighted_collapse_column(values, *working.weights,
+                                                                          row_groups, statistic)
+                                               : collapse_column(values, row_groups, statistic);
         result.set(pair.name, slots ? take(column, used_slots) : std::move(column));
     }
 

@@ -99,7 +99,9 @@ struct CompensatedSums {
         int64_t n = 0;
     };
     std::vector<Total> totals;
-    explicit CompensatedSums(size_t groups) : totals(groups) {}
+    std::vector<int64_t> rows;  // each group's rows, values or not, when counted
+    explicit CompensatedSums(size_t groups, bool count_rows = false)
+        : totals(groups), rows(count_rows ? groups : 0, 0) {}
     void add(size_t g, double x) {
         Total& t = totals[g];
         const double y = x - t.error;
@@ -118,6 +120,7 @@ struct CompensatedSums {
     // The totals of a later chunk of rows added to these.
     void absorb(const CompensatedSums& later) {
         for (size_t g = 0; g < totals.size(); ++g) {
+            if (!rows.empty()) rows[g] += later.rows[g];
             const Total& more = later.totals[g];
             if (more.n == 0) continue;
             const int64_t before = totals[g].n;
@@ -132,10 +135,12 @@ struct CompensatedSums {
 // on several threads, the chunks' totals then added in row order.
 // `totals` is the number of sums kept (one or more per group).
 template <class Add>
-CompensatedSums chunked_sums(const StatisticGroups& groups, size_t rows, size_t totals, Add add) {
+CompensatedSums chunked_sums(const StatisticGroups& groups, size_t rows, size_t totals, Add add,
+                             bool count_rows = false) {
     const size_t chunks = chunks_for(groups);
-    std::vector<CompensatedSums> partial(chunks, CompensatedSums(chunks > 1 ? totals : 0));
-    CompensatedSums total(totals);
+    std::vector<CompensatedSums> partial(chunks,
+                                         CompensatedSums(chunks > 1 ? totals : 0, count_rows));
+    CompensatedSums total(totals, count_rows);
     with_group_of(groups, [&](auto group_of) {
         parallel_chunks(rows, chunks, [&](size_t c, size_t begin, size_t end) {
             CompensatedSums& sums = chunks > 1 ? partial[c] : total;
@@ -148,18 +153,29 @@ CompensatedSums chunked_sums(const StatisticGroups& groups, size_t rows, size_t 
     return total;
 }
 
+// With kCountRows, every group's rows are counted too (CompensatedSums::rows).
+template <bool kCountRows = false>
 CompensatedSums value_sums(const Column& column, const StatisticGroups& groups) {
     return with_numbers(column, [&](const auto& values) {
-        return chunked_sums(groups, values.size(), groups.count,
-                            [&](CompensatedSums& sums, size_t g, size_t i) {
-                                if (!missing(values[i]))
-                                    sums.add(g, static_cast<double>(values[i]));
-                            });
+        return chunked_sums(
+            groups, values.size(), groups.count,
+            [&](CompensatedSums& sums, size_t g, size_t i) {
+                if constexpr (kCountRows) ++sums.rows[g];
+                if (!missing(values[i])) sums.add(g, static_cast<double>(values[i]));
+            },
+            kCountRows);
     });
 }
 
-Column means(const Column& column, const StatisticGroups& groups) {
-    const CompensatedSums sums = value_sums(column, groups);
+// The means; with sizes, the number of rows of each group from the same pass.
+Column means(const Column& column, const StatisticGroups& groups,
+             std::vector<int64_t>* sizes = nullptr) {
+    const CompensatedSums sums =
+        sizes ? value_sums<true>(column, groups) : value_sums(column, groups);
+    if (sizes) {
+        sizes->resize(groups.count);
+        for (size_t g = 0; g < groups.count; ++g) (*sizes)[g] = sums.rows[g];
+    }
     std::vector<double> out(groups.count);
     for (size_t g = 0; g < groups.count; ++g)
         out[g] = sums.n(g) ? sums.sum(g) / static_cast<double>(sums.n(g)) : kNaN;
@@ -345,6 +361,16 @@ Column collapse_column(const Column& values, const StatisticGroups& groups,
             return take(values, chosen_rows(values, groups, statistic));
     }
     throw std::invalid_argument("unknown statistic");
+}
+
+Column collapse_column(const Column& values, const StatisticGroups& groups,
+                       CollapseStatistic statistic, std::vector<int64_t>& sizes) {
+    // With many groups the wider totals cost more cache than the pass they save.
+    constexpr size_t kFewGroups = 4096;
+    if (statistic == CollapseStatistic::Mean && values.is_numeric() && groups.count <= kFewGroups)
+        return means(values, groups, &sizes);
+    sizes = group_sizes(groups);
+    return collapse_column(values, groups, statistic);
 }
 
 Column weighted_collapse_column(const Column& values, const std::vector<double>& weights,

@@ -64,6 +64,12 @@ Column slot_keys(const StatisticGroups& groups, const std::vector<int64_t>& slot
 Column collapse_column(const Column& values, const StatisticGroups& groups,
                        CollapseStatistic statistic);
 
+// collapse_column, with each group's number of rows (what group_sizes gives) put in sizes,
+// counted in the statistic's own pass over the rows when it makes one that can (the mean over
+// a few thousand groups at most).
+Column collapse_column(const Column& values, const StatisticGroups& groups,
+                       CollapseStatistic statistic, std::vector<int64_t>& sizes);
+
 // The weighted sum (of value times weight) or mean (that sum over the sum of the weights) per
 // group, over the rows whose value and weight are both present; zero and negative weights are
 // used as they are. The sum of a group without such rows is 0; the mean is missing when the

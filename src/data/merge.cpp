@@ -118,18 +118,26 @@ template <class V>
 struct is_number_vector<std::vector<V>> : std::is_arithmetic<V> {};
 
 // A key of the result: the master's value where the row has a master side, else the using
-// value. Keys of one plain kind on both sides are copied straight across.
+// value. Keys of one plain kind on both sides are copied straight across. Matched integer keys
+// are equal on both sides, so those rows read the using side, which is usually far smaller
+// than the master and stays in the cache, instead of jumping about the master.
 Column coalesced_key(const Column& master, const Column& other, const JoinRows& rows) {
     const size_t n = rows.left.size();
     if (master.kind() == other.kind()) {
         std::optional<Column> direct = master.visit([&](const auto& m) -> std::optional<Column> {
             using T = std::decay_t<decltype(m)>;
             if constexpr (is_number_vector<T>::value) {
+                using V = typename T::value_type;
                 const T& u = std::get<T>(other.storage());
-                T out = large_vector<typename T::value_type>(n);
+                T out = large_vector<V>(n);
                 parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
-                    for (size_t i = begin; i < end; ++i)
-                        out[i] = rows.left[i] >= 0 ? m[rows.left[i]] : u[rows.right[i]];
+                    if constexpr (std::is_integral_v<V>) {
+                        for (size_t i = begin; i < end; ++i)
+                            out[i] = rows.right[i] >= 0 ? u[rows.right[i]] : m[rows.left[i]];
+                    } else {
+                        for (size_t i = begin; i < end; ++i)
+                            out[i] = rows.left[i] >= 0 ? m[rows.left[i]] : u[rows.right[i]];
+                    }
                 });
                 return Column(std::move(out));
             } else {

@@ -1,4 +1,5 @@
 // sort and gsort: a stable reordering of the observations, missing values last.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,19 @@ bool plain_texts(const Column& column) {
 // The frame's rows in sorted order. The frame is used up: its plain text columns give up
 // their texts instead of copying them, once every other column is gathered and every
 // buffer is allocated, so a failure before that leaves the frame whole.
+// Key columns the sort rebuilt in sorted order are used as they come.
 Frame sorted_frame(Frame& frame, const std::vector<SortKey>& keys) {
-    const std::vector<int64_t> order = sort_order(frame, keys);
+    SortedColumns sorted = sort_order_and_keys(frame, keys);
+    const std::vector<int64_t>& order = sorted.order;
     std::vector<Column> columns(frame.ncols());
     std::vector<std::vector<std::string>> texts(frame.ncols());
     for (size_t c = 0; c < frame.ncols(); ++c) {
-        if (plain_texts(frame.column(c)))
+        std::optional<Column>* rebuilt = nullptr;
+        for (size_t k = 0; k < keys.size() && !rebuilt; ++k)
+            if (keys[k].name == frame.name(c) && sorted.keys[k]) rebuilt = &sorted.keys[k];
+        if (rebuilt)
+            columns[c] = std::move(**rebuilt);
+        else if (plain_texts(frame.column(c)))
             texts[c].resize(order.size());
         else
             columns[c] = take(frame.column(c), order);

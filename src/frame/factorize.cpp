@@ -22,19 +22,31 @@ namespace {
 using namespace keys;
 
 template <class V>
-void float_keys(const std::vector<V>& values, std::vector<uint64_t>& keys) {
+bool float_keys(const std::vector<V>& values, std::vector<uint64_t>& keys) {
     const size_t n = values.size();
-    if (all_whole(values)) {
-        for (size_t i = 0; i < n; ++i) {
+    const size_t chunks = chunk_count(n);
+    std::vector<uint8_t> whole(chunks, 1);
+    parallel_chunks(n, chunks, [&](size_t c, size_t begin, size_t end) {
+        constexpr double limit = 9007199254740992.0;  // 2^53
+        for (size_t i = begin; i < end; ++i) {
             const double d = static_cast<double>(values[i]);
-            keys[i] = std::isnan(d) ? kMissingKey : int_key(static_cast<int64_t>(d));
+            if (std::isnan(d)) continue;
+            if (!(d >= -limit && d <= limit) || d != std::trunc(d)) {
+                whole[c] = 0;
+                return;
+            }
         }
-    } else {
-        for (size_t i = 0; i < n; ++i) {
+    });
+    const bool whole_numbers = std::find(whole.begin(), whole.end(), 0) == whole.end();
+    parallel_chunks(n, chunks, [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
             const double d = static_cast<double>(values[i]);
-            keys[i] = std::isnan(d) ? kMissingKey : double_key(d);
+            keys[i] = std::isnan(d)   ? kMissingKey
+                      : whole_numbers ? int_key(static_cast<int64_t>(d))
+                                      : double_key(d);
         }
-    }
+    });
+    return whole_numbers;
 }
 
 // Puts codes, sizes and first rows in the order given by rank_of_id.
@@ -408,10 +420,13 @@ OrderKeys order_keys(const Column& column) {
         } else {
             using V = typename T::value_type;
             if constexpr (std::is_floating_point_v<V>) {
-                float_keys(d, keys);
+                out.whole_floats = float_keys(d, keys);
                 out.may_miss = true;
             } else {
-                for (size_t i = 0; i < n; ++i) keys[i] = int_key(static_cast<int64_t>(d[i]));
+                parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
+                    for (size_t i = begin; i < end; ++i)
+                        keys[i] = int_key(static_cast<int64_t>(d[i]));
+                });
             }
         }
     });

@@ -37,6 +37,9 @@ Codes factorize(const std::vector<const Column*>& columns, GroupOrder order);
 struct OrderKeys {
     std::vector<uint64_t> keys;
     bool may_miss = false;
+    // The keys of a float column are those of whole numbers (keys::int_key of the value)
+    // rather than keys::double_key.
+    bool whole_floats = false;
 };
 OrderKeys order_keys(const Column& column);
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <limits>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 #include "frame/factorize.h"
 #include "frame/gather.h"
@@ -100,12 +102,17 @@ void sort_by(std::vector<I>& perm, OrderKeys& row_keys, bool ascending, bool ide
 struct CompactCodes {
     std::vector<uint32_t> codes;
     uint64_t count = 0;
+    bool any_missing = false;      // the last code is that of the missing values
+    bool whole_floats = false;     // as in OrderKeys
+    std::vector<uint64_t> key_of;  // the key of each code but the missing one, when asked for
 };
 
 constexpr uint64_t kMaxDirectSpan = uint64_t{1} << 24;
 constexpr size_t kMaxDistinct = size_t{1} << 16;
+constexpr uint64_t kMaxKeyTable = uint64_t{1} << 20;
 
-std::optional<CompactCodes> compact_codes(const OrderKeys& row_keys, bool ascending) {
+std::optional<CompactCodes> compact_codes(const OrderKeys& row_keys, bool ascending,
+                                          bool with_keys) {
     const std::vector<uint64_t>& keys = row_keys.keys;
     const bool may_miss = row_keys.may_miss;
     const size_t n = keys.size();
@@ -131,6 +138,8 @@ std::optional<CompactCodes> compact_codes(const OrderKeys& row_keys, bool ascend
     const bool any_missing = std::find(missing.begin(), missing.end(), 1) != missing.end();
     CompactCodes out;
     out.codes = large_vector<uint32_t>(n);
+    out.any_missing = any_missing;
+    out.whole_floats = row_keys.whole_floats;
     if (lo > hi) {  // every key missing
         out.count = 1;
         return out;
@@ -139,6 +148,10 @@ std::optional<CompactCodes> compact_codes(const OrderKeys& row_keys, bool ascend
     if (hi - lo < kMaxDirectSpan) {
         const uint64_t values = hi - lo + 1;
         out.count = values + (any_missing ? 1 : 0);
+        if (with_keys && values <= kMaxKeyTable) {
+            out.key_of.resize(values);
+            for (uint64_t c = 0; c < values; ++c) out.key_of[c] = ascending ? lo + c : hi - c;
+        }
         parallel_chunks(n, chunks, [&](size_t, size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
                 const uint64_t k = keys[i];
@@ -173,6 +186,10 @@ std::optional<CompactCodes> compact_codes(const OrderKeys& row_keys, bool ascend
     for (uint64_t k : distinct) rank_of.id_of(k);  // ids in ascending order: ranks
     const uint64_t values = distinct.size();
     out.count = values + (any_missing ? 1 : 0);
+    if (with_keys) {
+        out.key_of = distinct;
+        if (!ascending) std::reverse(out.key_of.begin(), out.key_of.end());
+    }
     parallel_chunks(n, chunks, [&](size_t, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             const uint64_t k = keys[i];
@@ -187,53 +204,171 @@ std::optional<CompactCodes> compact_codes(const OrderKeys& row_keys, bool ascend
     return out;
 }
 
+// ----- key columns rebuilt from their sorted codes
+
+// Every value is a number other than -0.0: rows of one key then hold one stored value (NaNs
+// may differ in their tags, and -0.0 shares the key of 0.0).
+template <class V>
+bool one_value_per_key(const std::vector<V>& values) {
+    const size_t n = values.size();
+    const size_t chunks = chunk_count(n);
+    std::vector<uint8_t> plain(chunks, 1);
+    parallel_chunks(n, chunks, [&](size_t c, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const V v = values[i];
+            if (std::isnan(v) || (v == 0 && std::signbit(v))) {
+                plain[c] = 0;
+                return;
+            }
+        }
+    });
+    return std::find(plain.begin(), plain.end(), 0) == plain.end();
+}
+
+// The value of a numeric column that a key of order_keys stands for.
+template <class V>
+V value_of_key(uint64_t key, bool whole_floats) {
+    if constexpr (std::is_floating_point_v<V>) {
+        if (whole_floats)
+            return static_cast<V>(static_cast<double>(static_cast<int64_t>(key ^ keys::kSignBit)));
+        const uint64_t bits = (key & keys::kSignBit) ? key & ~keys::kSignBit : ~key;
+        return static_cast<V>(std::bit_cast<double>(bits));
+    } else {
+        return static_cast<V>(static_cast<int64_t>(key ^ keys::kSignBit));
+    }
+}
+
+// Each row's value looked up by its code, the code being `width` bits of the sorted composite
+// from `shift` up.
+template <class V, class K>
+std::vector<V> spread_codes(const std::vector<V>& value_of_code, const std::vector<K>& sorted,
+                            int shift, int width) {
+    const size_t n = sorted.size();
+    std::vector<V> out = large_vector<V>(n);
+    if (width == 0) {
+        std::fill(out.begin(), out.end(), value_of_code[0]);
+        return out;
+    }
+    const K mask = static_cast<K>(~uint64_t{0} >> (64 - width));
+    parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            out[i] = value_of_code[static_cast<size_t>((sorted[i] >> shift) & mask)];
+    });
+    return out;
+}
+
+// A key column in sorted order, read off the sorted composite codes instead of gathered row
+// by row; nothing when rows of one code may hold different stored values (texts, categories,
+// missing or -0.0 floats) or the codes have no table of keys.
+template <class K>
+std::optional<Column> rebuilt_key(const Column& column, const CompactCodes& codes,
+                                  const std::vector<K>& sorted, int shift) {
+    const size_t values = codes.key_of.size();
+    if (values + (codes.any_missing ? 1 : 0) != codes.count) return std::nullopt;
+    const int width = std::bit_width(codes.count - 1);
+    auto table = [&](auto value_of, auto missing) {
+        std::vector<decltype(value_of(uint64_t{0}))> out(codes.count, missing);
+        for (size_t c = 0; c < values; ++c) out[c] = value_of(codes.key_of[c]);
+        return out;
+    };
+    return column.visit([&](const auto& d) -> std::optional<Column> {
+        using D = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<D, Bools>) {
+            const auto of =
+                table([](uint64_t k) { return static_cast<uint8_t>(k != 0); }, uint8_t{0});
+            return Column::bools(spread_codes(of, sorted, shift, width));
+        } else if constexpr (std::is_same_v<D, Datetimes>) {
+            const auto of = table(
+                [](uint64_t k) { return static_cast<int64_t>((k + 1) ^ keys::kSignBit); }, kNaT);
+            return Column::datetimes(spread_codes(of, sorted, shift, width));
+        } else if constexpr (std::is_same_v<D, ObjectData> || std::is_same_v<D, CategoryData>) {
+            return std::nullopt;
+        } else {
+            using V = typename D::value_type;
+            if constexpr (std::is_floating_point_v<V>)
+                if (codes.any_missing || !one_value_per_key(d)) return std::nullopt;
+            const bool whole = codes.whole_floats;
+            const auto of = table([whole](uint64_t k) { return value_of_key<V>(k, whole); }, V{});
+            return Column(spread_codes(of, sorted, shift, width));
+        }
+    });
+}
+
+// ----- several keys at once
+
+template <class I>
+struct CompositeOrder {
+    std::vector<I> perm;
+    std::vector<std::optional<Column>> sorted_keys;  // per key, when asked for and rebuilt
+};
+
 // The order of several key columns by one radix sort of their codes side by side (the first
 // key in the highest bits), when every column has compact codes and they fit in 64 bits.
+// With rebuild_keys, the key columns that can be are also rebuilt in sorted order from the
+// sorted codes.
 template <class I>
-std::optional<std::vector<I>> composite_order(const std::vector<ColumnSortKey>& keys, size_t n) {
+std::optional<CompositeOrder<I>> composite_order(const std::vector<ColumnSortKey>& keys, size_t n,
+                                                 bool rebuild_keys) {
     std::vector<CompactCodes> columns;
     int total_bits = 0;
     for (const auto& key : keys) {
-        std::optional<CompactCodes> codes = compact_codes(order_keys(*key.column), key.ascending);
+        std::optional<CompactCodes> codes =
+            compact_codes(order_keys(*key.column), key.ascending, rebuild_keys);
         if (!codes) return std::nullopt;
         total_bits += std::bit_width(codes->count - 1);
         if (total_bits > 64) return std::nullopt;
         columns.push_back(std::move(*codes));
     }
     std::vector<uint64_t> composite = large_vector<uint64_t>(n);
+    std::vector<int> shifts;
     int shift = total_bits;
-    for (const CompactCodes& column : columns) {
+    for (CompactCodes& column : columns) {
         shift -= std::bit_width(column.count - 1);
+        shifts.push_back(shift);
         parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i)
                 composite[i] |= static_cast<uint64_t>(column.codes[i]) << shift;
         });
+        column.codes = {};
     }
-    columns.clear();
-    std::vector<I> perm = large_vector<I>(n);
-    std::iota(perm.begin(), perm.end(), I{0});
-    if (total_bits == 0) return perm;
-    if (total_bits <= 32) {
+    CompositeOrder<I> out;
+    out.sorted_keys.resize(keys.size());
+    out.perm = large_vector<I>(n);
+    std::iota(out.perm.begin(), out.perm.end(), I{0});
+    auto rebuild = [&](const auto& sorted) {
+        if (!rebuild_keys) return;
+        for (size_t k = 0; k < keys.size(); ++k)
+            out.sorted_keys[k] = rebuilt_key(*keys[k].column, columns[k], sorted, shifts[k]);
+    };
+    if (total_bits == 0) {
+        rebuild(composite);
+    } else if (total_bits <= 32) {
         std::vector<uint32_t> narrow = large_vector<uint32_t>(n);
         parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) narrow[i] = static_cast<uint32_t>(composite[i]);
         });
         composite = {};
-        radix::sort(narrow, perm, total_bits);
+        radix::sort(narrow, out.perm, total_bits, rebuild_keys);
+        rebuild(narrow);
     } else {
-        radix::sort(composite, perm, total_bits);
+        radix::sort(composite, out.perm, total_bits, rebuild_keys);
+        rebuild(composite);
     }
-    return perm;
+    return out;
 }
 
 template <class I>
-std::vector<int64_t> sorted_positions(const std::vector<ColumnSortKey>& keys, size_t n) {
-    std::optional<std::vector<I>> composite;
-    if (keys.size() > 1 && n >= 64) composite = composite_order<I>(keys, n);
+SortedColumns sorted_positions(const std::vector<ColumnSortKey>& keys, size_t n,
+                               bool rebuild_keys) {
+    std::optional<CompositeOrder<I>> composite;
+    if (keys.size() > 1 && n >= 64) composite = composite_order<I>(keys, n, rebuild_keys);
+    SortedColumns result;
     std::vector<I> perm;
     if (composite) {
-        perm = std::move(*composite);
+        perm = std::move(composite->perm);
+        result.keys = std::move(composite->sorted_keys);
     } else {
+        result.keys.resize(keys.size());
         perm = large_vector<I>(n);
         std::iota(perm.begin(), perm.end(), I{0});
         // Least significant key first: each stable pass keeps the order of the later keys.
@@ -244,35 +379,50 @@ std::vector<int64_t> sorted_positions(const std::vector<ColumnSortKey>& keys, si
             identity = false;
         }
     }
-    std::vector<int64_t> out = large_vector<int64_t>(n);
+    result.order = large_vector<int64_t>(n);
     parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) out[i] = static_cast<int64_t>(perm[i]);
+        for (size_t i = begin; i < end; ++i) result.order[i] = static_cast<int64_t>(perm[i]);
     });
-    return out;
+    return result;
+}
+
+SortedColumns sorted_columns(const std::vector<ColumnSortKey>& keys, bool rebuild_keys) {
+    if (keys.empty()) throw std::invalid_argument("no keys to sort by");
+    const size_t n = keys[0].column->size();
+    for (const auto& key : keys)
+        if (key.column->size() != n) throw std::invalid_argument("sort keys differ in length");
+    if (n <= std::numeric_limits<uint32_t>::max())
+        return sorted_positions<uint32_t>(keys, n, rebuild_keys);
+    return sorted_positions<uint64_t>(keys, n, rebuild_keys);
+}
+
+std::vector<ColumnSortKey> frame_keys(const Frame& frame, const std::vector<SortKey>& keys) {
+    std::vector<ColumnSortKey> columns;
+    columns.reserve(keys.size());
+    for (const auto& key : keys) columns.push_back({&frame.column(key.name), key.ascending});
+    return columns;
 }
 
 }  // namespace
 
 std::vector<int64_t> sort_order(const std::vector<ColumnSortKey>& keys) {
-    if (keys.empty()) throw std::invalid_argument("no keys to sort by");
-    const size_t n = keys[0].column->size();
-    for (const auto& key : keys)
-        if (key.column->size() != n) throw std::invalid_argument("sort keys differ in length");
-    if (n <= std::numeric_limits<uint32_t>::max()) return sorted_positions<uint32_t>(keys, n);
-    return sorted_positions<uint64_t>(keys, n);
+    return sorted_columns(keys, false).order;
 }
 
 std::vector<int64_t> sort_order(const Frame& frame, const std::vector<SortKey>& keys) {
-    std::vector<ColumnSortKey> columns;
-    columns.reserve(keys.size());
-    for (const auto& key : keys) columns.push_back({&frame.column(key.name), key.ascending});
-    if (columns.empty()) throw std::invalid_argument("no keys to sort by");
-    return sort_order(columns);
+    return sort_order(frame_keys(frame, keys));
+}
+
+SortedColumns sort_order_and_keys(const std::vector<ColumnSortKey>& keys) {
+    return sorted_columns(keys, true);
+}
+
+SortedColumns sort_order_and_keys(const Frame& frame, const std::vector<SortKey>& keys) {
+    return sort_order_and_keys(frame_keys(frame, keys));
 }
 
 Frame sort_rows(const Frame& frame, const std::vector<SortKey>& keys) {
-    const std::vector<int64_t> order = sort_order(frame, keys);
-    return take_rows(frame, order);
+    return take_rows(frame, sort_order(frame, keys));
 }
 
 }  // namespace quobel

@@ -406,6 +406,44 @@ TEST(Collapse, KeySlotsAndChunksAgreeWithGeneralGrouping) {
     }
 }
 
+// A mean over key slots counts each group's rows in its own pass: a group whose values are all
+// missing is still a group, with its rows counted for mincell, on one thread and in chunks.
+TEST(Collapse, MeanOverSlotsCountsRowsWithoutValues) {
+    struct Case {
+        const char* what;
+        size_t rows_per_key;
+    };
+    for (const Case& c : {Case{"one thread", 4}, Case{"chunks", 400'000}}) {
+        SCOPED_TRACE(c.what);
+        // Keys 1, 3 and 4 (no 2); key 3 has no values.
+        std::vector<int64_t> k;
+        std::vector<double> x;
+        for (size_t i = 0; i < 3 * c.rows_per_key; ++i) {
+            const int64_t key = i % 3 == 0 ? 1 : i % 3 == 1 ? 3 : 4;
+            k.push_back(key);
+            x.push_back(key == 3 ? NA : static_cast<double>(i % 5));
+        }
+        Frame df;
+        df.set("k", ints(k));
+        df.set("x", doubles(x));
+        df.set("one", ints(std::vector<int64_t>(k.size(), 1)));
+        for (int64_t min_cell : {int64_t{0}, static_cast<int64_t>(c.rows_per_key) + 1}) {
+            Session fast, general;
+            fast.df = df;
+            general.df = df;
+            fast.min_cell = general.min_cell = min_cell;
+            const Outcome a = run_line(fast, "collapse (mean) m=x (count) c=x, by(k)");
+            const Outcome b = run_line(general, "collapse (mean) m=x (count) c=x, by(k one)");
+            ASSERT_EQ(a.error, "");
+            EXPECT_EQ(a.text, b.text) << min_cell;
+            EXPECT_EQ(shown(fast.df->column("k")), "int64 1 3 4") << min_cell;
+            EXPECT_EQ(shown(fast.df->column("c")), shown(general.df->column("c"))) << min_cell;
+            expect_numbers(fast.df->column("m"), numbers(general.df->column("m")),
+                           "mean, mincell " + std::to_string(min_cell));
+        }
+    }
+}
+
 TEST(Collapse, RefusalsLeaveTheDataAsTheyWere) {
     const std::pair<const char*, const char*> cases[] = {
         {"collapse", "collapse what? name the variables"},

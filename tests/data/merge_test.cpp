@@ -104,6 +104,34 @@ TEST(Merge, RowsFollowTheKeyWithMasterRowsThenUsingRowsWithinAKey) {
               "id=9.0 m=NA u='u1' _merge=2 | id=NA m='m1' u='u2' _merge=3");
 }
 
+// The key of each row, from whichever side holds it: whole-number keys of one kind read matched
+// rows from the using side, rows of one side only from that side, in every merge kind.
+TEST(Merge, IntegerKeysComeFromTheSideThatHoldsThem) {
+    struct Case {
+        const char* line;
+        Column master_key, using_key;
+        const char* keys;
+    };
+    const Case cases[] = {
+        {"merge m:1 id using u", Column(std::vector<int32_t>{5, -3, 5, 7}),
+         Column(std::vector<int32_t>{7, 9, -3}), "int32 -3 5 5 7 9"},
+        {"merge 1:m id using u", ints({4, 1}), ints({1, 1, 8, 4}), "int64 1 1 4 8"},
+        {"merge 1:1 id using u", Column(std::vector<int8_t>{2, 6}),
+         Column(std::vector<int8_t>{3, 2}), "int8 2 3 6"},
+    };
+    for (const Case& c : cases) {
+        Session session;
+        session.df = Frame();
+        session.df->set("id", c.master_key);
+        Frame other;
+        other.set("id", c.using_key);
+        UsingFiles files;
+        files.add("u", other);
+        ASSERT_EQ(merge(session, c.line, files).error, "") << c.line;
+        EXPECT_EQ(shown(session.df->column("id")), c.keys) << c.line;
+    }
+}
+
 TEST(Merge, OneToManyPairsEachMasterRowWithItsUsingRowsInOrder) {
     Session session;
     session.df = Frame();

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <random>
+#include <type_traits>
 
+#include "frame/gather.h"
+#include "frame/missing_tag.h"
 #include "frame_builders.h"
 
 namespace quobel {
@@ -204,6 +208,122 @@ TEST(SortOrder, ManyRowsOnSeveralThreadsStayStable) {
         return x < y;
     });
     EXPECT_EQ(sort_order({{&groups, false}, {&column, true}}), expected);
+}
+
+// The same kind and the same bytes, row by row (NaN payloads and the sign of zero included).
+bool same_bits(const Column& a, const Column& b) {
+    if (a.kind() != b.kind() || a.size() != b.size()) return false;
+    return a.visit([&](const auto& x) {
+        using D = std::decay_t<decltype(x)>;
+        const auto& y = std::get<D>(b.storage());
+        if constexpr (std::is_same_v<D, Bools> || std::is_same_v<D, Datetimes>) {
+            return x.values == y.values;
+        } else if constexpr (std::is_same_v<D, ObjectData> || std::is_same_v<D, CategoryData>) {
+            return false;
+        } else {
+            return x.size() == y.size() &&
+                   (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0);
+        }
+    });
+}
+
+// Key columns read off the sorted codes must be what gathering them gives, bit for bit; keys
+// whose rows of one value may differ in storage are left to the gather.
+TEST(SortOrderAndKeys, RebuiltKeysAreTheGatheredColumns) {
+    const size_t n = 300;
+    std::mt19937_64 rng(11);
+    std::vector<int64_t> group(n), extremes(n);
+    std::vector<int32_t> small(n);
+    std::vector<double> decimals(n), whole(n), zeros(n), tagged(n), constant(n, 2.5);
+    std::vector<float> singles(n);
+    std::vector<uint8_t> truth(n);
+    std::vector<int64_t> stamps(n);
+    std::vector<std::string> words(n);
+    for (size_t i = 0; i < n; ++i) {
+        group[i] = static_cast<int64_t>(rng() % 40) - 20;
+        extremes[i] = rng() % 2 ? std::numeric_limits<int64_t>::max()
+                                : std::numeric_limits<int64_t>::min() + static_cast<int64_t>(i % 3);
+        small[i] = static_cast<int32_t>(rng() % 7);
+        decimals[i] = static_cast<double>(rng() % 301) / 100.0 - 1.5;
+        whole[i] = static_cast<double>(rng() % 90000) - 45000.0;
+        zeros[i] = i % 3 == 0 ? -0.0 : (i % 3 == 1 ? 0.0 : 1.25);
+        tagged[i] = i % 5 == 0   ? tagged_missing(static_cast<char>('a' + i % 3))
+                    : i % 5 == 1 ? NA
+                                 : static_cast<double>(i % 4);
+        singles[i] = static_cast<float>(rng() % 50) / 4.0f - 3.0f;
+        truth[i] = rng() % 2;
+        stamps[i] = i % 9 == 0 ? kNaT : static_cast<int64_t>(rng() % 5) * 86400000000000LL - 7;
+        words[i] = std::string(1, static_cast<char>('a' + rng() % 3));
+    }
+    const Column c_group = ints(group), c_extremes = ints(extremes), c_small(small),
+                 c_decimals = doubles(decimals), c_whole = doubles(whole), c_zeros = doubles(zeros),
+                 c_tagged = doubles(tagged), c_constant = doubles(constant), c_singles(singles),
+                 c_truth = bools(truth), c_stamps = Column::datetimes(stamps), c_words(words);
+    struct Case {
+        const char* what;
+        std::vector<ColumnSortKey> keys;
+        std::vector<bool> rebuilt;
+    };
+    const Case cases[] = {
+        {"int64 and few decimals", {{&c_group, true}, {&c_decimals, true}}, {true, true}},
+        {"descending", {{&c_group, false}, {&c_decimals, false}}, {true, true}},
+        {"int32, float32", {{&c_small, true}, {&c_singles, false}}, {true, true}},
+        {"whole float64 and int64 extremes",
+         {{&c_whole, false}, {&c_extremes, true}},
+         {true, true}},
+        {"-0.0 shares the key of 0.0", {{&c_small, true}, {&c_zeros, true}}, {true, false}},
+        {"missing values with tags", {{&c_tagged, true}, {&c_group, false}}, {false, true}},
+        {"true/false and date-times with NaT",
+         {{&c_truth, false}, {&c_stamps, true}},
+         {true, true}},
+        {"one value throughout", {{&c_constant, true}, {&c_small, false}}, {true, true}},
+        {"texts", {{&c_words, true}, {&c_group, true}}, {false, true}},
+        {"the same key twice", {{&c_small, true}, {&c_small, false}}, {true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SortedColumns sorted = sort_order_and_keys(c.keys);
+        EXPECT_EQ(sorted.order, sort_order(c.keys));
+        ASSERT_EQ(sorted.keys.size(), c.keys.size());
+        for (size_t k = 0; k < c.keys.size(); ++k) {
+            EXPECT_EQ(sorted.keys[k].has_value(), c.rebuilt[k]) << "key " << k;
+            if (sorted.keys[k]) {
+                EXPECT_TRUE(same_bits(*sorted.keys[k], take(*c.keys[k].column, sorted.order)))
+                    << "key " << k;
+            }
+        }
+    }
+    // Few rows, no rows and one key sort without codes: every key is left to the gather.
+    for (size_t rows : {size_t{0}, size_t{1}, size_t{5}}) {
+        const Column a = ints(std::vector<int64_t>(rows, 3)),
+                     b = doubles(std::vector<double>(rows, 1));
+        for (const auto& keys : {std::vector<ColumnSortKey>{{&a, true}, {&b, true}},
+                                 std::vector<ColumnSortKey>{{&a, true}}}) {
+            const SortedColumns sorted = sort_order_and_keys(keys);
+            EXPECT_EQ(sorted.order.size(), rows);
+            ASSERT_EQ(sorted.keys.size(), keys.size());
+            for (const auto& key : sorted.keys) EXPECT_FALSE(key.has_value());
+        }
+    }
+}
+
+// On several threads too: two keys of the benchmark's shape, ties in both.
+TEST(SortOrderAndKeys, ManyRowsRebuildTheKeysOnSeveralThreads) {
+    const size_t n = 1'100'000;
+    std::vector<int64_t> id(n);
+    std::vector<double> v(n);
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t h = (i * 2654435761ULL + 12345ULL) % 4294967296ULL;
+        id[i] = static_cast<int64_t>((h >> 7) % 1000 + 1);
+        v[i] = static_cast<double>(h % 10007) / 100.0;
+    }
+    const Column c_id = ints(id), c_v = doubles(v);
+    const std::vector<ColumnSortKey> keys = {{&c_id, true}, {&c_v, false}};
+    const SortedColumns sorted = sort_order_and_keys(keys);
+    EXPECT_EQ(sorted.order, sort_order(keys));
+    ASSERT_TRUE(sorted.keys[0] && sorted.keys[1]);
+    EXPECT_TRUE(same_bits(*sorted.keys[0], take(c_id, sorted.order)));
+    EXPECT_TRUE(same_bits(*sorted.keys[1], take(c_v, sorted.order)));
 }
 
 }  // namespace
