@@ -142,6 +142,78 @@ Ranks rank_keys(const Column& master, const Column& other) {
     return ranks;
 }
 
+// The join's layout once the master rows are counted per key and chunk (`next`) and the using
+// rows grouped by key (the rows of key s are other_rows[other_offset[s] .. other_offset[s + 1])):
+// where each key's rows begin in the result, every master row of a key with using rows taking
+// one row per using row. `next` then holds, per chunk and key, where the chunk's first row of
+// that key goes, each chunk after the rows of the chunks before it.
+struct Layout {
+    std::vector<int64_t> master_count;  // master rows per key
+    std::vector<int64_t> start;         // keys + 1 entries; the last is the result's length
+};
+
+Layout lay_out(std::vector<std::vector<int64_t>>& next, const std::vector<int64_t>& other_offset,
+               size_t keys) {
+    Layout layout{std::vector<int64_t>(keys, 0), std::vector<int64_t>(keys + 1, 0)};
+    for (const auto& counts : next)
+        for (size_t s = 0; s < keys; ++s) layout.master_count[s] += counts[s];
+    for (size_t s = 0; s < keys; ++s) {
+        const int64_t m = layout.master_count[s], u = other_offset[s + 1] - other_offset[s];
+        layout.start[s + 1] = layout.start[s] + (m > 0 && u > 0 ? m * u : m + u);
+    }
+    for (size_t s = 0; s < keys; ++s) {
+        const int64_t width = std::max<int64_t>(1, other_offset[s + 1] - other_offset[s]);
+        int64_t before = 0;
+        for (auto& counts : next) {
+            const int64_t rows_here = counts[s];
+            counts[s] = layout.start[s] + before * width;
+            before += rows_here;
+        }
+    }
+    return layout;
+}
+
+JoinRows allocate_rows(const Layout& layout) {
+    const auto n = static_cast<size_t>(layout.start.back());
+    JoinRows rows;
+    rows.left = large_vector<int64_t>(n);
+    rows.right = large_vector<int64_t>(n);
+    return rows;
+}
+
+// Master row i, of key s, in its places (`at` the chunk's next positions): one row per using
+// row of the key, or one row without a match.
+inline void place_master_row(JoinRows& rows, std::vector<int64_t>& at, size_t s, size_t i,
+                             const std::vector<int64_t>& other_offset,
+                             const std::vector<int64_t>& other_rows) {
+    const int64_t from = other_offset[s], to = other_offset[s + 1];
+    if (from == to) {
+        const auto p = static_cast<size_t>(at[s]++);
+        rows.left[p] = static_cast<int64_t>(i);
+        rows.right[p] = -1;
+        return;
+    }
+    for (int64_t j = from; j < to; ++j) {
+        const auto p = static_cast<size_t>(at[s]++);
+        rows.left[p] = static_cast<int64_t>(i);
+        rows.right[p] = other_rows[static_cast<size_t>(j)];
+    }
+}
+
+// The rows of the keys only the using side holds.
+void place_using_only(JoinRows& rows, const Layout& layout,
+                      const std::vector<int64_t>& other_offset,
+                      const std::vector<int64_t>& other_rows) {
+    for (size_t s = 0; s < layout.master_count.size(); ++s) {
+        if (layout.master_count[s] > 0) continue;
+        for (int64_t j = other_offset[s]; j < other_offset[s + 1]; ++j) {
+            const auto p = static_cast<size_t>(layout.start[s] + (j - other_offset[s]));
+            rows.left[p] = -1;
+            rows.right[p] = other_rows[static_cast<size_t>(j)];
+        }
+    }
+}
+
 // The join's rows from the ranks: a counting layout, so every row is written once into its
 // place in key order. Master rows are laid out in chunks on several threads, each chunk
 // starting, within every key, after the rows of the chunks before it.
@@ -166,54 +238,14 @@ JoinRows rows_by_rank(const Ranks& ranks) {
                 static_cast<int64_t>(j);
     }
 
-    // Where each key's rows begin in the result, and where each chunk's rows of it begin.
-    std::vector<int64_t> master_count(count, 0), start(count + 1, 0);
-    for (size_t c = 0; c < chunks; ++c)
-        for (size_t r = 0; r < count; ++r) master_count[r] += next[c][r];
-    for (size_t r = 0; r < count; ++r) {
-        const int64_t m = master_count[r], u = other_offset[r + 1] - other_offset[r];
-        start[r + 1] = start[r] + (m > 0 && u > 0 ? m * u : m + u);
-    }
-    for (size_t r = 0; r < count; ++r) {
-        const int64_t width = std::max<int64_t>(1, other_offset[r + 1] - other_offset[r]);
-        int64_t before = 0;
-        for (size_t c = 0; c < chunks; ++c) {
-            const int64_t rows_here = next[c][r];
-            next[c][r] = start[r] + before * width;
-            before += rows_here;
-        }
-    }
-
-    const auto n = static_cast<size_t>(start[count]);
-    JoinRows rows;
-    rows.left = large_vector<int64_t>(n);
-    rows.right = large_vector<int64_t>(n);
+    const Layout layout = lay_out(next, other_offset, count);
+    JoinRows rows = allocate_rows(layout);
     parallel_chunks(n_master, chunks, [&](size_t c, size_t begin, size_t end) {
-        std::vector<int64_t>& at = next[c];
-        for (size_t i = begin; i < end; ++i) {
-            const auto r = static_cast<size_t>(ranks.master[i]);
-            const int64_t from = other_offset[r], to = other_offset[r + 1];
-            if (from == to) {
-                const auto k = static_cast<size_t>(at[r]++);
-                rows.left[k] = static_cast<int64_t>(i);
-                rows.right[k] = -1;
-                continue;
-            }
-            for (int64_t j = from; j < to; ++j) {
-                const auto k = static_cast<size_t>(at[r]++);
-                rows.left[k] = static_cast<int64_t>(i);
-                rows.right[k] = other_rows[static_cast<size_t>(j)];
-            }
-        }
+        for (size_t i = begin; i < end; ++i)
+            place_master_row(rows, next[c], static_cast<size_t>(ranks.master[i]), i, other_offset,
+                             other_rows);
     });
-    for (size_t r = 0; r < count; ++r) {
-        if (master_count[r] > 0) continue;
-        for (int64_t j = other_offset[r]; j < other_offset[r + 1]; ++j) {
-            const auto k = static_cast<size_t>(start[r] + (j - other_offset[r]));
-            rows.left[k] = -1;
-            rows.right[k] = other_rows[static_cast<size_t>(j)];
-        }
-    }
+    place_using_only(rows, layout, other_offset, other_rows);
     return rows;
 }
 
@@ -292,28 +324,11 @@ std::optional<JoinRows> rows_by_slot(const Column& master, const Column& other, 
         });
     }
 
-    // Where each key's rows begin in the result, and where each chunk's rows of it begin.
-    std::vector<int64_t> master_count(slots, 0), start(slots + 1, 0);
-    for (size_t c = 0; c < chunks; ++c)
-        for (size_t s = 0; s < slots; ++s) master_count[s] += next[c][s];
-    for (size_t s = 0; s < slots; ++s) {
-        const int64_t m = master_count[s], u = other_offset[s + 1] - other_offset[s];
-        start[s + 1] = start[s] + (m > 0 && u > 0 ? m * u : m + u);
-    }
-    for (size_t s = 0; s < slots; ++s) {
-        const int64_t width = std::max<int64_t>(1, other_offset[s + 1] - other_offset[s]);
-        int64_t before = 0;
-        for (size_t c = 0; c < chunks; ++c) {
-            const int64_t rows_here = next[c][s];
-            next[c][s] = start[s] + before * width;
-            before += rows_here;
-        }
-    }
-
+    const Layout layout = lay_out(next, other_offset, slots);
+    const std::vector<int64_t>& master_count = layout.master_count;
+    const std::vector<int64_t>& start = layout.start;
     const auto n = static_cast<size_t>(start[slots]);
-    JoinRows rows;
-    rows.left = large_vector<int64_t>(n);
-    rows.right = large_vector<int64_t>(n);
+    JoinRows rows = allocate_rows(layout);
     if (widest <= 1) {
         parallel_chunks(n_master, chunks, [&](size_t c, size_t begin, size_t end) {
             std::vector<int64_t>& at = next[c];
@@ -332,31 +347,11 @@ std::optional<JoinRows> rows_by_slot(const Column& master, const Column& other, 
         return rows;
     }
     parallel_chunks(n_master, chunks, [&](size_t c, size_t begin, size_t end) {
-        std::vector<int64_t>& at = next[c];
         for_each_key(master, whole, begin, end, [&](size_t i, uint64_t k) {
-            const size_t s = slot_of(k);
-            const int64_t from = other_offset[s], to = other_offset[s + 1];
-            if (from == to) {
-                const auto p = static_cast<size_t>(at[s]++);
-                rows.left[p] = static_cast<int64_t>(i);
-                rows.right[p] = -1;
-                return;
-            }
-            for (int64_t j = from; j < to; ++j) {
-                const auto p = static_cast<size_t>(at[s]++);
-                rows.left[p] = static_cast<int64_t>(i);
-                rows.right[p] = other_rows[static_cast<size_t>(j)];
-            }
+            place_master_row(rows, next[c], slot_of(k), i, other_offset, other_rows);
         });
     });
-    for (size_t s = 0; s < slots; ++s) {
-        if (master_count[s] > 0) continue;
-        for (int64_t j = other_offset[s]; j < other_offset[s + 1]; ++j) {
-            const auto p = static_cast<size_t>(start[s] + (j - other_offset[s]));
-            rows.left[p] = -1;
-            rows.right[p] = other_rows[static_cast<size_t>(j)];
-        }
-    }
+    place_using_only(rows, layout, other_offset, other_rows);
     return rows;
 }
 
