@@ -9,6 +9,7 @@
 #include "charts/data_helpers.h"
 #include "io/json/json_text.h"
 #include "lang/command.h"
+#include "payload_reading.h"
 
 namespace quobel::charts {
 namespace {
@@ -22,12 +23,8 @@ Command command_of(const std::string& line) {
     return *parse_command(line);
 }
 
-std::string json(const io::json::Value& value) {
-    return io::json::dumps(value);
-}
-std::string json_of(const ChartPayload& payload, std::string_view key) {
-    return json(get(payload, key));
-}
+using testing::json;
+using testing::json_of;
 
 const io::json::Value& member_head(const ChartPayload& payload) {
     return get(get(payload, "table").object(), "head");

@@ -10,6 +10,7 @@
 #include "estimation/coef_table.h"
 #include "io/json/json_text.h"
 #include "lang/command.h"
+#include "payload_reading.h"
 
 namespace quobel::charts {
 namespace {
@@ -22,23 +23,11 @@ Command command_of(const std::string& line) {
     return *parse_command(line);
 }
 
-std::string json(const io::json::Value& value) {
-    return io::json::dumps(value);
-}
-std::string json_of(const ChartPayload& payload, std::string_view key) {
-    return json(get(payload, key));
-}
-std::string keys_of(const ChartPayload& payload) {
-    std::string keys;
-    for (const auto& member : payload) keys += (keys.empty() ? "" : " ") + member.key;
-    return keys;
-}
-const io::json::Array& table_rows(const ChartPayload& payload) {
-    return get(get(payload, "table").object(), "rows").array();
-}
-std::string table_head(const ChartPayload& payload) {
-    return json(get(get(payload, "table").object(), "head"));
-}
+using testing::json;
+using testing::json_of;
+using testing::keys_of;
+using testing::table_head;
+using testing::table_rows;
 
 std::string error_of(const std::function<void()>& run) {
     try {

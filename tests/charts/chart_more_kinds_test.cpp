@@ -10,6 +10,7 @@
 #include "frame/gather.h"
 #include "io/json/json_text.h"
 #include "lang/command.h"
+#include "payload_reading.h"
 
 namespace quobel::charts {
 namespace {
@@ -18,23 +19,11 @@ using testing::doubles;
 using testing::NA;
 using testing::texts;
 
-std::string json(const io::json::Value& value) {
-    return io::json::dumps(value);
-}
-std::string json_of(const ChartPayload& payload, std::string_view key) {
-    return json(get(payload, key));
-}
-std::string keys_of(const ChartPayload& payload) {
-    std::string keys;
-    for (const auto& member : payload) keys += (keys.empty() ? "" : " ") + member.key;
-    return keys;
-}
-const io::json::Array& table_rows(const ChartPayload& payload) {
-    return get(get(payload, "table").object(), "rows").array();
-}
-std::string table_head(const ChartPayload& payload) {
-    return json(get(get(payload, "table").object(), "head"));
-}
+using testing::json;
+using testing::json_of;
+using testing::keys_of;
+using testing::table_head;
+using testing::table_rows;
 
 // The rows of the frame at these positions.
 Frame rows_of(const Frame& frame, std::vector<int64_t> rows) {

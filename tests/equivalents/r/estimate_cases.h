@@ -196,16 +196,10 @@ cat("@@version ", R.version$major, ".", R.version$minor, "\n", sep = "")
 )R";
     for (size_t i = 0; i < cases.size(); ++i) {
         const RCase& c = cases[i];
-        std::vector<std::string> wrapped;
-        for (const std::string& statement : c.body) {
-            std::string lines;
-            for (const std::string& line : equivalents::wrap(statement))
-                lines += (lines.empty() ? "" : "\n") + line;
-            wrapped.push_back(lines);
-        }
         script += ".run(" + std::to_string(i) + ", " + equivalents::quoted(c.fixture) + ", " +
-                  r_vector(c.preamble) + ", " + r_vector(c.body) + ", " + r_vector(wrapped) + ", " +
-                  equivalents::quoted(readers[i]) + ")\n";
+                  r_vector(c.preamble) + ", " + r_vector(c.body) + ", " +
+                  r_vector(wrapped_statements(c.body)) + ", " + equivalents::quoted(readers[i]) +
+                  ")\n";
     }
     return script;
 }

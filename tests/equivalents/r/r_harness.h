@@ -104,6 +104,19 @@ inline std::string want_word(Want want) {
     return "\"parse\"";
 }
 
+// Each statement as the R block lays it out, its wrapped lines joined by line breaks: the
+// harness checks that R reads the laid-out form as the statement itself.
+inline std::vector<std::string> wrapped_statements(const std::vector<std::string>& body) {
+    std::vector<std::string> wrapped;
+    for (const std::string& statement : body) {
+        std::string lines;
+        for (const std::string& line : equivalents::wrap(statement))
+            lines += (lines.empty() ? "" : "\n") + line;
+        wrapped.push_back(lines);
+    }
+    return wrapped;
+}
+
 // The script of a batch. Statements reach R as string literals, so nothing in them is read
 // as part of the script itself.
 inline std::string batch_script(const std::vector<RCase>& cases) {
@@ -172,16 +185,10 @@ cat("@@version ", R.version$major, ".", R.version$minor, "\n", sep = "")
 )R";
     for (size_t i = 0; i < cases.size(); ++i) {
         const RCase& c = cases[i];
-        std::vector<std::string> wrapped;
-        for (const std::string& statement : c.body) {
-            std::string lines;
-            for (const std::string& line : equivalents::wrap(statement))
-                lines += (lines.empty() ? "" : "\n") + line;
-            wrapped.push_back(lines);
-        }
         script += ".run(" + std::to_string(i) + ", " + equivalents::quoted(c.fixture) + ", " +
-                  r_vector(c.preamble) + ", " + r_vector(c.body) + ", " + r_vector(wrapped) + ", " +
-                  want_word(c.want) + ", " + equivalents::quoted(c.numbers) + ")\n";
+                  r_vector(c.preamble) + ", " + r_vector(c.body) + ", " +
+                  r_vector(wrapped_statements(c.body)) + ", " + want_word(c.want) + ", " +
+                  equivalents::quoted(c.numbers) + ")\n";
     }
     return script;
 }
