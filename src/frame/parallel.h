@@ -15,7 +15,7 @@ inline size_t chunk_count(size_t n) {
     constexpr size_t kMinRows = size_t{1} << 20;
     if (n < kMinRows) return 1;
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min({cores, size_t{8}, n / (kMinRows / 4)});
+    return std::min({cores, size_t{16}, n / (kMinRows / 4)});
 }
 
 // Runs job(chunk, begin, end) for chunks of [0, n) that together cover it, chunk numbers

@@ -11,30 +11,37 @@
 
 namespace quobel::radix {
 
-inline constexpr int kDigitBits = 8;
-inline constexpr size_t kBuckets = size_t{1} << kDigitBits;
+inline constexpr int kMaxDigitBits = 11;
+inline constexpr size_t kMaxBuckets = size_t{1} << kMaxDigitBits;
 
 // Stable least-significant-digit radix sort of perm by keys (keys[i] belongs to perm[i]).
 // The keys end up sorted too when keep_keys is true; otherwise they are left undefined.
-// Digits of 8 bits keep the 2 x 256 write streams of a pass within the first-level cache.
+// The bits are split into as few passes as digits of at most 11 bits allow, in digits of
+// equal width (31 bits: three passes of 11; 17 bits: two of 9), which keeps each pass's write
+// streams few enough for the caches while saving whole passes over the rows.
 // Large inputs run each pass on several threads: every chunk of rows counts its digits, and
 // writes its rows after the rows of earlier chunks with the same digit, which keeps the sort
 // stable.
 template <class K, class I>
 void sort(std::vector<K>& keys, std::vector<I>& perm, int bits, bool keep_keys = false) {
-    using Counts = std::array<size_t, kBuckets>;
+    using Counts = std::array<size_t, kMaxBuckets>;
     const size_t n = keys.size();
-    const int passes = (bits + kDigitBits - 1) / kDigitBits;
+    if (bits <= 0 || n == 0) return;
+    const int passes = (bits + kMaxDigitBits - 1) / kMaxDigitBits;
+    const int digit_bits = (bits + passes - 1) / passes;
+    const size_t buckets = size_t{1} << digit_bits;
     const size_t chunks = chunk_count(n);
     std::vector<K> keys_out = large_vector<K>(n);
     std::vector<I> perm_out = large_vector<I>(n);
     std::vector<Counts> counts(chunks);
     for (int p = 0; p < passes; ++p) {
-        const int shift = p * kDigitBits;
-        auto digit = [shift](K k) { return static_cast<size_t>((k >> shift) & (kBuckets - 1)); };
+        const int shift = p * digit_bits;
+        auto digit = [shift, buckets](K k) {
+            return static_cast<size_t>((k >> shift) & (buckets - 1));
+        };
         parallel_chunks(n, chunks, [&](size_t c, size_t begin, size_t end) {
             Counts& count = counts[c];
-            count.fill(0);
+            std::fill(count.begin(), count.begin() + buckets, size_t{0});
             for (size_t i = begin; i < end; ++i) ++count[digit(keys[i])];
         });
         size_t in_first = 0;
@@ -42,7 +49,7 @@ void sort(std::vector<K>& keys, std::vector<I>& perm, int bits, bool keep_keys =
         if (in_first == n) continue;  // one digit throughout: nothing moves
         // counts[c][b] becomes where chunk c writes its first row of digit b.
         size_t sum = 0;
-        for (size_t b = 0; b < kBuckets; ++b)
+        for (size_t b = 0; b < buckets; ++b)
             for (size_t c = 0; c < chunks; ++c) {
                 const size_t here = counts[c][b];
                 counts[c][b] = sum;

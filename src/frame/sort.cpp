@@ -23,6 +23,17 @@ namespace {
 
 constexpr uint64_t kMissingKey = std::numeric_limits<uint64_t>::max();
 
+// The positions 0 .. n - 1.
+template <class I>
+std::vector<I> identity(size_t n) {
+    std::vector<I> out = large_vector<I>(n);
+    parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
+        std::iota(out.begin() + static_cast<ptrdiff_t>(begin),
+                  out.begin() + static_cast<ptrdiff_t>(end), static_cast<I>(begin));
+    });
+    return out;
+}
+
 // Sorts perm stably by one key column, whose key for row r is row_keys.keys[r]. When perm is
 // the identity, row_keys is used up in place.
 template <class I>
@@ -162,14 +173,19 @@ std::optional<CompactCodes> compact_codes(const OrderKeys& row_keys, bool ascend
         });
         return out;
     }
-    // A wide range: the distinct values, if they are few, ranked.
+    // A wide range: the distinct values, if they are few, ranked. Each chunk numbers its own
+    // values in a table of its own, and then maps its numbers to ranks.
+    constexpr uint32_t kMissingCode = std::numeric_limits<uint32_t>::max();
     std::vector<std::vector<uint64_t>> found(chunks);
     std::vector<uint8_t> too_many(chunks, 0);
     parallel_chunks(n, chunks, [&](size_t c, size_t begin, size_t end) {
         keys::KeyTable table(1024);
         for (size_t i = begin; i < end; ++i) {
-            if (is_missing(keys[i])) continue;
-            table.id_of(keys[i]);
+            if (is_missing(keys[i])) {
+                out.codes[i] = kMissingCode;
+                continue;
+            }
+            out.codes[i] = static_cast<uint32_t>(table.id_of(keys[i]));
             if (table.keys().size() > kMaxDistinct) {
                 too_many[c] = 1;
                 return;
@@ -186,21 +202,21 @@ std::optional<CompactCodes> compact_codes(const OrderKeys& row_keys, bool ascend
     for (uint64_t k : distinct) rank_of.id_of(k);  // ids in ascending order: ranks
     const uint64_t values = distinct.size();
     out.count = values + (any_missing ? 1 : 0);
-    if (with_keys) {
-        out.key_of = distinct;
-        if (!ascending) std::reverse(out.key_of.begin(), out.key_of.end());
-    }
-    parallel_chunks(n, chunks, [&](size_t, size_t begin, size_t end) {
+    parallel_chunks(n, chunks, [&](size_t c, size_t begin, size_t end) {
+        std::vector<uint32_t> code_of(found[c].size());
+        for (size_t id = 0; id < code_of.size(); ++id) {
+            const auto rank = static_cast<uint64_t>(rank_of.find(found[c][id]));
+            code_of[id] = static_cast<uint32_t>(ascending ? rank : values - 1 - rank);
+        }
         for (size_t i = begin; i < end; ++i) {
-            const uint64_t k = keys[i];
-            if (is_missing(k)) {
-                out.codes[i] = static_cast<uint32_t>(values);
-                continue;
-            }
-            const auto rank = static_cast<uint64_t>(rank_of.find(k));
-            out.codes[i] = static_cast<uint32_t>(ascending ? rank : values - 1 - rank);
+            const uint32_t id = out.codes[i];
+            out.codes[i] = id == kMissingCode ? static_cast<uint32_t>(values) : code_of[id];
         }
     });
+    if (with_keys) {
+        out.key_of = std::move(distinct);
+        if (!ascending) std::reverse(out.key_of.begin(), out.key_of.end());
+    }
     return out;
 }
 
@@ -296,6 +312,31 @@ std::optional<Column> rebuilt_key(const Column& column, const CompactCodes& code
 
 // ----- several keys at once
 
+// Each row's codes side by side in one key of type K: column c's code from bit shifts[c] up.
+// The code arrays are given up as they are read.
+template <class K>
+std::vector<K> side_by_side(std::vector<CompactCodes>& columns, const std::vector<int>& shifts,
+                            size_t n) {
+    std::vector<const uint32_t*> codes;
+    std::vector<int> at;
+    for (size_t c = 0; c < columns.size(); ++c)
+        if (columns[c].count > 1) {  // a single code, 0, takes no bits
+            codes.push_back(columns[c].codes.data());
+            at.push_back(shifts[c]);
+        }
+    std::vector<K> out = large_vector<K>(n);
+    parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            K key = 0;
+            for (size_t c = 0; c < codes.size(); ++c)
+                key |= static_cast<K>(K{codes[c][i]} << at[c]);
+            out[i] = key;
+        }
+    });
+    for (CompactCodes& column : columns) column.codes = {};
+    return out;
+}
+
 template <class I>
 struct CompositeOrder {
     std::vector<I> perm;
@@ -319,41 +360,27 @@ std::optional<CompositeOrder<I>> composite_order(const std::vector<ColumnSortKey
         if (total_bits > 64) return std::nullopt;
         columns.push_back(std::move(*codes));
     }
-    std::vector<uint64_t> composite = large_vector<uint64_t>(n);
     std::vector<int> shifts;
     int shift = total_bits;
-    for (CompactCodes& column : columns) {
+    for (const CompactCodes& column : columns) {
         shift -= std::bit_width(column.count - 1);
         shifts.push_back(shift);
-        parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i)
-                composite[i] |= static_cast<uint64_t>(column.codes[i]) << shift;
-        });
-        column.codes = {};
     }
     CompositeOrder<I> out;
     out.sorted_keys.resize(keys.size());
-    out.perm = large_vector<I>(n);
-    std::iota(out.perm.begin(), out.perm.end(), I{0});
-    auto rebuild = [&](const auto& sorted) {
+    out.perm = identity<I>(n);
+    auto order_by = [&](auto key_type) {
+        using K = decltype(key_type);
+        std::vector<K> composite = side_by_side<K>(columns, shifts, n);
+        radix::sort(composite, out.perm, total_bits, rebuild_keys);
         if (!rebuild_keys) return;
         for (size_t k = 0; k < keys.size(); ++k)
-            out.sorted_keys[k] = rebuilt_key(*keys[k].column, columns[k], sorted, shifts[k]);
+            out.sorted_keys[k] = rebuilt_key(*keys[k].column, columns[k], composite, shifts[k]);
     };
-    if (total_bits == 0) {
-        rebuild(composite);
-    } else if (total_bits <= 32) {
-        std::vector<uint32_t> narrow = large_vector<uint32_t>(n);
-        parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) narrow[i] = static_cast<uint32_t>(composite[i]);
-        });
-        composite = {};
-        radix::sort(narrow, out.perm, total_bits, rebuild_keys);
-        rebuild(narrow);
-    } else {
-        radix::sort(composite, out.perm, total_bits, rebuild_keys);
-        rebuild(composite);
-    }
+    if (total_bits <= 32)
+        order_by(uint32_t{});
+    else
+        order_by(uint64_t{});
     return out;
 }
 
@@ -369,8 +396,7 @@ SortedColumns sorted_positions(const std::vector<ColumnSortKey>& keys, size_t n,
         result.keys = std::move(composite->sorted_keys);
     } else {
         result.keys.resize(keys.size());
-        perm = large_vector<I>(n);
-        std::iota(perm.begin(), perm.end(), I{0});
+        perm = identity<I>(n);
         // Least significant key first: each stable pass keeps the order of the later keys.
         bool identity = true;
         for (size_t k = keys.size(); k-- > 0;) {

@@ -195,19 +195,23 @@ TEST(SortOrder, ManyRowsOnSeveralThreadsStayStable) {
         });
         EXPECT_EQ(sort_order({{&column, ascending}}), expected);
     }
-    // Two keys sorted at once by their codes, on several threads.
+    // Two keys sorted at once by their codes, on several threads (each thread numbers the
+    // decimals it meets on its own before they are ranked).
     std::vector<int64_t> group(n);
     for (auto& g : group) g = static_cast<int64_t>(rng() % 1000);
     const Column groups = ints(group);
-    std::vector<int64_t> expected(n);
-    std::iota(expected.begin(), expected.end(), 0);
-    std::stable_sort(expected.begin(), expected.end(), [&](int64_t a, int64_t b) {
-        if (group[a] != group[b]) return group[a] > group[b];
-        const double x = v[a], y = v[b];
-        if (std::isnan(x) || std::isnan(y)) return !std::isnan(x) && std::isnan(y);
-        return x < y;
-    });
-    EXPECT_EQ(sort_order({{&groups, false}, {&column, true}}), expected);
+    for (bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending ? "ascending" : "descending");
+        std::vector<int64_t> expected(n);
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(), [&](int64_t a, int64_t b) {
+            if (group[a] != group[b]) return group[a] > group[b];
+            const double x = v[a], y = v[b];
+            if (std::isnan(x) || std::isnan(y)) return !std::isnan(x) && std::isnan(y);
+            return ascending ? x < y : x > y;
+        });
+        EXPECT_EQ(sort_order({{&groups, false}, {&column, ascending}}), expected);
+    }
 }
 
 // The same kind and the same bytes, row by row (NaN payloads and the sign of zero included).
