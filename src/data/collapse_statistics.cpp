@@ -60,9 +60,14 @@ decltype(auto) with_group_of(const StatisticGroups& groups, Job job) {
 }
 
 // Row chunks for the statistics that add up: several when there are many rows for each
-// group, so that every chunk's own totals stay small beside its rows.
+// group, so that every chunk's own totals stay small beside its rows. Where the chunks part
+// decides the last bits of a sum, so their number is the same on every machine (threads
+// beyond the cores simply wait their turn).
 size_t chunks_for(const StatisticGroups& groups) {
-    const size_t chunks = chunk_count(groups.rows);
+    constexpr size_t kMinRows = size_t{1} << 20;
+    constexpr size_t kSumChunks = 8;
+    const size_t chunks =
+        groups.rows < kMinRows ? 1 : std::min(kSumChunks, groups.rows / (kMinRows / 4));
     return groups.count * chunks * 4 <= groups.rows ? chunks : 1;
 }
 

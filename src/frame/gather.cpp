@@ -18,7 +18,7 @@ namespace {
 
 // Checks every position and tells whether any is -1.
 bool any_absent_row(std::span<const int64_t> rows, size_t size) {
-    const size_t chunks = chunk_count(rows.size());
+    const size_t chunks = chunk_count(rows.size(), kJumpingChunks);
     std::vector<int64_t> los(chunks, 0), his(chunks, -1);
     parallel_chunks(rows.size(), chunks, [&](size_t c, size_t begin, size_t end) {
         int64_t lo = 0, hi = -1;
@@ -43,19 +43,21 @@ std::vector<T> gather(const std::vector<T>& values, std::span<const int64_t> row
     std::vector<T> out = large_vector<T>(rows.size());
     const T* src = values.data();
     T* dst = out.data();
-    parallel_chunks(rows.size(), chunk_count(rows.size()), [&](size_t, size_t begin, size_t end) {
-        if (any_absent) {
-            for (size_t i = begin; i < end; ++i) dst[i] = rows[i] < 0 ? fill : src[rows[i]];
-        } else {
-            constexpr size_t kAhead = 32;
-            size_t i = begin;
-            for (; i + kAhead < end; ++i) {
-                __builtin_prefetch(src + rows[i + kAhead]);
-                dst[i] = src[rows[i]];
-            }
-            for (; i < end; ++i) dst[i] = src[rows[i]];
-        }
-    });
+    parallel_chunks(rows.size(), chunk_count(rows.size(), kJumpingChunks),
+                    [&](size_t, size_t begin, size_t end) {
+                        if (any_absent) {
+                            for (size_t i = begin; i < end; ++i)
+                                dst[i] = rows[i] < 0 ? fill : src[rows[i]];
+                        } else {
+                            constexpr size_t kAhead = 32;
+                            size_t i = begin;
+                            for (; i + kAhead < end; ++i) {
+                                __builtin_prefetch(src + rows[i + kAhead]);
+                                dst[i] = src[rows[i]];
+                            }
+                            for (; i < end; ++i) dst[i] = src[rows[i]];
+                        }
+                    });
     return out;
 }
 
@@ -63,10 +65,11 @@ std::vector<T> gather(const std::vector<T>& values, std::span<const int64_t> row
 template <class T>
 std::vector<double> gather_as_doubles(const std::vector<T>& values, std::span<const int64_t> rows) {
     std::vector<double> out = large_vector<double>(rows.size());
-    parallel_chunks(rows.size(), chunk_count(rows.size()), [&](size_t, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            out[i] = rows[i] < 0 ? kNaN : static_cast<double>(values[rows[i]]);
-    });
+    parallel_chunks(rows.size(), chunk_count(rows.size(), kJumpingChunks),
+                    [&](size_t, size_t begin, size_t end) {
+                        for (size_t i = begin; i < end; ++i)
+                            out[i] = rows[i] < 0 ? kNaN : static_cast<double>(values[rows[i]]);
+                    });
     return out;
 }
 

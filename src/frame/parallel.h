@@ -10,12 +10,16 @@
 
 namespace quobel {
 
-// The number of chunks parallel_chunks uses for n rows (1 below a million rows).
-inline size_t chunk_count(size_t n) {
+// The number of chunks parallel_chunks uses for n rows (1 below a million rows), at most
+// `most`: eight suit a pass that streams through memory, where more threads mostly cost their
+// start; the passes that jump about memory (the passes of a sort, gathers) gain from up to
+// kJumpingChunks.
+inline constexpr size_t kJumpingChunks = 16;
+inline size_t chunk_count(size_t n, size_t most = 8) {
     constexpr size_t kMinRows = size_t{1} << 20;
     if (n < kMinRows) return 1;
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min({cores, size_t{16}, n / (kMinRows / 4)});
+    return std::min({cores, most, n / (kMinRows / 4)});
 }
 
 // Runs job(chunk, begin, end) for chunks of [0, n) that together cover it, chunk numbers

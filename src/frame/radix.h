@@ -31,7 +31,7 @@ void sort(Keys& keys, Perm& perm, int bits, bool keep_keys = false) {
     const int passes = (bits + kMaxDigitBits - 1) / kMaxDigitBits;
     const int digit_bits = (bits + passes - 1) / passes;
     const size_t buckets = size_t{1} << digit_bits;
-    const size_t chunks = chunk_count(n);
+    const size_t chunks = chunk_count(n, kJumpingChunks);
     Keys keys_out = large_sized<Keys>(n);
     Perm perm_out = large_sized<Perm>(n);
     std::vector<Counts> counts(chunks);

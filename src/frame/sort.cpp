@@ -27,7 +27,7 @@ constexpr uint64_t kMissingKey = std::numeric_limits<uint64_t>::max();
 template <class I>
 Buffer<I> identity(size_t n) {
     Buffer<I> out = large_buffer<I>(n);
-    parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
+    parallel_chunks(n, chunk_count(n, kJumpingChunks), [&](size_t, size_t begin, size_t end) {
         std::iota(out.begin() + static_cast<ptrdiff_t>(begin),
                   out.begin() + static_cast<ptrdiff_t>(end), static_cast<I>(begin));
     });
@@ -39,7 +39,7 @@ Buffer<I> identity(size_t n) {
 template <class I>
 void sort_by(Buffer<I>& perm, OrderKeys& row_keys, bool ascending, bool identity) {
     const size_t n = perm.size();
-    const size_t chunks = chunk_count(n);
+    const size_t chunks = chunk_count(n, kJumpingChunks);
     Buffer<uint64_t> keys;
     if (identity) {
         keys.swap(row_keys.keys);
@@ -127,7 +127,7 @@ std::optional<CompactCodes> compact_codes(const OrderKeys& row_keys, bool ascend
     const Buffer<uint64_t>& keys = row_keys.keys;
     const bool may_miss = row_keys.may_miss;
     const size_t n = keys.size();
-    const size_t chunks = chunk_count(n);
+    const size_t chunks = chunk_count(n, kJumpingChunks);
     std::vector<uint64_t> los(chunks, kMissingKey), his(chunks, 0);
     std::vector<uint8_t> missing(chunks, 0);
     parallel_chunks(n, chunks, [&](size_t c, size_t begin, size_t end) {
@@ -228,7 +228,7 @@ std::optional<CompactCodes> compact_codes(const OrderKeys& row_keys, bool ascend
 template <class V>
 bool one_value_per_key(const std::vector<V>& values) {
     const size_t n = values.size();
-    const size_t chunks = chunk_count(n);
+    const size_t chunks = chunk_count(n, kJumpingChunks);
     std::vector<uint8_t> plain(chunks, 1);
     parallel_chunks(n, chunks, [&](size_t c, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
@@ -267,7 +267,7 @@ std::vector<V> spread_codes(const std::vector<V>& value_of_code, const Buffer<K>
         return out;
     }
     const K mask = static_cast<K>(~uint64_t{0} >> (64 - width));
-    parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
+    parallel_chunks(n, chunk_count(n, kJumpingChunks), [&](size_t, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i)
             out[i] = value_of_code[static_cast<size_t>((sorted[i] >> shift) & mask)];
     });
@@ -326,7 +326,7 @@ Buffer<K> side_by_side(std::vector<CompactCodes>& columns, const std::vector<int
             at.push_back(shifts[c]);
         }
     Buffer<K> out = large_buffer<K>(n);
-    parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
+    parallel_chunks(n, chunk_count(n, kJumpingChunks), [&](size_t, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             K key = 0;
             for (size_t c = 0; c < codes.size(); ++c)
@@ -407,7 +407,7 @@ SortedColumns sorted_positions(const std::vector<ColumnSortKey>& keys, size_t n,
         }
     }
     result.order = large_vector<int64_t>(n);
-    parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
+    parallel_chunks(n, chunk_count(n, kJumpingChunks), [&](size_t, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) result.order[i] = static_cast<int64_t>(perm[i]);
     });
     return result;
