@@ -34,34 +34,39 @@ bool plain_texts(const Column& column) {
     return column.kind() == Kind::Object && column.objects().all_text();
 }
 
-// The frame's rows in sorted order. The frame is used up: its plain text columns give up
-// their texts instead of copying them, once every other column is gathered and every
-// buffer is allocated, so a failure before that leaves the frame whole.
+// The frame's rows in sorted order. Columns are read without taking them from a snapshot
+// that shares them. The frame is used up: its plain text columns that it holds alone give up
+// their texts instead of copying them, once every other column is gathered and every buffer is
+// allocated, so a failure before that leaves the frame whole.
 // Key columns the sort rebuilt in sorted order are used as they come.
 Frame sorted_frame(Frame& frame, const std::vector<SortKey>& keys) {
-    SortedColumns sorted = sort_order_and_keys(frame, keys);
+    const Frame& source = frame;
+    SortedColumns sorted = sort_order_and_keys(source, keys);
     const std::vector<int64_t>& order = sorted.order;
-    std::vector<Column> columns(frame.ncols());
-    std::vector<std::vector<std::string>> texts(frame.ncols());
-    for (size_t c = 0; c < frame.ncols(); ++c) {
+    std::vector<Column> columns(source.ncols());
+    std::vector<std::vector<std::string>> texts(source.ncols());
+    std::vector<uint8_t> moved(source.ncols(), 0);
+    for (size_t c = 0; c < source.ncols(); ++c) {
         std::optional<Column>* rebuilt = nullptr;
         for (size_t k = 0; k < keys.size() && !rebuilt; ++k)
-            if (keys[k].name == frame.name(c) && sorted.keys[k]) rebuilt = &sorted.keys[k];
-        if (rebuilt)
+            if (keys[k].name == source.name(c) && sorted.keys[k]) rebuilt = &sorted.keys[k];
+        if (rebuilt) {
             columns[c] = std::move(**rebuilt);
-        else if (plain_texts(frame.column(c)))
+        } else if (plain_texts(source.column(c)) && !source.shares(c)) {
             texts[c].resize(order.size());
-        else
-            columns[c] = take(frame.column(c), order);
+            moved[c] = 1;
+        } else {
+            columns[c] = take(source.column(c), order);
+        }
     }
     Frame out(order.size());
-    out.attrs = frame.attrs;
-    for (size_t c = 0; c < frame.ncols(); ++c) {
-        if (plain_texts(frame.column(c))) {
+    out.attrs = source.attrs;
+    for (size_t c = 0; c < source.ncols(); ++c) {
+        if (moved[c]) {
             gather_texts(frame.column(c).objects().texts(), order, texts[c]);
             columns[c] = Column(std::move(texts[c]));
         }
-        out.set(frame.name(c), std::move(columns[c]));
+        out.set(source.name(c), std::move(columns[c]));
     }
     return out;
 }

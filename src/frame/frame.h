@@ -37,6 +37,8 @@ class Frame {
     const Column& column(size_t index) const { return *columns_.at(index); }
     Column& column(size_t index) { return own(columns_.at(index)); }
     const std::string& name(size_t index) const { return names_.at(index); }
+    // True when another frame shares the column (writing it through column() copies it first).
+    bool shares(size_t index) const { return columns_.at(index).use_count() > 1; }
 
     // Adds a column at the end (or at position), or replaces the one of that name in place.
     // The first column of an empty frame sets the row count; later ones must match it.
