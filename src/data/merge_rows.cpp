@@ -176,8 +176,8 @@ Layout lay_out(std::vector<std::vector<int64_t>>& next, const std::vector<int64_
 JoinRows allocate_rows(const Layout& layout) {
     const auto n = static_cast<size_t>(layout.start.back());
     JoinRows rows;
-    rows.left = large_vector<int64_t>(n);
-    rows.right = large_vector<int64_t>(n);
+    rows.left = large_buffer<int64_t>(n);
+    rows.right = large_buffer<int64_t>(n);
     return rows;
 }
 

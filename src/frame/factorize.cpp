@@ -22,7 +22,7 @@ namespace {
 using namespace keys;
 
 template <class V>
-bool float_keys(const std::vector<V>& values, std::vector<uint64_t>& keys) {
+bool float_keys(const std::vector<V>& values, Buffer<uint64_t>& keys) {
     const size_t n = values.size();
     const size_t chunks = chunk_count(n);
     std::vector<uint8_t> whole(chunks, 1);
@@ -393,7 +393,7 @@ Codes combine(std::vector<Codes> parts, GroupOrder order) {
 OrderKeys order_keys(const Column& column) {
     OrderKeys out;
     const size_t n = column.size();
-    out.keys = large_vector<uint64_t>(n);
+    out.keys = large_buffer<uint64_t>(n);
     auto& keys = out.keys;
     column.visit([&](const auto& d) {
         using T = std::decay_t<decltype(d)>;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/column.h"
+#include "frame/large_vector.h"
 
 namespace quobel {
 
@@ -35,7 +36,7 @@ Codes factorize(const std::vector<const Column*>& columns, GroupOrder order);
 // by their category order; in object columns numbers come before texts. When may_miss is true,
 // UINT64_MAX is the key of every missing value and of nothing else.
 struct OrderKeys {
-    std::vector<uint64_t> keys;
+    Buffer<uint64_t> keys;
     bool may_miss = false;
     // The keys of a float column are those of whole numbers (keys::int_key of the value)
     // rather than keys::double_key.

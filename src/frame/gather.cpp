@@ -47,7 +47,13 @@ std::vector<T> gather(const std::vector<T>& values, std::span<const int64_t> row
         if (any_absent) {
             for (size_t i = begin; i < end; ++i) dst[i] = rows[i] < 0 ? fill : src[rows[i]];
         } else {
-            for (size_t i = begin; i < end; ++i) dst[i] = src[rows[i]];
+            constexpr size_t kAhead = 32;
+            size_t i = begin;
+            for (; i + kAhead < end; ++i) {
+                __builtin_prefetch(src + rows[i + kAhead]);
+                dst[i] = src[rows[i]];
+            }
+            for (; i < end; ++i) dst[i] = src[rows[i]];
         }
     });
     return out;

@@ -69,7 +69,7 @@ Buckets bucket(const std::vector<int64_t>& codes, size_t count) {
 // order, or alone when it has none. Rows of the other side that no driving row matched are
 // returned in unmatched_other.
 struct Walk {
-    std::vector<int64_t> driving, other;  // other is -1 for a driving row without partner
+    Buffer<int64_t> driving, other;  // other is -1 for a driving row without partner
     std::vector<int64_t> unmatched_other;
 };
 
@@ -158,8 +158,8 @@ Walk walk_buckets(size_t n_drive, DriveKey drive_key, Find find, const Buckets& 
     const size_t count = partners.offsets.size() - 1;
     std::vector<uint8_t> matched(count, 0);
     Walk w;
-    w.driving = large_reserved<int64_t>(n_drive);
-    w.other = large_reserved<int64_t>(n_drive);
+    w.driving = large_reserved<int64_t, Buffer<int64_t>>(n_drive);
+    w.other = large_reserved<int64_t, Buffer<int64_t>>(n_drive);
     for (size_t i = 0; i < n_drive; ++i) {
         const int64_t b = find(drive_key(i));
         const int64_t from = b < 0 ? 0 : partners.offsets[b];
@@ -231,8 +231,8 @@ Walk probe_walk(size_t n_drive, DriveKey drive_key, size_t n_other, OtherKey oth
             partner[slot_of(other_key(j))] = static_cast<int64_t>(j);
         std::vector<uint8_t> matched(slots, 0);
         Walk w;
-        w.driving = large_reserved<int64_t>(n_drive);
-        w.other = large_reserved<int64_t>(n_drive);
+        w.driving = large_reserved<int64_t, Buffer<int64_t>>(n_drive);
+        w.other = large_reserved<int64_t, Buffer<int64_t>>(n_drive);
         for (size_t i = 0; i < n_drive; ++i) {
             const int64_t s = find(drive_key(i));
             const int64_t p = s < 0 ? -1 : partner[static_cast<size_t>(s)];
@@ -360,8 +360,8 @@ JoinRows join_rows(const std::vector<const Column*>& left_keys,
                                     : codes.right[static_cast<size_t>(rows.right[i])];
     const Buckets by_key = bucket(code, codes.count);
     JoinRows sorted;
-    sorted.left = large_vector<int64_t>(n);
-    sorted.right = large_vector<int64_t>(n);
+    sorted.left = large_buffer<int64_t>(n);
+    sorted.right = large_buffer<int64_t>(n);
     for (size_t i = 0; i < n; ++i) {
         const auto from = static_cast<size_t>(by_key.rows[i]);
         sorted.left[i] = rows.left[from];

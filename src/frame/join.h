@@ -8,6 +8,7 @@
 
 #include "frame/column.h"
 #include "frame/frame.h"
+#include "frame/large_vector.h"
 
 namespace quobel {
 
@@ -42,7 +43,7 @@ enum class JoinOrder {
 
 // The rows of a join's result as positions into each side; -1 where a side has no row.
 struct JoinRows {
-    std::vector<int64_t> left, right;
+    Buffer<int64_t> left, right;
 };
 
 JoinRows join_rows(const Frame& left, const Frame& right, const std::vector<std::string>& left_on,

@@ -22,8 +22,9 @@ inline constexpr size_t kMaxBuckets = size_t{1} << kMaxDigitBits;
 // Large inputs run each pass on several threads: every chunk of rows counts its digits, and
 // writes its rows after the rows of earlier chunks with the same digit, which keeps the sort
 // stable.
-template <class K, class I>
-void sort(std::vector<K>& keys, std::vector<I>& perm, int bits, bool keep_keys = false) {
+template <class Keys, class Perm>
+void sort(Keys& keys, Perm& perm, int bits, bool keep_keys = false) {
+    using K = typename Keys::value_type;
     using Counts = std::array<size_t, kMaxBuckets>;
     const size_t n = keys.size();
     if (bits <= 0 || n == 0) return;
@@ -31,8 +32,8 @@ void sort(std::vector<K>& keys, std::vector<I>& perm, int bits, bool keep_keys =
     const int digit_bits = (bits + passes - 1) / passes;
     const size_t buckets = size_t{1} << digit_bits;
     const size_t chunks = chunk_count(n);
-    std::vector<K> keys_out = large_vector<K>(n);
-    std::vector<I> perm_out = large_vector<I>(n);
+    Keys keys_out = large_sized<Keys>(n);
+    Perm perm_out = large_sized<Perm>(n);
     std::vector<Counts> counts(chunks);
     for (int p = 0; p < passes; ++p) {
         const int shift = p * digit_bits;

@@ -25,8 +25,8 @@ constexpr uint64_t kMissingKey = std::numeric_limits<uint64_t>::max();
 
 // The positions 0 .. n - 1.
 template <class I>
-std::vector<I> identity(size_t n) {
-    std::vector<I> out = large_vector<I>(n);
+Buffer<I> identity(size_t n) {
+    Buffer<I> out = large_buffer<I>(n);
     parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
         std::iota(out.begin() + static_cast<ptrdiff_t>(begin),
                   out.begin() + static_cast<ptrdiff_t>(end), static_cast<I>(begin));
@@ -37,14 +37,14 @@ std::vector<I> identity(size_t n) {
 // Sorts perm stably by one key column, whose key for row r is row_keys.keys[r]. When perm is
 // the identity, row_keys is used up in place.
 template <class I>
-void sort_by(std::vector<I>& perm, OrderKeys& row_keys, bool ascending, bool identity) {
+void sort_by(Buffer<I>& perm, OrderKeys& row_keys, bool ascending, bool identity) {
     const size_t n = perm.size();
     const size_t chunks = chunk_count(n);
-    std::vector<uint64_t> keys;
+    Buffer<uint64_t> keys;
     if (identity) {
         keys.swap(row_keys.keys);
     } else {
-        keys = large_vector<uint64_t>(n);
+        keys = large_buffer<uint64_t>(n);
         parallel_chunks(n, chunks, [&](size_t, size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) keys[i] = row_keys.keys[perm[i]];
         });
@@ -83,11 +83,11 @@ void sort_by(std::vector<I>& perm, OrderKeys& row_keys, bool ascending, bool ide
         std::iota(idx.begin(), idx.end(), 0);
         std::stable_sort(idx.begin(), idx.end(),
                          [&](size_t a, size_t b) { return keys[a] < keys[b]; });
-        std::vector<I> sorted(n);
+        Buffer<I> sorted(n);
         for (size_t i = 0; i < n; ++i) sorted[i] = perm[idx[i]];
         perm.swap(sorted);
     } else if (bits <= 32) {
-        std::vector<uint32_t> narrow = large_vector<uint32_t>(n);
+        Buffer<uint32_t> narrow = large_buffer<uint32_t>(n);
         parallel_chunks(n, chunks, [&](size_t, size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
                 const uint64_t k = keys[i];
@@ -111,7 +111,7 @@ void sort_by(std::vector<I>& perm, OrderKeys& row_keys, bool ascending, bool ide
 // One key column as codes 0 .. count - 1 in its sort order (equal values equal codes, missing
 // values last in either direction), when it has a short range or few distinct values.
 struct CompactCodes {
-    std::vector<uint32_t> codes;
+    Buffer<uint32_t> codes;
     uint64_t count = 0;
     bool any_missing = false;      // the last code is that of the missing values
     bool whole_floats = false;     // as in OrderKeys
@@ -124,7 +124,7 @@ constexpr uint64_t kMaxKeyTable = uint64_t{1} << 20;
 
 std::optional<CompactCodes> compact_codes(const OrderKeys& row_keys, bool ascending,
                                           bool with_keys) {
-    const std::vector<uint64_t>& keys = row_keys.keys;
+    const Buffer<uint64_t>& keys = row_keys.keys;
     const bool may_miss = row_keys.may_miss;
     const size_t n = keys.size();
     const size_t chunks = chunk_count(n);
@@ -148,11 +148,12 @@ std::optional<CompactCodes> compact_codes(const OrderKeys& row_keys, bool ascend
     const uint64_t hi = *std::max_element(his.begin(), his.end());
     const bool any_missing = std::find(missing.begin(), missing.end(), 1) != missing.end();
     CompactCodes out;
-    out.codes = large_vector<uint32_t>(n);
+    out.codes = large_buffer<uint32_t>(n);
     out.any_missing = any_missing;
     out.whole_floats = row_keys.whole_floats;
-    if (lo > hi) {  // every key missing
+    if (lo > hi) {  // every key missing: one code
         out.count = 1;
+        std::fill(out.codes.begin(), out.codes.end(), 0u);
         return out;
     }
     auto is_missing = [&](uint64_t k) { return may_miss && k == kMissingKey; };
@@ -257,8 +258,8 @@ V value_of_key(uint64_t key, bool whole_floats) {
 // Each row's value looked up by its code, the code being `width` bits of the sorted composite
 // from `shift` up.
 template <class V, class K>
-std::vector<V> spread_codes(const std::vector<V>& value_of_code, const std::vector<K>& sorted,
-                            int shift, int width) {
+std::vector<V> spread_codes(const std::vector<V>& value_of_code, const Buffer<K>& sorted, int shift,
+                            int width) {
     const size_t n = sorted.size();
     std::vector<V> out = large_vector<V>(n);
     if (width == 0) {
@@ -278,7 +279,7 @@ std::vector<V> spread_codes(const std::vector<V>& value_of_code, const std::vect
 // missing or -0.0 floats) or the codes have no table of keys.
 template <class K>
 std::optional<Column> rebuilt_key(const Column& column, const CompactCodes& codes,
-                                  const std::vector<K>& sorted, int shift) {
+                                  const Buffer<K>& sorted, int shift) {
     const size_t values = codes.key_of.size();
     if (values + (codes.any_missing ? 1 : 0) != codes.count) return std::nullopt;
     const int width = std::bit_width(codes.count - 1);
@@ -315,8 +316,8 @@ std::optional<Column> rebuilt_key(const Column& column, const CompactCodes& code
 // Each row's codes side by side in one key of type K: column c's code from bit shifts[c] up.
 // The code arrays are given up as they are read.
 template <class K>
-std::vector<K> side_by_side(std::vector<CompactCodes>& columns, const std::vector<int>& shifts,
-                            size_t n) {
+Buffer<K> side_by_side(std::vector<CompactCodes>& columns, const std::vector<int>& shifts,
+                       size_t n) {
     std::vector<const uint32_t*> codes;
     std::vector<int> at;
     for (size_t c = 0; c < columns.size(); ++c)
@@ -324,7 +325,7 @@ std::vector<K> side_by_side(std::vector<CompactCodes>& columns, const std::vecto
             codes.push_back(columns[c].codes.data());
             at.push_back(shifts[c]);
         }
-    std::vector<K> out = large_vector<K>(n);
+    Buffer<K> out = large_buffer<K>(n);
     parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             K key = 0;
@@ -339,7 +340,7 @@ std::vector<K> side_by_side(std::vector<CompactCodes>& columns, const std::vecto
 
 template <class I>
 struct CompositeOrder {
-    std::vector<I> perm;
+    Buffer<I> perm;
     std::vector<std::optional<Column>> sorted_keys;  // per key, when asked for and rebuilt
 };
 
@@ -371,7 +372,7 @@ std::optional<CompositeOrder<I>> composite_order(const std::vector<ColumnSortKey
     out.perm = identity<I>(n);
     auto order_by = [&](auto key_type) {
         using K = decltype(key_type);
-        std::vector<K> composite = side_by_side<K>(columns, shifts, n);
+        Buffer<K> composite = side_by_side<K>(columns, shifts, n);
         radix::sort(composite, out.perm, total_bits, rebuild_keys);
         if (!rebuild_keys) return;
         for (size_t k = 0; k < keys.size(); ++k)
@@ -390,7 +391,7 @@ SortedColumns sorted_positions(const std::vector<ColumnSortKey>& keys, size_t n,
     std::optional<CompositeOrder<I>> composite;
     if (keys.size() > 1 && n >= 64) composite = composite_order<I>(keys, n, rebuild_keys);
     SortedColumns result;
-    std::vector<I> perm;
+    Buffer<I> perm;
     if (composite) {
         perm = std::move(composite->perm);
         result.keys = std::move(composite->sorted_keys);

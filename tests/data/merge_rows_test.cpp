@@ -27,8 +27,10 @@ TEST(MergeRows, TheWorkedOrder) {
     const Column master = doubles({2, NA, 1, 2, 5});
     const Column other = doubles({2, 9, NA, 1});
     const JoinRows rows = data::merge_rows({&master}, {&other});
-    EXPECT_EQ(rows.left, (std::vector<int64_t>{2, 0, 3, 4, -1, 1}));
-    EXPECT_EQ(rows.right, (std::vector<int64_t>{3, 0, 0, -1, 1, 2}));
+    EXPECT_EQ(std::vector<int64_t>(rows.left.begin(), rows.left.end()),
+              (std::vector<int64_t>{2, 0, 3, 4, -1, 1}));
+    EXPECT_EQ(std::vector<int64_t>(rows.right.begin(), rows.right.end()),
+              (std::vector<int64_t>{3, 0, 0, -1, 1, 2}));
 }
 
 TEST(MergeRows, AgreesWithTheSortedOuterJoin) {

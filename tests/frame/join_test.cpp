@@ -67,8 +67,8 @@ TEST(JoinRows, KindsAndOrders) {
         for (const auto& c : cases) {
             SCOPED_TRACE(static_cast<int>(c.kind) * 10 + static_cast<int>(c.order));
             const JoinRows rows = join_rows(s.left, s.right, {"k"}, {"k"}, c.kind, c.order);
-            EXPECT_EQ(rows.left, c.left);
-            EXPECT_EQ(rows.right, c.right);
+            EXPECT_EQ(std::vector<int64_t>(rows.left.begin(), rows.left.end()), c.left);
+            EXPECT_EQ(std::vector<int64_t>(rows.right.begin(), rows.right.end()), c.right);
         }
     }
 }
@@ -127,8 +127,8 @@ TEST(HashJoin, UniqueRightKeysWithMissing) {
     EXPECT_EQ(m.left_only, (std::vector<int64_t>{3}));
     EXPECT_EQ(m.right_only, (std::vector<int64_t>{3}));
     const JoinRows inner = join_rows({&left}, {&right}, JoinKind::Inner, JoinOrder::Left);
-    EXPECT_EQ(inner.left, m.left);
-    EXPECT_EQ(inner.right, m.right);
+    EXPECT_EQ(std::vector<int64_t>(inner.left.begin(), inner.left.end()), m.left);
+    EXPECT_EQ(std::vector<int64_t>(inner.right.begin(), inner.right.end()), m.right);
 }
 
 TEST(HashJoin, SeveralKeysMustAllMatch) {
