@@ -2,6 +2,7 @@
 // stem from zero.
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "charts/builders.h"
 #include "charts/data_helpers.h"
@@ -25,7 +26,7 @@ OneWay _one_way(Session&, const Command& command, const std::string& rest, const
     result.over = *over;
     GroupValues found = aggregate_by(frame, {result.over}, result.variable, statistic, weights);
     if (found.values.empty()) throw StataError("no data to graph after applying if/in");
-    result.categories = found.keys.column(result.over);
+    result.categories = std::as_const(found.keys).column(result.over);
     result.values = std::move(found.values);
     if (command.has("sort")) {
         // Largest first; equal values keep their category order.

@@ -2,6 +2,7 @@
 // statistic of one variable; the smallest folded into "Other" past six slices.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -33,7 +34,7 @@ ChartPayload build_pie(Session& session, const Command& command, const std::stri
         if (!text::py_strip(rest).starts_with("(")) statistic = "sum";
         const std::string variable = _one_variable(variable_text, frame.names(), "pie");
         GroupValues found = aggregate_by(frame, {*over}, variable, statistic, weights);
-        categories = found.keys.column(*over);
+        categories = std::as_const(found.keys).column(*over);
         numbers = std::move(found.values);
         measure = statistic + "(" + variable + ")";
     } else {

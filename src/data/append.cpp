@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -51,7 +52,7 @@ void match_kinds(std::vector<Frame>& pieces, const std::vector<std::string>& whe
     std::map<std::string, Seen> numbers, texts;
     for (size_t p = 0; p < pieces.size(); ++p) {
         for (size_t c = 0; c < pieces[p].ncols(); ++c) {
-            const Column& column = pieces[p].column(c);
+            const Column& column = std::as_const(pieces[p]).column(c);
             if (all_missing_text(column)) continue;
             auto& side = column.is_numeric() ? numbers : texts;
             side.emplace(pieces[p].name(c), Seen{p, column.kind()});
@@ -69,8 +70,8 @@ void match_kinds(std::vector<Frame>& pieces, const std::vector<std::string>& whe
     }
     for (Frame& piece : pieces)
         for (size_t c = 0; c < piece.ncols(); ++c)
-            if (numbers.count(piece.name(c)) && all_missing_text(piece.column(c)))
-                piece.column(c) = Column::of_kind(Kind::Float64, piece.nrows());
+            if (numbers.count(piece.name(c)) && all_missing_text(std::as_const(piece).column(c)))
+                piece.set(piece.name(c), Column::of_kind(Kind::Float64, piece.nrows()));
 }
 
 template <class Map>

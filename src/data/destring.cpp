@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -209,7 +210,7 @@ std::string do_destring(Session& session, const Command& command) {
     for (size_t i = 0; i < targets.variables.size(); ++i) {
         const std::string& variable = targets.variables[i];
         const std::string& name = targets.names[i];
-        const Column& source = df.column(variable);
+        const Column& source = std::as_const(df).column(variable);
         if (source.is_numeric()) {
             messages.push_back(variable + ": already numeric; no " + action);
             continue;
@@ -309,7 +310,7 @@ std::string do_tostring(Session& session, const Command& command) {
         std::set<std::string> made;
         for (size_t i = 0; i < targets.names.size(); ++i) {
             const std::string& name = targets.names[i];
-            if (!df.column(targets.variables[i]).is_numeric()) continue;
+            if (!std::as_const(df).column(targets.variables[i]).is_numeric()) continue;
             if (df.has(name) || !made.insert(name).second)
                 throw StataError("variable " + name + " already defined");
         }
@@ -326,7 +327,7 @@ std::string do_tostring(Session& session, const Command& command) {
     std::vector<std::string> lines;
     for (size_t i = 0; i < targets.variables.size(); ++i) {
         const std::string& variable = targets.variables[i];
-        const Column& source = df.column(variable);
+        const Column& source = std::as_const(df).column(variable);
         if (!source.is_numeric()) {
             messages.push_back(variable + ": already string");
             continue;

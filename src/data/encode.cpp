@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -107,7 +108,7 @@ std::string do_encode(Session& session, const Command& command) {
     refuse_unused(command, "encode");
     Frame& df = session.require_data();
     const Operands operands = operands_of(command, df, "encode");
-    const Column& source = df.column(operands.source);
+    const Column& source = std::as_const(df).column(operands.source);
     if (source.is_numeric()) throw StataError(operands.source + " is already numeric");
 
     // Levels in code-point order; the missing form, when there is one, sorts after them all.
@@ -148,7 +149,7 @@ std::string do_decode(Session& session, const Command& command) {
         throw StataError(operands.source + " has no value label; nothing to decode");
     const ValueLabels& labels = entry->second;
 
-    const Column& source = df.column(operands.source);
+    const Column& source = std::as_const(df).column(operands.source);
     ObjectData texts;
     texts.reserve(source.size());
     for (size_t i = 0; i < source.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -135,7 +136,7 @@ std::string do_recode(Session& session, const Command& command) {
                          std::to_string(names.size()) + " new names");
     // Recoding text in place would leave numbers among the texts, or lose the texts.
     for (size_t i = 0; i < variables.size(); ++i)
-        if (names[i] == variables[i] && !df.column(variables[i]).is_numeric())
+        if (names[i] == variables[i] && !std::as_const(df).column(variables[i]).is_numeric())
             throw StataError(variables[i] +
                              " is not numeric; recode it into a new variable with generate()");
     const std::vector<uint8_t> mask = session.row_mask(command);
@@ -145,10 +146,10 @@ std::string do_recode(Session& session, const Command& command) {
     for (size_t i = 0; i < variables.size(); ++i) {
         const std::string& variable = variables[i];
         const std::string& name = names[i];
-        Recoded recoded = apply_recode(coerced_numbers(df.column(variable)), rules);
+        Recoded recoded = apply_recode(coerced_numbers(std::as_const(df).column(variable)), rules);
         Column column;
         if (name == variable) {
-            column = recoded_in_place(df.column(variable), recoded.result, mask);
+            column = recoded_in_place(std::as_const(df).column(variable), recoded.result, mask);
         } else {
             if (df.has(name)) throw StataError("variable " + name + " already defined");
             column = recoded_new(std::move(recoded.result), mask);

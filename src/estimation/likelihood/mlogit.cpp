@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 
 #include "core/errors.h"
@@ -85,7 +86,7 @@ std::optional<OutcomeValue> chosen_base(const Command& command) {
 
 std::string do_mlogit(Session& session, const Command& command) {
     Equation equation = _prepare_equation(session, command, "mlogit");
-    const Column& outcome_column = equation.frame.column(equation.dependent);
+    const Column& outcome_column = std::as_const(equation.frame).column(equation.dependent);
     const Frequencies counts = frequencies_of(outcome_column);
 
     OutcomeValue base = counts.values.front();
