@@ -23,10 +23,7 @@ size_t marked_count(const std::vector<uint8_t>& mask) {
 }
 
 Frame with_columns(const Frame& frame, const std::vector<std::string>& names) {
-    Frame picked(frame.nrows());
-    for (const std::string& name : names) picked.set(name, frame.column(name));
-    picked.attrs = frame.attrs;
-    return picked;
+    return frame.select(names);
 }
 
 std::string joined(const std::vector<std::string>& names) {

@@ -50,6 +50,22 @@ void Frame::set(const std::string& name, Column column) {
     columns_.push_back(std::make_shared<Column>(std::move(column)));
 }
 
+Frame Frame::select(const std::vector<std::string>& names) const {
+    Frame out(nrows_);
+    out.attrs = attrs;
+    for (const std::string& name : names) {
+        const std::optional<size_t> i = find(name);
+        if (!i) throw std::out_of_range("no column named " + name);
+        if (const std::optional<size_t> held = out.find(name)) {
+            out.columns_[*held] = columns_[*i];
+            continue;
+        }
+        out.names_.push_back(name);
+        out.columns_.push_back(columns_[*i]);
+    }
+    return out;
+}
+
 void Frame::insert(size_t position, const std::string& name, Column column) {
     if (has(name)) throw std::invalid_argument("column " + name + " already exists");
     check_length(name, column);

@@ -49,6 +49,9 @@ class Frame {
     void drop(const std::vector<std::string>& names);
     // Puts the columns in this order; every column must be named exactly once.
     void reorder(const std::vector<std::string>& order);
+    // A frame of the named columns in that order, sharing them with this one (nothing is
+    // copied), with this frame's attributes. Throws std::out_of_range for an unknown name.
+    Frame select(const std::vector<std::string>& names) const;
 
     Attributes attrs;
 

@@ -39,8 +39,8 @@ Equation _prepare_equation(Session& session, const Command& command, std::string
         for (size_t row = 0; row < keep.size(); ++row)
             if (missing[row]) keep[row] = 0;
     }
-    Frame selected(data.nrows());
-    for (const std::string& name : needed) selected.set(name, data.column(name));
+    Frame selected = data.select(needed);
+    selected.attrs.clear();
     const bool every_row = std::all_of(keep.begin(), keep.end(), [](uint8_t k) { return k != 0; });
     equation.frame = every_row ? std::move(selected) : filter_rows(selected, keep);
     if (equation.frame.nrows() == 0)
