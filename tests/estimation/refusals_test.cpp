@@ -3,24 +3,13 @@
 
 #include "core/errors.h"
 #include "session/session.h"
+#include "session_lines.h"
 
 namespace quobel::estimation {
 namespace {
 
-std::string failure_of(Session& session, const std::string& line) {
-    try {
-        session.run(line);
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "(ran)";
-}
-
-void load(Session& session, const std::string& frame) {
-    session.run("set language python");
-    session.run("df = " + frame);
-    session.run("set language stata");
-}
+using testing::failure_of;
+using testing::load;
 
 TEST(Refusals, MessageTable) {
     Session session;

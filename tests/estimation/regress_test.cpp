@@ -11,24 +11,18 @@
 #include "estimation/coef_table.h"
 #include "estimation/distributions.h"
 #include "session/session.h"
+#include "session_lines.h"
 
 namespace quobel::estimation {
 namespace {
+
+using testing::failure_of;
 
 const std::string kSource = std::string(QUOBEL_SOURCE_DIR);
 
 struct Row {
     double b, se, r2, f;
 };
-
-std::string failure_of(Session& session, const std::string& line) {
-    try {
-        session.run(line);
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "(ran)";
-}
 
 void expect_relative(double ours, double theirs, const std::string& what) {
     EXPECT_LE(std::abs(ours - theirs), 1e-10 * std::abs(theirs)) << what << ": " << ours;

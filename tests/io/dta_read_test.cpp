@@ -17,6 +17,7 @@ namespace quobel::io::stata_spss {
 namespace {
 
 using testing::frame_text;
+using testing::labels_text;
 using testing::ScratchDir;
 
 const std::string kIoFixtures = std::string(QUOBEL_TEST_DATA) + "/io/fixtures/";
@@ -26,23 +27,6 @@ const std::string kDatasets = std::string(QUOBEL_SOURCE_DIR) + "/resources/datas
 std::string file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string labels_text(const DataFile& file) {
-    std::string out;
-    for (const auto& [name, label] : file.variable_labels) out += name + "=" + label + ";";
-    for (const auto& [name, labels] : file.value_labels) {
-        out += " " + name + "{";
-        for (const ValueLabel& entry : labels) {
-            const Cell& v = entry.value;
-            out += v.tag == CellTag::Text  ? "'" + v.text + "'"
-                   : v.tag == CellTag::Int ? std::to_string(v.int_value)
-                                           : "#" + std::to_string(v.float_value);
-            out += ":" + entry.label + ";";
-        }
-        out += "}";
-    }
-    return out;
 }
 
 // The letters of the missing values of a float64 column, "." where a value is missing

@@ -1,5 +1,6 @@
 #pragma once
-// Helpers of the file-format tests: a scratch folder and a compact text of a frame.
+// Helpers of the file-format tests: a scratch folder, a compact text of a frame and of the
+// labels a file carries.
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 
 #include "frame/frame.h"
 #include "io/cell_text.h"
+#include "io/data_file.h"
 
 namespace quobel::io::testing {
 
@@ -49,6 +51,25 @@ inline std::string frame_text(const Frame& frame) {
             if (column.kind() == Kind::Object && !column.objects().is_text(r)) out += '#';
             out += text.text(r);
         }
+    }
+    return out;
+}
+
+// "a=Age; g{1:one;'.a':refused;}": the variable labels, then each column's value labels
+// (integer values bare, float values after #, texts quoted).
+inline std::string labels_text(const DataFile& file) {
+    std::string out;
+    for (const auto& [name, label] : file.variable_labels) out += name + "=" + label + ";";
+    for (const auto& [name, labels] : file.value_labels) {
+        out += " " + name + "{";
+        for (const ValueLabel& entry : labels) {
+            const Cell& v = entry.value;
+            out += v.tag == CellTag::Text  ? "'" + v.text + "'"
+                   : v.tag == CellTag::Int ? std::to_string(v.int_value)
+                                           : "#" + std::to_string(v.float_value);
+            out += ":" + entry.label + ";";
+        }
+        out += "}";
     }
     return out;
 }

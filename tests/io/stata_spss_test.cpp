@@ -13,26 +13,10 @@ namespace quobel::io::stata_spss {
 namespace {
 
 using testing::frame_text;
+using testing::labels_text;
 using testing::ScratchDir;
 
 const std::string kFixtures = std::string(QUOBEL_TEST_DATA) + "/io/fixtures/";
-
-std::string labels_text(const DataFile& file) {
-    std::string out;
-    for (const auto& [name, label] : file.variable_labels) out += name + "=" + label + ";";
-    for (const auto& [name, labels] : file.value_labels) {
-        out += " " + name + "{";
-        for (const ValueLabel& entry : labels) {
-            const Cell& v = entry.value;
-            out += v.tag == CellTag::Text  ? "'" + v.text + "'"
-                   : v.tag == CellTag::Int ? std::to_string(v.int_value)
-                                           : "#" + std::to_string(v.float_value);
-            out += ":" + entry.label + ";";
-        }
-        out += "}";
-    }
-    return out;
-}
 
 // The people files as pandas' read_stata shows them, in our kinds: byte, int and long without
 // a missing value are int64, with one (age) float64; float widened to float64; %td and %tc

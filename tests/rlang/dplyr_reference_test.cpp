@@ -7,22 +7,14 @@
 
 #include "../text/fixture_table.h"
 #include "core/errors.h"
+#include "fixture_cells.h"
 #include "rlang/evaluator.h"
 #include "rlang/parser.h"
 
 namespace quobel::rlang {
 namespace {
 
-std::vector<std::string> split(const std::string& text, const std::string& by) {
-    std::vector<std::string> out;
-    size_t from = 0;
-    while (true) {
-        const size_t at = text.find(by, from);
-        out.push_back(text.substr(from, at - from));
-        if (at == std::string::npos) return out;
-        from = at + by.size();
-    }
-}
+using testing::split;
 
 std::string fixture(const std::string& name) {
     return std::string(QUOBEL_TEST_DATA) + "/rlang/fixtures/" + name;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "fixture_cells.h"
 #include "rlang/logic.h"
 #include "rlang/numeric_functions.h"
 #include "rlang/rerror.h"
@@ -14,19 +15,10 @@
 namespace quobel::rlang {
 namespace {
 
+using testing::floats;
+using testing::ints;
+using testing::texts;
 using testing::value_text;
-
-Vector floats(std::vector<double> v) {
-    return Vector(Column(std::move(v)));
-}
-Vector ints(std::vector<int64_t> v) {
-    return Vector(Column(std::move(v)));
-}
-Vector texts(std::vector<std::optional<std::string>> v) {
-    ObjectData cells;
-    for (const auto& t : v) t ? cells.push_text(*t) : cells.push_missing();
-    return Vector(Column(std::move(cells)));
-}
 
 struct Case {
     std::string function;

@@ -8,25 +8,19 @@
 
 #include "../text/fixture_table.h"
 #include "core/errors.h"
+#include "fixture_cells.h"
 #include "rlang/rerror.h"
 #include "value_text.h"
 
 namespace quobel::rlang {
 namespace {
 
+using testing::floats;
+using testing::ints;
+using testing::texts;
+using testing::unescaped;
 using testing::value_text;
 
-Vector floats(std::vector<double> v) {
-    return Vector(Column(std::move(v)));
-}
-Vector ints(std::vector<int64_t> v) {
-    return Vector(Column(std::move(v)));
-}
-Vector texts(std::vector<std::optional<std::string>> v) {
-    ObjectData cells;
-    for (const auto& t : v) t ? cells.push_text(*t) : cells.push_missing();
-    return Vector(Column(std::move(cells)));
-}
 // A logical vector from "T", "F" and "N" (NA).
 Vector truth(std::string_view pattern) {
     std::vector<uint8_t> values, na;
@@ -227,19 +221,6 @@ Vector column_of_cells(const std::string& spec) {
         rest = rest.substr(bar + 3);
     }
     return Vector(Column(std::move(cells)));
-}
-
-std::string unescaped(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            const char c = text[++i];
-            out += c == 't' ? '\t' : c == 'n' ? '\n' : c;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 TEST(RLogic, NumbersReadTextsAsPandasToNumeric) {

@@ -1,31 +1,22 @@
 // R lines and expressions written as pandas text: the forms, the masks and the refusals.
 #include <gtest/gtest.h>
 
+#include "rendering_cases.h"
 #include "rlang/parser.h"
 #include "rlang/rtranslate.h"
 
 namespace quobel::rlang {
 namespace {
 
-struct Case {
-    std::string source;
-    std::string expected;  // the text, or "refused: <message>"
-};
+using Case = testing::RenderCase;
 
 template <class F>
 std::string outcome(const std::string& source, F render) {
-    const NodePtr tree = parse(source);
-    try {
-        return render(*tree);
-    } catch (const NoPandasForm& refusal) {
-        return std::string("refused: ") + refusal.what();
-    }
+    return testing::rendered<NoPandasForm>(source, render);
 }
 
 std::string lines_text(const Node& node) {
-    std::string text;
-    for (const std::string& line : pandas_lines(node)) text += (text.empty() ? "" : "\n") + line;
-    return text;
+    return testing::joined_lines(pandas_lines(node));
 }
 
 TEST(PandasExpression, WritesEachKindOfNode) {

@@ -7,35 +7,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "fixture_cells.h"
 #include "rlang/functions.h"
 #include "rlang/logic.h"
 
 namespace quobel::rlang {
 namespace {
 
-std::vector<std::string> split(const std::string& text, const std::string& by) {
-    std::vector<std::string> out;
-    size_t from = 0;
-    while (true) {
-        const size_t at = text.find(by, from);
-        out.push_back(text.substr(from, at - from));
-        if (at == std::string::npos) return out;
-        from = at + by.size();
-    }
-}
-
-std::string unescaped(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            const char c = text[++i];
-            out += c == 't' ? '\t' : c == 'n' ? '\n' : c;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
+using testing::split;
+using testing::unescaped;
 
 Column column_of(const std::string& kind, const std::string& cells) {
     const std::vector<std::string> parts = split(cells, " | ");

@@ -2,31 +2,22 @@
 // refusals.
 #include <gtest/gtest.h>
 
+#include "rendering_cases.h"
 #include "rlang/parser.h"
 #include "rlang/rtranslate.h"
 
 namespace quobel::rlang {
 namespace {
 
-struct Case {
-    std::string source;
-    std::string expected;  // the text, or "refused: <message>"
-};
+using Case = testing::RenderCase;
 
 template <class F>
 std::string outcome(const std::string& source, F render) {
-    const NodePtr tree = parse(source);
-    try {
-        return render(*tree);
-    } catch (const NoStataForm& refusal) {
-        return std::string("refused: ") + refusal.what();
-    }
+    return testing::rendered<NoStataForm>(source, render);
 }
 
 std::string lines_text(const Node& node) {
-    std::string text;
-    for (const std::string& line : stata_lines(node)) text += (text.empty() ? "" : "\n") + line;
-    return text;
+    return testing::joined_lines(stata_lines(node));
 }
 
 TEST(StataExpression, WritesEachKindOfNode) {
