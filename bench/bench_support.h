@@ -1,6 +1,6 @@
 #pragma once
 // What the benchmarks share: timing a command line on a fresh session, and reading the numbers
-// a pandas script prints.
+// a pandas or R script prints.
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +31,23 @@ inline void measure_line(const std::string& name, int repeat, const Frame& data,
     std::fflush(stdout);
 }
 
+// The best time of `repeat` runs of `line` on a fresh session holding `data`, after the
+// untimed `setup` line.
+inline double best_seconds(const Frame& data, const std::string& setup, const std::string& line,
+                           int repeat) {
+    double best = 1e300;
+    for (int r = 0; r < repeat; ++r) {
+        Session session;
+        session.df = data;
+        session.run(setup);
+        const auto start = std::chrono::steady_clock::now();
+        session.run(line);
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
 // The median of five timed runs of `f`, in seconds.
 template <class F>
 double median_seconds(F&& f) {
@@ -56,6 +73,19 @@ inline std::vector<double> python_numbers(const std::string& script, const std::
     while (std::fscanf(pipe, "%lf", &value) == 1) numbers.push_back(value);
     pclose(pipe);
     return numbers;
+}
+
+// Writes `script` to `path`, runs it with Rscript and the arguments, and returns the one number
+// it prints (-1 when R cannot be started or prints none).
+inline double r_number(const std::string& script, const std::string& path,
+                       const std::string& arguments) {
+    std::ofstream(path) << script;
+    double number = -1;
+    if (FILE* pipe = popen(("Rscript " + path + " " + arguments + " 2>/dev/null").c_str(), "r")) {
+        if (std::fscanf(pipe, "%lf", &number) != 1) number = -1;
+        pclose(pipe);
+    }
+    return number;
 }
 
 }  // namespace quobel::bench

@@ -47,26 +47,11 @@ int main(int argc, char** argv) {
     data.set("w", quobel::Column(std::move(w)));
     data.set("y", quobel::Column(std::move(y)));
 
-    const std::string script_path = "/tmp/quobel_survey_bench.R";
-    std::ofstream(script_path) << R_SCRIPT;
-    double peer = -1;
-    if (FILE* pipe = popen(("Rscript " + script_path + " " + std::to_string(rows) + " " +
-                            std::to_string(repeat) + " 2>/dev/null")
-                               .c_str(),
-                           "r")) {
-        if (std::fscanf(pipe, "%lf", &peer) != 1) peer = -1;
-        pclose(pipe);
-    }
-    double best = 1e300;
-    for (int r = 0; r < repeat; ++r) {
-        quobel::Session session;
-        session.df = data;
-        session.run("svyset psu [pw=w], strata(str)");
-        const auto start = std::chrono::steady_clock::now();
-        session.run("svy: mean y");
-        best = std::min(
-            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    const double peer =
+        quobel::bench::r_number(R_SCRIPT, "/tmp/quobel_survey_bench.R",
+                                std::to_string(rows) + " " + std::to_string(repeat));
+    const double best =
+        quobel::bench::best_seconds(data, "svyset psu [pw=w], strata(str)", "svy: mean y", repeat);
     std::printf("svy: mean: %zu rows, 50 strata, 1,000 units, best of %d runs\n", rows, repeat);
     std::printf("%-18s %10s %10s %9s\n", "command", "quobel s", "R s", "speed-up");
     if (peer > 0)
