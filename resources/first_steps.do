@@ -1,2 +1,0 @@
-* A first look at Quobel: a few commands on a small dataset.
-display "Hello from Quobel"
