@@ -53,45 +53,52 @@ void for_each_key(const Column& column, bool whole, size_t begin, size_t end, F&
     });
 }
 
+// The range of one numeric key column's keys (kMissingKey apart), its master rows in chunks on
+// several threads.
+struct Bounds {
+    uint64_t lo = kMissingKey, hi = 0;
+    bool missing = false;
+    void add(uint64_t k) {
+        if (k == kMissingKey) {
+            missing = true;
+            return;
+        }
+        lo = std::min(lo, k);
+        hi = std::max(hi, k);
+    }
+    void absorb(const Bounds& other) {
+        lo = std::min(lo, other.lo);
+        hi = std::max(hi, other.hi);
+        missing = missing || other.missing;
+    }
+};
+
+Bounds key_bounds(const Column& master, const Column& other, bool whole) {
+    const size_t chunks = chunk_count(master.size());
+    std::vector<Bounds> parts(chunks + 1);
+    parallel_chunks(master.size(), chunks, [&](size_t c, size_t begin, size_t end) {
+        for_each_key(master, whole, begin, end, [&](size_t, uint64_t k) { parts[c].add(k); });
+    });
+    for_each_key(other, whole, 0, other.size(), [&](size_t, uint64_t k) { parts[chunks].add(k); });
+    Bounds all;
+    for (const Bounds& part : parts) all.absorb(part);
+    return all;
+}
+
 // The rank of every row's key among the distinct keys of both sides in ascending order.
 struct Ranks {
     std::vector<int32_t> master, other;
     size_t count = 0;
 };
 
-Ranks rank_keys(const Column& master, const Column& other) {
-    const bool whole = whole_numbers(master) && whole_numbers(other);
+Ranks rank_keys(const Column& master, const Column& other, bool whole, const Bounds& bounds) {
     const size_t n_master = master.size(), n_other = other.size();
     Ranks ranks;
     ranks.master = std::vector<int32_t>(n_master);
     ranks.other.resize(n_other);
-
-    // The range of the keys: the master's in chunks on several threads, then the using side's.
     const size_t chunks = chunk_count(n_master);
-    struct Bounds {
-        uint64_t lo = kMissingKey, hi = 0;
-        bool missing = false;
-        void add(uint64_t k) {
-            if (k == kMissingKey) {
-                missing = true;
-                return;
-            }
-            lo = std::min(lo, k);
-            hi = std::max(hi, k);
-        }
-    };
-    std::vector<Bounds> parts(chunks + 1);
-    parallel_chunks(n_master, chunks, [&](size_t c, size_t begin, size_t end) {
-        for_each_key(master, whole, begin, end, [&](size_t, uint64_t k) { parts[c].add(k); });
-    });
-    for_each_key(other, whole, 0, n_other, [&](size_t, uint64_t k) { parts[chunks].add(k); });
-    uint64_t lo = kMissingKey, hi = 0;
-    bool missing = false;
-    for (const Bounds& part : parts) {
-        lo = std::min(lo, part.lo);
-        hi = std::max(hi, part.hi);
-        missing = missing || part.missing;
-    }
+    const uint64_t lo = bounds.lo, hi = bounds.hi;
+    const bool missing = bounds.missing;
     const uint64_t span = lo <= hi ? hi - lo + 1 : 0;
 
     if (span <= std::max<uint64_t>(4 * (n_master + n_other), uint64_t{1} << 16)) {
@@ -249,38 +256,6 @@ JoinRows rows_by_rank(const Ranks& ranks) {
     return rows;
 }
 
-// The range of one numeric key column's keys (kMissingKey apart), its master rows in chunks on
-// several threads.
-struct Bounds {
-    uint64_t lo = kMissingKey, hi = 0;
-    bool missing = false;
-    void add(uint64_t k) {
-        if (k == kMissingKey) {
-            missing = true;
-            return;
-        }
-        lo = std::min(lo, k);
-        hi = std::max(hi, k);
-    }
-    void absorb(const Bounds& other) {
-        lo = std::min(lo, other.lo);
-        hi = std::max(hi, other.hi);
-        missing = missing || other.missing;
-    }
-};
-
-Bounds key_bounds(const Column& master, const Column& other, bool whole) {
-    const size_t chunks = chunk_count(master.size());
-    std::vector<Bounds> parts(chunks + 1);
-    parallel_chunks(master.size(), chunks, [&](size_t c, size_t begin, size_t end) {
-        for_each_key(master, whole, begin, end, [&](size_t, uint64_t k) { parts[c].add(k); });
-    });
-    for_each_key(other, whole, 0, other.size(), [&](size_t, uint64_t k) { parts[chunks].add(k); });
-    Bounds all;
-    for (const Bounds& part : parts) all.absorb(part);
-    return all;
-}
-
 // The join's rows over a narrow key range, with no ranks at all: every possible key value is a
 // slot (the missing key the one after the largest), the master rows are counted per slot chunk
 // by chunk on several threads, and each master row is then written once into its place in key
@@ -365,10 +340,10 @@ JoinRows merge_rows(const std::vector<const Column*>& master_keys,
         const Column& master = *master_keys[0];
         const Column& other = *using_keys[0];
         const bool whole = whole_numbers(master) && whole_numbers(other);
-        if (std::optional<JoinRows> rows =
-                rows_by_slot(master, other, whole, key_bounds(master, other, whole)))
+        const Bounds bounds = key_bounds(master, other, whole);
+        if (std::optional<JoinRows> rows = rows_by_slot(master, other, whole, bounds))
             return std::move(*rows);
-        return rows_by_rank(rank_keys(master, other));
+        return rows_by_rank(rank_keys(master, other, whole, bounds));
     }
     return join_rows(master_keys, using_keys, JoinKind::Outer, JoinOrder::Keys);
 }
