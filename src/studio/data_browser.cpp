@@ -87,9 +87,8 @@ void StudioWindow::build_data_browser() {
     data_window = nullptr;
 }
 
-void StudioWindow::browse_data() {
-    data_request = DataRequest{std::nullopt, true, false};
-    show_data(DataFrameModel::borrowed(studio->data_frame()), std::nullopt, false);
+// Sizes the columns and brings the data to the front: its own window, or its tab.
+void StudioWindow::present_data() {
     size_columns_to_contents(data_view);
     if (data_window) {
         data_window->raise();
@@ -99,19 +98,19 @@ void StudioWindow::browse_data() {
     }
 }
 
+void StudioWindow::browse_data() {
+    data_request = DataRequest{std::nullopt, true, false};
+    show_data(DataFrameModel::borrowed(studio->data_frame()), std::nullopt, false);
+    present_data();
+}
+
 void StudioWindow::browse_data(data::BrowseTable table, bool editable,
                                const std::optional<QString>& request) {
     data_request =
         DataRequest{request ? std::optional(to_std(*request)) : std::nullopt, false, editable};
     show_data(std::make_shared<const Frame>(std::move(table.frame)), std::move(table.rows),
               editable);
-    size_columns_to_contents(data_view);
-    if (data_window) {
-        data_window->raise();
-        data_window->activateWindow();
-    } else {
-        tabs->setCurrentIndex(tabs->indexOf(data_pane));
-    }
+    present_data();
 }
 
 void StudioWindow::show_data(std::shared_ptr<const Frame> frame,

@@ -197,6 +197,7 @@ class StudioWindow : public QMainWindow {
     void take_data_reply(const QString& line, controller::Result& result);
     void refill_data_view_if_changed();
     void refill_data_view();
+    void present_data();
     void show_data(std::shared_ptr<const Frame> frame, std::optional<std::vector<int64_t>> rows,
                    bool editable);
     std::optional<DataRequest> data_request;
