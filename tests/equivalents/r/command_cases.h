@@ -226,6 +226,24 @@ inline std::string difference(const CommandCase& c, const Prepared& ready, const
     return frame_difference(r.value, *ready.dataset);
 }
 
+// The names whose every case passed, noted case by case.
+class PassedNames {
+  public:
+    void note(const std::string& name, bool ok) {
+        auto [at, added] = passed_.try_emplace(name, true);
+        at->second = at->second && ok;
+    }
+    std::set<std::string> names() const {
+        std::set<std::string> out;
+        for (const auto& [name, ok] : passed_)
+            if (ok) out.insert(name);
+        return out;
+    }
+
+  private:
+    std::map<std::string, bool> passed_;
+};
+
 // Runs every case, reports each one that differs, and returns the names whose every case
 // passed.
 inline std::set<std::string> run_cases(const std::vector<CommandCase>& cases,
@@ -241,19 +259,14 @@ inline std::set<std::string> run_cases(const std::vector<CommandCase>& cases,
     }
     const RBatch batch = run_in_r(in_r);
     r_version = batch.version;
-    std::map<std::string, bool> passed;
+    PassedNames passed;
     for (size_t i = 0; i < cases.size(); ++i) {
         const std::string differs = difference(cases[i], prepared[i], batch.outcomes[i]);
         EXPECT_EQ(differs, "") << cases[i].line;
         if (!cases[i].whole) continue;
-        const std::string& name = prepared[i].name.empty() ? cases[i].line : prepared[i].name;
-        passed.try_emplace(name, true);
-        passed[name] = passed[name] && differs.empty();
+        passed.note(prepared[i].name.empty() ? cases[i].line : prepared[i].name, differs.empty());
     }
-    std::set<std::string> names;
-    for (const auto& [name, ok] : passed)
-        if (ok) names.insert(name);
-    return names;
+    return passed.names();
 }
 
 }  // namespace quobel::rtest

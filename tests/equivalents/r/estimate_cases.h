@@ -310,7 +310,7 @@ inline std::set<std::string> run_estimate_cases(const std::vector<EstimateCase>&
         else
             outcome.value = io::json::parse(rest);
     }
-    std::map<std::string, bool> passed;
+    PassedNames passed;
     for (size_t i = 0; i < cases.size(); ++i) {
         std::string differs = prepared[i].failure;
         if (differs.empty()) {
@@ -325,14 +325,10 @@ inline std::set<std::string> run_estimate_cases(const std::vector<EstimateCase>&
         EXPECT_EQ(differs, "") << cases[i].lines.back();
         for (const std::string& name : prepared[i].names) {
             seen.insert(name);
-            passed.try_emplace(name, true);
-            passed[name] = passed[name] && differs.empty();
+            passed.note(name, differs.empty());
         }
     }
-    std::set<std::string> names;
-    for (const auto& [name, ok] : passed)
-        if (ok) names.insert(name);
-    return names;
+    return passed.names();
 }
 
 }  // namespace quobel::rtest
