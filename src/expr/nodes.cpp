@@ -23,10 +23,6 @@ bool is_logical(std::string_view op) {
     return op == "&" || op == "|";
 }
 
-namespace {
-
-// Whether a node's pandas text is already true/false values: a comparison, a logical
-// operator, or a function that answers true or false.
 bool gives_truth_values(const Node& node) {
     if (const auto* binary = dynamic_cast<const Binary*>(&node))
         return is_comparison(binary->op()) || binary->op() == "&" || binary->op() == "|";
@@ -37,6 +33,8 @@ bool gives_truth_values(const Node& node) {
     }
     return false;
 }
+
+namespace {
 
 // An operand of "&", "|" or "!": a number is true when it is not zero (missing included).
 std::string truth_text(const Node& node) {

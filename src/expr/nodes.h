@@ -111,4 +111,8 @@ class Binary : public Node {
 bool is_comparison(std::string_view op);  // == != > >= < <=
 bool is_logical(std::string_view op);     // & |
 
+// Whether a node's pandas text is already true/false values: a comparison, a logical
+// operator, or a function that answers true or false (missing, inlist, inrange).
+bool gives_truth_values(const Node& node);
+
 }  // namespace quobel::expr

@@ -170,7 +170,7 @@ TEST_F(FileCommands, UseSetsTheSessionAndNotesTheRead) {
     EXPECT_EQ(session_.variable_labels.at("age"), "Age in years");
     EXPECT_EQ(session_.variable_labels.count("id"), 0u);
     EXPECT_EQ(session_.value_labels.at("sex").at(LabelValue(2.0)), "female");
-    EXPECT_EQ(notes(), "df = pd.read_stata(\"people.dta\")");
+    EXPECT_EQ(notes(), "df = pd.read_stata(\"people.dta\", convert_categoricals=False)");
     // A refused use leaves everything as it was.
     run("use people.csv");
     EXPECT_EQ(session_.filename, "people.dta");

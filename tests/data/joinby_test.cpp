@@ -209,9 +209,9 @@ TEST_F(CombineFiles, CrossPairsEveryObservationMasterFirst) {
               "a: int64 1 1 1 1 2 2 2 2 3 3 3 3\n"
               "u: object 'p' 'q' 'r' 's' 'p' 'q' 'r' 's' 'p' 'q' 'r' 's'\n");
     EXPECT_EQ(session.variable_labels.at("u"), "Letter");
-    EXPECT_EQ(outcome.notes,
-              (std::vector<std::string>{"other = pd.read_stata(\"" + file + ".dta\")",
-                                        "df = df.merge(other, how='cross')"}));
+    EXPECT_EQ(outcome.notes, (std::vector<std::string>{"other = pd.read_stata(\"" + file +
+                                                           ".dta\", convert_categoricals=False)",
+                                                       "df = df.merge(other, how='cross')"}));
 }
 
 TEST_F(CombineFiles, CrossRefusals) {
@@ -245,7 +245,8 @@ TEST_F(CombineFiles, ThePathInTheNoteIsAPythonLiteral) {
     session.df = master();
     const Outcome outcome = run_line(session, "cross using \"" + file + "\"");
     ASSERT_EQ(outcome.error, "");
-    EXPECT_EQ(outcome.notes.front(), "other = pd.read_stata(\"" + file + ".dta\")");
+    EXPECT_EQ(outcome.notes.front(),
+              "other = pd.read_stata(\"" + file + ".dta\", convert_categoricals=False)");
 }
 
 }  // namespace
