@@ -62,7 +62,8 @@ std::vector<std::string> r_collapse(const Command& command, const Session& sessi
     if (!leading.empty()) pairs.insert(pairs.begin(), StatisticPair{"mean", leading});
     const std::vector<std::string> grouping = by_words(command);
     const std::string weight =
-        command.weight_exp ? expr::parse_expression(*command.weight_exp)->to_r() : "";
+        command.weight_exp ? expr::parse_expression(*command.weight_exp)->to_r(r_context(session))
+                           : "";
 
     std::vector<std::string> entries;
     for (const StatisticPair& pair : pairs) {
@@ -91,7 +92,7 @@ std::vector<std::string> r_collapse(const Command& command, const Session& sessi
         }
     }
     const std::string summary = "summarise(" + joined(entries) + ")";
-    const std::string source = filtered(command);
+    const std::string source = filtered(command, "df", r_context(session));
     if (grouping.empty()) return {"df <- " + source + " %>% " + summary};
     return {"df <- " + source + " %>% " + group_by(grouping) + " %>% " + summary +
             " %>% ungroup()"};
@@ -109,7 +110,8 @@ std::vector<std::string> r_contract(const Command& command, const Session& sessi
     };
     const std::string freq = named("freq").value_or("_freq");
     names.push_back("name = " + quoted(freq));
-    std::string line = "df <- " + filtered(command) + " %>% count(" + joined(names) + ")";
+    std::string line = "df <- " + filtered(command, "df", r_context(session)) + " %>% count(" +
+                       joined(names) + ")";
     if (const auto percent = named("percent"))
         line += " %>% mutate(" + r_name(*percent) + " = 100 * " + r_name(freq) + " / sum(" +
                 r_name(freq) + "))";

@@ -42,8 +42,28 @@ std::vector<std::string> r_merge(const Command& command, const Session&) {
         check_plain_name(words[i]);
         keys.push_back(quoted(words[i]));
     }
-    return {"using <- " + read_dta_call(command.using_file.value_or("")),
-            "df <- full_join(df, using, by = c(" + joined(keys) + "))"};
+    // The indicator the command makes: _merge, the name generate() gives, or none.
+    std::optional<std::string> indicator = "_merge";
+    if (command.has("nogenerate") || command.has("nogen")) indicator.reset();
+    if (const auto generate = command.option("generate"); generate && !generate->is_bare()) {
+        indicator = std::string(text::py_strip(generate->text()));
+        check_plain_name(*indicator);
+    }
+    const std::string by = "c(" + joined(keys) + ")";
+    // Which side each row came from; a variable of both files keeps the master's value but on
+    // the rows only the using file has, as the command keeps it.
+    std::string last = "df <- df %>% ";
+    if (indicator)
+        last += "mutate(" + r_name(*indicator) +
+                " = ifelse(is.na(.in_using), 1, ifelse(is.na(.in_master), 2, 3))) %>% ";
+    last += "select(-any_of(paste0(names(using), \".using\")), -c(.in_master, .in_using))";
+    return {
+        "using <- " + read_dta_call(command.using_file.value_or("")),
+        "df <- full_join(mutate(df, .in_master = TRUE), mutate(using, .in_using = TRUE), by = " +
+            by + ", suffix = c(\"\", \".using\"))",
+        "for (v in names(using)) if (paste0(v, \".using\") %in% names(df)) df[[v]] <- "
+        "ifelse(is.na(df$.in_master), df[[paste0(v, \".using\")]], df[[v]])",
+        last};
 }
 
 std::vector<std::string> r_append(const Command& command, const Session&) {

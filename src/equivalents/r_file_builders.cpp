@@ -55,15 +55,15 @@ std::vector<std::string> r_describe(const Command&, const Session&) {
     return {"glimpse(df)"};
 }
 
-std::vector<std::string> r_count(const Command& command, const Session&) {
-    const std::string source = filtered(command);
+std::vector<std::string> r_count(const Command& command, const Session& session) {
+    const std::string source = filtered(command, "df", r_context(session));
     if (source == "df") return {"nrow(df)"};
     return {source + " %>% nrow()"};
 }
 
-std::vector<std::string> r_list(const Command& command, const Session&) {
+std::vector<std::string> r_list(const Command& command, const Session& session) {
     const std::vector<std::string> names = plain_names(command);
-    std::string line = filtered(command);
+    std::string line = filtered(command, "df", r_context(session));
     if (!names.empty()) line += " %>% select(" + joined(names) + ")";
     // An in range already says which rows to show.
     if (!command.in_range) line += " %>% head(10)";

@@ -83,8 +83,8 @@ void check_markers(const Session& session, const SurvivalSettings& settings) {
 }
 
 // The source a survival or time-series line reads: df, or df filtered by `if` and `in`.
-std::string source_of(const Command& command) {
-    return filtered(command);
+std::string source_of(const Session& session, const Command& command) {
+    return filtered(command, "df", r_context(session));
 }
 
 }  // namespace
@@ -153,7 +153,7 @@ std::vector<std::string> r_sts(const Command& command, const Session& session) {
             right = joined(groups, " + ");
         }
         std::vector<std::string> lines = {"fit <- survfit(" + r_surv(session) + " ~ " + right +
-                                          ", data = " + source_of(command) +
+                                          ", data = " + source_of(session, command) +
                                           ", conf.type = " + quoted("log-log") + ")"};
         if (subcommand.starts_with("g")) {
             lines.push_back("plot(fit)");
@@ -173,7 +173,7 @@ std::vector<std::string> r_sts(const Command& command, const Session& session) {
         if (words.size() != 2) throw NoRForm("sts test takes one grouping variable");
         check_term_columns({words[1]}, session);
         return {"survdiff(" + r_surv(session) + " ~ " + words[1] +
-                ", data = " + source_of(command) + ")"};
+                ", data = " + source_of(session, command) + ")"};
     }
     throw NoRForm("sts " + subcommand + " has no R form here");
 }
@@ -186,7 +186,7 @@ std::vector<std::string> r_stcox(const Command& command, const Session& session)
     check_term_columns(words, session);
     for (const std::string& word : words) terms.push_back(factor_term(word));
     return {"model <- coxph(" + r_surv(session) + " ~ " + joined(terms, " + ") +
-                ", data = " + source_of(command) + ", ties = " + quoted(ties) + ")",
+                ", data = " + source_of(session, command) + ", ties = " + quoted(ties) + ")",
             "summary(model)"};
 }
 
@@ -201,7 +201,7 @@ std::vector<std::string> r_tsdecomp(const Command& command, const Session& sessi
     if (!typed || !std::isfinite(*typed) || std::trunc(*typed) < 2.0)
         throw NoRForm("tsdecomp needs one variable and period()");
     const std::string frequency = text::printf_f(std::trunc(*typed), 0);
-    const std::string source = source_of(command);
+    const std::string source = source_of(session, command);
     const std::string series =
         source == "df" ? "df$" + names.front() : "(" + source + ")$" + names.front();
     const std::string type = command.has("multiplicative") ? "multiplicative" : "additive";

@@ -74,19 +74,10 @@ std::string TimeSeriesOperator::to_python() const {
     return text;
 }
 
-std::string TimeSeriesOperator::to_r() const {
-    const std::string k = std::to_string(order_);
-    switch (letter_) {
-        case 'L':
-            return "lag(" + name_ + ", " + k + ")";
-        case 'F':
-            return "lead(" + name_ + ", " + k + ")";
-        case 'S':
-            return "(" + name_ + " - lag(" + name_ + ", " + k + "))";
-        default:
-            break;
-    }
-    return "c(rep(NA, " + k + "), diff(" + name_ + ", differences = " + k + "))";
+std::string TimeSeriesOperator::to_r(const RContext&) const {
+    // R's lag() and lead() count rows; the operator counts time within each panel, so the two
+    // agree only on sorted data without gaps.
+    throw NoRForm(written_form() + " counts time, and R's lag() counts rows: no R form here");
 }
 
 }  // namespace quobel::expr

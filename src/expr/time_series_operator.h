@@ -29,9 +29,10 @@ class TimeSeriesOperator : public Node {
     // apply_time_operator (time_shift.h).
     Value evaluate(const Environment& env) const override;
     // Rows, not periods, and no panels: L2.x is df["x"].shift(2), D.x is
-    // (df["x"] - df["x"].shift(1)); in R, lag(x, 2) and c(rep(NA, 1), diff(x, differences = 1)).
+    // (df["x"] - df["x"].shift(1)). No R form: R's lag() counts rows.
     std::string to_python() const override;
-    std::string to_r() const override;
+    using Node::to_r;
+    std::string to_r(const RContext& context) const override;
 
   private:
     char letter_;

@@ -142,8 +142,10 @@ TEST(Registry, CoversTheFortySixCommandsWithTheirLibraries) {
         {"append", {"dplyr", "haven"}},
         {"reshape", {"tidyr"}},
         {"use", {"haven"}},
-        {"ologit", {"MASS"}},
-        {"oprobit", {"MASS"}},
+        // MASS is named in the calls, never attached: it would hide dplyr's select().
+        {"ologit", {}},
+        {"oprobit", {}},
+        {"nbreg", {}},
         {"mlogit", {"nnet"}},
         {"svy_ratio", {"survey"}},
         {"stcox", {"survival"}},

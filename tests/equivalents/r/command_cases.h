@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "equivalents/r_block.h"
+#include "equivalents/r_forms.h"
 #include "lang/command.h"
 #include "r_harness.h"
 #include "session/registry.h"
@@ -24,7 +25,7 @@ namespace quobel::rtest {
 enum class Compare {
     Dataset,  // the dataset after the command against R's df
     Count,    // r(N) against the value of the last statement
-    Rows,     // the dataset's rows as a multiset over R's columns, _merge aside (merge)
+    Rows,     // the dataset's rows as a multiset over R's columns (merge)
     Numbers,  // Quobel's results (statistics, tests, estimates) against R's
 };
 
@@ -222,7 +223,7 @@ inline std::string difference(const CommandCase& c, const Prepared& ready, const
     }
     if (c.compare == Compare::Numbers) return numbers_difference(c, ready.numbers, r.value);
     if (!ready.dataset) return "Quobel has no dataset";
-    if (c.compare == Compare::Rows) return rows_difference(r.value, *ready.dataset, {"_merge"});
+    if (c.compare == Compare::Rows) return rows_difference(r.value, *ready.dataset, {});
     return frame_difference(r.value, *ready.dataset);
 }
 
@@ -244,10 +245,30 @@ class PassedNames {
     std::map<std::string, bool> passed_;
 };
 
+// The pieces of R (r_forms) a case ran: its preamble and its statements.
+inline std::set<std::string> forms_of(const RCase& in_r) {
+    std::vector<std::string> lines = in_r.preamble;
+    lines.insert(lines.end(), in_r.body.begin(), in_r.body.end());
+    return equivalents::r_forms(lines);
+}
+
+// The lines of a table of pieces that a set lacks or holds beyond it.
+inline std::string forms_difference(const std::set<std::string>& ran,
+                                    const std::vector<std::string>& listed) {
+    const std::set<std::string> table(listed.begin(), listed.end());
+    std::string text;
+    for (const std::string& form : ran)
+        if (!table.count(form)) text += "    ran but not listed: \"" + form + "\",\n";
+    for (const std::string& form : table)
+        if (!ran.count(form)) text += "    listed but not ran: \"" + form + "\",\n";
+    return text;
+}
+
 // Runs every case, reports each one that differs, and returns the names whose every case
-// passed.
+// passed; `forms` gets the pieces of R of the whole cases that passed.
 inline std::set<std::string> run_cases(const std::vector<CommandCase>& cases,
-                                       std::string& r_version) {
+                                       std::string& r_version,
+                                       std::set<std::string>* forms = nullptr) {
     const ScratchFolder folder;
     std::vector<Prepared> prepared;
     std::vector<RCase> in_r;
@@ -265,6 +286,7 @@ inline std::set<std::string> run_cases(const std::vector<CommandCase>& cases,
         EXPECT_EQ(differs, "") << cases[i].line;
         if (!cases[i].whole) continue;
         passed.note(prepared[i].name.empty() ? cases[i].line : prepared[i].name, differs.empty());
+        if (forms && differs.empty()) forms->merge(forms_of(prepared[i].in_r));
     }
     return passed.names();
 }
