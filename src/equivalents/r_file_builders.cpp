@@ -42,7 +42,10 @@ std::vector<std::string> r_save(const Command& command, const Session& session) 
     return {*call};
 }
 
-std::vector<std::string> r_sysuse(const Command& command, const Session&) {
+std::vector<std::string> r_sysuse(const Command& command, const Session& session) {
+    // The file in the program's datasets folder that the command read.
+    if (session.filename && !session.filename->empty())
+        return {"df <- read_dta(" + quoted(*session.filename) + ")"};
     const std::string name(text::py_strip(before_comma(command.body)));
     return {"df <- read_dta(" + quoted(name + ".dta") + ")"};
 }

@@ -82,6 +82,8 @@ def cell(value):
 
 
 def frame_json(df):
+    if df is None:
+        return {"rows": None, "columns": []}  # no data, as after clear
     if not isinstance(df, pd.DataFrame):
         raise TypeError("after the blocks, df is a %s, not a DataFrame" % type(df).__name__)
     columns = []
