@@ -50,6 +50,28 @@ std::vector<std::string> by_words(const Command& command) {
     return names;
 }
 
+// The (result, source) names of one statistic's words: "x" gives (x, x), "new=x" and
+// "new = x" give (new, x).
+std::vector<std::pair<std::string, std::string>> targets_of(const std::vector<std::string>& words) {
+    std::vector<std::pair<std::string, std::string>> targets;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (const size_t equals = word.find('='); equals != std::string::npos) {
+            std::string source = word.substr(equals + 1);
+            if (source.empty() && i + 1 < words.size()) source = words[++i];
+            targets.emplace_back(word.substr(0, equals), source);
+        } else if (i + 1 < words.size() && words[i + 1].starts_with('=')) {
+            std::string source = words[i + 1].substr(1);
+            i += 1;
+            if (source.empty() && i + 1 < words.size()) source = words[++i];
+            targets.emplace_back(word, source);
+        } else {
+            targets.emplace_back(word, word);
+        }
+    }
+    return targets;
+}
+
 }  // namespace
 
 std::vector<std::string> r_collapse(const Command& command, const Session& session) {
@@ -70,7 +92,8 @@ std::vector<std::string> r_collapse(const Command& command, const Session& sessi
         const auto statistic = COLLAPSE_STATISTICS.find(pair.statistic);
         if (statistic == COLLAPSE_STATISTICS.end())
             throw NoRForm("collapse (" + pair.statistic + ") is not covered yet");
-        for (const std::string& typed : pair.names) {
+        for (const auto& [target, typed] : targets_of(pair.names)) {
+            check_plain_name(target);
             check_plain_name(typed);
             const std::string name = r_name(typed);
             std::string value;
@@ -88,7 +111,7 @@ std::vector<std::string> r_collapse(const Command& command, const Session& sessi
                         name + ", na.rm = TRUE)";
             else
                 value = statistic->second + "(" + name + ", na.rm = TRUE)";
-            entries.push_back(name + " = " + value);
+            entries.push_back(r_name(target) + " = " + value);
         }
     }
     const std::string summary = "summarise(" + joined(entries) + ")";

@@ -43,6 +43,9 @@ std::vector<std::string> r_save(const Command& command, const Session& session) 
 }
 
 std::vector<std::string> r_sysuse(const Command& command, const Session& session) {
+    const std::string word(text::py_strip(before_comma(command.body)));
+    if (word.empty() || word == "dir")
+        throw NoRForm("sysuse dir lists the sample datasets, which R does not have");
     // The file in the program's datasets folder that the command read.
     if (session.filename && !session.filename->empty())
         return {"df <- read_dta(" + quoted(*session.filename) + ")"};

@@ -29,7 +29,8 @@ class TimeSeriesOperator : public Node {
     // apply_time_operator (time_shift.h).
     Value evaluate(const Environment& env) const override;
     // Rows, not periods, and no panels: L2.x is df["x"].shift(2), D.x is
-    // (df["x"] - df["x"].shift(1)). No R form: R's lag() counts rows.
+    // (df["x"] - df["x"].shift(1)). In R, with the dataset's settings in the context and no
+    // panel, the value `k` periods away is found by its time: x[match(t - k, t)].
     std::string to_python() const override;
     using Node::to_r;
     std::string to_r(const RContext& context) const override;
@@ -39,5 +40,10 @@ class TimeSeriesOperator : public Node {
     int64_t order_;
     std::string name_;
 };
+
+// The R text of `name` (an R name) `periods` periods of the time variable `time` away: the
+// name itself for 0, else name[match(time - periods, time)], missing where no row has that
+// time.
+std::string r_at_period(const std::string& name, const std::string& time, int64_t periods);
 
 }  // namespace quobel::expr

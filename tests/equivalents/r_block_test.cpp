@@ -122,7 +122,10 @@ TEST(Builders, ReplacesANameRegisteredAgainAndKeepsTheFirstOrder) {
 
 TEST(Registry, CoversTheFortySixCommandsWithTheirLibraries) {
     const Lines names = covered();
-    ASSERT_EQ(names.size(), 46u);
+    // The forty-six of the first registry, and the eleven whose steps the manual's pages take:
+    // encode, decode, destring, tostring, recode, order, preserve, restore, cross, joinby and
+    // tssmooth.
+    ASSERT_EQ(names.size(), 57u);
     EXPECT_EQ(names.front(), "append");
     EXPECT_EQ(names.back(), "use");
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
@@ -156,7 +159,7 @@ TEST(Registry, CoversTheFortySixCommandsWithTheirLibraries) {
         ASSERT_NE(entry, nullptr) << name;
         EXPECT_EQ(entry->libraries, expected) << name;
     }
-    EXPECT_EQ(builders().find("destring"), nullptr);
+    EXPECT_EQ(builders().find("label"), nullptr);
     EXPECT_EQ(builders().find("su"), nullptr);
 }
 

@@ -256,7 +256,8 @@ TEST_F(RBuildersTest, CombiningCommands) {
           "for (v in names(using)) if (paste0(v, \".using\") %in% names(df)) df[[v]] <- "
           "ifelse(is.na(df$.in_master), df[[paste0(v, \".using\")]], df[[v]])",
           "df <- df %>% mutate(`_merge` = ifelse(is.na(.in_using), 1, ifelse(is.na(.in_master), 2, "
-          "3))) %>% select(-any_of(paste0(names(using), \".using\")), -c(.in_master, .in_using))"}},
+          "3))) %>% select(-any_of(paste0(names(using), \".using\")), -c(.in_master, .in_using))",
+          "df <- df[order(df$state, method = \"radix\"), ]"}},
         {"merge",
          "merge 1:1 id year using \"panel.dta\", nogenerate",
          {"using <- read_dta(\"panel.dta\")",
@@ -265,7 +266,8 @@ TEST_F(RBuildersTest, CombiningCommands) {
           "for (v in names(using)) if (paste0(v, \".using\") %in% names(df)) df[[v]] <- "
           "ifelse(is.na(df$.in_master), df[[paste0(v, \".using\")]], df[[v]])",
           "df <- df %>% select(-any_of(paste0(names(using), \".using\")), -c(.in_master, "
-          ".in_using))"}},
+          ".in_using))",
+          "df <- df[order(df$id, df$year, method = \"radix\"), ]"}},
         {"merge",
          "merge m:1 state using statenames, generate(how)",
          {"using <- read_dta(\"statenames.dta\")",
@@ -274,7 +276,8 @@ TEST_F(RBuildersTest, CombiningCommands) {
           "for (v in names(using)) if (paste0(v, \".using\") %in% names(df)) df[[v]] <- "
           "ifelse(is.na(df$.in_master), df[[paste0(v, \".using\")]], df[[v]])",
           "df <- df %>% mutate(how = ifelse(is.na(.in_using), 1, ifelse(is.na(.in_master), 2, 3))) "
-          "%>% select(-any_of(paste0(names(using), \".using\")), -c(.in_master, .in_using))"}},
+          "%>% select(-any_of(paste0(names(using), \".using\")), -c(.in_master, .in_using))",
+          "df <- df[order(df$state, method = \"radix\"), ]"}},
         {"merge",
          "merge 1:1 using x.dta",
          {"using <- read_dta(\"x.dta\")",

@@ -93,9 +93,12 @@ inline Prepared prepare(const CommandCase& c, const ScratchFolder& folder, size_
             session.run(with_folder(setup, dir.substr(0, dir.size() - 1)));
         const std::string fixture = folder.file("case" + std::to_string(index) + ".dta");
         if (session.df) {
-            // Both sides start from the file: Quobel reads back what R reads.
+            // Both sides start from the file: Quobel reads back what R reads, with the
+            // time-series settings the set-up made (use forgets them).
+            const std::optional<std::string> series = session.ts;
             session.run("save " + equivalents::quoted(fixture) + ", replace");
             session.run("use " + equivalents::quoted(fixture) + ", clear");
+            session.ts = series;
         }
         const Command command = *parse_command(line);
         ready.name = resolved_name(session, command);

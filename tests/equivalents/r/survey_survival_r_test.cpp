@@ -155,7 +155,7 @@ const Reading SURV = {
 // decompose's parts against the three columns tsdecomp made, over the rows it decomposed.
 Reading decomposition(const std::string& stub) {
     return {R"R(function(values) {
-  d <- values[[length(values)]]
+  d <- Filter(function(value) inherits(value, "decomposed.ts"), values)[[1]]
   list(trend = as.numeric(d$trend), seasonal = as.numeric(d$seasonal),
        random = as.numeric(d$random))
 })R",
