@@ -113,10 +113,18 @@ TEST_F(CombineFiles, JoinbyRowsOfEachKindInTheirOrder) {
         ASSERT_EQ(outcome.error, "") << line;
         EXPECT_EQ(outcome.text, c.text) << line;
         EXPECT_EQ(frame_text(*session.df), c.rows) << line;
-        EXPECT_EQ(outcome.notes,
-                  (std::vector<std::string>{"other = pd.read_csv(\"" + file + "\")",
-                                            std::string("df = df.merge(other, on=['id'], how=\"") +
-                                                c.how + "\", suffixes=(\"\", \"_using\"))"}))
+        // pandas gathers an inner join's rows key by key: the master's order is put back.
+        const std::string merge = std::string(".merge(other, on=['id'], how=\"") + c.how +
+                                  "\", suffixes=(\"\", \"_using\"))";
+        EXPECT_EQ(
+            outcome.notes,
+            (std::vector<std::string>{
+                "other = pd.read_csv(\"" + file + "\")",
+                c.how == std::string("inner")
+                    ? "df = df.assign(__row__=range(len(df)))" + merge +
+                          ".sort_values(\"__row__\", kind=\"stable\").drop(columns=\"__row__\")"
+                          ".reset_index(drop=True)"
+                    : "df = df" + merge}))
             << line;
     }
 }
