@@ -112,7 +112,7 @@ TEST(OwnDtaReader, AgreesWithReadStatOnAMillionRowsReadOnSeveralThreads) {
     write_dta(frame, path);
     const DataFile ours = read_dta_own(path);
     EXPECT_EQ(read_text(ours, false), read_text(read_dta_with_readstat(path), false));
-    EXPECT_EQ(ours.frame.column("whole").values<int64_t>()[rows - 1], whole_last);
+    EXPECT_EQ(ours.frame.column("whole").values<int32_t>()[rows - 1], whole_last);
 }
 
 TEST(OwnDtaReader, KeepsTrailingBlanksOfTexts) {
@@ -204,7 +204,7 @@ TEST(ReadStataAndSpss, ExtendedMissingValuesKeepTheirLetterThroughReadingAndSavi
 
 TEST(ReadStataAndSpss, TextsThatAreNotUtf8AreReadAsLatin1) {
     const DataFile file = read_dta(kIoFixtures + "latin1.dta");
-    EXPECT_EQ(frame_text(file.frame), "name:object=caf\u00e9,plain,Zo\u00eb n:int64=1,2,3");
+    EXPECT_EQ(frame_text(file.frame), "name:object=caf\u00e9,plain,Zo\u00eb n:int32=1,2,3");
     EXPECT_EQ(file.notes,
               std::vector<std::string>{"(1 text of name not valid UTF-8, read as Latin-1)"});
 }

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -214,9 +215,12 @@ struct Variable {
     Store store = Store::Double;
     size_t width = 0;   // bytes in a row
     size_t offset = 0;  // within the row
-    // The values, by store: whole numbers (missing codes as stored), numbers (NaN where
-    // missing), texts, or strL references.
-    std::vector<int64_t> ints;
+    // The values, by store: whole numbers and floats in their own width (missing codes as
+    // stored), doubles (NaN where missing), texts, or strL references.
+    std::vector<int8_t> int8s;
+    std::vector<int16_t> int16s;
+    std::vector<int32_t> int32s;
+    std::vector<float> floats;
     std::vector<double> numbers;
     std::vector<std::string> texts;
     std::vector<uint64_t> refs;
@@ -263,15 +267,15 @@ double missing_of_code(int64_t code) {
     return code >= 1 && code <= 26 ? tagged_missing(static_cast<char>('a' + code - 1)) : kNaN;
 }
 
-template <bool Swap>
-inline double float_value(const char* p) {
-    const uint32_t bits = load<Swap, uint32_t>(p);
-    const float f = std::bit_cast<float>(bits);
-    if (!(f < 0x1p127f)) {  // from 2^127 up (past the largest float Stata holds), or a NaN
-        const bool coded = !(bits >> 31) && bits >= kFloatMissing;
-        return missing_of_code(coded ? (bits - kFloatMissing) >> 11 : 0);
-    }
-    return f;
+// A float as stored is missing from 2^127 up (past the largest float Stata holds), or as a NaN.
+inline bool float_is_missing(float f) {
+    return !(f < 0x1p127f);
+}
+
+// The missing value of a float's bits: .a to .z by their code, else the system missing value.
+inline double float_missing(uint32_t bits) {
+    const bool coded = !(bits >> 31) && bits >= kFloatMissing;
+    return missing_of_code(coded ? (bits - kFloatMissing) >> 11 : 0);
 }
 
 template <bool Swap>
@@ -448,10 +452,10 @@ struct RowStats {  // one thread's findings for one variable
 };
 
 template <bool Swap, class T>
-bool scatter_ints(const char* base, size_t stride, size_t m, int64_t* out, int64_t max) {
+bool scatter_ints(const char* base, size_t stride, size_t m, T* out, int64_t max) {
     bool missing = false;
     for (size_t i = 0; i < m; ++i) {
-        const int64_t v = load<Swap, T>(base + i * stride);
+        const T v = load<Swap, T>(base + i * stride);
         out[i] = v;
         missing |= v > max;
     }
@@ -466,19 +470,24 @@ void scatter(Variable& v, const Release& release, const char* rows, size_t strid
     switch (v.store) {
         case Store::Int8:
             stats.any_missing |=
-                scatter_ints<Swap, int8_t>(base, stride, m, v.ints.data() + first, kMaxInt8);
+                scatter_ints<Swap, int8_t>(base, stride, m, v.int8s.data() + first, kMaxInt8);
             break;
         case Store::Int16:
             stats.any_missing |=
-                scatter_ints<Swap, int16_t>(base, stride, m, v.ints.data() + first, kMaxInt16);
+                scatter_ints<Swap, int16_t>(base, stride, m, v.int16s.data() + first, kMaxInt16);
             break;
         case Store::Int32:
             stats.any_missing |=
-                scatter_ints<Swap, int32_t>(base, stride, m, v.ints.data() + first, kMaxInt32);
+                scatter_ints<Swap, int32_t>(base, stride, m, v.int32s.data() + first, kMaxInt32);
             break;
         case Store::Float: {
-            double* dst = v.numbers.data() + first;
-            for (size_t i = 0; i < m; ++i) dst[i] = float_value<Swap>(base + i * stride);
+            float* dst = v.floats.data() + first;
+            bool missing = false;
+            for (size_t i = 0; i < m; ++i) {
+                dst[i] = std::bit_cast<float>(load<Swap, uint32_t>(base + i * stride));
+                missing |= float_is_missing(dst[i]);
+            }
+            stats.any_missing |= missing;
             break;
         }
         case Store::Double: {
@@ -517,11 +526,17 @@ void allocate(std::vector<Variable>& variables, size_t rows) {
             Variable& v = variables[i];
             switch (v.store) {
                 case Store::Int8:
+                    v.int8s = large_vector<int8_t>(rows);
+                    break;
                 case Store::Int16:
+                    v.int16s = large_vector<int16_t>(rows);
+                    break;
                 case Store::Int32:
-                    v.ints = large_vector<int64_t>(rows);
+                    v.int32s = large_vector<int32_t>(rows);
                     break;
                 case Store::Float:
+                    v.floats = large_vector<float>(rows);
+                    break;
                 case Store::Double:
                     v.numbers = large_vector<double>(rows);
                     break;
@@ -665,23 +680,46 @@ std::map<std::string, std::vector<ValueLabel>> read_value_labels(const Source& s
 
 // ----- columns
 
-// Whole numbers with Stata's missing codes as numbers with NaN where missing.
-std::vector<double> ints_as_numbers(const Variable& v) {
-    const int64_t max = v.store == Store::Int8    ? kMaxInt8
-                        : v.store == Store::Int16 ? kMaxInt16
-                                                  : kMaxInt32;
-    std::vector<double> out = large_vector<double>(v.ints.size());
+// Whole numbers with Stata's missing codes (above max) as numbers with NaN where missing.
+template <class T>
+std::vector<double> ints_as_numbers(const std::vector<T>& ints, int64_t max) {
+    std::vector<double> out = large_vector<double>(ints.size());
     parallel_chunks(out.size(), chunk_count(out.size()), [&](size_t, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            const int64_t x = v.ints[i];
+            const int64_t x = ints[i];
             out[i] = x > max ? missing_of_code(x - max - 1) : static_cast<double>(x);
         }
     });
     return out;
 }
 
+// Floats as stored with their missing values as doubles (.a to .z keep their letter).
+std::vector<double> floats_as_numbers(const std::vector<float>& floats) {
+    std::vector<double> out = large_vector<double>(floats.size());
+    parallel_chunks(out.size(), chunk_count(out.size()), [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            out[i] = float_is_missing(floats[i]) ? float_missing(std::bit_cast<uint32_t>(floats[i]))
+                                                 : floats[i];
+    });
+    return out;
+}
+
+// A float variable's missing values as NaN in place, when none of them is .a to .z (whose
+// letter only a double keeps); false, with the floats untouched, when one is.
+bool system_missing_only(std::vector<float>& floats) {
+    for (float f : floats)
+        if (float_is_missing(f) && missing_tag(float_missing(std::bit_cast<uint32_t>(f))) != 0)
+            return false;
+    for (float& f : floats)
+        if (float_is_missing(f)) f = std::numeric_limits<float>::quiet_NaN();
+    return true;
+}
+
+// byte, int, long and float variables keep their width (int8, int16, int32, float32) unless
+// they hold missing values: whole numbers then become float64, as do floats holding .a to .z.
 Column make_column(Variable& v, std::vector<std::string>& notes) {
     const MomentScale scale = stata_moment(v.format);
+    const bool plain = scale.moment == Moment::None;
     switch (v.store) {
         case Store::Str:
         case Store::StrL:
@@ -691,17 +729,31 @@ Column make_column(Variable& v, std::vector<std::string>& notes) {
                                 " not valid UTF-8, read as Latin-1)");
             return Column(std::move(v.texts));
         case Store::Int8:
+            if (!v.any_missing && plain) return Column(std::move(v.int8s));
+            v.numbers = ints_as_numbers(v.int8s, kMaxInt8);
+            v.int8s = {};
+            break;
         case Store::Int16:
+            if (!v.any_missing && plain) return Column(std::move(v.int16s));
+            v.numbers = ints_as_numbers(v.int16s, kMaxInt16);
+            v.int16s = {};
+            break;
         case Store::Int32:
-            if (!v.any_missing && scale.moment == Moment::None) return Column(std::move(v.ints));
-            v.numbers = ints_as_numbers(v);
-            v.ints = {};
+            if (!v.any_missing && plain) return Column(std::move(v.int32s));
+            v.numbers = ints_as_numbers(v.int32s, kMaxInt32);
+            v.int32s = {};
             break;
         case Store::Float:
+            if (plain && (!v.any_missing || system_missing_only(v.floats)))
+                return Column(std::move(v.floats));
+            v.numbers = floats_as_numbers(v.floats);
+            v.floats = {};
+            break;
         case Store::Double:
             break;
     }
-    if (scale.moment != Moment::None) return moment_column(v.numbers, scale, v.name, notes);
+    if (scale.moment != Moment::None)
+        return moment_column(v.numbers, scale, v.name, kept_format(scale, v.format), notes);
     return Column(std::move(v.numbers));
 }
 
