@@ -5,6 +5,8 @@
 #include "rlang/logic.h"
 #include "rlang/rerror.h"
 #include "rlang/verbs.h"
+#include "text/number_parse.h"
+#include "text/pystring.h"
 
 namespace quobel::rlang {
 
@@ -60,11 +62,51 @@ Value evaluate(const Node& node, const Scope& scope) {
     throw RError("this is more R than the subset understands");
 }
 
+namespace {
+
+// The refusal of a text compared with a number, with the line written the two ways that
+// compare numbers: as.numeric(level) == 1 or level == 1.
+RError text_number_refusal(const Binary& node, bool text_on_left) {
+    const Node& text_side = text_on_left ? *node.left : *node.right;
+    const Node& number_side = text_on_left ? *node.right : *node.left;
+    const auto in_order = [&](const std::string& text, const std::string& number) {
+        return text_on_left ? text + " " + node.op + " " + number
+                            : number + " " + node.op + " " + text;
+    };
+    const std::string intro = "comparing text with a number: ";
+    const std::string number = source_text(number_side);
+    if (text_side.type == Node::Type::Const) {
+        const auto* text = std::get_if<std::string>(&static_cast<const Const&>(text_side).value);
+        const auto read = text ? text::parse_pandas_numeric(text::py_strip(*text)) : std::nullopt;
+        if (!read) {
+            return RError(intro + number + " holds numbers; compare it with a number, not " +
+                          source_text(text_side));
+        }
+        const std::string written(text::py_strip(*text));
+        return RError(intro + "write " + in_order(written, "as.numeric(" + number + ")") + " or " +
+                      in_order(written, number));
+    }
+    const std::string text = source_text(text_side);
+    if (number_side.type == Node::Type::Const) {
+        return RError(intro + "write " + in_order("as.numeric(" + text + ")", number) + " or " +
+                      in_order(text, "\"" + number + "\""));
+    }
+    return RError(intro + "write " + in_order("as.numeric(" + text + ")", number));
+}
+
+}  // namespace
+
 Value evaluate_binary(const Binary& node, const Scope& scope) {
     const Value left = evaluate(*node.left, scope);
     const Value right = evaluate(*node.right, scope);
     const std::string& op = node.op;
-    if (is_comparison(op)) return compare(op, left, right);
+    if (is_comparison(op)) {
+        try {
+            return compare(op, left, right);
+        } catch (const TextNumberComparison& refusal) {
+            throw text_number_refusal(node, refusal.text_on_left);
+        }
+    }
     if (op == "&" || op == "&&") return logical_and(left, right);
     if (op == "|" || op == "||") return logical_or(left, right);
     if (op == "+" || op == "-" || op == "*" || op == "/" || op == "^") {
@@ -76,14 +118,17 @@ Value evaluate_binary(const Binary& node, const Scope& scope) {
 Value evaluate_call(const Call& node, const Scope& scope) {
     if (const VerbFunction verb = find_verb(node.name)) return verb(node, scope);
     if (node.name == "desc") throw RError("desc() belongs inside arrange()");
-    const FunctionEntry* entry = find_function(node.name);
+    const FunctionTableEntry* entry = function_named(node.name);
     if (!entry) throw RError(node.name + "() is not in the subset R mode understands");
+    std::vector<std::string_view> names;
+    for (const auto& named : node.named) names.push_back(named.first);
+    check_arguments(node.name, entry->arity, node.args.size(), names);
     std::vector<Value> args;
     args.reserve(node.args.size());
     for (const NodePtr& arg : node.args) args.push_back(evaluate(*arg, scope));
     NamedValues named;
     for (const auto& [name, value] : node.named) named.emplace_back(name, evaluate(*value, scope));
-    return (*entry)(args, named, scope.rows);
+    return entry->entry(args, named, scope.rows);
 }
 
 }  // namespace quobel::rlang

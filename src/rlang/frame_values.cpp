@@ -44,7 +44,7 @@ Column column_for_rows(Value value, size_t rows) {
         }
         return repeated(*s, rows).column();
     } else {
-        throw UnexpectedError("TypeError", "a data frame cannot be stored as a column");
+        throw RError("a data frame cannot be stored as a column");
     }
     if (vector.size() == rows) return frame_column(std::move(vector));
     if (vector.size() != 1) lengths_differ(rows, vector.size());

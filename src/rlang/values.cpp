@@ -80,10 +80,12 @@ Scalar Vector::element(size_t i) const {
     return Missing{};
 }
 
-Scope::Scope(const Environment& environment, FramePtr frame, std::optional<size_t> rows)
+Scope::Scope(const Environment& environment, FramePtr frame, std::optional<size_t> rows,
+             Notes* notes)
     : environment(environment),
       frame(std::move(frame)),
-      rows(rows ? *rows : (this->frame ? this->frame->nrows() : 0)) {}
+      rows(rows ? *rows : (this->frame ? this->frame->nrows() : 0)),
+      notes(notes) {}
 
 size_t paired_length(size_t left, size_t right) {
     if (left == right || right == 1) return left;

@@ -98,16 +98,27 @@ struct Value {
 // The names R mode remembers between lines: the data frame df and every name the user made.
 using Environment = std::map<std::string, Value>;
 
+// Lines a verb has to say about what it did (where dplyr would print a message), printed
+// before the line's result.
+using Notes = std::vector<std::string>;
+
 // The context of one evaluation: names are looked up among the columns of `frame` first,
 // then in `environment`; `rows` is what n() reports (by default the frame's row count, or 0
-// without a frame).
+// without a frame). Notes go to `notes` when there is somewhere for them to go.
 struct Scope {
     Scope(const Environment& environment, FramePtr frame = nullptr,
-          std::optional<size_t> rows = std::nullopt);
+          std::optional<size_t> rows = std::nullopt, Notes* notes = nullptr);
+
+    // A scope over another frame (or none), with the same names and the same place for notes.
+    Scope over(FramePtr frame) const { return Scope(environment, std::move(frame), {}, notes); }
+    void note(std::string line) const {
+        if (notes) notes->push_back(std::move(line));
+    }
 
     const Environment& environment;
     FramePtr frame;
     size_t rows;
+    Notes* notes;
 };
 
 // The length two sides pair to: equal lengths, or the other side's length when one side has

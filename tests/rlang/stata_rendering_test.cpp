@@ -40,7 +40,10 @@ TEST(StataExpression, WritesEachKindOfNode) {
         {"1e5", "100000.0"},
         {"0.00001", "1e-05"},
         {"1e16", "1e+16"},
-        {"log(x, base = 2)", "ln(x)"},
+        // A logarithm to a base divides, in parentheses where an operator would bind wrongly.
+        {"log(x, base = 2)", "ln(x)/ln(2)"},
+        {"log(x, 10)", "ln(x)/ln(10)"},
+        {"3 / log(x, 2)", "(3 / (ln(x)/ln(2)))"},
         {"log(mean(x))", "refused: mean() has no Stata form here"},
         {"n()", "refused: n() has no Stata form here"},
         {"round(x)", "refused: round() has no Stata form here"},
