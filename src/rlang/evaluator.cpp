@@ -1,5 +1,6 @@
 #include "rlang/evaluator.h"
 
+#include "rlang/arguments.h"
 #include "rlang/arithmetic.h"
 #include "rlang/functions.h"
 #include "rlang/logic.h"
@@ -11,6 +12,14 @@
 namespace quobel::rlang {
 
 namespace {
+
+bool keeps_label(std::string_view function) {
+    for (const std::string_view name :
+         {"log", "log10", "exp", "sqrt", "abs", "floor", "ceiling", "round"}) {
+        if (name == function) return true;
+    }
+    return false;
+}
 
 bool is_comparison(const std::string& op) {
     return op == "==" || op == "!=" || op == "<" || op == ">" || op == "<=" || op == ">=";
@@ -49,8 +58,8 @@ Value evaluate(const Node& node, const Scope& scope) {
             const auto& unary = static_cast<const Unary&>(node);
             const Value operand = evaluate(*unary.operand, scope);
             if (unary.op == "!") return logical_not(operand);
-            if (unary.op == "-") return negate(operand);
-            return unary_plus(operand);
+            if (unary.op == "-") return keeping_label(negate(operand), operand);
+            return keeping_label(unary_plus(operand), operand);
         }
         case Node::Type::Binary:
             return evaluate_binary(static_cast<const Binary&>(node), scope);
@@ -110,7 +119,7 @@ Value evaluate_binary(const Binary& node, const Scope& scope) {
     if (op == "&" || op == "&&") return logical_and(left, right);
     if (op == "|" || op == "||") return logical_or(left, right);
     if (op == "+" || op == "-" || op == "*" || op == "/" || op == "^") {
-        return arithmetic(op, left, right);
+        return keeping_label(arithmetic(op, left, right), left, &right);
     }
     throw RError("the operator " + op + " is not in the subset");
 }
@@ -128,7 +137,13 @@ Value evaluate_call(const Call& node, const Scope& scope) {
     for (const NodePtr& arg : node.args) args.push_back(evaluate(*arg, scope));
     NamedValues named;
     for (const auto& [name, value] : node.named) named.emplace_back(name, evaluate(*value, scope));
-    return entry->entry(args, named, scope.rows);
+    Value result = entry->entry(args, named, scope.rows);
+    // R's mathematical functions keep a plain vector's label; the others make a new vector.
+    if (keeps_label(node.name) && !args.empty()) {
+        const Value* second = args.size() > 1 ? &args[1] : named_argument(named, "base");
+        return keeping_label(std::move(result), args[0], second);
+    }
+    return result;
 }
 
 }  // namespace quobel::rlang

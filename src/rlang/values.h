@@ -50,9 +50,21 @@ class Vector {
     // their values, date-times as their nanosecond counts).
     Scalar element(size_t i) const;
 
+    // What a vector read from a labelled column carries, as R's attributes: the variable label
+    // of a column without value labels, which R's arithmetic and mathematical functions keep;
+    // a column with value labels is R's labelled class, whose arithmetic keeps nothing.
+    const std::string* label() const { return label_.get(); }
+    bool value_labelled() const { return value_labelled_; }
+    void carry(std::shared_ptr<const std::string> label, bool value_labelled) {
+        label_ = std::move(label);
+        value_labelled_ = value_labelled;
+    }
+
   private:
     std::shared_ptr<const Column> column_;
     std::shared_ptr<const std::vector<uint8_t>> na_;
+    std::shared_ptr<const std::string> label_;
+    bool value_labelled_ = false;
 };
 
 // What group_by() hands on: a frame and the names of its grouping columns.
@@ -132,6 +144,10 @@ size_t paired_length(size_t left, size_t right);
 // missing ones), otherwise an object column of the items. A list holding a data frame or
 // another list is refused.
 Vector list_as_vector(const List& list);
+
+// The result of arithmetic or a mathematical function of `first` (and `second`) with the
+// variable label R keeps: the first labelled operand's, unless an operand has value labels.
+Value keeping_label(Value result, const Value& first, const Value* second = nullptr);
 
 // A single value repeated n times as a vector of its own kind (a missing marker as NaN).
 Vector repeated(const Scalar& value, size_t n);

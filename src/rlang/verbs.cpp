@@ -117,11 +117,16 @@ Column grouped_column(std::vector<Value> results, const GroupMembers& members, s
 }
 
 // The labels a column made by mutate() carries: a bare column's own, as R copies a column
-// with its attributes; none for anything computed.
-std::optional<ColumnLabels> made_labels(const Node& expression, const Frame& frame) {
-    if (expression.type != Node::Type::Name) return std::nullopt;
-    const std::string& source = static_cast<const Name&>(expression).text;
-    return frame.has(source) ? labels_of(frame, source) : std::nullopt;
+// with its attributes; otherwise the variable label its value kept through arithmetic.
+std::optional<ColumnLabels> made_labels(const Node& expression, const Frame& frame,
+                                        const Value& value) {
+    if (expression.type == Node::Type::Name) {
+        const std::string& source = static_cast<const Name&>(expression).text;
+        if (frame.has(source)) return labels_of(frame, source);
+    }
+    const Vector* vector = value.vector();
+    if (!vector || !vector->label()) return std::nullopt;
+    return ColumnLabels{*vector->label(), std::nullopt, std::nullopt};
 }
 
 bool is_null(const Node& expression) {
@@ -214,13 +219,16 @@ Value verb_mutate(const Call& node, const Scope& scope) {
             set_labels(*frame, name, std::nullopt);
             continue;
         }
-        const std::optional<ColumnLabels> labels = made_labels(*expression, *frame);
         if (keys.empty() || n == 0) {
             Value value = evaluate(*expression, scope.over(frame));
+            const std::optional<ColumnLabels> labels = made_labels(*expression, *frame, value);
             frame->set(name, column_for_rows(std::move(value), n));
             set_labels(*frame, name, labels);
             continue;
         }
+        // Pieces joined group by group keep no label, as dplyr joins them; a bare column is
+        // the column itself.
+        const std::optional<ColumnLabels> labels = made_labels(*expression, *frame, Value());
         const GroupMembers members = members_of(*frame, keys, GroupOrder::FirstAppearance);
         const std::set<std::string> names = names_read(*expression);
         std::vector<Value> results;

@@ -79,7 +79,10 @@ TEST(PandasLines, RenderEachVerb) {
          "df = df[((df[\"sex\"] == 'F') & df[\"sex\"].notna())]"},
         {"df %>% mutate(old = age > 60)",
          "df[\"old\"] = ((df[\"age\"] > 60)).where(((df[\"age\"] > 60) & df[\"age\"].notna()) | "
-         "(~((df[\"age\"] > 60)) & df[\"age\"].notna()))"},
+         "(~((df[\"age\"] > 60)) & df[\"age\"].notna())).astype(float)"},
+        {"df %>% mutate(age = NULL, n = 1) %>% count(sector, n)",
+         "df = df.drop(columns=['age'])\ndf[\"n\"] = 1\n"
+         "df = df.groupby(['sector', 'n'], dropna=False).size().reset_index(name='nn')"},
         {"df %>% group_by(sector) %>% summarise(m = mean(mpce, na.rm = TRUE), n = n())",
          "df = df.groupby(['sector'], dropna=False).agg(m=(\"mpce\", \"mean\"), n=(\"sector\", "
          "\"size\")).reset_index()"},
