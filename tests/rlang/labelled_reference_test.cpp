@@ -181,7 +181,8 @@ TEST(RModeAgainstLabelledDplyr, LinesGiveRsDatasetLabelsAndValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + ": " + c.line);
         Session session;
-        session.run("use \"" + fixture("labelled_staff.dta") + "\", clear");
+        session.run("use \"" + std::string(QUOBEL_TEST_DATA) +
+                    "/fixtures/labelled_staff.dta\", clear");
         session.run("set language r");
         for (const std::string& line : c.setup) ASSERT_EQ(session.run(line), "") << line;
         const Dataset before = dataset_of(session);
