@@ -1,5 +1,5 @@
 // The R-mode functions that should agree with R, on the vectors and answers that real R gave
-// (fixtures/make_r_reference.R).
+// (fixtures/make_r_reference.R): numbers to 1e-12, texts exactly.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -120,8 +120,12 @@ TEST(RFunctionsAgainstR, SummariesCountsChoicesAndLogarithms) {
         const std::vector<std::string> ours = elements((*entry)(args, named, 0));
         const std::vector<std::string> theirs = split_cells(row.at("value"));
         ASSERT_EQ(ours.size(), theirs.size()) << call;
+        // Texts made from numbers must be R's texts exactly ("2", not "2.0").
+        const std::string& fn = row.at("fn");
+        const bool texts =
+            fn == "as.character" || fn == "paste" || fn == "paste0" || fn == "toupper";
         for (size_t i = 0; i < ours.size(); ++i) {
-            EXPECT_TRUE(same_element(ours[i], theirs[i]))
+            EXPECT_TRUE(texts ? ours[i] == theirs[i] : same_element(ours[i], theirs[i]))
                 << call << " element " << i << ": " << ours[i] << " vs R's " << theirs[i];
         }
     }
