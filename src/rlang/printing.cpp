@@ -178,22 +178,12 @@ std::string padded(const std::string& text, size_t width) {
 
 // A text as R's print() quotes it.
 std::string r_quoted(const std::string& text) {
-    std::string out = "\"";
+    std::string out;
     for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else {
-            out += c;
-        }
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
     }
-    return out + "\"";
+    return "\"" + escaped(out) + "\"";
 }
 
 // The cells of a vector's first `shown` elements as R's print() writes them: numbers in a

@@ -125,15 +125,11 @@ std::string our_cell(const Column& column, size_t row) {
     return buffer;
 }
 
-bool same_cell(const std::string& ours, const std::string& theirs, bool logical) {
-    if (ours == theirs) return true;
-    if (logical) return (theirs == "TRUE" && ours == "1") || (theirs == "FALSE" && ours == "0");
-    char* end = nullptr;
-    const double a = std::strtod(ours.c_str(), &end);
-    if (end == ours.c_str() || *end) return false;
-    const double b = std::strtod(theirs.c_str(), &end);
-    if (end == theirs.c_str() || *end) return false;
-    return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b));
+// A cell against R's; R's logical values are our 1 and 0.
+bool same_as_r(const std::string& ours, const std::string& theirs, bool logical) {
+    if (logical && ((theirs == "TRUE" && ours == "1") || (theirs == "FALSE" && ours == "0")))
+        return true;
+    return testing::same_cell(ours, theirs);
 }
 
 // The columns, kinds, cells and labels of a frame against R's; `labels` gives a column's
@@ -152,7 +148,7 @@ void expect_columns(const Frame& frame, const std::vector<ColumnOfR>& theirs, La
         ASSERT_EQ(column.size(), expected.cells.size());
         for (size_t row = 0; row < column.size(); ++row) {
             EXPECT_TRUE(
-                same_cell(our_cell(column, row), expected.cells[row], expected.type == "logical"))
+                same_as_r(our_cell(column, row), expected.cells[row], expected.type == "logical"))
                 << "row " << row << ": " << our_cell(column, row) << " vs R's "
                 << expected.cells[row];
         }
