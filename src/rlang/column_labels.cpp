@@ -112,6 +112,14 @@ void keep_labels_of_columns(Frame& frame) {
     }
 }
 
+Attributes without_labels(const Attributes& attrs) {
+    Attributes out;
+    for (const auto& entry : attrs) {
+        if (!is_label_entry(entry.first)) out.insert(entry);
+    }
+    return out;
+}
+
 Frame labelled_dataset(const Session& session) {
     Frame frame = session.df ? *session.df : Frame();
     for (const std::string& name : frame.names()) {

@@ -33,6 +33,9 @@ std::optional<ColumnLabels> labels_of(const Frame& frame, std::string_view colum
 void set_labels(Frame& frame, const std::string& column, const std::optional<ColumnLabels>& labels);
 // Drops the labels of names that are no longer columns of the frame.
 void keep_labels_of_columns(Frame& frame);
+// The frame's attributes without the labels (for the pieces a verb evaluates group by group,
+// which need none).
+Attributes without_labels(const Attributes& attrs);
 
 // The session's dataset (an empty frame when there is none), its columns carrying the
 // session's labels.
