@@ -198,24 +198,4 @@ Vector repeated(const Scalar& value, size_t n) {
     return Vector(Column(std::vector<double>(n, kNaN)));
 }
 
-std::string type_word(const Value& value) {
-    if (const Scalar* s = value.scalar()) {
-        switch (s->index()) {
-            case 0:
-                return "NoneType";
-            case 1:
-                return "bool";
-            case 2:
-                return "int";
-            case 3:
-                return "float";
-            default:
-                return "str";
-        }
-    }
-    if (value.vector()) return "Series";
-    if (value.list()) return "list";
-    return "DataFrame";
-}
-
 }  // namespace quobel::rlang

@@ -152,8 +152,5 @@ Value keeping_label(Value result, const Value& first, const Value* second = null
 // A single value repeated n times as a vector of its own kind (a missing marker as NaN).
 Vector repeated(const Scalar& value, size_t n);
 
-// The kind name of a value in the wording of the data library's failures ("int", "float",
-// "str", "bool", "NoneType", "list", "DataFrame").
-std::string type_word(const Value& value);
 
 }  // namespace quobel::rlang
