@@ -152,5 +152,4 @@ Value keeping_label(Value result, const Value& first, const Value* second = null
 // A single value repeated n times as a vector of its own kind (a missing marker as NaN).
 Vector repeated(const Scalar& value, size_t n);
 
-
 }  // namespace quobel::rlang
