@@ -232,8 +232,10 @@ std::optional<Column> in_integer_kind(const Column& values, Kind kind,
     }
 }
 
-std::optional<Column> in_kind_of(const Column& old, const Column& values) {
-    if (is_integer_kind(old.kind()) && is_float_kind(values.kind()))
+std::optional<Column> in_kind_of(const Column& old, const Column& values, bool other_integers) {
+    const bool other_integer =
+        other_integers && is_integer_kind(values.kind()) && values.kind() != old.kind();
+    if (is_integer_kind(old.kind()) && (is_float_kind(values.kind()) || other_integer))
         return in_integer_kind(values, old.kind());
     if (old.kind() == Kind::Datetime && values.kind() == Kind::Datetime &&
         values.datetime_values().format.empty() && !old.datetime_values().format.empty())

@@ -43,9 +43,11 @@ std::optional<Column> in_integer_kind(const Column& values, Kind kind,
                                       const std::vector<uint8_t>* mask = nullptr);
 
 // A column that takes the place of `old` (handed back by Python or R mode) in the old
-// column's kind, where its values allow it: floating-point whole numbers that the old integer
-// kind holds exactly in that kind, date-times without a display format with the old one's.
-// None when the values stay as they came (integers and true/false of another kind among them).
-std::optional<Column> in_kind_of(const Column& old, const Column& values);
+// column's kind, where its values allow it: floating-point whole numbers (and, with
+// `other_integers`, integers of another width) that the old integer kind holds exactly in that
+// kind, date-times without a display format with the old one's. None when the values stay as
+// they came (pandas' own integer kinds and true/false among them).
+std::optional<Column> in_kind_of(const Column& old, const Column& values,
+                                 bool other_integers = false);
 
 }  // namespace quobel
