@@ -300,6 +300,141 @@ struct Layout {
     bool xml() const { return release.number >= 117; }
 };
 
+// The tags that open and close each section of the map, by map entry; the stretch between them
+// has a fixed length (fixed_body) or is a run of tagged records (walked by section_end).
+constexpr std::array<std::string_view, 13> kOpening = {"<stata_dta>",
+                                                       "<map>",
+                                                       "<variable_types>",
+                                                       "<varnames>",
+                                                       "<sortlist>",
+                                                       "<formats>",
+                                                       "<value_label_names>",
+                                                       "<variable_labels>",
+                                                       "<characteristics>",
+                                                       "<data>",
+                                                       "<strls>",
+                                                       "<value_labels>",
+                                                       "</stata_dta>"};
+constexpr std::array<std::string_view, 12> kClosing = {"",
+                                                       "</map>",
+                                                       "</variable_types>",
+                                                       "</varnames>",
+                                                       "</sortlist>",
+                                                       "</formats>",
+                                                       "</value_label_names>",
+                                                       "</variable_labels>",
+                                                       "</characteristics>",
+                                                       "</data>",
+                                                       "</strls>",
+                                                       "</value_labels>"};
+
+bool tag_at(const Source& source, uint64_t at, std::string_view tag) {
+    return at <= source.size() && tag.size() <= source.size() - at &&
+           source.read(at, tag.size()) == tag;
+}
+
+// a * b + c, or damaged when it overflows.
+uint64_t checked(uint64_t a, uint64_t b, uint64_t c = 0) {
+    uint64_t out;
+    if (__builtin_mul_overflow(a, b, &out) || __builtin_add_overflow(out, c, &out))
+        damaged("a section is longer than any file");
+    return out;
+}
+
+// The bytes of one row: the widths of the stored types of the variable_types section.
+uint64_t row_width_of(const Source& source, const Layout& layout) {
+    const uint64_t at = layout.map[kTypes] + kOpening[kTypes].size();
+    if (!tag_at(source, checked(layout.k, 2, at), "</variable_types>"))
+        damaged("expected </variable_types>");
+    const std::string types = source.read(at, checked(layout.k, 2));
+    uint64_t width = 0;
+    for (uint64_t i = 0; i < layout.k; ++i) {
+        size_t w = 0;
+        store_of(read_uint(std::string_view(types).substr(2 * i, 2), 2, layout.big_endian), w);
+        width += w;
+    }
+    return width;
+}
+
+// Where the section at map entry `entry` (placed at layout.map[entry]) ends: just past its
+// closing tag.
+uint64_t section_end(const Source& source, const Layout& layout, size_t entry) {
+    const Release& r = layout.release;
+    const uint64_t k = layout.k;
+    uint64_t at = checked(1, layout.map[entry], kOpening[entry].size());
+    auto uint_at = [&](uint64_t offset, size_t width) {
+        if (offset > source.size() || width > source.size() - offset)
+            damaged("the section " + std::string(kOpening[entry]) + " runs past the file's end");
+        return read_uint(source.read(offset, width), width, layout.big_endian);
+    };
+    // Records of a tag, a length of `length_width` bytes at `length_at` past the tag's start,
+    // and that many bytes after `header` bytes, closed by a tag, until the section's closing tag.
+    auto records = [&](std::string_view open, size_t length_at, size_t length_width, size_t header,
+                       std::string_view close) {
+        while (!tag_at(source, at, kClosing[entry])) {
+            if (!tag_at(source, at, open)) damaged("expected " + std::string(open));
+            at = checked(1, at, header + uint_at(checked(1, at, length_at), length_width));
+            if (!close.empty()) {
+                if (!tag_at(source, at, close)) damaged("expected " + std::string(close));
+                at += close.size();
+            }
+        }
+    };
+    switch (entry) {
+        case 1:
+            at = checked(14, 8, at);
+            break;
+        case kTypes:
+            at = checked(k, 2, at);
+            break;
+        case kNames:
+        case kLabelNames:
+            at = checked(k, r.name_width, at);
+            break;
+        case 4:  // the sort list: K + 1 entries of the width of K
+            at = checked(k + 1, r.k_width, at);
+            break;
+        case kFormats:
+            at = checked(k, r.format_width, at);
+            break;
+        case kVariableLabels:
+            at = checked(k, r.label_width, at);
+            break;
+        case kCharacteristics:
+            records("<ch>", 4, 4, 8, "</ch>");
+            break;
+        case kData:
+            at = checked(layout.n, row_width_of(source, layout), at);
+            break;
+        case kStrls:
+            // "GSO", the variable (4 bytes), the observation, the type (1 byte), the length.
+            records("GSO", 3 + 4 + r.gso_o_width + 1, 4, 3 + 4 + r.gso_o_width + 1 + 4, "");
+            break;
+        case kValueLabels:
+            records("<lbl>", 5, 4, 5 + 4 + r.name_width + 3, "</lbl>");
+            break;
+        default:
+            damaged("no section follows </stata_dta>");
+    }
+    if (!tag_at(source, at, kClosing[entry])) damaged("expected " + std::string(kClosing[entry]));
+    return at + kClosing[entry].size();
+}
+
+// Each section where the map says it is, when its opening tag is really there; else where the
+// section before it ends. Stata 13 itself writes a wrong map entry for the variable labels (0,
+// or an offset that does not point at the tag); other readers find that section by position too.
+void place_sections(const Source& source, Layout& layout, uint64_t map_at) {
+    layout.map[0] = 0;
+    layout.map[1] = map_at;
+    for (size_t entry = kTypes; entry <= kDataClose; ++entry) {
+        if (tag_at(source, layout.map[entry], kOpening[entry])) continue;
+        const uint64_t after = section_end(source, layout, entry - 1);
+        if (!tag_at(source, after, kOpening[entry]))
+            damaged("expected " + std::string(kOpening[entry]));
+        layout.map[entry] = after;
+    }
+}
+
 Layout read_xml_header(const Source& source, const std::string& head, int number) {
     Layout layout;
     layout.release = release_of(number);
@@ -319,13 +454,13 @@ Layout read_xml_header(const Source& source, const std::string& head, int number
     h.bytes(h.uint(layout.release.label_length_width, "the header"), "the data label");
     h.expect("</label><timestamp>");
     h.bytes(h.uint(1, "the header"), "the time stamp");
-    h.expect("</timestamp></header><map>");
+    h.expect("</timestamp></header>");
+    const uint64_t map_at = c.pos() + h.pos();
+    h.expect("<map>");
     for (uint64_t& offset : layout.map) offset = h.uint(8, "the map");
     h.expect("</map>");
-    const uint64_t data = layout.map[kData];
-    if (data > source.size() || source.size() - data < 6 || source.read(data, 6) != "<data>")
-        damaged("expected <data>");
-    layout.data_start = data + 6;
+    place_sections(source, layout, map_at);
+    layout.data_start = layout.map[kData] + 6;
     return layout;
 }
 
