@@ -202,8 +202,12 @@ TEST_F(CatalogueFolder, CoefplotPagesWithoutADataset) {
                              [](const auto& m) { return m.key == "madeFrom"; }));
     EXPECT_EQ(io::json::dumps(get(page_data(folder / "graph_coefplot_2.html").object(), "terms")),
               "[{\"name\": \"age\", \"b\": 20.0, \"lo\": 18.0, \"hi\": 22.0}]");
-    EXPECT_EQ(run_line(session, "coefplot, title(Mine)").error.substr(0, 20),
-              "option title not all");
+    // Its titles are the user's to set, as on every chart.
+    EXPECT_EQ(run_line(session, "coefplot, title(Mine) xtitle(Effect)").text,
+              "(graph saved to graph_coefplot_3.html)");
+    const io::json::Value titled = page_data(folder / "graph_coefplot_3.html");
+    EXPECT_EQ(get(titled.object(), "title").string(), "Mine");
+    EXPECT_EQ(get(titled.object(), "xTitle").string(), "Effect");
 }
 
 }  // namespace

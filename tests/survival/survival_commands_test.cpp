@@ -190,9 +190,11 @@ TEST(Sts, SubcommandWords) {
         {"sts Foo", "sts foo is not supported; the subcommands are list, graph and test"},
         {"sts list [fw=status]", "sts does not take weights"},
         {"sts list using x.dta", "sts does not take using"},
-        {"sts list, title(x)",
-         "option title not allowed; sts takes at, by, cox, peto, saving, "
-         "strata, tware, wilcoxon"},
+        {"sts list, title(x)", "title() is an option of sts graph only"},
+        {"sts test dept, ytitle(x)", "ytitle() is an option of sts graph only"},
+        {"sts list, note(x)",
+         "option note not allowed; sts takes at, by, cox, peto, saving, "
+         "strata, title, tware, wilcoxon, xtitle, ytitle"},
     };
     Session session;
     session.df = ten_rows();
