@@ -184,6 +184,13 @@ test("negative grouped bars stay inside the plot", () => withPage("groupbar", as
   for (const [y0, y1] of bars) assert.ok(y0 >= top - 0.5 && y1 <= bottom + 0.5, [y0, y1, top, bottom].join(","));
 }));
 
+test("grouped bars are never narrower than 1 unit, however many", () => withPage("groupbar_480", async (page) => {
+  const widths = await page.$$eval("#chartHost path.mark", (n) => n.map((p) => p.getBBox().width));
+  assert.equal(widths.length, 480);
+  const least = widths.reduce((m, w) => Math.min(m, w), Infinity);
+  assert.ok(least >= 1 - 1e-4, String(least));
+}));
+
 test("stacked bars round only the highest non-zero segment and show totals", () => withPage("stackbar", async (page) => {
   const rounded = await page.$$eval("#chartHost path.mark", (n) => n.map((p) => {
     const m = p.getAttribute("d").match(/^M([-\d.e]+),([-\d.e]+) Q([-\d.e]+),([-\d.e]+)/);

@@ -297,6 +297,8 @@ TEST(StsGraph, StepSeriesGroupsAndTheTableCut) {
     EXPECT_EQ(dumped(payload, "title"), "\"Kaplan-Meier survival estimates\"");
     EXPECT_EQ(dumped(payload, "xTitle"), "\"t\"");
     EXPECT_EQ(dumped(payload, "xColumn"), "1");
+    // A survivor function is drawn against the whole of 0 to 1.
+    EXPECT_EQ(dumped(payload, "zeroBase"), "true");
     EXPECT_EQ(charts::get(charts::get(payload, "table").object(), "rows").array().size(), 8u);
 
     // The curve runs on flat to the last censoring; a group without failures is flat.
