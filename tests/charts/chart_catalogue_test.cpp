@@ -16,6 +16,7 @@
 #include "io/json/json_parse.h"
 #include "io/json/json_text.h"
 #include "lang/command.h"
+#include "payload_reading.h"
 
 namespace quobel::charts {
 namespace {
@@ -140,15 +141,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The BarPage-style data record of a written page.
-io::json::Value page_data(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string page = text.str();
-    const size_t at = page.find("const data = ") + 13;
-    return io::json::parse(page.substr(at, page.find(";\n", at) - at));
-}
+const auto page_data = testing::page_record;
 
 struct CatalogueFolder : ::testing::Test {
     fs::path previous = fs::current_path();

@@ -16,6 +16,7 @@
 #include "graph/page_files.h"
 #include "io/json/json_parse.h"
 #include "io/json/json_value.h"
+#include "payload_reading.h"
 
 namespace quobel::charts {
 namespace {
@@ -78,14 +79,8 @@ struct MessyData : ::testing::Test {
         fs::remove_all(folder);
     }
 
-    // The record of a written catalogue page.
     io::json::Value page_data(const std::string& name) const {
-        std::ifstream in(folder / name);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string page = text.str();
-        const size_t at = page.find("const data = ") + 13;
-        return io::json::parse(page.substr(at, page.find(";\n", at) - at));
+        return testing::page_record(folder / name);
     }
     std::string member(const std::string& name, std::string_view key) const {
         const io::json::Value data = page_data(name);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../charts/payload_reading.h"
 #include "../data/data_session.h"
 #include "graph/page_files.h"
 #include "graph/register_commands.h"
@@ -58,12 +59,7 @@ struct GraphSession : ::testing::Test {
 
     // The BarPageData record written into a page.
     io::json::Value record_of(const std::string& path) const {
-        std::ifstream in(folder / path);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string page = text.str();
-        const size_t at = page.find("const data = ") + 13;
-        return io::json::parse(page.substr(at, page.find(";\n", at) - at));
+        return testing::page_record(folder / path);
     }
 };
 
