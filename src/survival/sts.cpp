@@ -136,6 +136,12 @@ charts::ChartPayload sts_graph_payload(Session& session, const Command& command)
 }
 
 charts::BuiltChart sts_graph_chart(Session& session, const Command& command) {
+    // The curves read by(), saving() and the titles; the test's and list's options would be
+    // dropped unread.
+    for (const char* option : {"at", "cox", "peto", "strata", "tware", "wilcoxon"})
+        if (command.has(option))
+            throw StataError("sts graph does not take " + std::string(option) +
+                             "; it takes by, saving, title, xtitle and ytitle");
     std::vector<std::string> columns = {"_t", "_d"};
     if (const auto by = command.option("by"); by && !by->is_bare()) columns.push_back(by->text());
     const Frame rows = usable_rows(session, command, columns);

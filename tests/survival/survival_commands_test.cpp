@@ -191,6 +191,10 @@ TEST(Sts, SubcommandWords) {
         {"sts list [fw=status]", "sts does not take weights"},
         {"sts list using x.dta", "sts does not take using"},
         {"sts list, title(x)", "title() is an option of sts graph only"},
+        {"sts graph, at(5)",
+         "sts graph does not take at; it takes by, saving, title, xtitle and ytitle"},
+        {"sts graph, wilcoxon",
+         "sts graph does not take wilcoxon; it takes by, saving, title, xtitle and ytitle"},
         {"sts test dept, ytitle(x)", "ytitle() is an option of sts graph only"},
         {"sts list, note(x)",
          "option note not allowed; sts takes at, by, cox, peto, saving, "
