@@ -5,6 +5,7 @@
 
 #include "charts/builders.h"
 #include "charts/data_helpers.h"
+#include "charts/date_axis.h"
 #include "charts/thinning.h"
 #include "core/errors.h"
 #include "frame/gather.h"
@@ -115,6 +116,7 @@ ChartPayload build_line(Session& session, const Command& command, const std::str
     set(payload, "yTitle", text_value(y_name));
     set(payload, "table", _table({"series", x_name, y_name}, rows));
     set(payload, "xColumn", integer_value(1));
+    mark_date_axis(payload, frame.column(x_name), {1});
     if (const std::optional<std::string> note = thinned_note(drawn, total))
         add_note(payload, *note);
     return payload;

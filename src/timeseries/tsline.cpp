@@ -7,6 +7,7 @@
 
 #include "charts/catalogue.h"
 #include "charts/data_helpers.h"
+#include "charts/date_axis.h"
 #include "charts/rendering.h"
 #include "charts/thinning.h"
 #include "core/errors.h"
@@ -164,6 +165,7 @@ charts::BuiltChart tsline_chart(Session& session, const Command& command) {
     charts::set(payload, "yTitle", charts::text_value(names.size() == 1 ? names.front() : "value"));
     charts::set(payload, "table", charts::_table({"series", settings.time, "value"}, table));
     charts::set(payload, "xColumn", charts::integer_value(1));
+    charts::mark_date_axis(payload, df.column(settings.time), {1});
     if (const std::optional<std::string> note = charts::thinned_note(drawn, total))
         charts::add_note(payload, *note);
     charts::apply_overrides(command, payload);
