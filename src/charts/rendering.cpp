@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <span>
 
 #include "catalogue_page_template.h"
 #include "catalogue_style.h"
@@ -152,14 +153,27 @@ bool drops_missing_groups(std::string_view kind) {
     return false;
 }
 
+}  // namespace
+
 int64_t rows_fed(std::string_view kind, const Command& command, const std::string& rest,
                  const Frame& frame, const Weights& weights) {
     std::string text(text::py_strip(rest));
     if (text.starts_with("(") && text.find(')') != std::string::npos)
         text = text.substr(text.find(')') + 1);
     const std::vector<std::string> drawn = expand_varlist(text, frame.names());
-    std::vector<std::vector<double>> values;
-    for (const std::string& name : drawn) values.push_back(_numeric(frame, name));
+    // Columns of doubles are read where they lie; others are converted once.
+    std::vector<std::vector<double>> converted;
+    converted.reserve(drawn.size());
+    std::vector<std::span<const double>> values;
+    for (const std::string& name : drawn) {
+        const Column& column = frame.column(name);
+        if (column.kind() == Kind::Float64) {
+            values.push_back(column.values<double>());
+        } else {
+            converted.push_back(_numeric(frame, name));
+            values.push_back(converted.back());
+        }
+    }
     std::vector<const Column*> groups;
     if (drops_missing_groups(kind))
         for (std::string_view option : {"over", "by"})
@@ -169,14 +183,12 @@ int64_t rows_fed(std::string_view kind, const Command& command, const std::strin
     int64_t fed = 0;
     for (size_t i = 0; i < frame.nrows(); ++i) {
         bool feeds = usable_weight(weights, i);
-        for (const std::vector<double>& column : values) feeds = feeds && !std::isnan(column[i]);
+        for (const std::span<const double> column : values) feeds = feeds && !std::isnan(column[i]);
         for (const Column* column : groups) feeds = feeds && !column->is_missing(i);
         fed += feeds ? 1 : 0;
     }
     return fed;
 }
-
-}  // namespace
 
 BuiltChart build_chart(Session& session, const Command& command, const std::string& kind,
                        const std::string& rest) {

@@ -31,9 +31,13 @@ ChartPayload& apply_overrides(const Command& command, ChartPayload& payload);
 ChartPayload build_payload(Session& session, const Command& command, const std::string& kind,
                            const std::string& rest);
 
-// A payload with the number of rows that fed it: the selected rows with a value of every
-// variable the chart draws and a usable weight, leaving out rows without a group where the
-// kind draws no group for them.
+// The rows that feed a chart of the kind (bar, hbar or one of KINDS): the selected rows with a
+// value of every variable the text after the kind names and a usable weight, leaving out rows
+// without a group where the kind draws no group for them.
+int64_t rows_fed(std::string_view kind, const Command& command, const std::string& rest,
+                 const Frame& frame, const Weights& weights);
+
+// A payload with the number of rows that fed it (rows_fed).
 struct BuiltChart {
     ChartPayload payload;
     int64_t rows_fed = 0;

@@ -1,7 +1,6 @@
 // The graph command: bar and hbar pages drawn here, every other chart kind through the
 // catalogue.
 #include <algorithm>
-#include <cmath>
 
 #include "charts/data_helpers.h"
 #include "charts/rendering.h"
@@ -80,11 +79,7 @@ std::string draw_bars(Session& session, const Command& command, const std::strin
         text_option(command, "xtitle").value_or(label.empty() ? category : label);
     const std::string path = _output_path(command, variable);
     charts::ChartPayload made;
-    const std::vector<double> values = charts::_numeric(frame, variable);
-    int64_t fed = 0;
-    for (size_t i = 0; i < values.size(); ++i)
-        fed += !std::isnan(values[i]) && charts::usable_weight(weights, i) ? 1 : 0;
-    stamp(session, command, made, fed);
+    stamp(session, command, made, charts::rows_fed(kind, command, rest, frame, weights));
     const std::string made_from =
         std::any_of(made.begin(), made.end(), [](const auto& m) { return m.key == "madeFrom"; })
             ? charts::get(made, "madeFrom").string()
