@@ -89,10 +89,13 @@ TEST(DataBrowser, TypedValuesBecomeReplaceCommandsOrMessages) {
     const std::string macro(controller::MACRO_REFUSED);
     const std::vector<Case> cases = {
         {0, "price", "42", "replace price = 42 in 1", true, "", "42"},
-        // Sent unchanged; the command language reads no exponents, so replace refuses it.
-        {1, "price", "3.5e2", "replace price = 3.5e2 in 2", false, "", "10"},
+        // Sent unchanged; the command language reads no exponents, so replace refuses it, and
+        // the status bar says the cell is unchanged.
+        {1, "price", "3.5e2", "replace price = 3.5e2 in 2", false,
+         controller::edit_not_applied("unexpected 'e2' at end of expression"), "10"},
         {2, "region", " North ", "replace region = \"North\" in 3", true, "", "North"},
         {3, "price", "", "replace price = . in 4", true, "", "."},
+        {3, "region", "", "replace region = \"\" in 4", true, "", ""},
         {4, "price", ".", "replace price = . in 5", true, "", "."},
         {5, "price", "12 apples", nullptr, false, "price holds numbers, and 12 apples is not one",
          "60"},
@@ -106,7 +109,7 @@ TEST(DataBrowser, TypedValuesBecomeReplaceCommandsOrMessages) {
         window.status->clearMessage();
         const size_t before = window.studio->history().size();
         const bool sent = window.data_model->setData(cell(window, c.row, c.column), c.typed);
-        EXPECT_EQ(sent, c.command != nullptr) << c.typed;
+        EXPECT_EQ(sent, c.command != nullptr && c.ok) << c.typed;
         if (c.command) {
             EXPECT_EQ(window.studio->history().size(), before + 1) << c.typed;
             EXPECT_EQ(last_command(window), c.command);
@@ -121,14 +124,27 @@ TEST(DataBrowser, TypedValuesBecomeReplaceCommandsOrMessages) {
     EXPECT_NE(window.results->toPlainText().indexOf(". replace price = 42 in 1"), -1);
 }
 
-TEST(DataBrowser, AFailingReplaceStillCountsAsSent) {
+// An edit that cannot succeed is not reported as made: the status bar says why, whatever tab
+// is in front, and the cell keeps its value.
+TEST(DataBrowser, AFailingReplaceSaysSoAndLeavesTheCell) {
     StudioWindow window;
     load(window, cars());
     window.run_command("edit");
-    EXPECT_TRUE(window.data_model->setData(cell(window, 0, "region"), "."));
-    EXPECT_EQ(last_command(window), "replace region = . in 1");
-    EXPECT_FALSE(window.studio->history().back().ok);
-    EXPECT_EQ(shown(window, 0, "region"), "a");
+    for (QWidget* front : {window.data_pane, static_cast<QWidget*>(window.results)}) {
+        window.tabs->setCurrentWidget(front);
+        window.status->clearMessage();
+        EXPECT_FALSE(window.data_model->setData(cell(window, 0, "price"), "1e3"));
+        EXPECT_EQ(last_command(window), "replace price = 1e3 in 1");
+        EXPECT_FALSE(window.studio->history().back().ok);
+        EXPECT_EQ(window.status->currentMessage().toStdString(),
+                  controller::edit_not_applied("unexpected 'e3' at end of expression"));
+        EXPECT_EQ(shown(window, 0, "price"), "30");
+    }
+    // A cleared text cell becomes the empty text, which a text column can hold.
+    EXPECT_TRUE(window.data_model->setData(cell(window, 0, "region"), ""));
+    EXPECT_EQ(last_command(window), "replace region = \"\" in 1");
+    EXPECT_TRUE(window.studio->history().back().ok);
+    EXPECT_EQ(shown(window, 0, "region"), "");
 }
 
 TEST(DataBrowser, AfterASortTheFirstRowShownIsObservationOne) {
@@ -171,7 +187,10 @@ TEST(DataBrowser, TheViewFollowsTheDataAndEmptiesWhenTheRequestFails) {
     StudioWindow window;
     load(window, cars());
     window.browse_data();
-    EXPECT_EQ(&window.data_model->frame(), &window.studio->data_frame());
+    // The view holds the dataset's own columns, not copies of them.
+    for (size_t index = 0; index < 3; ++index)
+        EXPECT_EQ(&window.data_model->frame().column(index),
+                  &window.studio->data_frame().column(index));
     EXPECT_EQ(window.data_model->columnCount(), 3);
     window.run_command("generate z = 1");
     EXPECT_EQ(window.data_model->columnCount(), 4);
