@@ -305,6 +305,10 @@ void StudioWindow::detach_data() {
     const int index = tabs->indexOf(data_pane);
     if (index >= 0) tabs->removeTab(index);
     data_window = new DataWindow(data_pane, this);
+    // Ctrl+B and Ctrl+Shift+B work while this window has the focus too.
+    data_window->addAction(browse_action);
+    data_window->addAction(data_action);
+    data_window->setPalette(palette());
     connect(data_window, &DataWindow::closed, this, &StudioWindow::attach_data,
             Qt::DirectConnection);
     data_window->show();

@@ -53,9 +53,9 @@ const std::vector<std::string> MONO_FAMILIES = {
 
 namespace {
 
-// The window's style sheet; each $token is filled from the palette. The colour of the first
-// rule would hold for disabled controls too, so they get the quiet colour by rules of their
-// own at the end.
+// The window's style sheet; each $token is filled from the palette. The tool bar is painted
+// from the palette rather than the style sheet unless a rule says otherwise, and the colour
+// of the first rule would hold for disabled controls too: the last rules see to both.
 constexpr std::string_view kStyleSheet = R"QSS(QWidget { background: $paper; color: $ink; }
 QLabel#paneCaption { color: $ink_faint; padding: 2px 2px 6px 2px; }
 QFrame#pane { background: $paper; border: none; }
@@ -101,6 +101,7 @@ QLabel#disclosure { color: $ink_faint; }
 QLabel#dataNote { color: $ink_faint; padding: 4px 8px; }
 QLabel#commandPreview { background: $paper; color: $ink; border: 1px solid $rule; border-radius: 6px; padding: 8px 10px; }
 QToolTip { background: $card; color: $ink; border: 1px solid $rule; padding: 4px 6px; }
+QToolBar { background: $paper; border: none; border-bottom: 1px solid $rule_soft; }
 QPushButton:disabled, QToolButton:disabled, QCheckBox:disabled, QRadioButton:disabled, QComboBox:disabled, QLineEdit:disabled, QLabel:disabled { color: $ink_faint; }
 QMenu::item:disabled, QMenuBar::item:disabled { color: $ink_faint; }
 )QSS";

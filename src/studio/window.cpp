@@ -571,10 +571,8 @@ void StudioWindow::apply_theme() {
     tokens = studio::tokens();
     setPalette(window_palette(tokens));
     setStyleSheet(from_std(stylesheet(tokens)));
-    if (data_window) {
-        data_window->setPalette(window_palette(tokens));
-        data_window->setStyleSheet(styleSheet());
-    }
+    // The style sheet reaches the data's own window through its parent; the palette does not.
+    if (data_window) data_window->setPalette(window_palette(tokens));
     set_palette(tokens);
     recolour_results();
     recolour_history();

@@ -49,7 +49,7 @@ TEST(Theme, StyleSheetOfTheLightPaletteMatchesItsGoldenText) {
               std::string::npos);
     size_t rules = 0;
     for (char c : sheet) rules += c == '}';
-    EXPECT_EQ(rules, 47u);
+    EXPECT_EQ(rules, 48u);
     // Disabled controls are quiet, not painted like enabled ones by the first rule.
     EXPECT_NE(sheet.find("QPushButton:disabled, QToolButton:disabled"), std::string::npos);
     EXPECT_NE(sheet.find("QMenu::item:disabled, QMenuBar::item:disabled { color: #666c75; }"),
