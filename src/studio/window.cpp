@@ -158,6 +158,7 @@ StudioWindow::StudioWindow(std::unique_ptr<controller::Studio> given)
     : studio(given ? std::move(given) : std::make_unique<controller::Studio>()) {
     setWindowTitle(WINDOW_TITLE);
     resize(1180, 760);
+    input_guard = new QueuedInputGuard(this);
     build_panes();
     build_menus();
     build_toolbar();
@@ -324,7 +325,7 @@ class StudioWindow::Running {
     ~Running() {
         QGuiApplication::restoreOverrideCursor();
         if (window_.status->currentMessage() == RUNNING_NOTE) window_.status->clearMessage();
-        discard_queued_input();
+        window_.input_guard->run_ended();
         window_.running_ = false;
     }
     Running(const Running&) = delete;
@@ -424,12 +425,31 @@ void StudioWindow::write(const QString& text, bool failed) {
     QTextCursor cursor = results->textCursor();
     cursor.movePosition(QTextCursor::End);
     const std::string whole = to_std(text);
-    for (std::string_view piece : text::py_splitlines(whole, true)) {
-        const QString line = from_std(piece);
+    const std::vector<std::string_view> pieces = text::py_splitlines(whole, true);
+    // Lines the pane would drop at once are not written at all, and neighbours of one colour
+    // go in together: a loop's output of millions of lines stays quick to show.
+    const size_t first = pieces.size() > static_cast<size_t>(RESULTS_LIMIT)
+                             ? pieces.size() - static_cast<size_t>(RESULTS_LIMIT)
+                             : 0;
+    QString run;
+    std::optional<QColor> run_colour;
+    const auto flush = [&] {
+        if (run.isEmpty()) return;
         QTextCharFormat format;
-        if (const auto colour = line_colour(line, failed)) format.setForeground(*colour);
-        cursor.insertText(line, format);
+        if (run_colour) format.setForeground(*run_colour);
+        cursor.insertText(run, format);
+        run.clear();
+    };
+    for (size_t at = first; at < pieces.size(); ++at) {
+        const QString line = from_std(pieces[at]);
+        const std::optional<QColor> colour = line_colour(line, failed);
+        if (colour != run_colour) {
+            flush();
+            run_colour = colour;
+        }
+        run += line;
     }
+    flush();
     results->setTextCursor(cursor);
     results->ensureCursorVisible();
 }

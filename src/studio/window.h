@@ -41,6 +41,7 @@ namespace quobel::studio {
 
 class CommandLine;
 class DataFrameModel;
+class QueuedInputGuard;
 class DataWindow;
 class DoFileEditor;
 
@@ -184,6 +185,8 @@ class StudioWindow : public QMainWindow {
     QAction* run_action = nullptr;
     QAction* run_selection_action = nullptr;
     QAction* notices_action = nullptr;
+    // Drops the input that came while a command ran.
+    QueuedInputGuard* input_guard = nullptr;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

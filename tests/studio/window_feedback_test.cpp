@@ -12,11 +12,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "session/registry.h"
 #include "studio/command_line.h"
 #include "studio/dofile_editor.h"
+#include "studio/queued_input.h"
 
 namespace quobel::studio {
 namespace {
@@ -137,6 +140,26 @@ TEST(StudioFeedback, InputQueuedDuringARunIsDropped) {
     // Input after the run goes where it is typed.
     QTest::keyClicks(window.command_line, "ok");
     EXPECT_EQ(window.command_line->text(), "ok");
+}
+
+// Under X, keys typed during a run can reach the program after it has ended: what the window
+// system stamped before the end is dropped, what it stamped later and what the program makes
+// itself arrive.
+TEST(StudioFeedback, LateInputStampedDuringARunIsDropped) {
+    QLineEdit field;
+    QueuedInputGuard guard;
+    const auto key = [&field](quint64 stamp, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, text);
+        press.setTimestamp(stamp);
+        QApplication::sendEvent(&field, &press);
+    };
+    key(1000, "a");  // the key that started the run
+    QThread::msleep(80);
+    guard.run_ended();
+    key(1060, "b");  // typed during the run, come late
+    key(1000 + 80 + 300, "c");
+    QTest::keyClicks(&field, "d");
+    EXPECT_EQ(field.text(), "acd");
 }
 
 QStringList history_texts(const StudioWindow& window) {
