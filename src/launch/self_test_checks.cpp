@@ -97,6 +97,7 @@ Verdict window_check_here() {
     }
 }
 
+#ifndef Q_OS_MACOS
 // Everything a file descriptor gives until its end.
 void drain(int from, std::string& into, bool& open) {
     char buffer[4096];
@@ -160,6 +161,7 @@ Verdict window_check_in_child() {
     if (!report.empty()) return {report[0] == '1', report.substr(1)};
     return {false, qt_stop_reason(messages, status)};
 }
+#endif
 
 Verdict failed_with(const std::exception& error) {
     return {false, failure_type(error) + ": " + error.what()};
@@ -232,7 +234,12 @@ Verdict qt_check() {
     if (const std::optional<std::string> missing =
             missing_platform_plugin(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString()))
         return {false, "QtSetupError: " + *missing};
+#ifdef Q_OS_MACOS
+    // The desktop is always there, and a forked child may not use the system's frameworks.
+    return window_check_here();
+#else
     return window_check_in_child();
+#endif
 }
 
 std::string messages_repr(const std::vector<std::vector<std::string>>& messages) {
