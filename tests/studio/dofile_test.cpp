@@ -310,6 +310,27 @@ TEST(DoFileTabs, RunAndRunSelection) {
     EXPECT_TRUE(window.results->toPlainText().contains("33"));
 }
 
+// Stepping through a do-file with the key, as a user does: each press runs the next line.
+TEST(DoFileTabs, CtrlReturnStepsThroughTheLines) {
+    StudioWindow window;
+    window.show();
+    window.new_dofile();
+    DoFileEditor* editor = editor_at(window, 2);
+    editor->setPlainText("display 11\ndisplay 22\ndisplay 33");
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(0);
+    editor->setTextCursor(cursor);
+    QApplication::setActiveWindow(&window);
+    editor->setFocus();
+    for (int press = 0; press < 3; ++press) {
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(history(window), (QStringList{"display 11", "display 22", "display 33"}));
+    EXPECT_EQ(window.tabs->currentIndex(), 2);
+    EXPECT_EQ(editor->toPlainText(), "display 11\ndisplay 22\ndisplay 33");
+}
+
 TEST(DoFileTabs, SaveAsProposesTheWorkingDirectory) {
     QTemporaryDir elsewhere;
     QTemporaryDir target;
