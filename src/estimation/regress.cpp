@@ -208,6 +208,7 @@ std::string do_regress(Session& session, const Command& command) {
                                                    {"R-squared", output::fixed(r2, 4)},
                                                    {"Root MSE", output::general(std::sqrt(mse))}});
     text += "\n\n" + output::regression_table(names, b, se, stat, p, lo, hi, dependent, "t");
+    terms_out->observations = static_cast<int64_t>(n);
     session.coef_table = terms_out;
     std::vector<std::pair<std::string, std::optional<ResultValue>>> stored = {
         {"N", ResultValue(double(n))}, {"r2", ResultValue(r2)},

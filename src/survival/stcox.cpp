@@ -161,6 +161,7 @@ std::string do_stcox(Session& session, const Command& command) {
     }
     lines.push_back(std::string(78, '-'));
 
+    table->observations = static_cast<int64_t>(n);
     session.coef_table = std::move(table);
     session.store("e", {{"N", ResultValue(static_cast<double>(n))},
                         {"N_fail", ResultValue(failures)},

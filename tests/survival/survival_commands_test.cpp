@@ -190,9 +190,15 @@ TEST(Sts, SubcommandWords) {
         {"sts Foo", "sts foo is not supported; the subcommands are list, graph and test"},
         {"sts list [fw=status]", "sts does not take weights"},
         {"sts list using x.dta", "sts does not take using"},
-        {"sts list, title(x)",
-         "option title not allowed; sts takes at, by, cox, peto, saving, "
-         "strata, tware, wilcoxon"},
+        {"sts list, title(x)", "title() is an option of sts graph only"},
+        {"sts graph, at(5)",
+         "sts graph does not take at; it takes by, saving, title, xtitle and ytitle"},
+        {"sts graph, wilcoxon",
+         "sts graph does not take wilcoxon; it takes by, saving, title, xtitle and ytitle"},
+        {"sts test dept, ytitle(x)", "ytitle() is an option of sts graph only"},
+        {"sts list, note(x)",
+         "option note not allowed; sts takes at, by, cox, peto, saving, "
+         "strata, title, tware, wilcoxon, xtitle, ytitle"},
     };
     Session session;
     session.df = ten_rows();
@@ -295,6 +301,8 @@ TEST(StsGraph, StepSeriesGroupsAndTheTableCut) {
     EXPECT_EQ(dumped(payload, "title"), "\"Kaplan-Meier survival estimates\"");
     EXPECT_EQ(dumped(payload, "xTitle"), "\"t\"");
     EXPECT_EQ(dumped(payload, "xColumn"), "1");
+    // A survivor function is drawn against the whole of 0 to 1.
+    EXPECT_EQ(dumped(payload, "zeroBase"), "true");
     EXPECT_EQ(charts::get(charts::get(payload, "table").object(), "rows").array().size(), 8u);
 
     // The curve runs on flat to the last censoring; a group without failures is flat.
