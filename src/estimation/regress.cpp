@@ -10,6 +10,7 @@
 #include "estimation/formula/factor_notation.h"
 #include "estimation/least_squares.h"
 #include "estimation/linear_algebra.h"
+#include "estimation/model_checks.h"
 #include "lang/command.h"
 #include "output/estimate_table.h"
 #include "output/number_format.h"
@@ -90,6 +91,7 @@ std::string do_regress(Session& session, const Command& command) {
         throw StataError("regress needs a dependent variable and at least one regressor");
     const std::string dependent = words.front();
     const std::vector<std::string> terms(words.begin() + 1, words.end());
+    check_factor_terms(terms);
     const std::vector<std::string> needed = model_variables(dependent, terms);
     check_model_columns(df, needed);
     const std::vector<uint8_t> mask = session.row_mask(command);
@@ -111,6 +113,12 @@ std::string do_regress(Session& session, const Command& command) {
         rows.push_back(row);
     }
     if (rows.empty()) throw StataError("no observations left after dropping missing values");
+    refuse_infinite(df, needed, rows);
+    if (weights)
+        for (size_t row : rows)
+            if (std::isinf((*weights)[row]))
+                throw StataError(std::string(text::py_strip(*command.weight_exp)) +
+                                 " holds infinite values");
 
     session.note("import statsmodels.formula.api as smf");
     session.note("model = smf.ols(" + formula_literal(dependent, terms) + ", data=df).fit()");
@@ -137,8 +145,10 @@ std::string do_regress(Session& session, const Command& command) {
     const double ssr = (weight.array() * fit.residuals.array().square()).sum();
     const double ybar = (weight.array() * y.array()).sum() / weight.sum();
     const double tss = (weight.array() * (y.array() - ybar).square()).sum();
-    const double r2 = 1 - ssr / tss;
-    const double r2_a = 1 - (double(n) - 1) / df_r * (1 - r2);
+    // An outcome without variation leaves nothing to explain: no R-squared and no tests.
+    const bool varies = (y.array() != y(0)).any();
+    const double r2 = varies ? 1 - ssr / tss : NAN;
+    const double r2_a = varies ? 1 - (double(n) - 1) / df_r * (1 - r2) : NAN;
     const double mse = ssr / df_r;
 
     std::vector<std::string> raw;
@@ -160,7 +170,7 @@ std::string do_regress(Session& session, const Command& command) {
         if (raw[size_t(c)] != "Intercept") slopes.push_back(c);
     const auto q = Eigen::Index(slopes.size());
     double f = NAN, f_p = NAN;
-    if (q > 0 && df_r > 0) {
+    if (q > 0 && df_r > 0 && varies) {
         if (robust) {
             Eigen::VectorXd bs(q);
             Eigen::MatrixXd vs(q, q);
@@ -185,7 +195,7 @@ std::string do_regress(Session& session, const Command& command) {
     for (size_t i : shown.order) {
         const auto c = Eigen::Index(i);
         const double error = std::sqrt(std::max(v(c, c), 0.0));
-        const double t = fit.b(c) / error;
+        const double t = varies ? fit.b(c) / error : NAN;
         names.push_back(shown.names[i]);
         b.push_back(fit.b(c));
         se.push_back(error);
@@ -197,15 +207,18 @@ std::string do_regress(Session& session, const Command& command) {
     }
 
     std::string text;
+    for (const std::string& note : repeated_term_notes(design.repeated)) text += note + "\n";
+    if (!varies) text += "note: " + dependent + " does not vary\n";
     for (Eigen::Index c : fit.dropped)
         text += "note: " + clean_coefficient_name(design.names[size_t(c)], session) +
                 " omitted because of collinearity\n";
-    text +=
-        output::header_block("Linear regression", {{"Number of obs", text::thousands(int64_t(n))},
-                                                   {"F statistic", output::fixed(f, 2)},
-                                                   {"Prob > F", output::fixed(f_p, 4)},
-                                                   {"R-squared", output::fixed(r2, 4)},
-                                                   {"Root MSE", output::general(std::sqrt(mse))}});
+    text += output::header_block(
+        "Linear regression",
+        {{"Number of obs", text::thousands(int64_t(n))},
+         {"F statistic", output::within(output::fixed(f, 2), f, 12)},
+         {"Prob > F", output::fixed(f_p, 4)},
+         {"R-squared", output::fixed(r2, 4)},
+         {"Root MSE", output::within(output::general(std::sqrt(mse)), std::sqrt(mse), 12)}});
     text += "\n\n" + output::regression_table(names, b, se, stat, p, lo, hi, dependent, "t");
     session.coef_table = terms_out;
     std::vector<std::pair<std::string, std::optional<ResultValue>>> stored = {

@@ -1,5 +1,6 @@
 #include "survival/stcox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "estimation/formula/design_matrix.h"
 #include "estimation/formula/factor_notation.h"
 #include "estimation/linear_algebra.h"
+#include "estimation/model_checks.h"
 #include "lang/command.h"
 #include "output/number_format.h"
 #include "output/text_table.h"
@@ -69,6 +71,7 @@ std::string do_stcox(Session& session, const Command& command) {
         throw StataError("choose efron or breslow, not both");
     const Ties ties = command.has("efron") ? Ties::Efron : Ties::Breslow;
 
+    estimation::check_factor_terms(terms);
     const std::vector<std::string> variables = estimation::term_variables(terms);
     for (const std::string& variable : variables)
         if (!rows.has(variable)) throw StataError("variable " + variable + " not found");
@@ -81,6 +84,20 @@ std::string do_stcox(Session& session, const Command& command) {
         if (complete) used.push_back(i);
     }
     if (used.empty()) throw StataError("no observations left after dropping missing values");
+    estimation::refuse_infinite(rows, variables, used);
+
+    // A term typed twice is fitted once.
+    std::vector<std::string> notes;
+    {
+        std::vector<std::string> distinct;
+        for (const std::string& term : terms)
+            if (std::find(distinct.begin(), distinct.end(), term) == distinct.end())
+                distinct.push_back(term);
+            else
+                notes.push_back(term);
+        notes = estimation::repeated_term_notes(notes);
+        terms = std::move(distinct);
+    }
 
     // One block per term, each as that term alone gives it, without its intercept.
     std::vector<std::string> names;
@@ -181,6 +198,7 @@ std::string do_stcox(Session& session, const Command& command) {
     session.note("model = PHReg(t, X, status=d, ties=\"" + method + "\").fit()");
 
     std::string text;
+    for (const std::string& note : notes) text += note + "\n";
     for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
     return text;
 }

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "core/machine_memory.h"
+#include "estimation/formula/factor_notation.h"
 #include "text/number_text.h"
 #include "text/pystring.h"
 
@@ -83,11 +85,13 @@ class TermReader {
         for (std::string_view operand : text::py_split(piece, "#")) {
             const std::string_view trimmed = text::py_strip(operand);
             bool forced = false;
+            bool continuous = false;
             std::string_view name = trimmed;
             if (starts_with(trimmed, "i.")) {
                 forced = true;
                 name = trimmed.substr(2);
             } else if (starts_with(trimmed, "c.")) {
+                continuous = true;
                 name = trimmed.substr(2);
             }
             if (name.empty()) continue;
@@ -97,7 +101,9 @@ class TermReader {
             if (kind == Kind::Datetime || kind == Kind::Category)
                 throw StataError("variable " + variable + " is " + std::string(kind_name(kind)) +
                                  "; a model takes numbers, text or true/false values");
-            term.multiply({variable, forced || categorical_kind(kind)}, 1);
+            if (continuous && kind == Kind::Object)
+                throw StataError("c. needs a numeric variable: " + variable + " is text");
+            term.multiply({variable, forced || (!continuous && categorical_kind(kind))}, 1);
         }
         return term;
     }
@@ -225,50 +231,103 @@ std::vector<std::map<FactorKey, bool>> pick_codings(const Term& term,
     return codings;
 }
 
+// The columns of one subterm: its factors in term order, each numeric one with its power and
+// each categorical one with its coding; the first factor varies fastest.
+struct Piece {
+    const FactorKey* key = nullptr;
+    int power = 1;           // numeric factors
+    bool full_rank = false;  // categorical factors
+    const Levels* levels = nullptr;
+    size_t count = 1;  // columns of this factor
+};
+
+struct PlannedSubterm {
+    std::vector<Piece> pieces;
+    size_t word = 0;  // the term word it came from
+    size_t columns() const {
+        size_t out = 1;
+        for (const Piece& piece : pieces) out = saturating_product(out, piece.count);
+        return out;
+    }
+    static size_t saturating_product(size_t a, size_t b) {
+        constexpr size_t kCap = size_t{1} << 62;
+        return a == 0 || b == 0 ? 0 : (a > kCap / b ? kCap : a * b);
+    }
+};
+
 class Builder {
   public:
-    Builder(const Frame& frame, const std::vector<size_t>& rows) : frame_(frame), rows_(rows) {}
+    // `forced`: the variables marked with i. somewhere in the terms (their names show "C(...)").
+    Builder(const Frame& frame, const std::vector<size_t>& rows, std::set<std::string> forced)
+        : frame_(frame), rows_(rows), forced_(std::move(forced)) {}
 
     void add_term(const Term& term, const std::vector<std::map<FactorKey, bool>>& codings,
-                  const std::set<std::string>& forced) {
-        for (const auto& coding : codings) add_subterm(term, coding, forced);
+                  size_t word) {
+        for (const auto& coding : codings) {
+            PlannedSubterm subterm;
+            subterm.word = word;
+            for (const auto& [key, power] : term.factors) {
+                Piece piece;
+                piece.key = &key;
+                piece.power = power;
+                if (key.categorical) {
+                    const auto found = coding.find(key);
+                    if (found == coding.end()) continue;
+                    piece.full_rank = found->second;
+                    piece.levels = &levels_of(key);
+                    const size_t levels = piece.levels->texts.size();
+                    piece.count = piece.full_rank ? levels : (levels > 0 ? levels - 1 : 0);
+                }
+                subterm.pieces.push_back(piece);
+            }
+            subterms_.push_back(std::move(subterm));
+        }
+    }
+
+    // StataError when the design would not fit in memory, naming the word that makes the most
+    // columns; nothing has been allocated for the columns yet.
+    void check_size(const std::vector<std::string>& words) const {
+        const size_t memory = machine_memory_bytes();
+        if (memory == 0) return;
+        std::vector<size_t> per_word(words.size() + 1, 0);
+        size_t total = 0;
+        for (const PlannedSubterm& subterm : subterms_) {
+            per_word[subterm.word] =
+                std::min(per_word[subterm.word] + subterm.columns(), size_t{1} << 62);
+            total = std::min(total + subterm.columns(), size_t{1} << 62);
+        }
+        const double bytes = double(total) * double(rows_.size()) * double(sizeof(double));
+        // The fits hold at least one more copy of the design, so it may take half the memory.
+        if (bytes <= double(memory) / 2) return;
+        const size_t word = static_cast<size_t>(
+            std::max_element(per_word.begin(), per_word.begin() + long(words.size())) -
+            per_word.begin());
+        const std::string need = ": the design would need " + byte_count_text(bytes);
+        if (word >= words.size())
+            throw StataError("the design would need " + byte_count_text(bytes));
+        // One categorical variable alone: its levels.
+        for (const PlannedSubterm& subterm : subterms_)
+            if (subterm.word == word && subterm.pieces.size() == 1 &&
+                subterm.pieces[0].levels != nullptr && words[word].find('#') == std::string::npos)
+                throw StataError(words[word] + " has " +
+                                 text::thousands(int64_t(subterm.pieces[0].levels->texts.size())) +
+                                 " levels" + need);
+        throw StataError(words[word] + " makes " + text::thousands(int64_t(per_word[word])) +
+                         " columns" + need);
     }
 
     DesignMatrix finish() {
+        size_t total = 0;
+        for (const PlannedSubterm& subterm : subterms_) total += subterm.columns();
         DesignMatrix out;
-        out.names = std::move(names_);
-        out.matrix.resize(static_cast<Eigen::Index>(rows_.size()),
-                          static_cast<Eigen::Index>(columns_.size()));
-        for (size_t c = 0; c < columns_.size(); ++c)
-            for (size_t r = 0; r < rows_.size(); ++r)
-                out.matrix(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(c)) =
-                    columns_[c][r];
+        const auto n = static_cast<Eigen::Index>(rows_.size());
+        out.matrix.resize(n, static_cast<Eigen::Index>(total));
+        Eigen::Index at = 0;
+        for (const PlannedSubterm& subterm : subterms_) add_subterm(subterm, out, at);
         return out;
     }
 
   private:
-    struct Piece {
-        std::vector<std::string> suffixes;        // one per column of this factor
-        std::vector<std::vector<double>> values;  // per column, per row
-        std::string name;
-    };
-
-    Piece numeric_piece(const FactorKey& key, int power) const {
-        const Column& column = frame_.column(key.variable);
-        std::vector<double> values(rows_.size());
-        for (size_t i = 0; i < rows_.size(); ++i) {
-            const double v = column.number(rows_[i]);
-            if (std::isnan(v))
-                throw std::invalid_argument("design: missing value in " + key.variable);
-            double product = 1.0;
-            for (int p = 0; p < power; ++p) product *= v;
-            values[i] = product;
-        }
-        std::string name = key.variable;
-        for (int p = 1; p < power; ++p) name += ":" + key.variable;
-        return {{""}, {std::move(values)}, std::move(name)};
-    }
-
     const Levels& levels_of(const FactorKey& key) {
         auto found = levels_.find(key.variable);
         if (found == levels_.end())
@@ -279,63 +338,84 @@ class Builder {
         return found->second;
     }
 
-    Piece categorical_piece(const FactorKey& key, bool full_rank, bool forced) {
-        const Levels& levels = levels_of(key);
-        Piece piece;
-        piece.name = forced ? "C(" + key.variable + ")" : key.variable;
-        for (size_t level = full_rank ? 0 : 1; level < levels.texts.size(); ++level) {
-            piece.suffixes.push_back("[" + std::string(full_rank ? "" : "T.") +
-                                     levels.texts[level] + "]");
-            std::vector<double> indicator(rows_.size());
-            for (size_t i = 0; i < rows_.size(); ++i)
-                indicator[i] = levels.codes[i] == level ? 1.0 : 0.0;
-            piece.values.push_back(std::move(indicator));
-        }
-        return piece;
-    }
-
-    void add_subterm(const Term& term, const std::map<FactorKey, bool>& coding,
-                     const std::set<std::string>& forced) {
-        std::vector<Piece> pieces;
-        for (const auto& [key, power] : term.factors) {
-            if (!key.categorical) {
-                pieces.push_back(numeric_piece(key, power));
-            } else if (auto found = coding.find(key); found != coding.end()) {
-                pieces.push_back(
-                    categorical_piece(key, found->second, forced.count(key.variable) > 0));
-            }
-        }
-        if (pieces.empty()) {
-            names_.push_back("Intercept");
-            columns_.emplace_back(rows_.size(), 1.0);
+    // Multiplies `target` by the factor's values at the rows used (x^power for a numeric
+    // factor, the indicator of `level` for a categorical one).
+    void multiply(const Piece& piece, size_t level, Eigen::Ref<Eigen::VectorXd> target) const {
+        const size_t n = rows_.size();
+        if (piece.levels != nullptr) {
+            const std::vector<size_t>& codes = piece.levels->codes;
+            for (size_t i = 0; i < n; ++i) target[Eigen::Index(i)] *= codes[i] == level ? 1.0 : 0.0;
             return;
         }
-        // The first factor varies fastest.
-        std::vector<size_t> index(pieces.size(), 0);
+        const std::string& variable = piece.key->variable;
+        const int power = piece.power;
+        frame_.column(variable).visit([&](const auto& data) {
+            using T = std::decay_t<decltype(data)>;
+            auto at = [&](size_t i) -> double {
+                if constexpr (std::is_same_v<T, Bools>)
+                    return data.values[rows_[i]] ? 1.0 : 0.0;
+                else if constexpr (std::is_same_v<T, ObjectData> || std::is_same_v<T, Datetimes> ||
+                                   std::is_same_v<T, CategoryData>)
+                    return NAN;
+                else
+                    return static_cast<double>(data[rows_[i]]);
+            };
+            for (size_t i = 0; i < n; ++i) {
+                const double v = at(i);
+                if (std::isnan(v))
+                    throw std::invalid_argument("design: missing value in " + variable);
+                double product = 1.0;
+                for (int p = 0; p < power; ++p) product *= v;
+                target[Eigen::Index(i)] *= product;
+            }
+        });
+    }
+
+    static std::string piece_name(const Piece& piece, size_t level,
+                                  const std::set<std::string>& forced) {
+        const std::string& variable = piece.key->variable;
+        if (piece.levels == nullptr) {
+            std::string name = variable;
+            for (int p = 1; p < piece.power; ++p) name += ":" + variable;
+            return name;
+        }
+        const std::string shown = forced.count(variable) ? "C(" + variable + ")" : variable;
+        return shown + "[" + (piece.full_rank ? "" : "T.") + piece.levels->texts[level] + "]";
+    }
+
+    void add_subterm(const PlannedSubterm& subterm, DesignMatrix& out, Eigen::Index& at) const {
+        const std::vector<Piece>& pieces = subterm.pieces;
+        if (pieces.empty()) {
+            out.names.push_back("Intercept");
+            out.matrix.col(at++).setOnes();
+            return;
+        }
         for (const Piece& piece : pieces)
-            if (piece.values.empty()) return;
+            if (piece.count == 0) return;
+        // The first factor varies fastest; a categorical factor's index is its level.
+        std::vector<size_t> index(pieces.size(), 0);
+        auto level_of = [&](size_t f) { return index[f] + (pieces[f].full_rank ? 0 : 1); };
         while (true) {
             std::string name;
-            std::vector<double> values(rows_.size(), 1.0);
+            auto column = out.matrix.col(at++);
+            column.setOnes();
             for (size_t f = 0; f < pieces.size(); ++f) {
                 if (f) name += ":";
-                name += pieces[f].name + pieces[f].suffixes[index[f]];
-                const auto& factor_values = pieces[f].values[index[f]];
-                for (size_t r = 0; r < rows_.size(); ++r) values[r] *= factor_values[r];
+                name += piece_name(pieces[f], level_of(f), forced_);
+                multiply(pieces[f], level_of(f), column);
             }
-            names_.push_back(std::move(name));
-            columns_.push_back(std::move(values));
+            out.names.push_back(std::move(name));
             size_t f = 0;
-            while (f < pieces.size() && ++index[f] == pieces[f].values.size()) index[f++] = 0;
+            while (f < pieces.size() && ++index[f] == pieces[f].count) index[f++] = 0;
             if (f == pieces.size()) break;
         }
     }
 
     const Frame& frame_;
     const std::vector<size_t>& rows_;
+    std::set<std::string> forced_;
     std::map<std::string, Levels> levels_;
-    std::vector<std::string> names_;
-    std::vector<std::vector<double>> columns_;
+    std::vector<PlannedSubterm> subterms_;
 };
 
 // The variables a term word marks with i. (their names show "C(...)").
@@ -359,42 +439,50 @@ DesignMatrix build_design(const Frame& frame, const std::vector<std::string>& te
                           const std::vector<size_t>& rows) {
     for (size_t row : rows)
         if (row >= frame.nrows()) throw std::out_of_range("design: row outside the frame");
+    check_factor_terms(terms);
     const TermReader reader(frame);
     std::vector<Term> all{Term{}};  // the intercept
+    std::vector<size_t> origin{terms.size()};
+    std::set<std::map<FactorKey, int>> contents{Term{}.content()};
+    std::vector<std::string> repeated;
     std::set<std::string> forced;
-    for (const std::string& word : terms) {
-        collect_forced(word, forced);
-        for (Term& term : reader.read(word)) {
-            const auto content = term.content();
-            const bool seen = std::any_of(all.begin(), all.end(), [&](const Term& other) {
-                return other.content() == content;
-            });
-            if (!seen) all.push_back(std::move(term));
+    for (size_t w = 0; w < terms.size(); ++w) {
+        collect_forced(terms[w], forced);
+        bool added = false;
+        for (Term& term : reader.read(terms[w])) {
+            if (!contents.insert(term.content()).second) continue;
+            all.push_back(std::move(term));
+            origin.push_back(w);
+            added = true;
         }
+        if (!added) repeated.push_back(terms[w]);
     }
     // Group by numeric factors (with their powers); the group without any comes first.
     std::vector<std::map<FactorKey, int>> bucket_order;
-    std::map<std::map<FactorKey, int>, std::vector<Term>> buckets;
-    for (const Term& term : all) {
+    std::map<std::map<FactorKey, int>, std::vector<size_t>> buckets;
+    for (size_t t = 0; t < all.size(); ++t) {
         std::map<FactorKey, int> numeric;
-        for (const auto& [key, power] : term.factors)
+        for (const auto& [key, power] : all[t].factors)
             if (!key.categorical) numeric.emplace(key, power);
         if (!buckets.count(numeric)) bucket_order.push_back(numeric);
-        buckets[numeric].push_back(term);
+        buckets[numeric].push_back(t);
     }
     auto none = std::find(bucket_order.begin(), bucket_order.end(), std::map<FactorKey, int>{});
     std::rotate(bucket_order.begin(), none, none + 1);
 
-    Builder builder(frame, rows);
+    Builder builder(frame, rows, std::move(forced));
     for (const auto& key : bucket_order) {
-        std::vector<Term>& bucket = buckets[key];
-        std::stable_sort(bucket.begin(), bucket.end(), [](const Term& a, const Term& b) {
-            return a.factors.size() < b.factors.size();
+        std::vector<size_t>& bucket = buckets[key];
+        std::stable_sort(bucket.begin(), bucket.end(), [&](size_t a, size_t b) {
+            return all[a].factors.size() < all[b].factors.size();
         });
         std::set<std::set<FactorKey>> used;
-        for (const Term& term : bucket) builder.add_term(term, pick_codings(term, used), forced);
+        for (size_t t : bucket) builder.add_term(all[t], pick_codings(all[t], used), origin[t]);
     }
-    return builder.finish();
+    builder.check_size(terms);
+    DesignMatrix out = builder.finish();
+    out.repeated = std::move(repeated);
+    return out;
 }
 
 }  // namespace quobel::estimation

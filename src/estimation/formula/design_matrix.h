@@ -23,11 +23,14 @@ namespace quobel::estimation {
 struct DesignMatrix {
     std::vector<std::string> names;
     Eigen::MatrixXd matrix;  // one row per row used, one column per name
+    std::vector<std::string> repeated;  // term words that add nothing the model does not hold
 };
 
 // Over every row of the frame, or over the rows given (positions in the frame). The variables
 // must be columns of the frame with no missing value in the rows used (callers check and drop
-// rows first); StataError names a variable whose kind a model cannot use.
+// rows first). StataError for terms check_factor_terms refuses, a variable whose kind a model
+// cannot use or c. on a text variable, and a design too large for the machine's memory ("i.id
+// has 20,000 levels: the design would need 160 GB"), checked before its columns are allocated.
 DesignMatrix build_design(const Frame& frame, const std::vector<std::string>& terms);
 DesignMatrix build_design(const Frame& frame, const std::vector<std::string>& terms,
                           const std::vector<size_t>& rows);

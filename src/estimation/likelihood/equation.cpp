@@ -7,6 +7,7 @@
 #include "estimation/command_rows.h"
 #include "estimation/formula/design_matrix.h"
 #include "estimation/formula/factor_notation.h"
+#include "estimation/model_checks.h"
 #include "estimation/regress.h"
 #include "frame/gather.h"
 #include "lang/command.h"
@@ -25,6 +26,7 @@ Equation _prepare_equation(Session& session, const Command& command, std::string
     Equation equation;
     equation.dependent = words[0];
     equation.regressors.assign(words.begin() + 1, words.end());
+    check_factor_terms(equation.regressors);
     const std::vector<std::string> needed =
         model_variables(equation.dependent, equation.regressors);
     require_columns(df, needed);
@@ -45,6 +47,7 @@ Equation _prepare_equation(Session& session, const Command& command, std::string
     equation.frame = every_row ? std::move(selected) : filter_rows(selected, keep);
     if (equation.frame.nrows() == 0)
         throw StataError("no observations left after dropping missing values");
+    refuse_infinite(equation.frame, needed);
     equation.formula = formula_literal(equation.dependent, equation.regressors);
     return equation;
 }
@@ -104,6 +107,7 @@ EquationDesign equation_design(const Session& session, const Equation& equation)
     DesignMatrix design = build_design(equation.frame, equation.regressors);
     const std::vector<Eigen::Index> kept = independent_columns(design.matrix);
     EquationDesign out;
+    out.notes = repeated_term_notes(design.repeated);
     if (static_cast<Eigen::Index>(kept.size()) == design.matrix.cols()) {
         out.names = std::move(design.names);
         out.matrix = std::move(design.matrix);
