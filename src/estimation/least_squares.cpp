@@ -1,12 +1,45 @@
 #include "estimation/least_squares.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quobel::estimation {
 
 namespace {
 
-constexpr double kCollinear = 1e-7;
+// A column is collinear when its part outside the span of the columns kept before it is at most
+// kCollinear of its centred length (its length about its mean, when the model has a constant),
+// or at most kResolution of its whole length, below which double precision cannot tell its
+// variation from rounding. Centred lengths keep a polynomial such as NIST's Filip (x to x^10,
+// whose x^10 leaves 6e-8 of its centred length outside the lower powers) full rank, while a
+// repeated column or a full set of indicators beside the constant leaves only rounding (1e-15).
+constexpr double kCollinear = 1e-10;
+constexpr double kResolution = 1e-12;
+
+// The length of each weighted column about its weighted mean relative to its whole length,
+// when the first column is a constant (the model's intercept); 1 for every column otherwise.
+std::vector<double> centred_share(const Eigen::MatrixXd& x, const Eigen::VectorXd& root) {
+    const Eigen::Index n = x.rows();
+    const Eigen::Index k = x.cols();
+    std::vector<double> share(static_cast<size_t>(k), 1.0);
+    if (k == 0 || n == 0 || x(0, 0) == 0 || !(x.col(0).array() == x(0, 0)).all()) return share;
+    long double total_weight = 0;
+    for (Eigen::Index i = 0; i < n; ++i) total_weight += (long double)root(i) * root(i);
+    for (Eigen::Index j = 1; j < k; ++j) {
+        long double mean = 0, whole = 0, centred = 0;
+        for (Eigen::Index i = 0; i < n; ++i) mean += (long double)root(i) * root(i) * x(i, j);
+        mean /= total_weight;
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const long double v = (long double)root(i) * x(i, j);
+            const long double d = (long double)root(i) * (x(i, j) - mean);
+            whole += v * v;
+            centred += d * d;
+        }
+        share[size_t(j)] = whole > 0 ? double(std::sqrt(centred / whole)) : 0.0;
+    }
+    return share;
+}
 
 // The Householder factorisation of the kept columns: reflector j acts on rows j..n-1 with the
 // vector v_j (v_j(0) = 1 implied by storage of the full vector) and factor tau_j.
@@ -73,12 +106,13 @@ LeastSquaresFit weighted_least_squares(const Eigen::MatrixXd& x, const Eigen::Ve
     const Eigen::Index k = x.cols();
     Eigen::VectorXd root =
         weights.size() ? Eigen::VectorXd(weights.cwiseSqrt()) : Eigen::VectorXd::Ones(n);
+    const std::vector<double> share = centred_share(x, root);
     // Weighted and column-scaled: each column of unit length.
     Eigen::MatrixXd work = root.asDiagonal() * x;
     Eigen::VectorXd scale(k);
     std::vector<double> length(static_cast<size_t>(k));  // 1, or 0 for a column of zeros
     for (Eigen::Index j = 0; j < k; ++j) {
-        const double norm = work.col(j).norm();
+        const double norm = work.col(j).stableNorm();
         scale(j) = norm > 0 ? norm : 1.0;
         length[size_t(j)] = norm > 0 ? 1.0 : 0.0;
         work.col(j) /= scale(j);
@@ -91,8 +125,9 @@ LeastSquaresFit weighted_least_squares(const Eigen::MatrixXd& x, const Eigen::Ve
     Eigen::Index rank = 0;
     for (Eigen::Index j = 0; j < k; ++j) {
         const double original = length[size_t(j)];
-        const double rest = rank < n ? work.col(j).tail(n - rank).norm() : 0.0;
-        if (rank >= n || !(rest > kCollinear * original)) {
+        const double rest = rank < n ? work.col(j).tail(n - rank).stableNorm() : 0.0;
+        const double bound = std::max(kCollinear * share[size_t(j)], kResolution) * original;
+        if (rank >= n || !(rest > bound)) {
             fit.dropped.push_back(j);
             continue;
         }

@@ -1,8 +1,9 @@
 #pragma once
 // Exact weighted least squares for regress and svy: regress: Householder QR of the weighted,
 // column-scaled design, with the rank decided column by column in model order (a column whose
-// part outside the span of the columns kept before it is below a relative 1e-7 of its length is
-// dropped as collinear), then iterative refinement of coefficients and residuals together on
+// part outside the span of the columns kept before it is below a relative 1e-10 of its length
+// about its mean, or 1e-12 of its whole length, is dropped as collinear; the mean is taken
+// when the first column is a constant), then iterative refinement of coefficients and residuals together on
 // the augmented system, reusing the factorisation, with residuals summed in extended precision.
 
 #include <Eigen/Dense>
