@@ -32,7 +32,9 @@ class LikelihoodMessages : public ::testing::Test {
             "\"one\": [1, 1, 1, 1, 1, 1, 1, 1, 1, 1], "
             "\"t\": [\"a\", \"b\", \"a\", \"b\", \"a\", \"b\", \"a\", \"b\", \"a\", \"b\"], "
             "\"n\": [0, 1, 2, -1, 3, 0, 1, 2, 1, 4], "
-            "\"w\": [1.0, 2.0, 1.0, 2.0, 1.0, 2.0, 1.0, 2.0, 1.0, 2.0]})");
+            "\"w\": [1.0, 2.0, 1.0, 2.0, 1.0, 2.0, 1.0, 2.0, 1.0, 2.0], "
+            "\"coded\": [1, 2, 1, 2, 2, 1, 2, 2, 1, 2], "
+            "\"lvl\": [1, 3, 2, 3, 1, 1, 1, 2, 2, 2]})");
         session.run("set language stata");
     }
     Session session;
@@ -67,7 +69,18 @@ TEST_F(LikelihoodMessages, RefusalsNameTheFault) {
         {"logit sep x", "sep is predicted perfectly by the regressors; the estimates do not exist"},
         {"probit sep x",
          "sep is predicted perfectly by the regressors; the estimates do not exist"},
-        {"logit quasi tied", "convergence not achieved"},
+        {"logit coded x",
+         "outcome does not vary; 0 = negative outcome, all other nonmissing values = positive "
+         "outcome"},
+        {"mlogit sep x",
+         "sep is predicted perfectly by the regressors; the estimates do not exist"},
+        // Quasi-separation: a term whose coefficient runs off to infinity is named.
+        {"logit quasi tied", "tied predicts quasi perfectly; the coefficient is infinite"},
+        {"probit quasi tied", "tied predicts quasi perfectly; the coefficient is infinite"},
+        {"mlogit quasi tied", "tied predicts quasi perfectly; the coefficient is infinite"},
+        {"logit y i.lvl", "lvl=3 predicts y perfectly; the coefficient is infinite"},
+        {"probit y x i.lvl", "lvl=3 predicts y perfectly; the coefficient is infinite"},
+        {"mlogit y i.lvl", "lvl=3 predicts y perfectly; the coefficient is infinite"},
         {"poisson n x", "n has negative values"},
         {"nbreg n x", "n has negative values"},
         {"mlogit y x, baseoutcome(9)", "baseoutcome(9) is not a value of y"},

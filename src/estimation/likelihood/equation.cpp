@@ -135,6 +135,17 @@ std::string note_lines(const std::vector<std::string>& notes) {
     return out;
 }
 
+void perfectly_predicted(const std::string& dependent) {
+    throw StataError(dependent +
+                     " is predicted perfectly by the regressors; the estimates do not exist");
+}
+
+void infinite_coefficient_error(const std::string& raw, const std::string& dependent,
+                                const Session& session) {
+    throw StataError(clean_coefficient_name(raw, session) + " predicts " + dependent +
+                     " perfectly; the coefficient is infinite");
+}
+
 void require_numeric_outcome(const Equation& equation) {
     if (!equation.frame.column(equation.dependent).is_numeric())
         throw StataError(equation.dependent + " is not numeric");

@@ -45,6 +45,15 @@ std::vector<Eigen::Index> independent_columns(const Eigen::MatrixXd& x);
 // The collinearity notes as lines above a model's header ("" when there are none).
 std::string note_lines(const std::vector<std::string>& notes);
 
+// StataError y + " is predicted perfectly by the regressors; the estimates do not exist": every
+// row's outcome is predicted with certainty.
+[[noreturn]] void perfectly_predicted(const std::string& dependent);
+
+// StataError "gear=5 predicts am perfectly; the coefficient is infinite" for the design column
+// `raw` (the design builder's name) of a model of `dependent`.
+[[noreturn]] void infinite_coefficient_error(const std::string& raw, const std::string& dependent,
+                                             const Session& session);
+
 // StataError y + " is not numeric" for a text dependent variable.
 void require_numeric_outcome(const Equation& equation);
 

@@ -1,6 +1,7 @@
 #include "estimation/likelihood/newton.h"
 
 #include <cmath>
+#include <optional>
 
 #include "core/errors.h"
 
@@ -13,8 +14,10 @@ namespace {
 }
 
 // The Newton direction; when -H is not positive definite (far from the optimum of a likelihood
-// that is not concave), a growing multiple of the identity is added until it is.
-Eigen::VectorXd direction(const Eigen::MatrixXd& hessian, const Eigen::VectorXd& gradient) {
+// that is not concave), a growing multiple of the identity is added until it is. Nothing when
+// no multiple helps.
+std::optional<Eigen::VectorXd> direction(const Eigen::MatrixXd& hessian,
+                                         const Eigen::VectorXd& gradient) {
     const Eigen::MatrixXd information = -hessian;
     Eigen::LLT<Eigen::MatrixXd> llt(information);
     if (llt.info() == Eigen::Success) return llt.solve(gradient);
@@ -25,7 +28,7 @@ Eigen::VectorXd direction(const Eigen::MatrixXd& hessian, const Eigen::VectorXd&
         llt.compute(shifted);
         if (llt.info() == Eigen::Success) return llt.solve(gradient);
     }
-    not_converged();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -37,12 +40,17 @@ NewtonResult maximise(const LogLikelihood& f, Eigen::VectorXd start, const Newto
     Eigen::MatrixXd hessian(k, k);
     double ll = f(b, &gradient, &hessian);
     if (!std::isfinite(ll)) not_converged();
+    // The caller may name the cause from the last accepted estimates.
+    const auto fail = [&]() {
+        if (options.before_failure) options.before_failure(b, hessian);
+        not_converged();
+    };
     const auto judged = [&](Eigen::Index j) {
         return options.free_steps.empty() || !options.free_steps[static_cast<size_t>(j)];
     };
     double last_step = INFINITY;
     for (int iteration = 0; iteration <= options.max_iterations; ++iteration) {
-        if (!gradient.allFinite() || !hessian.allFinite()) not_converged();
+        if (!gradient.allFinite() || !hessian.allFinite()) fail();
         Eigen::LLT<Eigen::MatrixXd> llt(-hessian);
         if (llt.info() == Eigen::Success) {
             const double scaled = gradient.dot(llt.solve(gradient));
@@ -51,7 +59,9 @@ NewtonResult maximise(const LogLikelihood& f, Eigen::VectorXd start, const Newto
                 return {b, ll, hessian, iteration};
         }
         if (iteration == options.max_iterations) break;
-        const Eigen::VectorXd d = direction(hessian, gradient);
+        const std::optional<Eigen::VectorXd> step = direction(hessian, gradient);
+        if (!step) fail();
+        const Eigen::VectorXd& d = *step;
         // The full step is tried with its derivatives at once (one pass over the data when it
         // is taken, as it nearly always is); a step that lowers the log likelihood is halved.
         const double floor = ll - 1e-12 * std::max(1.0, std::abs(ll));
@@ -66,7 +76,7 @@ NewtonResult maximise(const LogLikelihood& f, Eigen::VectorXd start, const Newto
                 candidate_ll = f(candidate, nullptr, nullptr);
                 if (std::isfinite(candidate_ll) && candidate_ll >= floor) break;
             }
-            if (!std::isfinite(candidate_ll)) not_converged();
+            if (!std::isfinite(candidate_ll)) fail();
             candidate_ll = f(candidate, &new_gradient, &new_hessian);
         }
         last_step = 0;
@@ -80,6 +90,7 @@ NewtonResult maximise(const LogLikelihood& f, Eigen::VectorXd start, const Newto
         hessian = std::move(new_hessian);
         if (options.after_step) options.after_step(b, ll);
     }
+    fail();
     not_converged();
 }
 

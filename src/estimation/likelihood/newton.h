@@ -24,6 +24,9 @@ struct NewtonOptions {
     // Called after each accepted step with the estimates and their log likelihood; throws to
     // stop the fit (perfect prediction).
     std::function<void(const Eigen::VectorXd& b, double log_likelihood)> after_step;
+    // Called with the last accepted estimates and their Hessian before the fit reports that it
+    // did not converge; throws to say why instead (a coefficient running off to infinity).
+    std::function<void(const Eigen::VectorXd& b, const Eigen::MatrixXd& hessian)> before_failure;
 };
 
 struct NewtonResult {

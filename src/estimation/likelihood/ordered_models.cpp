@@ -80,9 +80,10 @@ std::string _ordered_model(Session& session, const Command& command,
     for (const std::string& name : names) shown.push_back(clean_coefficient_name(name, session));
     const std::string header = output::header_block(
         title, {{"Number of obs", output::counted(nobs)},
-                {"LR chi2", output::fixed(llr, 2)},
+                {"LR chi2", output::within(output::fixed(llr, 2), llr, 12)},
                 {"Prob > chi2", output::fixed(chi2_sf(llr, static_cast<double>(k)), 4)},
-                {"Log likelihood", output::fixed(fit.log_likelihood, 4)}});
+                {"Log likelihood",
+                 output::within(output::fixed(fit.log_likelihood, 4), fit.log_likelihood, 12)}});
     std::string table =
         output::regression_table(shown, model.params, model.bse, model.tvalues, model.pvalues,
                                  model.lower, model.upper, equation.dependent, "z");
