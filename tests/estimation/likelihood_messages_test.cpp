@@ -94,6 +94,27 @@ TEST_F(LikelihoodMessages, RefusalsNameTheFault) {
     }
 }
 
+TEST(LikelihoodLimits, OutcomeLevelsAreCountedBeforeTheFit) {
+    Session session;
+    session.run("set language python");
+    session.run(
+        "df = pd.DataFrame({'y': np.arange(1001) % 1001, 'x': np.sin(np.arange(1001)), "
+        "'c': np.arange(1001) % 51, 'f': np.arange(1001) % 50})");
+    session.run("set language stata");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"ologit y x", "y has 1,001 levels; ologit takes at most 1,000 outcomes"},
+        {"oprobit y x", "y has 1,001 levels; oprobit takes at most 1,000 outcomes"},
+        {"ologit y x in 1/1000", ""},
+        {"mlogit y x", "y has 1,001 levels; mlogit takes at most 50 outcomes"},
+        {"mlogit c x", "c has 51 levels; mlogit takes at most 50 outcomes"},
+        {"mlogit f x", ""},
+    };
+    for (const auto& [line, message] : cases) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(failure_of(session, line), message);
+    }
+}
+
 TEST_F(LikelihoodMessages, AFailedFitKeepsTheEarlierResults) {
     session.run("logit y z");
     const auto e = session.results.e;

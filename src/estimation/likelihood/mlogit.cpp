@@ -19,6 +19,7 @@
 #include "output/number_format.h"
 #include "output/text_table.h"
 #include "session/session.h"
+#include "text/number_text.h"
 
 namespace quobel::estimation {
 
@@ -89,6 +90,11 @@ std::string do_mlogit(Session& session, const Command& command) {
     Equation equation = _prepare_equation(session, command, "mlogit");
     const Column& outcome_column = std::as_const(equation.frame).column(equation.dependent);
     const Frequencies counts = frequencies_of(outcome_column);
+    if (counts.values.size() > kMaxMultinomialOutcomes)
+        throw StataError(equation.dependent + " has " +
+                         text::thousands(int64_t(counts.values.size())) +
+                         " levels; mlogit takes at most " +
+                         std::to_string(kMaxMultinomialOutcomes) + " outcomes");
 
     OutcomeValue base = counts.values.front();
     if (const std::optional<OutcomeValue> chosen = chosen_base(command)) {
