@@ -11,6 +11,7 @@
 #include "estimation/least_squares.h"
 #include "estimation/linear_algebra.h"
 #include "estimation/model_checks.h"
+#include "frame/date_numbers.h"
 #include "lang/command.h"
 #include "output/estimate_table.h"
 #include "output/number_format.h"
@@ -58,7 +59,7 @@ std::vector<std::string> model_variables(const std::string& dependent,
 
 void check_model_columns(const Frame& df, const std::vector<std::string>& needed) {
     require_columns(df, needed);
-    if (!df.column(needed.front()).is_numeric())
+    if (!reads_as_numbers(df.column(needed.front())))
         throw StataError(needed.front() + " is not numeric");
 }
 

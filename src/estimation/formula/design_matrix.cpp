@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/machine_memory.h"
 #include "estimation/formula/factor_notation.h"
+#include "frame/date_numbers.h"
 #include "text/number_text.h"
 #include "text/pystring.h"
 
@@ -98,7 +99,7 @@ class TermReader {
             const std::string variable(name);
             if (!frame_.has(variable)) throw StataError("variable " + variable + " not found");
             const Kind kind = frame_.column(variable).kind();
-            if (kind == Kind::Datetime || kind == Kind::Category)
+            if (kind == Kind::Category)
                 throw StataError("variable " + variable + " is " + std::string(kind_name(kind)) +
                                  "; a model takes numbers, text or true/false values");
             if (continuous && kind == Kind::Object)
@@ -440,7 +441,8 @@ DesignMatrix build_design(const Frame& frame, const std::vector<std::string>& te
     for (size_t row : rows)
         if (row >= frame.nrows()) throw std::out_of_range("design: row outside the frame");
     check_factor_terms(terms);
-    const TermReader reader(frame);
+    const Frame numbers = dates_as_numbers(frame);
+    const TermReader reader(numbers);
     std::vector<Term> all{Term{}};  // the intercept
     std::vector<size_t> origin{terms.size()};
     std::set<std::map<FactorKey, int>> contents{Term{}.content()};
@@ -470,7 +472,7 @@ DesignMatrix build_design(const Frame& frame, const std::vector<std::string>& te
     auto none = std::find(bucket_order.begin(), bucket_order.end(), std::map<FactorKey, int>{});
     std::rotate(bucket_order.begin(), none, none + 1);
 
-    Builder builder(frame, rows, std::move(forced));
+    Builder builder(numbers, rows, std::move(forced));
     for (const auto& key : bucket_order) {
         std::vector<size_t>& bucket = buckets[key];
         std::stable_sort(bucket.begin(), bucket.end(), [&](size_t a, size_t b) {

@@ -9,6 +9,7 @@
 #include "estimation/formula/factor_notation.h"
 #include "estimation/model_checks.h"
 #include "estimation/regress.h"
+#include "frame/date_numbers.h"
 #include "frame/gather.h"
 #include "lang/command.h"
 #include "session/session.h"
@@ -147,7 +148,7 @@ void infinite_coefficient_error(const std::string& raw, const std::string& depen
 }
 
 void require_numeric_outcome(const Equation& equation) {
-    if (!equation.frame.column(equation.dependent).is_numeric())
+    if (!reads_as_numbers(equation.frame.column(equation.dependent)))
         throw StataError(equation.dependent + " is not numeric");
 }
 
