@@ -118,8 +118,7 @@ struct Levels {
     std::vector<size_t> codes;       // per row used
 };
 
-Levels categorical_levels(const Column& column, const std::string& variable,
-                          const std::vector<size_t>& rows) {
+Levels categorical_levels(const Column& column, const std::string& variable, RowList rows) {
     Levels out;
     out.codes.resize(rows.size());
     auto missing = [&variable]() {
@@ -134,7 +133,8 @@ Levels categorical_levels(const Column& column, const std::string& variable,
     if (column.kind() == Kind::Object) {
         const ObjectData& cells = column.objects();
         std::map<std::string, size_t> index;
-        for (size_t row : rows) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const size_t row = rows[i];
             if (cells.is_missing(row)) throw missing();
             if (!cells.is_text(row))
                 throw StataError("variable " + variable + " mixes text and numbers");
@@ -149,8 +149,8 @@ Levels categorical_levels(const Column& column, const std::string& variable,
     }
     const bool integer = is_integer_kind(column.kind());
     std::map<double, size_t> index;
-    for (size_t row : rows) {
-        const double v = column.number(row);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const double v = column.number(rows[i]);
         if (std::isnan(v)) throw missing();
         index.emplace(v, 0);
     }
@@ -256,11 +256,96 @@ struct PlannedSubterm {
     }
 };
 
-class Builder {
+// One column of the design: its subterm and, per piece, the level it takes (0 for numeric).
+struct PlannedColumn {
+    const PlannedSubterm* subterm = nullptr;  // null for the intercept
+    std::vector<size_t> levels;
+};
+
+// The variables a term word marks with i. (their names show "C(...)").
+void collect_forced(std::string_view word, std::set<std::string>& forced) {
+    for (std::string_view piece : text::py_split(word, "#")) {
+        const std::string_view trimmed = text::py_strip(piece);
+        if (starts_with(trimmed, "i.") && trimmed.size() > 2)
+            forced.insert(std::string(trimmed.substr(2)));
+    }
+}
+
+}  // namespace
+
+// The plan: the terms read, their codings chosen and their levels counted over the rows used;
+// then the names and the columns in order. Any block of rows is filled from it.
+class DesignPlan::Plan {
   public:
-    // `forced`: the variables marked with i. somewhere in the terms (their names show "C(...)").
-    Builder(const Frame& frame, const std::vector<size_t>& rows, std::set<std::string> forced)
-        : frame_(frame), rows_(rows), forced_(std::move(forced)) {}
+    Plan(const Frame& frame, const std::vector<std::string>& terms, RowList rows)
+        : frame_(dates_as_numbers(frame)), rows_(rows) {
+        check_factor_terms(terms);
+        const TermReader reader(frame_);
+        all_.push_back(Term{});  // the intercept
+        std::vector<size_t> origin{terms.size()};
+        std::set<std::map<FactorKey, int>> contents{Term{}.content()};
+        std::set<std::string> forced;
+        for (size_t w = 0; w < terms.size(); ++w) {
+            collect_forced(terms[w], forced);
+            bool added = false;
+            for (Term& term : reader.read(terms[w])) {
+                if (!contents.insert(term.content()).second) continue;
+                all_.push_back(std::move(term));
+                origin.push_back(w);
+                added = true;
+            }
+            if (!added) repeated_.push_back(terms[w]);
+        }
+        forced_ = std::move(forced);
+        // Group by numeric factors (with their powers); the group without any comes first.
+        std::vector<std::map<FactorKey, int>> bucket_order;
+        std::map<std::map<FactorKey, int>, std::vector<size_t>> buckets;
+        for (size_t t = 0; t < all_.size(); ++t) {
+            std::map<FactorKey, int> numeric;
+            for (const auto& [key, power] : all_[t].factors)
+                if (!key.categorical) numeric.emplace(key, power);
+            if (!buckets.count(numeric)) bucket_order.push_back(numeric);
+            buckets[numeric].push_back(t);
+        }
+        auto none = std::find(bucket_order.begin(), bucket_order.end(), std::map<FactorKey, int>{});
+        std::rotate(bucket_order.begin(), none, none + 1);
+        for (const auto& key : bucket_order) {
+            std::vector<size_t>& bucket = buckets[key];
+            std::stable_sort(bucket.begin(), bucket.end(), [&](size_t a, size_t b) {
+                return all_[a].factors.size() < all_[b].factors.size();
+            });
+            std::set<std::set<FactorKey>> used;
+            for (size_t t : bucket) add_term(all_[t], pick_codings(all_[t], used), origin[t]);
+        }
+        check_size(terms);
+        plan_columns();
+    }
+
+    const std::vector<std::string>& names() const { return names_; }
+    const std::vector<std::string>& repeated() const { return repeated_; }
+    size_t rows() const { return rows_.size(); }
+
+    void fill(size_t first, size_t count, Eigen::Ref<Eigen::MatrixXd> out) const {
+        for (size_t c = 0; c < columns_.size(); ++c) {
+            auto column = out.col(Eigen::Index(c)).head(Eigen::Index(count));
+            column.setOnes();
+            const PlannedColumn& planned = columns_[c];
+            if (planned.subterm == nullptr) continue;
+            for (size_t f = 0; f < planned.subterm->pieces.size(); ++f)
+                multiply(planned.subterm->pieces[f], planned.levels[f], first, count, column);
+        }
+    }
+
+  private:
+    const Levels& levels_of(const FactorKey& key) {
+        auto found = levels_.find(key.variable);
+        if (found == levels_.end())
+            found = levels_
+                        .emplace(key.variable, categorical_levels(frame_.column(key.variable),
+                                                                  key.variable, rows_))
+                        .first;
+        return found->second;
+    }
 
     void add_term(const Term& term, const std::vector<std::map<FactorKey, bool>>& codings,
                   size_t word) {
@@ -317,52 +402,74 @@ class Builder {
                          " columns" + need);
     }
 
-    DesignMatrix finish() {
-        size_t total = 0;
-        for (const PlannedSubterm& subterm : subterms_) total += subterm.columns();
-        DesignMatrix out;
-        const auto n = static_cast<Eigen::Index>(rows_.size());
-        out.matrix.resize(n, static_cast<Eigen::Index>(total));
-        Eigen::Index at = 0;
-        for (const PlannedSubterm& subterm : subterms_) add_subterm(subterm, out, at);
-        return out;
+    std::string piece_name(const Piece& piece, size_t level) const {
+        const std::string& variable = piece.key->variable;
+        if (piece.levels == nullptr) {
+            std::string name = variable;
+            for (int p = 1; p < piece.power; ++p) name += ":" + variable;
+            return name;
+        }
+        const std::string shown = forced_.count(variable) ? "C(" + variable + ")" : variable;
+        return shown + "[" + (piece.full_rank ? "" : "T.") + piece.levels->texts[level] + "]";
     }
 
-  private:
-    const Levels& levels_of(const FactorKey& key) {
-        auto found = levels_.find(key.variable);
-        if (found == levels_.end())
-            found = levels_
-                        .emplace(key.variable, categorical_levels(frame_.column(key.variable),
-                                                                  key.variable, rows_))
-                        .first;
-        return found->second;
+    // The columns of every subterm in order: the first factor varies fastest, a categorical
+    // factor's index is its level.
+    void plan_columns() {
+        for (const PlannedSubterm& subterm : subterms_) {
+            const std::vector<Piece>& pieces = subterm.pieces;
+            if (pieces.empty()) {
+                names_.push_back("Intercept");
+                columns_.push_back({});
+                continue;
+            }
+            if (std::any_of(pieces.begin(), pieces.end(),
+                            [](const Piece& piece) { return piece.count == 0; }))
+                continue;
+            std::vector<size_t> index(pieces.size(), 0);
+            while (true) {
+                PlannedColumn column{&subterm, {}};
+                std::string name;
+                for (size_t f = 0; f < pieces.size(); ++f) {
+                    const size_t level = index[f] + (pieces[f].full_rank ? 0 : 1);
+                    if (f) name += ":";
+                    name += piece_name(pieces[f], level);
+                    column.levels.push_back(level);
+                }
+                names_.push_back(std::move(name));
+                columns_.push_back(std::move(column));
+                size_t f = 0;
+                while (f < pieces.size() && ++index[f] == pieces[f].count) index[f++] = 0;
+                if (f == pieces.size()) break;
+            }
+        }
     }
 
-    // Multiplies `target` by the factor's values at the rows used (x^power for a numeric
-    // factor, the indicator of `level` for a categorical one).
-    void multiply(const Piece& piece, size_t level, Eigen::Ref<Eigen::VectorXd> target) const {
-        const size_t n = rows_.size();
+    // Multiplies `target` by the factor's values at rows [first, first + count) of those used
+    // (x^power for a numeric factor, the indicator of `level` for a categorical one).
+    void multiply(const Piece& piece, size_t level, size_t first, size_t count,
+                  Eigen::Ref<Eigen::VectorXd> target) const {
         if (piece.levels != nullptr) {
             const std::vector<size_t>& codes = piece.levels->codes;
-            for (size_t i = 0; i < n; ++i) target[Eigen::Index(i)] *= codes[i] == level ? 1.0 : 0.0;
+            for (size_t i = 0; i < count; ++i)
+                target[Eigen::Index(i)] *= codes[first + i] == level ? 1.0 : 0.0;
             return;
         }
         const std::string& variable = piece.key->variable;
         const int power = piece.power;
         frame_.column(variable).visit([&](const auto& data) {
             using T = std::decay_t<decltype(data)>;
-            auto at = [&](size_t i) -> double {
+            auto at = [&](size_t row) -> double {
                 if constexpr (std::is_same_v<T, Bools>)
-                    return data.values[rows_[i]] ? 1.0 : 0.0;
+                    return data.values[row] ? 1.0 : 0.0;
                 else if constexpr (std::is_same_v<T, ObjectData> || std::is_same_v<T, Datetimes> ||
                                    std::is_same_v<T, CategoryData>)
                     return NAN;
                 else
-                    return static_cast<double>(data[rows_[i]]);
+                    return static_cast<double>(data[row]);
             };
-            for (size_t i = 0; i < n; ++i) {
-                const double v = at(i);
+            for (size_t i = 0; i < count; ++i) {
+                const double v = at(rows_[first + i]);
                 if (std::isnan(v))
                     throw std::invalid_argument("design: missing value in " + variable);
                 double product = 1.0;
@@ -372,119 +479,63 @@ class Builder {
         });
     }
 
-    static std::string piece_name(const Piece& piece, size_t level,
-                                  const std::set<std::string>& forced) {
-        const std::string& variable = piece.key->variable;
-        if (piece.levels == nullptr) {
-            std::string name = variable;
-            for (int p = 1; p < piece.power; ++p) name += ":" + variable;
-            return name;
-        }
-        const std::string shown = forced.count(variable) ? "C(" + variable + ")" : variable;
-        return shown + "[" + (piece.full_rank ? "" : "T.") + piece.levels->texts[level] + "]";
-    }
-
-    void add_subterm(const PlannedSubterm& subterm, DesignMatrix& out, Eigen::Index& at) const {
-        const std::vector<Piece>& pieces = subterm.pieces;
-        if (pieces.empty()) {
-            out.names.push_back("Intercept");
-            out.matrix.col(at++).setOnes();
-            return;
-        }
-        for (const Piece& piece : pieces)
-            if (piece.count == 0) return;
-        // The first factor varies fastest; a categorical factor's index is its level.
-        std::vector<size_t> index(pieces.size(), 0);
-        auto level_of = [&](size_t f) { return index[f] + (pieces[f].full_rank ? 0 : 1); };
-        while (true) {
-            std::string name;
-            auto column = out.matrix.col(at++);
-            column.setOnes();
-            for (size_t f = 0; f < pieces.size(); ++f) {
-                if (f) name += ":";
-                name += piece_name(pieces[f], level_of(f), forced_);
-                multiply(pieces[f], level_of(f), column);
-            }
-            out.names.push_back(std::move(name));
-            size_t f = 0;
-            while (f < pieces.size() && ++index[f] == pieces[f].count) index[f++] = 0;
-            if (f == pieces.size()) break;
-        }
-    }
-
-    const Frame& frame_;
-    const std::vector<size_t>& rows_;
+    Frame frame_;  // dates read as numbers; the other columns shared with the caller's
+    RowList rows_;
+    std::vector<Term> all_;
+    std::vector<std::string> repeated_;
     std::set<std::string> forced_;
     std::map<std::string, Levels> levels_;
     std::vector<PlannedSubterm> subterms_;
+    std::vector<std::string> names_;
+    std::vector<PlannedColumn> columns_;
 };
 
-// The variables a term word marks with i. (their names show "C(...)").
-void collect_forced(std::string_view word, std::set<std::string>& forced) {
-    for (std::string_view piece : text::py_split(word, "#")) {
-        const std::string_view trimmed = text::py_strip(piece);
-        if (starts_with(trimmed, "i.") && trimmed.size() > 2)
-            forced.insert(std::string(trimmed.substr(2)));
-    }
+DesignPlan::DesignPlan(const Frame& frame, const std::vector<std::string>& terms, RowList rows) {
+    if (rows.list)
+        for (size_t row : *rows.list)
+            if (row >= frame.nrows()) throw std::out_of_range("design: row outside the frame");
+    plan_ = std::make_unique<Plan>(frame, terms, rows);
 }
 
-}  // namespace
+DesignPlan::~DesignPlan() = default;
+
+const std::vector<std::string>& DesignPlan::names() const {
+    return plan_->names();
+}
+
+const std::vector<std::string>& DesignPlan::repeated() const {
+    return plan_->repeated();
+}
+
+Eigen::Index DesignPlan::rows() const {
+    return Eigen::Index(plan_->rows());
+}
+
+Eigen::Index DesignPlan::cols() const {
+    return Eigen::Index(plan_->names().size());
+}
+
+void DesignPlan::fill(Eigen::Index first, Eigen::Index count,
+                      Eigen::Ref<Eigen::MatrixXd> out) const {
+    plan_->fill(size_t(first), size_t(count), out);
+}
+
+DesignMatrix DesignPlan::matrix() const {
+    DesignMatrix out;
+    out.names = names();
+    out.repeated = repeated();
+    out.matrix.resize(rows(), cols());
+    fill(0, rows(), out.matrix);
+    return out;
+}
 
 DesignMatrix build_design(const Frame& frame, const std::vector<std::string>& terms) {
-    std::vector<size_t> rows(frame.nrows());
-    std::iota(rows.begin(), rows.end(), size_t{0});
-    return build_design(frame, terms, rows);
+    return DesignPlan(frame, terms, RowList::every(frame.nrows())).matrix();
 }
 
 DesignMatrix build_design(const Frame& frame, const std::vector<std::string>& terms,
                           const std::vector<size_t>& rows) {
-    for (size_t row : rows)
-        if (row >= frame.nrows()) throw std::out_of_range("design: row outside the frame");
-    check_factor_terms(terms);
-    const Frame numbers = dates_as_numbers(frame);
-    const TermReader reader(numbers);
-    std::vector<Term> all{Term{}};  // the intercept
-    std::vector<size_t> origin{terms.size()};
-    std::set<std::map<FactorKey, int>> contents{Term{}.content()};
-    std::vector<std::string> repeated;
-    std::set<std::string> forced;
-    for (size_t w = 0; w < terms.size(); ++w) {
-        collect_forced(terms[w], forced);
-        bool added = false;
-        for (Term& term : reader.read(terms[w])) {
-            if (!contents.insert(term.content()).second) continue;
-            all.push_back(std::move(term));
-            origin.push_back(w);
-            added = true;
-        }
-        if (!added) repeated.push_back(terms[w]);
-    }
-    // Group by numeric factors (with their powers); the group without any comes first.
-    std::vector<std::map<FactorKey, int>> bucket_order;
-    std::map<std::map<FactorKey, int>, std::vector<size_t>> buckets;
-    for (size_t t = 0; t < all.size(); ++t) {
-        std::map<FactorKey, int> numeric;
-        for (const auto& [key, power] : all[t].factors)
-            if (!key.categorical) numeric.emplace(key, power);
-        if (!buckets.count(numeric)) bucket_order.push_back(numeric);
-        buckets[numeric].push_back(t);
-    }
-    auto none = std::find(bucket_order.begin(), bucket_order.end(), std::map<FactorKey, int>{});
-    std::rotate(bucket_order.begin(), none, none + 1);
-
-    Builder builder(numbers, rows, std::move(forced));
-    for (const auto& key : bucket_order) {
-        std::vector<size_t>& bucket = buckets[key];
-        std::stable_sort(bucket.begin(), bucket.end(), [&](size_t a, size_t b) {
-            return all[a].factors.size() < all[b].factors.size();
-        });
-        std::set<std::set<FactorKey>> used;
-        for (size_t t : bucket) builder.add_term(all[t], pick_codings(all[t], used), origin[t]);
-    }
-    builder.check_size(terms);
-    DesignMatrix out = builder.finish();
-    out.repeated = std::move(repeated);
-    return out;
+    return DesignPlan(frame, terms, RowList::of(rows)).matrix();
 }
 
 }  // namespace quobel::estimation
