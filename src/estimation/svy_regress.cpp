@@ -7,6 +7,7 @@
 #include "estimation/command_rows.h"
 #include "estimation/distributions.h"
 #include "estimation/formula/design_matrix.h"
+#include "estimation/formula/factor_notation.h"
 #include "estimation/mean.h"
 #include "estimation/regress.h"
 #include "lang/command.h"
@@ -140,8 +141,12 @@ std::string do_svy_regress(Session& session, const Command& command) {
         hi.push_back(fit.b(c) + critical * error);
         table->terms.push_back({names.back(), b.back(), lo.back(), hi.back()});
     }
+    std::string notes;
+    for (const std::string& name : fit.omitted)
+        notes += "note: " + clean_coefficient_name(name, session) +
+                 " omitted because it has no observations with a positive weight\n";
     const std::string text =
-        header(fit) + "\n\n" +
+        notes + header(fit) + "\n\n" +
         output::regression_table(names, b, se, stat, p, lo, hi, dependent, "t", true);
     session.coef_table = table;
     std::vector<std::pair<std::string, std::optional<ResultValue>>> stored = {

@@ -42,15 +42,22 @@ TEST(MeanCommands, MessageTable) {
         {"mean x, over", "over() needs a list of variables in parentheses"},
         {"proportion t, over(g)", "over() is not supported in proportion yet"},
         {"proportion m", "m mixes numbers and text, so its levels have no order"},
-        {"mean x if g == 3", "no observations left for x"},
-        {"proportion x if g == 3", "(ran)"},
-        {"mean x in 1",
-         "stratum with only one sampling unit detected (1 such strata). Re-run "
-         "svyset with singleunit(certainty) to treat them as contributing no "
-         "variance, the way Stata does with that option."},
+        // Nothing left to estimate from: an if that selects nothing, a variable with no
+        // present value among the selected rows, weights that are all zero or missing.
+        {"mean x if g == 3", "no observations"},
+        {"total x if g == 3", "no observations"},
+        {"proportion x if g == 3", "no observations"},
+        {"mean t", "no observations"},
+        {"total x [pw=z]", "no observations"},
+        {"proportion g [pw=z]", "no observations"},
+        // One row is no sample to measure a standard error from; without a declared design
+        // that is what the message says.
+        {"mean x in 1", "mean needs at least two observations"},
+        {"total y in 1/2 if g == 1 & x > 1", "total needs at least two observations"},
+        {"proportion t in 4/5 if x < .", "proportion needs at least two observations"},
+        {"mean x y in 4/5", "mean needs at least two observations"},
     };
     for (const auto& [line, message] : cases) {
-        if (message == "(ran)") continue;
         EXPECT_EQ(failure_of(session, line), message) << line;
         EXPECT_EQ(session.results.e, before) << line << " changed e()";
         EXPECT_EQ(session.df->ncols(), columns) << line;
@@ -92,8 +99,9 @@ TEST(MeanCommands, ThePlainFormsEstimateOnTheSelectedRows) {
     EXPECT_EQ(weighted, session.run("mean x [pw=w]"));
     EXPECT_EQ(std::get<double>(session.results.e.at("N")), 5.0);
     EXPECT_EQ(std::get<double>(session.results.e.at("df_r")), 4.0);
-    // mean x y reports the last variable's count.
-    EXPECT_NE(session.run("mean x y").find("Number of obs   = 6\n"), std::string::npos);
+    // Several variables share one sample: the rows where each of them is present.
+    EXPECT_NE(session.run("mean x y").find("Number of obs   = 5\nDesign df       = 4\n"),
+              std::string::npos);
 }
 
 TEST(MeanCommands, GroupsAndLevelsAreLabelledByTheirValues) {
@@ -114,9 +122,6 @@ TEST(MeanCommands, GroupsAndLevelsAreLabelledByTheirValues) {
     EXPECT_NE(g.find("Number of obs   = 5\n"), std::string::npos) << g;
     EXPECT_NE(g.find("\n           g=1.0 |            .6"), std::string::npos) << g;
     EXPECT_NE(g.find("\n           g=2.0 |            .4"), std::string::npos) << g;
-    // A level found in no selected row adds no row; no row at all leaves an empty table.
-    const std::string empty = session.run("proportion x if g == 3");
-    EXPECT_NE(empty.find("Number of obs   = 0\nDesign df       = 0\n"), std::string::npos) << empty;
     const std::string text = session.run("proportion t");
     EXPECT_LT(text.find("t=a"), text.find("t=b"));
 }

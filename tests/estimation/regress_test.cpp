@@ -160,8 +160,9 @@ TEST(SvyRegress, MessageTableKeepsTheEarlierResults) {
     session.run("svyset s, strata(s)");
     EXPECT_EQ(failure_of(session, "svy: regress y x"),
               "stratum with only one sampling unit detected (3 such strata). Re-run svyset with "
-              "singleunit(certainty) to treat them as contributing no variance, the way Stata "
-              "does with that option.");
+              "singleunit(certainty) to count them as adding no variance, singleunit(scaled) to "
+              "give them the average variance of the other strata, or singleunit(centered) to "
+              "measure them about the mean of all units.");
 }
 
 }  // namespace
