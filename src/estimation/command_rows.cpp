@@ -93,6 +93,13 @@ void refuse_infinite(std::span<const double> values, const std::vector<uint8_t>&
             throw StataError(name + " holds infinite values");
 }
 
+void refuse_empty_sample(size_t selected, size_t complete, bool negative) {
+    if (selected > 0 && complete == 0)
+        throw StataError("no observations left after dropping missing values");
+    if (complete > 0 && negative) throw StataError("negative weights are not allowed");
+    throw StataError("no observations");
+}
+
 void refuse_weight(const Command& command, std::string_view what) {
     if (command.weight_exp) throw StataError(std::string(what) + " does not take weights yet");
 }

@@ -79,6 +79,12 @@ class Numbers {
 void refuse_infinite(std::span<const double> values, const std::vector<uint8_t>& mask,
                      const std::string& name);
 
+// The refusal of an empty estimation sample, saying why nothing is left: "no observations"
+// when `if` and `in` select no row, "no observations left after dropping missing values" when
+// the selected rows all miss a value, and for complete rows none of whose weights is positive
+// "negative weights are not allowed" when some are negative, else "no observations".
+[[noreturn]] void refuse_empty_sample(size_t selected, size_t complete, bool negative = false);
+
 // StataError "<what> does not take weights yet" when the line carries a weight.
 void refuse_weight(const Command& command, std::string_view what);
 

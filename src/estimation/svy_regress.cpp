@@ -90,13 +90,15 @@ std::string do_svy_regress(Session& session, const Command& command) {
     std::vector<std::vector<uint8_t>> missing;
     for (const std::string& name : needed) missing.push_back(df.column(name).missing_mask());
     std::vector<size_t> rows;
+    size_t selected = 0;
     for (size_t row = 0; row < df.nrows(); ++row) {
         if (!mask[row]) continue;
+        ++selected;
         bool complete = true;
         for (const auto& column : missing) complete = complete && !column[row];
         if (complete) rows.push_back(row);
     }
-    if (rows.empty()) throw StataError("no observations left after dropping missing values");
+    if (rows.empty()) refuse_empty_sample(selected, 0);
 
     const DesignMatrix matrix = build_design(df, terms, rows);
     const std::vector<double> outcome = numbers_of(df, dependent);
