@@ -10,6 +10,7 @@
 #include "data/qualifiers.h"
 #include "data/selection.h"
 #include "estimation/command_rows.h"
+#include "frame/date_numbers.h"
 #include "frame/gather.h"
 #include "lang/command.h"
 #include "lang/varlist.h"
@@ -100,7 +101,7 @@ std::vector<uint8_t> events_of(const Column& column, const FailureCodes& codes) 
 // read from a column of words would make every row censored.
 void check_code_kind(const Column& column, const std::string& fail, const FailureCodes& codes) {
     if (codes.texts) {
-        if (column.is_numeric())
+        if (reads_as_numbers(column))
             throw StataError("failure() codes must be numbers; " + fail + " is numeric");
         return;
     }
