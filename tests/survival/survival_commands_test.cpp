@@ -45,10 +45,20 @@ TEST(Stset, FailureForms) {
         {"status==2.5", "status == 2.5", "status.isin([2.5])", "0 0 0 0 0 0 0 0 0 0"},
         {"status==1234567 0.00001", "status == 1e-05 1.23457e+06",
          "status.isin([1e-05, 1234567.0])", "0 0 0 0 0 0 0 0 0 0"},
+        // Texts in quotes: outcome D died, C censored, X died of another cause; a missing text
+        // is censored.
+        {"outcome==\"D\"", "outcome == \"D\"", "status.isin(['D'])", "1 0 0 0 0 0 0 0 1 0"},
+        {"outcome == \"X\" \"D\"", "outcome == \"D\" \"X\"", "status.isin(['D', 'X'])",
+         "1 0 0 0 0 1 0 0 1 0"},
+        {"outcome == \"D\",\"X\",\"D\"", "outcome == \"D\" \"X\"", "status.isin(['D', 'X'])",
+         "1 0 0 0 0 1 0 0 1 0"},
+        {"outcome == \"d\"", "outcome == \"d\"", "status.isin(['d'])", "0 0 0 0 0 0 0 0 0 0"},
     };
     for (const Case& c : cases) {
         Session session;
         session.df = ten_rows();
+        session.df->set("outcome",
+                        texts({"D", "C", "D", "X", "C", "X", std::nullopt, "D", "D", ""}));
         const Outcome outcome =
             run_line(session, std::string("stset months, failure(") + c.option + ")");
         ASSERT_EQ(outcome.error, "") << c.option;
@@ -60,6 +70,10 @@ TEST(Stset, FailureForms) {
         EXPECT_EQ(outcome.notes[4],
                   "df[\"_d\"] = ((" + std::string(c.event_note) + ") & valid).astype(int)");
         EXPECT_EQ(shown(session.df->column("_d")), std::string("int64 ") + c.d) << c.option;
+        const bool text = std::string(c.event_note).find('\'') != std::string::npos;
+        // Text codes compare the texts themselves; number codes read the column as numbers.
+        EXPECT_EQ(outcome.notes[1].starts_with("status = pd.to_numeric("), !text) << c.option;
+        EXPECT_EQ(session.st->texts.has_value(), text) << c.option;
     }
 }
 
@@ -118,42 +132,7 @@ TEST(Stset, RefusalsInTheirOrderChangeNothing) {
     }
 }
 
-TEST(Stset, TextFailureCodes) {
-    struct Case {
-        const char* option;
-        const char* condition;
-        const char* event_note;
-        const char* d;
-    };
-    // outcome: D died, C censored, X died of another cause; a missing text is censored.
-    const Case cases[] = {
-        {"outcome==\"D\"", "outcome == \"D\"", "status.isin(['D'])", "1 0 0 0 0 0 0 0 1 0"},
-        {"outcome == \"X\" \"D\"", "outcome == \"D\" \"X\"", "status.isin(['D', 'X'])",
-         "1 0 0 0 0 1 0 0 1 0"},
-        {"outcome == \"D\",\"X\",\"D\"", "outcome == \"D\" \"X\"", "status.isin(['D', 'X'])",
-         "1 0 0 0 0 1 0 0 1 0"},
-        {"outcome == \"d\"", "outcome == \"d\"", "status.isin(['d'])", "0 0 0 0 0 0 0 0 0 0"},
-    };
-    for (const Case& c : cases) {
-        Session session;
-        session.df = ten_rows();
-        session.df->set("outcome",
-                        texts({"D", "C", "D", "X", "C", "X", std::nullopt, "D", "D", ""}));
-        const Outcome outcome =
-            run_line(session, std::string("stset months, failure(") + c.option + ")");
-        ASSERT_EQ(outcome.error, "") << c.option;
-        EXPECT_NE(outcome.text.find("         Failure event: " + std::string(c.condition) + "\n"),
-                  std::string::npos)
-            << c.option << "\n"
-            << outcome.text;
-        ASSERT_EQ(outcome.notes.size(), 7u);
-        EXPECT_EQ(outcome.notes[1], "status = df[\"outcome\"]");
-        EXPECT_EQ(outcome.notes[4],
-                  "df[\"_d\"] = ((" + std::string(c.event_note) + ") & valid).astype(int)");
-        EXPECT_EQ(shown(session.df->column("_d")), std::string("int64 ") + c.d) << c.option;
-        ASSERT_TRUE(session.st && session.st->texts);
-        EXPECT_FALSE(session.st->values);
-    }
+TEST(Stset, AColumnOfWordsNeedsTextCodes) {
     // Numbers, or no codes, cannot tell the words of a text column apart: refused, with the
     // form that can. A text column of numbers is read as numbers, as before.
     Session session;
