@@ -17,7 +17,7 @@ const char* kSample =
     "'g': [1, 1, 2, 2, None, 1], 'f': [1.5, 1.5, 2.0, 2.0, 2.0, 1.5], "
     "'s': [1, 1, 1, 2, 2, 2], 'u': [1, 2, 3, 1, 2, 3], 'w': [1.0, 2.0, 1.0, 0.0, 1.0, 2.0], "
     "'t': ['a', 'b', 'a', 'b', 'a', 'b'], 'z': [0.0, 0.0, 0.0, 0.0, 0.0, 0.0], "
-    "'m': [1, 'a', 2, 'b', 1, 1]})";
+    "'m': [1, 'a', 2, 'b', 1, 1], 'i': [1.0, 2.0, float('inf'), 1.0, 2.0, 3.0]})";
 
 TEST(MeanCommands, MessageTable) {
     Session session;
@@ -56,8 +56,17 @@ TEST(MeanCommands, MessageTable) {
         {"total y in 1/2 if g == 1 & x > 1", "total needs at least two observations"},
         {"proportion t in 4/5 if x < .", "proportion needs at least two observations"},
         {"mean x y in 4/5", "mean needs at least two observations"},
+        // No estimate rests on an infinite value or weight; rows left out by if do not count.
+        {"mean y i", "i holds infinite values"},
+        {"total x [pw=i]", "i holds infinite values"},
+        {"mean x [aw=i] if i < 3", "(ran)"},
     };
     for (const auto& [line, message] : cases) {
+        if (message == "(ran)") {
+            EXPECT_EQ(failure_of(session, line), message) << line;
+            session.run("mean x");
+            continue;
+        }
         EXPECT_EQ(failure_of(session, line), message) << line;
         EXPECT_EQ(session.results.e, before) << line << " changed e()";
         EXPECT_EQ(session.df->ncols(), columns) << line;
@@ -75,11 +84,15 @@ TEST(MeanCommands, MessageTable) {
         {"svy: ratio y/nosuch", "variable nosuch not found"},
         {"svy: ratio y/z", "the denominator of the ratio is zero"},
         {"svy: proportion t, over(g)", "over() is not supported in proportion yet"},
+        {"svy: ratio i/x", "i holds infinite values"},
     };
     for (const auto& [line, message] : survey_cases) {
         EXPECT_EQ(failure_of(session, line), message) << line;
         EXPECT_EQ(session.results.e, before) << line << " changed e()";
     }
+    session.run("svyset u [pw=i], strata(s)");
+    EXPECT_EQ(failure_of(session, "svy: mean x"), "i holds infinite values");
+    session.run("svyset u [pw=w], strata(s)");
     session.run("drop s");
     EXPECT_EQ(failure_of(session, "svy: mean x"),
               "variable s named by svyset not found; run svyset again");
