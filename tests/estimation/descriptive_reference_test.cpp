@@ -51,8 +51,8 @@ TEST_F(DescriptiveReference, SummarizeMomentsAndWeights) {
     EXPECT_EQ(r("N"), expected("fw_N"));
     // Analytic and sampling weights are rescaled to the number of rows, so their units do not
     // matter: w and w / 1000 give one standard deviation, and Obs counts rows.
-    for (const char* line : {"summarize x [aw=w]", "summarize x [pw=w]",
-                             "summarize x [aw=w/1000]", "summarize x [pw=w*1000]"}) {
+    for (const char* line : {"summarize x [aw=w]", "summarize x [pw=w]", "summarize x [aw=w/1000]",
+                             "summarize x [pw=w*1000]"}) {
         session.run(line);
         EXPECT_TRUE(close_to(expected("w_mean"), r("mean"), TOLERANCE)) << line;
         EXPECT_TRUE(close_to(expected("aw_sd"), r("sd"), TOLERANCE)) << line;
