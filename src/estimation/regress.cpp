@@ -103,15 +103,20 @@ std::string do_regress(Session& session, const Command& command) {
     std::vector<std::vector<uint8_t>> missing;
     for (const std::string& name : needed) missing.push_back(df.column(name).missing_mask());
     std::vector<size_t> rows;
+    size_t selected = 0, complete_rows = 0;
+    bool negative = false;
     for (size_t row = 0; row < df.nrows(); ++row) {
         if (!mask[row]) continue;
-        bool complete = true;
+        ++selected;
+        bool complete = !weights || !std::isnan((*weights)[row]);
         for (size_t c = 0; c < needed.size() && complete; ++c) complete = !missing[c][row];
         if (!complete) continue;
-        if (weights && !((*weights)[row] > 0)) continue;  // missing, zero or negative
+        ++complete_rows;
+        negative = negative || (weights && (*weights)[row] < 0);
+        if (weights && !((*weights)[row] > 0)) continue;  // zero or negative
         rows.push_back(row);
     }
-    if (rows.empty()) throw StataError("no observations left after dropping missing values");
+    if (rows.empty()) refuse_empty_sample(selected, complete_rows, negative);
 
     session.note("import statsmodels.formula.api as smf");
     session.note("model = smf.ols(" + formula_literal(dependent, terms) + ", data=df).fit()");

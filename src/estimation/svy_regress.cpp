@@ -7,6 +7,7 @@
 #include "estimation/command_rows.h"
 #include "estimation/distributions.h"
 #include "estimation/formula/design_matrix.h"
+#include "estimation/formula/factor_notation.h"
 #include "estimation/mean.h"
 #include "estimation/regress.h"
 #include "lang/command.h"
@@ -89,13 +90,15 @@ std::string do_svy_regress(Session& session, const Command& command) {
     std::vector<std::vector<uint8_t>> missing;
     for (const std::string& name : needed) missing.push_back(df.column(name).missing_mask());
     std::vector<size_t> rows;
+    size_t selected = 0;
     for (size_t row = 0; row < df.nrows(); ++row) {
         if (!mask[row]) continue;
+        ++selected;
         bool complete = true;
         for (const auto& column : missing) complete = complete && !column[row];
         if (complete) rows.push_back(row);
     }
-    if (rows.empty()) throw StataError("no observations left after dropping missing values");
+    if (rows.empty()) refuse_empty_sample(selected, 0);
 
     const DesignMatrix matrix = build_design(df, terms, rows);
     const std::vector<double> outcome = numbers_of(df, dependent);
@@ -140,8 +143,12 @@ std::string do_svy_regress(Session& session, const Command& command) {
         hi.push_back(fit.b(c) + critical * error);
         table->terms.push_back({names.back(), b.back(), lo.back(), hi.back()});
     }
+    std::string notes;
+    for (const std::string& name : fit.omitted)
+        notes += "note: " + clean_coefficient_name(name, session) +
+                 " omitted because it has no observations with a positive weight\n";
     const std::string text =
-        header(fit) + "\n\n" +
+        notes + header(fit) + "\n\n" +
         output::regression_table(names, b, se, stat, p, lo, hi, dependent, "t", true);
     table->observations = static_cast<int64_t>(fit.obs);
     session.coef_table = table;

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "data/numeric_values.h"
 #include "estimation/coef_table.h"
+#include "estimation/command_rows.h"
 #include "estimation/distributions.h"
 #include "estimation/formula/design_matrix.h"
 #include "estimation/formula/factor_notation.h"
@@ -80,7 +81,7 @@ std::string do_stcox(Session& session, const Command& command) {
             complete = complete && !rows.column(variable).is_missing(i);
         if (complete) used.push_back(i);
     }
-    if (used.empty()) throw StataError("no observations left after dropping missing values");
+    if (used.empty()) estimation::refuse_empty_sample(rows.nrows(), 0);
 
     // One block per term, each as that term alone gives it, without its intercept.
     std::vector<std::string> names;
