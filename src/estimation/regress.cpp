@@ -102,15 +102,24 @@ std::string do_regress(Session& session, const Command& command) {
     // The model rows: selected, complete, and with a positive weight when weighted. When that is
     // every row, no list of them is made.
     std::vector<uint8_t> keep = mask;
+    const size_t selected = size_t(std::count(keep.begin(), keep.end(), uint8_t{1}));
     for (const std::string& name : needed) {
         const std::vector<uint8_t> missing = df.column(name).missing_mask();
         for (size_t row = 0; row < keep.size(); ++row) keep[row] &= !missing[row];
     }
+    bool negative = false;
     if (weights)
         for (size_t row = 0; row < keep.size(); ++row)
-            if (!((*weights)[row] > 0)) keep[row] = 0;  // missing, zero or negative
+            if (keep[row] && std::isnan((*weights)[row])) keep[row] = 0;
+    const size_t complete_rows = size_t(std::count(keep.begin(), keep.end(), uint8_t{1}));
+    if (weights)
+        for (size_t row = 0; row < keep.size(); ++row) {
+            if (!keep[row]) continue;
+            negative = negative || (*weights)[row] < 0;
+            if (!((*weights)[row] > 0)) keep[row] = 0;  // zero or negative
+        }
     const size_t used = size_t(std::count(keep.begin(), keep.end(), uint8_t{1}));
-    if (used == 0) throw StataError("no observations left after dropping missing values");
+    if (used == 0) refuse_empty_sample(selected, complete_rows, negative);
     std::vector<size_t> positions;
     if (used < df.nrows()) {
         positions.reserve(used);
@@ -259,6 +268,7 @@ std::string do_regress(Session& session, const Command& command) {
          {"R-squared", output::fixed(r2, 4)},
          {"Root MSE", output::within(output::general(std::sqrt(mse)), std::sqrt(mse), 12)}});
     text += "\n\n" + output::regression_table(names, b, se, stat, p, lo, hi, dependent, "t");
+    terms_out->observations = static_cast<int64_t>(n);
     session.coef_table = terms_out;
     std::vector<std::pair<std::string, std::optional<ResultValue>>> stored = {
         {"N", ResultValue(double(n))}, {"r2", ResultValue(r2)},

@@ -92,13 +92,15 @@ std::string do_svy_regress(Session& session, const Command& command) {
     std::vector<std::vector<uint8_t>> missing;
     for (const std::string& name : needed) missing.push_back(df.column(name).missing_mask());
     std::vector<size_t> rows;
+    size_t selected = 0;
     for (size_t row = 0; row < df.nrows(); ++row) {
         if (!mask[row]) continue;
+        ++selected;
         bool complete = true;
         for (const auto& column : missing) complete = complete && !column[row];
         if (complete) rows.push_back(row);
     }
-    if (rows.empty()) throw StataError("no observations left after dropping missing values");
+    if (rows.empty()) refuse_empty_sample(selected, 0);
     refuse_infinite(df, needed, rows);
 
     const DesignMatrix matrix = build_design(df, terms, rows);
@@ -154,9 +156,13 @@ std::string do_svy_regress(Session& session, const Command& command) {
     std::string notes;
     for (const std::string& note : repeated_term_notes(matrix.repeated)) notes += note + "\n";
     if (!varies) notes += "note: " + dependent + " does not vary\n";
+    for (const std::string& name : fit.omitted)
+        notes += "note: " + clean_coefficient_name(name, session) +
+                 " omitted because it has no observations with a positive weight\n";
     const std::string text =
         notes + header(fit) + "\n\n" +
         output::regression_table(names, b, se, stat, p, lo, hi, dependent, "t", true);
+    table->observations = static_cast<int64_t>(fit.obs);
     session.coef_table = table;
     std::vector<std::pair<std::string, std::optional<ResultValue>>> stored = {
         {"N", ResultValue(double(fit.obs))},

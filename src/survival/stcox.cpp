@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "data/numeric_values.h"
 #include "estimation/coef_table.h"
+#include "estimation/command_rows.h"
 #include "estimation/distributions.h"
 #include "estimation/formula/design_matrix.h"
 #include "estimation/formula/factor_notation.h"
@@ -84,7 +85,7 @@ std::string do_stcox(Session& session, const Command& command) {
             complete = complete && !rows.column(variable).is_missing(i);
         if (complete) used.push_back(i);
     }
-    if (used.empty()) throw StataError("no observations left after dropping missing values");
+    if (used.empty()) estimation::refuse_empty_sample(rows.nrows(), 0);
     estimation::refuse_infinite(rows, variables, used);
 
     // A term typed twice is fitted once.
@@ -198,6 +199,7 @@ std::string do_stcox(Session& session, const Command& command) {
     }
     lines.push_back(std::string(78, '-'));
 
+    table->observations = static_cast<int64_t>(n);
     session.coef_table = std::move(table);
     session.store("e", {{"N", ResultValue(static_cast<double>(n))},
                         {"N_fail", ResultValue(failures)},

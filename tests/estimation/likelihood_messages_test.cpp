@@ -56,7 +56,7 @@ TEST_F(LikelihoodMessages, RefusalsNameTheFault) {
         {"oprobit y x [aw=w]",
          "weights are not supported in oprobit yet -- only regress takes them. See "
          "docs/semantics.md"},
-        {"logit y x if x > 100", "no observations left after dropping missing values"},
+        {"logit y x if x > 100", "no observations"},
         {"logit t x", "t is not numeric"},
         {"probit t x", "t is not numeric"},
         {"poisson t x", "t is not numeric"},

@@ -35,6 +35,8 @@ Equation _prepare_equation(Session& session, const Command& command, std::string
         throw StataError("weights are not supported in " + std::string(what) +
                          " yet -- only regress takes them. See docs/semantics.md");
     std::vector<uint8_t> keep = session.row_mask(command);
+    const auto selected_rows =
+        size_t(std::count_if(keep.begin(), keep.end(), [](uint8_t k) { return k != 0; }));
     const Frame& data = session.require_data();
     for (const std::string& name : needed) {
         const Column& column = data.column(name);
@@ -46,8 +48,7 @@ Equation _prepare_equation(Session& session, const Command& command, std::string
     selected.attrs.clear();
     const bool every_row = std::all_of(keep.begin(), keep.end(), [](uint8_t k) { return k != 0; });
     equation.frame = every_row ? std::move(selected) : filter_rows(selected, keep);
-    if (equation.frame.nrows() == 0)
-        throw StataError("no observations left after dropping missing values");
+    if (equation.frame.nrows() == 0) refuse_empty_sample(selected_rows, 0);
     refuse_infinite(equation.frame, needed);
     equation.formula = formula_literal(equation.dependent, equation.regressors);
     return equation;
