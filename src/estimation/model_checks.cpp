@@ -47,11 +47,6 @@ void refuse_infinite(const Frame& frame, const std::vector<std::string>& names) 
     check(frame, names, {}, true);
 }
 
-void refuse_infinite_values(std::span<const double> values, const std::string& what) {
-    for (const double v : values)
-        if (std::isinf(v)) throw StataError(what + " holds infinite values");
-}
-
 std::vector<std::string> repeated_term_notes(const std::vector<std::string>& repeated) {
     std::vector<std::string> notes;
     for (const std::string& word : repeated)

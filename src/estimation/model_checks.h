@@ -17,9 +17,6 @@ void refuse_infinite(const Frame& frame, const std::vector<std::string>& names,
                      std::span<const size_t> rows);
 void refuse_infinite(const Frame& frame, const std::vector<std::string>& names);
 
-// StataError "<what> holds infinite values" when one of `values` is infinite.
-void refuse_infinite_values(std::span<const double> values, const std::string& what);
-
 // One note line per repeated term word: "note: wt is already in the model; the repeat is
 // ignored".
 std::vector<std::string> repeated_term_notes(const std::vector<std::string>& repeated);

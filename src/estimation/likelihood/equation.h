@@ -37,9 +37,10 @@ struct EquationDesign {
 };
 EquationDesign equation_design(const Session& session, const Equation& equation);
 
-// The columns of x that add to the span of the columns before them, in model order, by the
-// rank rule of regress: a column whose part outside that span is below a relative 1e-7 of its
-// length is collinear.
+// The columns of x that add to the span of the columns before them, in model order: a column
+// whose part outside that span is below a relative 1e-7 of its length is collinear. (regress
+// judges on centred columns with a finer tolerance: its refined least squares keeps its digits
+// where a likelihood's Newton steps in double precision would not.)
 std::vector<Eigen::Index> independent_columns(const Eigen::MatrixXd& x);
 
 // The collinearity notes as lines above a model's header ("" when there are none).
