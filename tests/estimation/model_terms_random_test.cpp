@@ -1,5 +1,5 @@
 // Term lists made at random from the pieces of factor-variable notation, run through every
-// model command (the same inputs tests/fuzz/model_terms_fuzz.cpp feeds by the million): each
+// model command (the inputs the libFuzzer target tests/fuzz/model_terms_fuzz.cpp mutates): each
 // fits or is refused with one of the engine's own errors, never another exception, and a
 // refusal never names a C++ exception.
 #include <gtest/gtest.h>
