@@ -9,6 +9,7 @@
 #include "estimation/formula/design_matrix.h"
 #include "estimation/formula/factor_notation.h"
 #include "estimation/mean.h"
+#include "estimation/model_checks.h"
 #include "estimation/regress.h"
 #include "lang/command.h"
 #include "output/estimate_table.h"
@@ -51,12 +52,12 @@ std::string header(const survey::SurveyRegressionFit& fit) {
         {"Number of PSUs", text::thousands(fit.psus)}};
     std::vector<std::pair<std::string, std::string>> right_pairs = {
         {"Number of obs", text::thousands(fit.obs)},
-        {"Population size", output::counted(fit.population)},
+        {"Population size", output::within(output::counted(fit.population), fit.population, 12)},
         {"Design df", text::thousands(fit.df)}};
     if (fit.F.f) {
         right_pairs.push_back({"F(" + right(std::to_string(fit.F.k), 4) + ", " +
                                    right(std::to_string(fit.F.denominator), 4) + ")",
-                               output::fixed(*fit.F.f, 2)});
+                               output::within(output::fixed(*fit.F.f, 2), *fit.F.f, 12)});
         right_pairs.push_back({"Prob > F", output::fixed(*fit.F.p, 4)});
     } else {
         right_pairs.push_back({"F", "."});
@@ -84,6 +85,7 @@ std::string do_svy_regress(Session& session, const Command& command) {
     if (words.empty()) throw StataError("svy: regress needs a dependent variable");
     const std::string dependent = words.front();
     const std::vector<std::string> terms(words.begin() + 1, words.end());
+    check_factor_terms(terms);
     const std::vector<std::string> needed = model_variables(dependent, terms);
     check_model_columns(df, needed);
     const std::vector<uint8_t> mask = session.row_mask(command);
@@ -99,6 +101,7 @@ std::string do_svy_regress(Session& session, const Command& command) {
         if (complete) rows.push_back(row);
     }
     if (rows.empty()) refuse_empty_sample(selected, 0);
+    refuse_infinite(df, needed, rows);
 
     const DesignMatrix matrix = build_design(df, terms, rows);
     const std::vector<double> outcome = numbers_of(df, dependent);
@@ -123,6 +126,13 @@ std::string do_svy_regress(Session& session, const Command& command) {
     } catch (const SurveyError& error) {
         throw StataError(error.what());
     }
+    // An outcome without variation leaves nothing to explain: no R-squared and no tests.
+    const bool varies = (y.array() != y(0)).any();
+    if (!varies) {
+        fit.r2 = NAN;
+        fit.F.f.reset();
+        fit.F.p.reset();
+    }
     const double d = double(fit.df);
     const double critical = fit.df > 0 ? t_quantile(0.975, d) : NAN;
     const DisplayOrder shown = display_order(fit.names, session);
@@ -133,7 +143,7 @@ std::string do_svy_regress(Session& session, const Command& command) {
     for (size_t i : shown.order) {
         const auto c = Eigen::Index(i);
         const double error = fit.se(c);
-        const double t = fit.df > 0 && error > 0 ? fit.b(c) / error : NAN;
+        const double t = fit.df > 0 && error > 0 && varies ? fit.b(c) / error : NAN;
         names.push_back(shown.names[i]);
         b.push_back(fit.b(c));
         se.push_back(error);
@@ -144,6 +154,8 @@ std::string do_svy_regress(Session& session, const Command& command) {
         table->terms.push_back({names.back(), b.back(), lo.back(), hi.back()});
     }
     std::string notes;
+    for (const std::string& note : repeated_term_notes(matrix.repeated)) notes += note + "\n";
+    if (!varies) notes += "note: " + dependent + " does not vary\n";
     for (const std::string& name : fit.omitted)
         notes += "note: " + clean_coefficient_name(name, session) +
                  " omitted because it has no observations with a positive weight\n";

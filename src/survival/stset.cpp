@@ -14,6 +14,7 @@
 #include "frame/gather.h"
 #include "lang/command.h"
 #include "lang/varlist.h"
+#include "output/number_format.h"
 #include "session/session.h"
 #include "survival/settings.h"
 #include "text/number_parse.h"
@@ -282,10 +283,11 @@ std::string do_stset(Session& session, const Command& command) {
         kRule,
         count_in_9(usable) + "  observations remaining, representing",
         count_in_9(failures) + "  failures in single-record/single-failure data",
-        right(rounded_thousands(at_risk), 9) +
+        right(output::within(rounded_thousands(at_risk), at_risk, 9), 9) +
             "  total analysis time at risk and under observation",
         right("At risk from t =", 60) + right("0", 10),
-        right("Last observed exit t =", 60) + right(rounded_thousands(last_exit), 10),
+        right("Last observed exit t =", 60) +
+            right(output::within(rounded_thousands(last_exit), last_exit, 10), 10),
     };
     std::string block;
     for (size_t i = 0; i < lines.size(); ++i) block += (i ? "\n" : "") + lines[i];
