@@ -124,13 +124,16 @@ void note_block(Session& session, const Command& command, const std::vector<std:
         session.note("def weighted_summary(x, w):");
         session.note("    keep = x.notna() & (w > 0)");
         session.note("    x, w = x[keep], w[keep]");
-        if (command.weight_kind == "aweight")
-            session.note("    w = w * len(w) / w.sum()  # analytic weights sum to the rows used");
+        if (rescales_weights(command.weight_kind))
+            session.note("    w = w * len(w) / w.sum()  # the weights sum to the rows used");
         session.note("    mean = (w * x).sum() / w.sum()");
-        session.note("    sd = np.sqrt((w * (x - mean) ** 2).sum() / (w.sum() - 1))");
         session.note(
-            "    return pd.Series({\"Obs\": len(x), \"Mean\": mean, \"Std. dev.\": sd, "
-            "\"Min\": x.min(), \"Max\": x.max()})");
+            "    sd = np.sqrt((w * (x - mean) ** 2).sum() / (w.sum() - 1)) if w.sum() > 1 else "
+            "np.nan");
+        // Frequency weights count as that many observations.
+        const std::string obs = command.weight_kind == "fweight" ? "int(w.sum())" : "len(x)";
+        session.note("    return pd.Series({\"Obs\": " + obs +
+                     ", \"Mean\": mean, \"Std. dev.\": sd, \"Min\": x.min(), \"Max\": x.max()})");
         session.note("rows, weight = " + rows + ", " + equivalents::selected_weight(command));
         session.note("pd.DataFrame({name: weighted_summary(rows[name], weight) for name in " +
                      text::python_list_repr(names) + "})");

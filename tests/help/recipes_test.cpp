@@ -154,17 +154,20 @@ TEST(Recipes, ShowWhatTheyPointToAndLeaveTheUsersFolderAlone) {
     EXPECT_NE(published.find("(<10 = fewer than 10 observations; * = hidden"), std::string::npos)
         << published;
 
-    // Recipe 2 says group 1 is Female: the t test's group 1 is the women's count.
+    // Recipe 2 says diff is the women's mean minus the men's: the t test's first group is the
+    // women, as many as there are.
     EXPECT_NE(
-        run_line(session, "recipe show 02").text.find("group 1 is\n* Female and group 2 is Male"),
+        run_line(session, "recipe show 02").text.find("mean of the\n* first one (gender = Female)"),
         std::string::npos);
     const std::string gap = run_line(session, "recipe run 02").text;
     run_line(session, "count if gender == \"Female\"");
     const auto women = session.results.r.find("N");
     ASSERT_NE(women, session.results.r.end());
-    EXPECT_NE(gap.find("Group 1   Obs =      " +
+    EXPECT_NE(gap.find("gender = Female   Obs =      " +
                        text::thousands(static_cast<int64_t>(std::get<double>(women->second)))),
               std::string::npos)
+        << gap;
+    EXPECT_NE(gap.find("diff = mean(gender = Female) - mean(gender = Male)"), std::string::npos)
         << gap;
 
     // Recipe 5 merges on its lookup file without touching the user's files.
