@@ -7,6 +7,7 @@
 #include "lang/command.h"
 #include "lang/language_switch.h"
 #include "lang/line_text.h"
+#include "session/error_report.h"
 #include "session/help_command.h"
 #include "session/options.h"
 #include "session/registry.h"
@@ -78,6 +79,7 @@ std::string Session::run(std::string_view line, bool expand_macros) {
     if (text.empty() || text.front() == '*') return "";
 
     bool quiet = false;
+    bool noisy = false;  // noisily, not overridden by a later quietly: capture shows the error
     bool capture = false;
     while (true) {
         const std::vector<std::string> words = line_text::split_whitespace(text);
@@ -85,8 +87,10 @@ std::string Session::run(std::string_view line, bool expand_macros) {
         while (!head.empty() && head.back() == ':') head.pop_back();
         const Prefix prefix = prefix_of(head);
         if (prefix == Prefix::None) break;
-        if (prefix == Prefix::Quiet) quiet = true;
-        if (prefix == Prefix::Noisy) quiet = false;
+        if (prefix == Prefix::Quiet || prefix == Prefix::Noisy) {
+            quiet = prefix == Prefix::Quiet;
+            noisy = !quiet;
+        }
         if (prefix == Prefix::Capture) capture = true;
         text = line_text::trim(line_text::rest_after_words(text, 1));
         if (text.empty()) return "";
@@ -99,7 +103,7 @@ std::string Session::run(std::string_view line, bool expand_macros) {
         write_to_log(text, failure_text(error));
         if (!capture) throw;
         return_code = 198;
-        return with_log_notice(log, "");
+        return with_log_notice(log, noisy ? error_message(error) : "");
     }
     return_code = 0;
     std::string shown = quiet ? "" : std::move(result);
