@@ -7,6 +7,7 @@ namespace quobel::data {
 std::string do_clear(Session& session, const Command&) {
     session.df.reset();
     session.filename.reset();
+    session.save_target.reset();
     session.variable_labels.clear();
     session.value_labels.clear();
     session.design = nullptr;

@@ -28,6 +28,7 @@ std::string do_preserve(Session& session, const Command& command) {
     snapshot->variable_labels = session.variable_labels;
     snapshot->value_labels = session.value_labels;
     snapshot->filename = session.filename;
+    snapshot->save_target = session.save_target;
     snapshot->design = session.design;
     session.snapshot = std::move(snapshot);
     return "";
@@ -44,14 +45,22 @@ std::string do_restore(Session& session, const Command& command) {
         session.snapshot.reset();
         return "";
     }
-    const Snapshot& snapshot = *session.snapshot;
-    session.df = snapshot.df;
-    session.variable_labels = snapshot.variable_labels;
-    session.value_labels = snapshot.value_labels;
-    session.filename = snapshot.filename;
-    session.design = snapshot.design;
+    restore_snapshot(session, *session.snapshot);
     if (!keep) session.snapshot.reset();
     return "";
 }
 
 }  // namespace quobel::data
+
+namespace quobel {
+
+void restore_snapshot(Session& session, const Snapshot& snapshot) {
+    session.df = snapshot.df;
+    session.variable_labels = snapshot.variable_labels;
+    session.value_labels = snapshot.value_labels;
+    session.filename = snapshot.filename;
+    session.save_target = snapshot.save_target;
+    session.design = snapshot.design;
+}
+
+}  // namespace quobel

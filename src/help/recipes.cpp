@@ -163,6 +163,8 @@ std::string do_recipe(Session& session, const Command& command) {
         io::write_file_atomically(target.string(), text);
         return "(copied to " + target.string() + ")";
     }
+    // A recipe loads its own data: as with use, unsaved work is never replaced without a word.
+    if (session.df) throw StataError("clear or save your data first");
     session.note("# ran recipe " + name + ": an ordinary do-file");
     const std::string result = session.run_script(text);
     return "(running recipe " + name + ")\n" + result;

@@ -46,6 +46,10 @@ class Session {
     // The fields, in the order the constructor sets them.
     std::optional<Frame> df;
     std::optional<std::string> filename;
+    // The file a save without a name writes back to: the .dta file use read the dataset from.
+    // None after sysuse, import and a use of any other kind of file, whose sources are never
+    // overwritten by a save that names no file.
+    std::optional<std::string> save_target;
     std::map<std::string, std::string> variable_labels;
     std::map<std::string, ValueLabels> value_labels;
     std::shared_ptr<const SurveyDesign> design;

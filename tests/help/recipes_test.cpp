@@ -116,6 +116,11 @@ TEST(Recipes, Subcommands) {
     EXPECT_TRUE(ran.text.starts_with(
         "(running recipe 03_survey_share.do)\n. sysuse quob.sample02, clear\n"))
         << ran.text.substr(0, 200);
+
+    // The recipe's data are now in memory: another recipe would replace them without a word.
+    const size_t rows = session.df->nrows();
+    EXPECT_EQ(run_line(session, "recipe run 01").error, "clear or save your data first");
+    EXPECT_EQ(session.df->nrows(), rows);
 }
 
 // Every recipe runs without an error, twice in one session, and changes neither the folder nor
@@ -125,6 +130,7 @@ TEST(Recipes, EveryRecipeRunsTwiceInOneSession) {
     Session session;
     for (int round = 0; round < 2; ++round)
         for (const std::string& file : kShipped) {
+            run_line(session, "clear");
             const testing::Outcome outcome = run_line(session, "recipe run " + file);
             EXPECT_EQ(outcome.error, "") << file;
             EXPECT_EQ(outcome.text.find("r(198)"), std::string::npos) << file << "\n"
