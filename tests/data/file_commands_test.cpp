@@ -129,7 +129,7 @@ TEST_F(FileCommands, UseReadsEachTypeAndRefusesWhatItCannot) {
          "crop"},
         {"use broken.json, clear", "broken.json is not valid JSON"},
         {"use damaged.dta, clear",
-         "unexpected error: ReadstatError: damaged file: the file ends early"},
+         "unexpected error: ReadstatError: damaged file damaged.dta: the file ends early"},
         {"use people.dta, nosuch", "option nosuch not allowed; use takes clear, expand"});
 }
 

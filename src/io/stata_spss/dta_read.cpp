@@ -319,8 +319,8 @@ Layout read_xml_header(const Source& source, const std::string& head, int number
     for (uint64_t& offset : layout.map) offset = h.uint(8, "the map");
     h.expect("</map>");
     const uint64_t data = layout.map[kData];
-    if (data > source.size() || source.size() - data < 6 || source.read(data, 6) != "<data>")
-        damaged("expected <data>");
+    if (data >= source.size()) damaged("the file is cut short: it ends before its data");
+    if (source.size() - data < 6 || source.read(data, 6) != "<data>") damaged("expected <data>");
     layout.data_start = data + 6;
     return layout;
 }
@@ -705,6 +705,19 @@ Column make_column(Variable& v, std::vector<std::string>& notes) {
     return Column(std::move(v.numbers));
 }
 
+// Where the data of a file that ends too early stop: the observation and the variable.
+std::string cut_short(const std::vector<Variable>& variables, uint64_t bytes, size_t row_width) {
+    uint64_t within = bytes % row_width;
+    std::string name = variables.front().name;
+    for (const Variable& v : variables) {
+        name = v.name;
+        if (within < v.width) break;
+        within -= v.width;
+    }
+    return "the file is cut short: it ends in observation " +
+           std::to_string(bytes / row_width + 1) + ", variable " + name;
+}
+
 DataFile read_from(const Source& source) {
     const Layout layout = read_layout(source);
     bool metadata_latin1 = false;
@@ -716,7 +729,7 @@ DataFile read_from(const Source& source) {
     if (row_width == 0)
         rows = std::min<uint64_t>(rows, source.size());
     else if (start > source.size() || rows > (source.size() - start) / row_width)
-        damaged("the data end before the last observation");
+        damaged(cut_short(variables, source.size() - std::min(start, source.size()), row_width));
 
     allocate(variables, rows);
     read_data(source, layout, variables, rows, row_width);
@@ -769,14 +782,25 @@ DataFile read_dta_bytes(std::string_view bytes) {
 }
 
 DataFile read_dta(const std::string& path) {
-    {
-        const FileSource source(path);
-        char head[64] = {};
-        const auto got = static_cast<size_t>(std::min<uint64_t>(source.size(), sizeof head));
-        source.read(0, got, head);
-        if (own_release(std::string_view(head, got)) != 0) return read_from(source);
+    try {
+        {
+            const FileSource source(path);
+            char head[64] = {};
+            const auto got = static_cast<size_t>(std::min<uint64_t>(source.size(), sizeof head));
+            source.read(0, got, head);
+            if (own_release(std::string_view(head, got)) != 0) return read_from(source);
+        }
+        return read_dta_with_readstat(path);
+    } catch (const UnexpectedError& error) {
+        // A damaged file is named, since a command may read several.
+        constexpr std::string_view kDamaged = "damaged file: ";
+        const std::string_view message = error.what();
+        if (std::string_view(error.type_name()) != "ReadstatError" ||
+            !message.starts_with(kDamaged))
+            throw;
+        throw UnexpectedError("ReadstatError", "damaged file " + path + ": " +
+                                                   std::string(message.substr(kDamaged.size())));
     }
-    return read_dta_with_readstat(path);
 }
 
 }  // namespace quobel::io::stata_spss
