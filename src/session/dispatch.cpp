@@ -7,6 +7,7 @@
 #include "lang/command.h"
 #include "lang/language_switch.h"
 #include "lang/line_text.h"
+#include "lang/scanning.h"
 #include "session/error_report.h"
 #include "session/help_command.h"
 #include "session/options.h"
@@ -118,7 +119,10 @@ std::string Session::run_one(const std::string& line) {
         if (head.size() >= raw.shortest && raw.name.starts_with(head)) {
             const RawHandler* handler = registry_->raw_handler(raw.name);
             if (!handler) throw StataError(raw.name + " is not supported yet");
-            return (*handler)(*this, line);
+            // A // comment outside quotes ends the line here as it ends a do-file's line.
+            const size_t comment = find_comment(line);
+            if (comment == std::string::npos) return (*handler)(*this, line);
+            return (*handler)(*this, line_text::trim(std::string_view(line).substr(0, comment)));
         }
     }
 

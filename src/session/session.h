@@ -27,6 +27,9 @@ namespace quobel {
 
 class Registry;
 struct Command;
+namespace expr {
+class Node;
+}
 // Records filled by the subsystems that own them (svyset, preserve, the estimators, stset).
 struct SurveyDesign;
 struct Snapshot;
@@ -132,6 +135,8 @@ class Session {
     // One value of an expression, with or without data (the first observation's value for a
     // column; missing when there are no observations). `_rc` is the return code here.
     expr::Scalar evaluate_scalar(std::string_view text);
+    // The same for an expression already parsed.
+    expr::Scalar evaluate_scalar(const expr::Node& tree);
 
     const Registry& registry() const { return *registry_; }
 
