@@ -183,27 +183,65 @@ std::string guarded(const Node& node, std::string text, bool comparison) {
     return text;
 }
 
+// The text of a binary operator around its left operand's text: what comes before it and what
+// comes after it. A chain of operators (a | b | c ..., parsed leaning left) is rendered by
+// walking down its left operands in a loop, so that even a chain of thousands of terms takes
+// no deeper recursion than its right operands do.
+struct Around {
+    std::string before;
+    std::string after;
+};
+
+Around python_around(const std::string& op, const Node& left, const Node& right) {
+    const bool truth = gives_truth_values(left);
+    if (op == "&" || op == "|")
+        return {truth ? "(" : "((",
+                (truth ? "" : " != 0)") + (" " + op + " ") + truth_text(right) + ")"};
+    if (is_comparison(op)) {
+        const bool literal = left.is_r_literal();
+        return {literal ? "(" : "(stata_missing(", (literal ? "" : ")") + (" " + op + " ") +
+                                                       guarded(right, right.to_python(), true) +
+                                                       ")"};
+    }
+    // A float power: numpy refuses integers to negative integer powers.
+    const std::string opening = op == "^" ? "np.float_power(" : "(";
+    const std::string between = op == "^" ? ", " : " " + op + " ";
+    return {opening + (truth ? "(1 * " : ""),
+            (truth ? ")" : "") + between + number_text(right) + ")"};
+}
+
+Around r_around(const std::string& op, const Node& left, const Node& right) {
+    const bool comparison = is_comparison(op);
+    const bool missing_helper = comparison && !left.is_r_literal();
+    return {missing_helper ? "(stata_missing(" : "(",
+            (missing_helper ? ")" : "") + (" " + op + " ") +
+                guarded(right, right.to_r(), comparison) + ")"};
+}
+
+// The rendering of `top` and the chain of binary operators down its left operands.
+template <typename AroundOf, typename Leaf>
+std::string chain_text(const Binary& top, AroundOf around_of, Leaf leaf_text) {
+    std::vector<Around> levels;
+    const Node* node = &top;
+    while (const auto* binary = dynamic_cast<const Binary*>(node)) {
+        levels.push_back(around_of(binary->op(), binary->left(), binary->right()));
+        node = &binary->left();
+    }
+    std::string text;
+    for (const Around& level : levels) text += level.before;
+    text += leaf_text(*node);
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) text += level->after;
+    return text;
+}
+
 }  // namespace
 
 std::string Binary::to_python() const {
-    if (op_ == "&" || op_ == "|")
-        return "(" + truth_text(*left_) + " " + op_ + " " + truth_text(*right_) + ")";
-    const bool comparison = is_comparison(op_);
-    if (comparison)
-        return "(" + guarded(*left_, left_->to_python(), true) + " " + op_ + " " +
-               guarded(*right_, right_->to_python(), true) + ")";
-    const std::string left = number_text(*left_);
-    const std::string right = number_text(*right_);
-    // A float power: numpy refuses integers to negative integer powers.
-    if (op_ == "^") return "np.float_power(" + left + ", " + right + ")";
-    return "(" + left + " " + op_ + " " + right + ")";
+    return chain_text(*this, python_around, [](const Node& leaf) { return leaf.to_python(); });
 }
 
 std::string Binary::to_r() const {
-    const bool comparison = is_comparison(op_);
-    std::string left = guarded(*left_, left_->to_r(), comparison);
-    std::string right = guarded(*right_, right_->to_r(), comparison);
-    return "(" + left + " " + op_ + " " + right + ")";
+    return chain_text(*this, r_around, [](const Node& leaf) { return leaf.to_r(); });
 }
 
 std::vector<std::string> Binary::variables() const {
