@@ -5,6 +5,7 @@
 
 #include "charts/builders.h"
 #include "charts/data_helpers.h"
+#include "charts/date_axis.h"
 #include "core/errors.h"
 #include "estimation/sample_grid.h"
 #include "lang/command.h"
@@ -108,6 +109,7 @@ ChartPayload build_histogram(Session&, const Command& command, const std::string
     set(payload, "xTitle", text_value(variable));
     set(payload, "yTitle", text_value(y_title));
     set(payload, "table", _table({variable + " from", "to", y_title}, rows));
+    mark_date_axis(payload, column, {0, 1});
     return payload;
 }
 

@@ -5,6 +5,7 @@
 
 #include "charts/builders.h"
 #include "charts/data_helpers.h"
+#include "charts/date_axis.h"
 #include "core/errors.h"
 #include "frame/gather.h"
 #include "frame/group.h"
@@ -108,6 +109,7 @@ ChartPayload build_line(Session& session, const Command& command, const std::str
     set(payload, "yTitle", text_value(y_name));
     set(payload, "table", _table({"series", x_name, y_name}, rows));
     set(payload, "xColumn", integer_value(1));
+    mark_date_axis(payload, frame.column(x_name), {1});
     return payload;
 }
 

@@ -7,6 +7,7 @@
 
 #include "charts/builders.h"
 #include "charts/data_helpers.h"
+#include "charts/date_axis.h"
 #include "core/errors.h"
 #include "frame/gather.h"
 #include "frame/group.h"
@@ -172,6 +173,7 @@ ChartPayload build_scatter(Session& session, const Command& command, const std::
     set(payload, "yTitle", text_value(y_name));
     set(payload, "table",
         over ? _table({*over, x_name, y_name}, rows) : _table({x_name, y_name}, rows));
+    mark_date_axis(payload, frame.column(x_name), {over ? 1 : 0});
     return payload;
 }
 

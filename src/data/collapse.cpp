@@ -1,6 +1,7 @@
 // collapse: the dataset replaced by one row of statistics per group of by(), or by one row for
 // all selected observations.
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "data/small_groups.h"
 #include "data/stata_names.h"
 #include "expr/expression.h"
+#include "frame/date_numbers.h"
 #include "frame/gather.h"
 #include "frame/group.h"
 #include "lang/command.h"
@@ -40,7 +42,7 @@ void check_pairs(const std::vector<CollapsePair>& pairs, const std::vector<std::
                  const Frame& df) {
     for (const CollapsePair& pair : pairs) {
         if (!takes_any_kind(*collapse_statistic_named(pair.statistic)) &&
-            !df.column(pair.source).is_numeric())
+            !reads_as_numbers(df.column(pair.source)))
             throw StataError("collapse (" + pair.statistic + ") needs a numeric variable; " +
                              pair.source + " is not numeric");
         if (pair.name != pair.source) refuse_invalid_new_name(pair.name);
@@ -181,6 +183,32 @@ std::string do_collapse(Session& session, const Command& command) {
         return working.weights &&
                (statistic == CollapseStatistic::Mean || statistic == CollapseStatistic::Sum);
     };
+    // A statistic of numbers reads a date-time column as its day or millisecond numbers; the
+    // mean, median, minimum and maximum of dates are dates again.
+    std::map<std::string, Column> date_values;
+    auto values_of = [&](const CollapsePair& pair) -> const Column& {
+        const Column& column = rows.column(pair.source);
+        if (column.kind() != Kind::Datetime ||
+            takes_any_kind(*collapse_statistic_named(pair.statistic)))
+            return column;
+        auto found = date_values.find(pair.source);
+        if (found == date_values.end())
+            found = date_values.emplace(pair.source, Column(date_numbers(column.datetime_values())))
+                        .first;
+        return found->second;
+    };
+    auto as_dates = [&](const CollapsePair& pair, Column column) {
+        const Column& source = rows.column(pair.source);
+        const CollapseStatistic statistic = *collapse_statistic_named(pair.statistic);
+        const bool location =
+            statistic == CollapseStatistic::Mean || statistic == CollapseStatistic::Median ||
+            statistic == CollapseStatistic::Min || statistic == CollapseStatistic::Max;
+        if (source.kind() != Kind::Datetime || !location) return column;
+        const Datetimes& dates = source.datetime_values();
+        std::optional<Column> back =
+            dates_from_numbers(column.to_doubles(), date_unit(dates), dates.format);
+        return back ? std::move(*back) : std::move(column);
+    };
     // The first statistic over slots counts the slots' rows in its own pass when it can.
     std::optional<Column> first_column;
     if (slots) {
@@ -192,8 +220,7 @@ std::string do_collapse(Session& session, const Command& command) {
         if (pairs.empty() || weighted(first))
             slot_sizes = group_sizes(row_groups);
         else
-            first_column =
-                collapse_column(rows.column(pairs[0].source), row_groups, first, slot_sizes);
+            first_column = collapse_column(values_of(pairs[0]), row_groups, first, slot_sizes);
         sizes.clear();
         for (size_t slot = 0; slot < slot_sizes.size(); ++slot)
             if (slot_sizes[slot] > 0) {
@@ -211,11 +238,12 @@ std::string do_collapse(Session& session, const Command& command) {
     for (size_t p = 0; p < pairs.size(); ++p) {
         const CollapsePair& pair = pairs[p];
         const CollapseStatistic statistic = *collapse_statistic_named(pair.statistic);
-        const Column& values = rows.column(pair.source);
+        const Column& values = values_of(pair);
         Column column = p == 0 && first_column ? std::move(*first_column)
                         : weighted(statistic)  ? weighted_collapse_column(values, *working.weights,
                                                                           row_groups, statistic)
                                                : collapse_column(values, row_groups, statistic);
+        column = as_dates(pair, std::move(column));
         result.set(pair.name, slots ? take(column, used_slots) : std::move(column));
     }
 

@@ -2,6 +2,7 @@
 #include "data/qualifiers.h"
 
 #include "data/selection.h"
+#include "frame/date_numbers.h"
 #include "lang/command.h"
 #include "output/describe_table.h"
 #include "session/data_tables.h"
@@ -16,8 +17,13 @@ std::string do_describe(Session& session, const Command& command) {
     std::vector<output::DescribeRow> rows;
     rows.reserve(names.size());
     for (const std::string& name : names) {
-        const std::string storage = storage_name(kind_name(frame.column(name).kind()));
-        rows.push_back({name, storage, storage == "str" ? "%9s" : "%9.0g", session.label_of(name)});
+        const Column& column = frame.column(name);
+        const std::string storage = storage_name(kind_name(column.kind()));
+        const std::string format = column.kind() == Kind::Datetime
+                                       ? date_format(column.datetime_values())
+                                   : storage == "str" ? "%9s"
+                                                      : "%9.0g";
+        rows.push_back({name, storage, format, session.label_of(name)});
     }
     session.note("df.dtypes");
     return output::describe_table(rows, static_cast<int64_t>(frame.nrows()),

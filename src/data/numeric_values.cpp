@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "frame/date_numbers.h"
 #include "text/number_parse.h"
 
 namespace quobel::data {
@@ -42,6 +43,7 @@ Reading read_cell(const Cell& cell) {
 
 Column coerced_numeric(const Column& column) {
     if (column.is_numeric()) return column;
+    if (column.kind() == Kind::Datetime) return Column(date_numbers(column.datetime_values()));
     const size_t n = column.size();
     std::vector<double> numbers(n);
     std::vector<int64_t> integers(n);
@@ -61,7 +63,7 @@ Column coerced_numeric(const Column& column) {
 }
 
 std::vector<double> coerced_numbers(const Column& column) {
-    if (column.is_numeric()) return column.to_doubles();
+    if (reads_as_numbers(column)) return column.to_doubles();
     return coerced_numeric(column).to_doubles();
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "data/numeric_values.h"
+#include "frame/date_numbers.h"
 #include "frame/gather.h"
 #include "lang/command.h"
 #include "session/session.h"
@@ -65,7 +66,7 @@ void refuse_weight(const Command& command, std::string_view what) {
 std::vector<std::string> numeric_columns(const Frame& frame) {
     std::vector<std::string> names;
     for (size_t i = 0; i < frame.ncols(); ++i)
-        if (frame.column(i).is_numeric()) names.push_back(frame.name(i));
+        if (reads_as_numbers(frame.column(i))) names.push_back(frame.name(i));
     return names;
 }
 

@@ -64,7 +64,7 @@ class Numbers {
 // StataError "<what> does not take weights yet" when the line carries a weight.
 void refuse_weight(const Command& command, std::string_view what);
 
-// The numeric columns of the dataset (bool included), in dataset order.
+// The columns read as numbers (bool and date-times included), in dataset order.
 std::vector<std::string> numeric_columns(const Frame& frame);
 
 // StataError "variable X not found" for the first name that is not a column.

@@ -10,6 +10,7 @@
 #include "estimation/formula/factor_notation.h"
 #include "estimation/least_squares.h"
 #include "estimation/linear_algebra.h"
+#include "frame/date_numbers.h"
 #include "lang/command.h"
 #include "output/estimate_table.h"
 #include "output/number_format.h"
@@ -57,7 +58,7 @@ std::vector<std::string> model_variables(const std::string& dependent,
 
 void check_model_columns(const Frame& df, const std::vector<std::string>& needed) {
     require_columns(df, needed);
-    if (!df.column(needed.front()).is_numeric())
+    if (!reads_as_numbers(df.column(needed.front())))
         throw StataError(needed.front() + " is not numeric");
 }
 

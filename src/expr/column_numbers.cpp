@@ -1,6 +1,7 @@
 #include "expr/column_numbers.h"
 
 #include "expr/operand.h"
+#include "frame/date_numbers.h"
 #include "text/number_parse.h"
 
 namespace quobel::expr {
@@ -36,6 +37,7 @@ std::vector<double> object_numbers(const ObjectData& cells) {
 std::vector<double> numbers_of(const Column& column) {
     if (column.kind() == Kind::Object) return object_numbers(column.objects());
     if (column.kind() == Kind::Float64) return column.values<double>();
+    if (column.kind() == Kind::Datetime) return date_numbers(column.datetime_values());
     const Value plain = detail::without_categories(Value::borrowed(column));
     if (plain.column().kind() == Kind::Object) return object_numbers(plain.column().objects());
     detail::Numbers view;

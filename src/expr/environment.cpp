@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "expr/buffers.h"
+#include "frame/date_numbers.h"
 
 namespace quobel::expr {
 
@@ -22,7 +23,13 @@ Value Environment::series(std::string_view name) const {
     }
     if (name == "_N") return Scalar::of_float(static_cast<double>(df_->nrows()));
     if (auto it = scalars_.find(name); it != scalars_.end()) return it->second;
-    if (auto index = df_->find(name)) return Value::borrowed(df_->column(*index));
+    if (auto index = df_->find(name)) {
+        const Column& column = df_->column(*index);
+        // A date-time is the command language's number of days or milliseconds.
+        if (column.kind() == Kind::Datetime)
+            return Value(Column(date_numbers(column.datetime_values())));
+        return Value::borrowed(column);
+    }
     throw ExprError("variable " + std::string(name) + " not found");
 }
 

@@ -28,7 +28,8 @@ class Environment {
     const StoredResults& results() const { return *results_; }
 
     // What a bare name stands for, in this order: `_n` (the integer column 1..N), `_N` (the
-    // row count as a float), a named scalar (which hides a column of that name), a column.
+    // row count as a float), a named scalar (which hides a column of that name), a column
+    // (a date-time column as its day or millisecond numbers, date_numbers.h).
     // Names compare exactly. Throws ExprError "variable NAME not found".
     Value series(std::string_view name) const;
 

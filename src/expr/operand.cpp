@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "frame/date_numbers.h"
 #include "frame/gather.h"
 
 namespace quobel::expr::detail {
@@ -120,12 +121,9 @@ void view_numbers(const Value& value, Numbers& out) {
             }
             out.f = out.widened_f.data();
         } else if constexpr (std::is_same_v<T, Datetimes>) {
-            // Date-times compare as their nanosecond counts; the missing one is NaN.
+            // Date-times are the command language's day or millisecond numbers.
             out.type = Numbers::Type::F64;
-            out.widened_f.resize(data.values.size());
-            for (size_t i = 0; i < data.values.size(); ++i)
-                out.widened_f[i] =
-                    data.values[i] == kNaT ? kNaN : static_cast<double>(data.values[i]);
+            out.widened_f = date_numbers(data);
             out.f = out.widened_f.data();
         } else {
             out.type = Numbers::Type::F64;

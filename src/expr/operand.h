@@ -50,8 +50,9 @@ struct Numbers {
     bool integer_like() const { return type != Type::F64; }
 };
 
-// The numeric view of a value: numbers as they are, a None scalar as NaN, date-times as their
-// nanosecond counts (NaT as NaN), and the number cells of a mixed object column (others NaN).
+// The numeric view of a value: numbers as they are, a None scalar as NaN, date-times as the command
+// language's day or millisecond numbers (NaT as NaN), and the number cells of a mixed object column
+// (others NaN).
 void view_numbers(const Value& value, Numbers& out);
 
 template <class T>

@@ -1,5 +1,7 @@
 #include "frame/column.h"
 
+#include "frame/date_numbers.h"
+
 #include <bit>
 #include <stdexcept>
 
@@ -398,8 +400,9 @@ std::vector<double> Column::to_doubles() const {
             using T = std::decay_t<decltype(d)>;
             if constexpr (std::is_same_v<T, Bools>)
                 return std::vector<double>(d.values.begin(), d.values.end());
-            else if constexpr (std::is_same_v<T, ObjectData> || std::is_same_v<T, Datetimes> ||
-                               std::is_same_v<T, CategoryData>)
+            else if constexpr (std::is_same_v<T, Datetimes>)
+                return date_numbers(d);
+            else if constexpr (std::is_same_v<T, ObjectData> || std::is_same_v<T, CategoryData>)
                 throw std::invalid_argument("a " + std::string(kind_name(kind())) +
                                             " column is not numeric");
             else

@@ -149,6 +149,9 @@ struct Bools {
 };
 struct Datetimes {
     std::vector<int64_t> values;  // nanoseconds since 1970-01-01, kNaT when missing
+    // The display format the data came with ("%td", "%tc", "%tdCCYY-NN-DD"), or "" for none;
+    // it travels with the values through row operations (date_numbers.h reads it).
+    std::string format;
 };
 
 class Column {
@@ -172,8 +175,8 @@ class Column {
     static Column bools(std::vector<uint8_t> values) {
         return Column(Storage(Bools{std::move(values)}));
     }
-    static Column datetimes(std::vector<int64_t> ns) {
-        return Column(Storage(Datetimes{std::move(ns)}));
+    static Column datetimes(std::vector<int64_t> ns, std::string format = {}) {
+        return Column(Storage(Datetimes{std::move(ns), std::move(format)}));
     }
     static Column category(std::vector<int32_t> codes, Column categories, bool ordered = false);
     // A column of n missing values (n zeros for integer and bool kinds, which hold no missing).
@@ -219,7 +222,8 @@ class Column {
 
     // 1 where the cell is missing.
     std::vector<uint8_t> missing_mask() const;
-    // A numeric column as float64 values (bool as 0/1); throws for other kinds.
+    // A numeric column as float64 values (bool as 0/1), a date-time column as the command
+    // language's day or millisecond numbers (date_numbers.h); throws for other kinds.
     std::vector<double> to_doubles() const;
 
   private:

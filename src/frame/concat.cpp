@@ -115,6 +115,12 @@ Column concat_columns(const std::vector<ColumnPiece>& pieces) {
     if (target == Kind::Category)
         out =
             Column(Column::Storage(CategoryData{{}, categories->categories, categories->ordered}));
+    if (target == Kind::Datetime)
+        for (const auto& piece : pieces)
+            if (piece.column) {
+                out = Column::datetimes({}, piece.column->datetime_values().format);
+                break;
+            }
     reserve(out, total);
     for (const auto& piece : pieces) {
         if (!piece.column)

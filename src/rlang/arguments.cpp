@@ -5,7 +5,7 @@
 namespace quobel::rlang {
 
 const Value& positional(const std::vector<Value>& args, size_t index) {
-    if (index >= args.size()) throw index_out_of_range();
+    if (index >= args.size()) throw RError("too few arguments");
     return args[index];
 }
 
@@ -30,15 +30,12 @@ Vector as_vector(const Value& value) {
         if (std::holds_alternative<Missing>(*s)) return repeated(double(kNaN), 1);
         return repeated(*s, 1);
     }
-    throw UnexpectedError("TypeError", "a data frame cannot be used as a vector here");
+    throw RError("a data frame cannot be used as a vector here");
 }
 
 std::vector<double> doubles_of(const Vector& vector) {
-    if (!vector.column().is_numeric()) {
-        throw UnexpectedError("TypeError", "a column of kind " +
-                                               std::string(kind_name(vector.kind())) +
-                                               " cannot be read as numbers here");
-    }
+    if (!vector.column().is_numeric())
+        throw RError("non-numeric argument to a function of numbers");
     std::vector<double> values = vector.column().to_doubles();
     if (const auto* na = vector.na()) {
         for (size_t i = 0; i < values.size(); ++i) {

@@ -8,7 +8,7 @@
 
 namespace quobel::rlang {
 
-// The positional argument at `index`; its absence fails as a list index out of range.
+// The positional argument at `index`; the evaluator has checked that it is there.
 const Value& positional(const std::vector<Value>& args, size_t index);
 // The named argument of that name, or null.
 const Value* named_argument(const NamedValues& named, std::string_view name);

@@ -7,7 +7,6 @@
 
 #include "rlang/logic.h"
 #include "rlang/rerror.h"
-#include "text/unexpected.h"
 
 namespace quobel::rlang {
 
@@ -22,6 +21,10 @@ Op op_of(std::string_view text) {
     if (text == "/") return Op::Divide;
     if (text == "^") return Op::Power;
     throw RError("the operator " + std::string(text) + " is not in the subset");
+}
+
+RError non_numeric() {
+    return RError("non-numeric argument to binary operator");
 }
 
 // One side as numbers: integers when it holds whole numbers and nothing is missing, else
@@ -75,10 +78,7 @@ Numbers numbers_of_vector(const Vector& vector) {
         const std::vector<double> d = column.to_doubles();
         return owned_ints(std::vector<int64_t>(d.begin(), d.end()));
     }
-    if (!column.is_numeric()) {
-        throw UnexpectedError("TypeError", "unsupported operand type for arithmetic: '" +
-                                               std::string(kind_name(column.kind())) + "'");
-    }
+    if (!column.is_numeric()) throw non_numeric();
     if (column.kind() == Kind::Float64 && !any_na) {
         Numbers n;
         n.double_view = column.values<double>().data();
@@ -192,21 +192,12 @@ Value combine(Op op, Numbers& a, Numbers& b) {
     return Vector(Column(std::move(out)));
 }
 
-std::string operand_word(const Value& value) {
-    return type_word(value);
-}
-
-UnexpectedError unsupported(Op op, const Value& left, const Value& right) {
-    static const char* const words[] = {"+", "-", "*", "/", "** or pow()"};
-    return unexpected::unsupported_operands(words[static_cast<int>(op)], operand_word(left),
-                                            operand_word(right));
-}
-
-// A single value as a number, or none when it is not one (a text, the missing marker).
+// A single value as a number (NA as a missing number, as R's NA_real_), or none for a text.
 std::optional<Numbers> single_number(const Scalar& s) {
     if (const auto* b = std::get_if<bool>(&s)) return owned_ints({*b ? 1 : 0});
     if (const auto* i = std::get_if<int64_t>(&s)) return owned_ints({*i});
     if (const auto* d = std::get_if<double>(&s)) return owned_doubles({*d});
+    if (std::holds_alternative<Missing>(s)) return owned_doubles({kNaN});
     return std::nullopt;
 }
 
@@ -231,24 +222,9 @@ bool is_single(const Value& value) {
 Value arithmetic(std::string_view op_text, const Value& left, const Value& right) {
     const Op op = op_of(op_text);
     std::optional<Numbers> a = side_numbers(left), b = side_numbers(right);
-    if (!a || !b) throw unsupported(op, left, right);
-    if (is_single(left) && is_single(right)) {
-        const bool whole = a->integer && b->integer;
-        const double divisor =
-            b->integer ? static_cast<double>(b->int_data()[0]) : b->double_data()[0];
-        if (op == Op::Divide && divisor == 0) {
-            throw whole ? UnexpectedError("ZeroDivisionError", "division by zero")
-                        : unexpected::zero_division_float();
-        }
-        if (op == Op::Power) {
-            const double base =
-                a->integer ? static_cast<double>(a->int_data()[0]) : a->double_data()[0];
-            const double exponent = divisor;
-            if (base == 0 && exponent < 0) throw unexpected::zero_to_negative_power();
-        }
-        const Vector result = *combine(op, *a, *b).vector();
-        return result.element(0);
-    }
+    if (!a || !b) throw non_numeric();
+    // Division by zero gives Inf, -Inf or NaN, and NA gives NA, as in R.
+    if (is_single(left) && is_single(right)) return combine(op, *a, *b).vector()->element(0);
     return combine(op, *a, *b);
 }
 
@@ -256,11 +232,12 @@ namespace {
 
 // The prefix operators on the numeric form; `flip` negates.
 Value signed_value(const Value& operand, bool flip) {
-    std::optional<Numbers> n = side_numbers(operand);
-    if (!n) {
-        throw unexpected::bad_unary_operand(flip ? "-" : "+",
-                                            operand.scalar() ? type_word(operand) : "DataFrame");
+    std::optional<Numbers> n;
+    try {
+        n = side_numbers(operand);
+    } catch (const RError&) {
     }
+    if (!n) throw RError("invalid argument to unary operator");
     // Work on an own copy of the values.
     if (n->integer && n->int_view) n->ints.assign(n->int_view, n->int_view + n->count);
     if (!n->integer && n->double_view) n->doubles.assign(n->double_view, n->double_view + n->count);

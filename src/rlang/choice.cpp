@@ -65,7 +65,7 @@ Choice read_choice(const Value& given, size_t n) {
         choice.missing = {static_cast<uint8_t>(is_missing(*s))};
         if (const auto* text = std::get_if<std::string>(s)) choice.single_text = {*text};
     } else {
-        throw UnexpectedError("TypeError", "ifelse() cannot choose a data frame");
+        throw RError("ifelse() cannot choose a data frame");
     }
     return choice;
 }

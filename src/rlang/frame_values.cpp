@@ -3,6 +3,7 @@
 #include <span>
 
 #include "frame/gather.h"
+#include "rlang/column_labels.h"
 #include "rlang/rerror.h"
 
 namespace quobel::rlang {
@@ -44,7 +45,7 @@ Column column_for_rows(Value value, size_t rows) {
         }
         return repeated(*s, rows).column();
     } else {
-        throw UnexpectedError("TypeError", "a data frame cannot be stored as a column");
+        throw RError("a data frame cannot be stored as a column");
     }
     if (vector.size() == rows) return frame_column(std::move(vector));
     if (vector.size() != 1) lengths_differ(rows, vector.size());
@@ -101,7 +102,8 @@ FramePtr rows_of(const Frame& frame, const int64_t* rows, size_t count,
         if (!names.count(frame.name(c))) continue;
         piece->set(frame.name(c), take(frame.column(c), positions));
     }
-    piece->attrs = frame.attrs;
+    // A piece's values are computed on, so its columns' labels would not reach the result.
+    piece->attrs = without_labels(frame.attrs);
     return piece;
 }
 

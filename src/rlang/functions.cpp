@@ -1,5 +1,10 @@
 #include "rlang/functions.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "rlang/rerror.h"
+
 #include "rlang/arguments.h"
 #include "rlang/choice.h"
 #include "rlang/logic.h"
@@ -25,37 +30,45 @@ Value length_of(const std::vector<Value>& args, const NamedValues&, size_t) {
 }
 
 std::vector<FunctionTableEntry> build_functions() {
+    const Arity one{1, 1, {}};
+    const Arity summary{0, 1, {"na.rm"}};
+    const Arity maths = one;
     return {
-        {"mean", summary_entry("mean")},
-        {"sum", summary_entry("sum")},
-        {"sd", summary_entry("std")},
-        {"var", summary_entry("var")},
-        {"median", summary_entry("median")},
-        {"min", summary_entry("min")},
-        {"max", summary_entry("max")},
-        {"n", row_count},
-        {"n_distinct", distinct_count},
-        {"ifelse", choose},
-        {"if_else", choose},
-        {"c", combine},
-        {"paste", paste_entry("paste", " ")},
-        {"paste0", paste_entry("paste0", "")},
-        {"round", round_values},
-        {"log", maths_entry("log")},
-        {"log10", maths_entry("log10")},
-        {"exp", maths_entry("exp")},
-        {"sqrt", maths_entry("sqrt")},
-        {"abs", maths_entry("abs")},
-        {"floor", maths_entry("floor")},
-        {"ceiling", maths_entry("ceiling")},
-        {"is.na", missing_test},
-        {"length", length_of},
-        {"toupper", upper_case},
-        {"tolower", lower_case},
-        {"nchar", character_count},
-        {"as.numeric", as_numeric},
-        {"as.character", as_character},
+        {"mean", summary_entry("mean"), summary},
+        {"sum", summary_entry("sum"), summary},
+        {"sd", summary_entry("std"), summary},
+        {"var", summary_entry("var"), summary},
+        {"median", summary_entry("median"), summary},
+        {"min", summary_entry("min"), summary},
+        {"max", summary_entry("max"), summary},
+        {"n", row_count, {0, SIZE_MAX, {}}},
+        {"n_distinct", distinct_count, {1, 1, {"na.rm"}}},
+        {"ifelse", choose, {3, 3, {}}},
+        {"if_else", choose, {3, 3, {}}},
+        {"c", combine, {0, SIZE_MAX, {}}},
+        {"paste", paste_entry(" "), {1, SIZE_MAX, {"sep"}}},
+        {"paste0", paste_entry(""), {1, SIZE_MAX, {"sep"}}},
+        {"round", round_values, {1, 2, {"digits"}}},
+        {"log", maths_entry("log"), {1, 2, {"base"}}},
+        {"log10", maths_entry("log10"), maths},
+        {"exp", maths_entry("exp"), maths},
+        {"sqrt", maths_entry("sqrt"), maths},
+        {"abs", maths_entry("abs"), maths},
+        {"floor", maths_entry("floor"), maths},
+        {"ceiling", maths_entry("ceiling"), maths},
+        {"is.na", missing_test, one},
+        {"length", length_of, one},
+        {"toupper", upper_case, one},
+        {"tolower", lower_case, one},
+        {"nchar", character_count, one},
+        {"as.numeric", as_numeric, one},
+        {"as.character", as_character, one},
     };
+}
+
+std::string count_word(size_t count) {
+    static const char* const words[] = {"no", "one", "two", "three"};
+    return count < 4 ? words[count] : std::to_string(count);
 }
 
 }  // namespace
@@ -65,11 +78,37 @@ const std::vector<FunctionTableEntry>& FUNCTIONS() {
     return table;
 }
 
-const FunctionEntry* find_function(std::string_view name) {
+const FunctionTableEntry* function_named(std::string_view name) {
     for (const FunctionTableEntry& entry : FUNCTIONS()) {
-        if (entry.name == name) return &entry.entry;
+        if (entry.name == name) return &entry;
     }
     return nullptr;
+}
+
+const FunctionEntry* find_function(std::string_view name) {
+    const FunctionTableEntry* entry = function_named(name);
+    return entry ? &entry->entry : nullptr;
+}
+
+void check_arguments(std::string_view name, const Arity& arity, size_t positional,
+                     const std::vector<std::string_view>& named) {
+    const std::string call(name);
+    for (size_t i = 0; i < named.size(); ++i) {
+        const std::string argument(named[i]);
+        if (std::find(arity.names.begin(), arity.names.end(), named[i]) == arity.names.end())
+            throw RError(call + "(" + argument + " = ) is not in the subset R mode understands");
+        if (std::find(named.begin(), named.begin() + i, named[i]) != named.begin() + i)
+            throw RError(call + "() is given " + argument + " = twice");
+    }
+    if (positional > arity.most) {
+        throw RError(call + "() with more than " + count_word(arity.most) + " positional argument" +
+                     (arity.most == 1 ? "" : "s") + " is not in the subset R mode understands");
+    }
+    if (positional < arity.fewest) {
+        throw RError(
+            call + "() needs " +
+            (arity.fewest == 1 ? "an argument" : std::to_string(arity.fewest) + " arguments"));
+    }
 }
 
 bool is_verb(std::string_view name) {

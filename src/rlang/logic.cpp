@@ -6,15 +6,24 @@
 #include <string>
 
 #include "data/numeric_values.h"
+#include "rlang/r_numbers.h"
 #include "rlang/rerror.h"
-#include "text/unexpected.h"
 
 namespace quobel::rlang {
 
 namespace {
 
-UnexpectedError not_bool_like() {
-    return UnexpectedError("TypeError", "Need to pass bool-like values");
+RError not_bool_like(const Scalar& value) {
+    std::string shown;
+    if (const auto* text = std::get_if<std::string>(&value))
+        shown = "the text \"" + *text + "\"";
+    else if (const auto* i = std::get_if<int64_t>(&value))
+        shown = std::to_string(*i);
+    else if (const auto* d = std::get_if<double>(&value))
+        shown = r_number_text(*d);
+    else
+        shown = "a data frame or a list";
+    return RError("a logical value (TRUE, FALSE or NA) is needed here, not " + shown);
 }
 
 // One element read as a logical value: 1 true, 0 false, -1 NA; fails for anything else.
@@ -28,7 +37,7 @@ int logical_of(const Scalar& value) {
         if (std::isnan(*d)) return -1;
         if (*d == 0 || *d == 1) return static_cast<int>(*d);
     }
-    throw not_bool_like();
+    throw not_bool_like(value);
 }
 
 template <class T>
@@ -47,7 +56,7 @@ void logical_numbers(const std::vector<T>& values, std::vector<uint8_t>& out,
         } else if (v == 1) {
             out[i] = 1;
         } else {
-            throw not_bool_like();
+            throw not_bool_like(Scalar(static_cast<double>(v)));
         }
     }
 }
@@ -140,20 +149,6 @@ struct Side {
     std::optional<Vector> held;    // a vector made for this side, which the pointers read
 };
 
-const char* form_word(Side::Form form) {
-    switch (form) {
-        case Side::Form::Ints:
-            return "int";
-        case Side::Form::Doubles:
-            return "float";
-        case Side::Form::Texts:
-            return "str";
-        case Side::Form::Values:
-            break;
-    }
-    return "object";
-}
-
 void read_scalar(Side& side, const Scalar& value) {
     side.size = 1;
     side.missing = {static_cast<uint8_t>(is_missing(value))};
@@ -239,7 +234,7 @@ void read_side(Side& side, const Value& value) {
         side.held = list_as_vector(*l);
         return read_vector(side, *side.held);
     }
-    throw UnexpectedError("TypeError", "a data frame cannot be compared with a value");
+    throw RError("comparison is possible only for vectors and single values, not a data frame");
 }
 
 // Compares element by element; `i * step` picks the element, so a step of 0 repeats it.
@@ -274,11 +269,6 @@ Scalar element_of(const Side& side, size_t i) {
     return side.values[i];
 }
 
-std::string op_text(Op op) {
-    static const char* const texts[] = {"==", "!=", "<", ">", "<=", ">="};
-    return texts[static_cast<int>(op)];
-}
-
 // The mixed path: element by element, numbers against numbers and texts against texts.
 void compare_values(Op op, const Side& a, size_t step_a, const Side& b, size_t step_b, size_t n,
                     const std::vector<uint8_t>& skip, std::vector<uint8_t>& out) {
@@ -292,19 +282,8 @@ void compare_values(Op op, const Side& a, size_t step_a, const Side& b, size_t s
         }
         const auto* tx = std::get_if<std::string>(&x);
         const auto* ty = std::get_if<std::string>(&y);
-        if (tx && ty) {
-            out[i] = holds(op, *tx, *ty);
-        } else if (op == Op::Eq || op == Op::Ne) {
-            out[i] = op == Op::Ne;
-        } else {
-            const auto word = [](const Scalar& v) {
-                return std::holds_alternative<std::string>(v) ? "str"
-                       : std::holds_alternative<double>(v)    ? "float"
-                       : std::holds_alternative<int64_t>(v)   ? "int"
-                                                              : "bool";
-            };
-            throw unexpected::unorderable(op_text(op), word(x), word(y));
-        }
+        if (!tx || !ty) throw TextNumberComparison(tx != nullptr);
+        out[i] = holds(op, *tx, *ty);
     }
 }
 
@@ -336,14 +315,14 @@ Vector logical(const Value& values, const Vector* like) {
         std::vector<uint8_t> out(n), na(n);
         for (size_t i = 0; i < n; ++i) {
             const Scalar* s = l->items[items == 1 ? 0 : i].scalar();
-            if (!s) throw not_bool_like();
+            if (!s) throw not_bool_like(Missing{});
             const int v = logical_of(*s);
             out[i] = v == 1;
             na[i] = v == -1;
         }
         return Vector::nullable(Column::bools(std::move(out)), std::move(na));
     }
-    throw not_bool_like();
+    throw not_bool_like(Missing{});
 }
 
 Vector compare(std::string_view op_name, const Value& left, const Value& right) {
@@ -377,13 +356,10 @@ Vector compare(std::string_view op_name, const Value& left, const Value& right) 
     } else if (a.form == F::Texts && b.form == F::Texts) {
         compare_loop(op, a.texts, step_a, b.texts, step_b, n, na, out);
     } else if (a.form != F::Values && b.form != F::Values) {
-        // A text side against a number side: never equal, never ordered.
-        const bool any_pair = std::find(na.begin(), na.end(), 0) != na.end();
-        if (op == Op::Eq || op == Op::Ne) {
-            for (size_t i = 0; i < n; ++i) out[i] = !na[i] && op == Op::Ne;
-        } else if (any_pair) {
-            throw unexpected::unorderable(op_text(op), form_word(a.form), form_word(b.form));
-        }
+        // A text side against a number side is refused rather than answered FALSE on every
+        // row (R would compare the number's text); sides with no pair of values pass as NA.
+        if (std::find(na.begin(), na.end(), 0) != na.end())
+            throw TextNumberComparison(a.form == F::Texts);
     } else {
         compare_values(op, a, step_a, b, step_b, n, na, out);
     }

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "rlang/rerror.h"
 #include "rlang/values.h"
 
 namespace quobel::rlang {
@@ -16,9 +17,18 @@ namespace quobel::rlang {
 // element per item.
 Vector logical(const Value& values, const Vector* like = nullptr);
 
+// A comparison of a text with a number, which R mode refuses: R would compare the number's
+// text, which is rarely what was meant. The evaluator words the message from the line.
+class TextNumberComparison : public RError {
+  public:
+    explicit TextNumberComparison(bool text_on_left)
+        : RError("comparing text with a number"), text_on_left(text_on_left) {}
+    bool text_on_left;
+};
+
 // "==", "!=", "<", ">", "<=", ">=": a logical vector, NA wherever either side is missing.
-// Texts and numbers are not converted into each other: equality between them is FALSE, an
-// ordering between them fails.
+// Texts and numbers are not converted into each other: a text compared with a number throws
+// TextNumberComparison, unless no pair of them holds a value on both sides.
 Vector compare(std::string_view op, const Value& left, const Value& right);
 
 // Three-valued and, or and not on `logical` of the sides: FALSE & NA is FALSE, TRUE | NA is

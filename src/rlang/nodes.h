@@ -28,10 +28,12 @@ struct Node {
 
 using NodePtr = std::unique_ptr<Node>;
 
-// A number, a string, TRUE/T, FALSE/F, or NA/NULL (the missing marker).
+// A number, a string, TRUE/T, FALSE/F, or NA/NULL (the missing marker). NULL reads as NA
+// everywhere but where R gives it a meaning of its own: mutate(x = NULL) drops x.
 struct Const : Node {
     explicit Const(Scalar value) : Node(Type::Const), value(std::move(value)) {}
     Scalar value;
+    bool is_null = false;
 };
 
 struct Name : Node {
@@ -39,7 +41,7 @@ struct Name : Node {
     std::string text;
 };
 
-// Named arguments in the order of their first mention.
+// Named arguments in the order written; a name given twice appears twice.
 using NamedNodes = std::vector<std::pair<std::string, NodePtr>>;
 
 struct Call : Node {
@@ -48,7 +50,7 @@ struct Call : Node {
         for (const NodePtr& arg : this->args) height = std::max(height, arg->height + 1);
         for (const auto& entry : this->named) height = std::max(height, entry.second->height + 1);
     }
-    // The named argument of that name, or null.
+    // The named argument of that name (the last one given), or null.
     const Node* argument(std::string_view argument_name) const;
 
     std::string name;
@@ -100,5 +102,10 @@ struct Assign : Node {
 // as (op left right) or (op operand), ($ frame column), (<- target value) and calls as
 // f(arg, arg, name = value).
 std::string dump(const Node& node);
+
+// The node written back as R source, for messages that show the user a repaired line: names
+// bare, texts in double quotes, operators with blanks around them and parentheses only where
+// the reading needs them.
+std::string source_text(const Node& node);
 
 }  // namespace quobel::rlang

@@ -9,21 +9,20 @@
 #include "text/number_parse.h"
 #include "text/number_text.h"
 #include "text/pystring.h"
-#include "text/unexpected.h"
 
 namespace quobel::rlang {
 
 namespace {
 
-// The number of decimals, made whole as Python's int() makes it.
+// The number of decimals, made whole by cutting off any fraction.
 int64_t whole_number(const Value& value) {
     const Scalar* s = value.scalar();
-    if (!s) throw UnexpectedError("TypeError", "the number of decimals must be a single number");
+    const auto refused = [] { return RError("round(): the number of decimals must be a number"); };
+    if (!s) throw refused();
     if (const auto* b = std::get_if<bool>(s)) return *b ? 1 : 0;
     if (const auto* i = std::get_if<int64_t>(s)) return *i;
     if (const auto* d = std::get_if<double>(s)) {
-        if (std::isnan(*d)) throw unexpected::value_error_nan_to_integer();
-        if (std::isinf(*d)) throw unexpected::overflow_infinity_to_integer();
+        if (!std::isfinite(*d)) throw refused();
         const double cut = std::trunc(*d);
         if (cut > 1e18) return std::numeric_limits<int64_t>::max();
         if (cut < -1e18) return std::numeric_limits<int64_t>::min();
@@ -32,18 +31,12 @@ int64_t whole_number(const Value& value) {
     if (const auto* text = std::get_if<std::string>(s)) {
         const auto parsed = text::parse_pandas_numeric(text::py_strip(*text));
         if (parsed && parsed->integer) return *parsed->integer;
-        throw UnexpectedError("ValueError", "invalid literal for int() with base 10: " +
-                                                text::python_str_repr(*text));
     }
-    throw UnexpectedError("TypeError",
-                          "int() argument must be a string, a bytes-like object or a real number, "
-                          "not 'NoneType'");
+    throw refused();
 }
 
-UnexpectedError not_numeric(const std::string& name, const Value& value) {
-    return UnexpectedError("TypeError", "loop of ufunc does not support argument 0 of type " +
-                                            type_word(value) + " which has no callable " + name +
-                                            " method");
+RError not_numeric(const std::string& name) {
+    return RError("non-numeric argument to mathematical function " + name + "()");
 }
 
 double apply_maths(const std::string& name, double x) {
@@ -102,14 +95,14 @@ Value round_values(const std::vector<Value>& args, const NamedValues& named, siz
     if (const Scalar* s = converted.scalar()) {
         if (std::holds_alternative<Missing>(*s)) return Missing{};
         if (const auto* d = std::get_if<double>(s)) return round_half_even(*d, digits);
-        if (std::holds_alternative<std::string>(*s)) throw unexpected::no_round("str");
+        if (std::holds_alternative<std::string>(*s)) throw not_numeric("round");
         const int64_t whole =
             std::holds_alternative<bool>(*s) ? std::get<bool>(*s) : std::get<int64_t>(*s);
         if (digits >= 0) return whole;
         return static_cast<int64_t>(round_half_even(static_cast<double>(whole), digits));
     }
     const Vector vector = as_vector(converted);
-    if (!vector.column().is_numeric()) throw unexpected::no_round("str");
+    if (!vector.column().is_numeric()) throw not_numeric("round");
     if (is_integer_vector(vector)) {
         std::vector<int64_t> values = int64s_of(vector);
         if (digits < 0) {
@@ -132,12 +125,9 @@ FunctionEntry maths_entry(std::string name) {
         const Value converted =
             numbers(argument.list() ? Value(list_as_vector(*argument.list())) : argument);
         const Scalar* single = converted.scalar();
-        if (single && (std::holds_alternative<Missing>(*single) ||
-                       std::holds_alternative<std::string>(*single))) {
-            throw not_numeric(name, converted);
-        }
+        if (single && std::holds_alternative<std::string>(*single)) throw not_numeric(name);
         const Vector vector = as_vector(converted);
-        if (!vector.column().is_numeric()) throw not_numeric(name, converted);
+        if (!vector.column().is_numeric()) throw not_numeric(name);
         if (name == "abs" && is_integer_vector(vector)) {
             std::vector<int64_t> values = int64s_of(vector);
             bool fits = true;
@@ -153,10 +143,8 @@ FunctionEntry maths_entry(std::string name) {
             const Value base_numbers =
                 numbers(base->list() ? Value(list_as_vector(*base->list())) : *base);
             const Scalar* base_single = base_numbers.scalar();
-            if (base_single && (std::holds_alternative<Missing>(*base_single) ||
-                                std::holds_alternative<std::string>(*base_single))) {
-                throw not_numeric(name, base_numbers);
-            }
+            if (base_single && std::holds_alternative<std::string>(*base_single))
+                throw not_numeric(name);
             const std::vector<double> bases = doubles_of(as_vector(base_numbers));
             const size_t n = paired_length(values.size(), bases.size());
             std::vector<double> out(n);

@@ -1,6 +1,7 @@
 // One R line, a dplyr pipeline or an assignment of one, as pandas statements on a frame
 // variable.
 #include "rlang/rtranslate.h"
+#include "rlang/verbs.h"
 #include "text/pystring.h"
 
 namespace quobel::rlang {
@@ -50,21 +51,22 @@ bool holds_summary(const Node& node) {
     }
 }
 
-// The pandas text of an expression kept in a column: a comparison or logical answer is
-// missing where R gives NA.
+// The pandas text of an expression kept in a column: a comparison or logical answer is 1 or 0,
+// and missing where R gives NA.
 std::string pandas_value(const Node& node, const std::string& frame) {
     const bool logical =
         (node.type == Node::Type::Binary &&
          is_logical_operator(static_cast<const Binary&>(node).op)) ||
         (node.type == Node::Type::Unary && static_cast<const Unary&>(node).op == "!");
+    // As numbers once a value is NA, as R mode hands a logical column with NA to the dataset.
     if (logical)
         return "(" + pandas_expression(node, frame) + ").where(" +
                pandas_definitely_true(node, frame) + " | " + pandas_definitely_false(node, frame) +
-               ")";
+               ").astype(float)";
     if (node.type == Node::Type::Binary) {
         const auto& binary = static_cast<const Binary&>(node);
-        const std::string left = pandas_value(*binary.left, frame);
-        const std::string right = pandas_value(*binary.right, frame);
+        const std::string left = pandas_operand(*binary.left, frame, pandas_value);
+        const std::string right = pandas_operand(*binary.right, frame, pandas_value);
         return "(" + left + " " + (binary.op == "^" ? std::string("**") : binary.op) + " " + right +
                ")";
     }
@@ -95,6 +97,11 @@ void render_step(const Call& step, const std::string& frame, std::vector<std::st
         }
     } else if (verb == "mutate") {
         for (const auto& [name, expression] : step.named) {
+            if (expression->type == Node::Type::Const &&
+                static_cast<const Const&>(*expression).is_null) {
+                lines.push_back(rebind + ".drop(columns=" + name_list({name}) + ")");
+                continue;
+            }
             const std::optional<SummaryCall> summary = _summary_call(*expression);
             const std::string target = frame + "[" + "\"" + name + "\"] = ";
             if (summary && summary->column && !grouped.empty()) {
@@ -180,8 +187,10 @@ void render_step(const Call& step, const std::string& frame, std::vector<std::st
                             text::python_str_repr(name));
         lines.push_back(rebind + ".rename(columns={" + joined(pairs) + "})");
     } else if (verb == "count") {
-        lines.push_back(rebind + ".groupby(" + name_list(_names(own_arguments(step), "count")) +
-                        ", dropna=False).size().reset_index(name='n')");
+        const std::vector<std::string> counted = _names(own_arguments(step), "count");
+        lines.push_back(rebind + ".groupby(" + name_list(counted) +
+                        ", dropna=False).size().reset_index(name=" +
+                        text::python_str_repr(count_column_name(counted)) + ")");
     } else if (verb == "distinct") {
         const std::vector<std::string> names = _names(own_arguments(step), "distinct");
         lines.push_back(names.empty() ? rebind + ".drop_duplicates()"

@@ -64,12 +64,15 @@ std::string expression(const Node& node, const std::string& frame) {
         }
         case Node::Type::Binary: {
             const auto& binary = static_cast<const Binary&>(node);
-            const std::string left = expression(*binary.left, frame);
-            const std::string right = expression(*binary.right, frame);
+            const std::string left = pandas_operand(*binary.left, frame, expression);
+            const std::string right = pandas_operand(*binary.right, frame, expression);
             return "(" + left + " " + pandas_operator(binary.op) + " " + right + ")";
         }
         case Node::Type::Call: {
             const auto& call = static_cast<const Call&>(node);
+            if (const Node* base = log_base(node))
+                return "np.log(" + expression(*call.args[0], frame) + ") / np.log(" +
+                       expression(*base, frame) + ")";
             if (const auto numpy = numpy_name(call.name)) {
                 std::string joined;
                 for (size_t i = 0; i < call.args.size(); ++i)
@@ -87,6 +90,12 @@ std::string expression(const Node& node, const std::string& frame) {
 }
 
 }  // namespace
+
+std::string pandas_operand(const Node& node, const std::string& frame,
+                           std::string (*render)(const Node&, const std::string&)) {
+    const std::string text = render(node, frame);
+    return log_base(node) ? "(" + text + ")" : text;
+}
 
 std::string pandas_expression(const Node& node, const std::string& frame) {
     try {

@@ -59,8 +59,16 @@ NodePtr Parser::checked(NodePtr node) const {
 }
 
 const Token& Parser::look() const {
-    if (at >= tokens.size()) throw index_out_of_range();
+    // "->" and "$" refuse the end of the line before they take it, so the cursor never moves
+    // past the END token.
+    if (at >= tokens.size()) throw RError("the line ends too early");
     return tokens[at];
+}
+
+Token Parser::take_name_after(std::string_view op, std::string_view what) {
+    if (look().kind == "END")
+        throw RError("the line ends after " + std::string(op) + ": " + std::string(what));
+    return take();
 }
 
 Token Parser::take() {
@@ -103,7 +111,7 @@ NodePtr Parser::assignment() {
     }
     if (is_op({"->"})) {
         take();
-        std::string target = take().text;
+        std::string target = take_name_after("->", "name what to assign to").text;
         return checked(std::make_unique<Assign>(std::move(target), std::move(node)));
     }
     return node;
@@ -112,7 +120,10 @@ NodePtr Parser::assignment() {
 NodePtr Parser::pipeline() {
     NodePtr node = binary(0);
     while (is_op({"%>%", "|>"})) {
-        const std::string pipe = take().text;
+        take();
+        // Pasted code often breaks a pipeline after %>%; R mode reads one line at a time.
+        if (look().kind == "END")
+            throw RError("the line ends inside a pipeline: R mode reads one line at a time");
         NodePtr right = binary(0);
         if (right->type != Node::Type::Call) {
             throw RError("the right of %>% has to be a function call");
@@ -189,13 +200,16 @@ NodePtr Parser::word_constant(std::string_view word) {
         {"F", false},   {"NA", Missing{}}, {"NULL", Missing{}},
     };
     const auto found = words.find(word);
-    return found == words.end() ? nullptr : std::make_unique<Const>(found->second);
+    if (found == words.end()) return nullptr;
+    auto constant = std::make_unique<Const>(found->second);
+    constant->is_null = word == "NULL";
+    return constant;
 }
 
 NodePtr Parser::after(NodePtr node) {
     while (is_op({"$"})) {
         take();
-        std::string column = take().text;
+        std::string column = take_name_after("$", "name a column, as in df$age").text;
         node = checked(std::make_unique<Dollar>(std::move(node), std::move(column)));
     }
     return node;
@@ -211,16 +225,8 @@ NodePtr Parser::call(std::string name) {
         if (is_named) {
             std::string argument_name = take().text;
             take("=");
-            NodePtr value = assignment();
-            bool replaced = false;
-            for (auto& entry : named) {
-                if (entry.first == argument_name) {
-                    entry.second = std::move(value);
-                    replaced = true;
-                    break;
-                }
-            }
-            if (!replaced) named.emplace_back(std::move(argument_name), std::move(value));
+            // A name given twice stays twice: mutate() assigns it twice, a function refuses it.
+            named.emplace_back(std::move(argument_name), assignment());
         } else {
             args.push_back(assignment());
         }

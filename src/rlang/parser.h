@@ -39,6 +39,9 @@ class Parser {
     // TRUE, T, FALSE, F, NA and NULL as constants; null for any other word.
     static NodePtr word_constant(std::string_view word);
     Token take(std::string_view text);
+    // The token after `op` ("->" or "$"), which has to name something: at the end of the line,
+    // an RError "the line ends after <op>: <what>".
+    Token take_name_after(std::string_view op, std::string_view what);
     bool is_op(std::initializer_list<std::string_view> texts) const;
 
     NodePtr assignment();

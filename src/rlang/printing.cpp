@@ -6,6 +6,7 @@
 #include "io/calendar.h"
 #include "rlang/functions.h"
 #include "rlang/logic.h"
+#include "rlang/r_numbers.h"
 #include "text/number_text.h"
 #include "text/utf8.h"
 
@@ -175,11 +176,75 @@ std::string padded(const std::string& text, size_t width) {
     return length >= width ? text : std::string(width - length, ' ') + text;
 }
 
-// The plain text of a vector element or single value.
-std::string plain_text(const Scalar& value) {
-    if (const auto* b = std::get_if<bool>(&value)) return *b ? "True" : "False";
-    if (is_missing(value)) return "NA";
-    return text_form(value);
+// A text as R's print() quotes it.
+std::string r_quoted(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return "\"" + escaped(out) + "\"";
+}
+
+// The cells of a vector's first `shown` elements as R's print() writes them: numbers in a
+// common layout and logical values right-justified, texts quoted and left-justified, NA bare.
+std::vector<std::string> printed_cells(const Vector& vector, size_t shown) {
+    const Column& column = vector.column();
+    std::vector<std::string> cells;
+    bool texts = false;
+    if (is_float_kind(column.kind())) {
+        std::vector<double> values = column.to_doubles();
+        values.resize(shown);
+        for (size_t i = 0; i < shown; ++i) {
+            if (vector.is_missing(i)) values[i] = kNaN;
+        }
+        return r_printed_numbers(values);
+    }
+    for (size_t i = 0; i < shown; ++i) {
+        if (vector.is_missing(i)) {
+            cells.push_back("NA");
+            continue;
+        }
+        const Scalar e = vector.element(i);
+        if (const auto* text = std::get_if<std::string>(&e)) {
+            cells.push_back(r_quoted(*text));
+            texts = true;
+        } else if (column.kind() == Kind::Object) {
+            // A column that mixes kinds prints as R's character vector of their texts.
+            cells.push_back(r_quoted(text_form(e)));
+            texts = true;
+        } else {
+            cells.push_back(text_form(e));
+        }
+    }
+    size_t width = 0;
+    for (const std::string& cell : cells) width = std::max(width, text::code_point_length(cell));
+    for (std::string& cell : cells) {
+        const std::string pad(width - text::code_point_length(cell), ' ');
+        cell = texts ? cell + pad : pad + cell;
+    }
+    return cells;
+}
+
+// What R prints for a vector with no elements.
+std::string empty_vector(const Vector& vector) {
+    const Kind kind = vector.kind();
+    if (kind == Kind::Bool) return "logical(0)";
+    if (is_integer_kind(kind)) return "integer(0)";
+    if (is_float_kind(kind)) return "numeric(0)";
+    return "character(0)";
+}
+
+std::string vector_text(const Vector& vector) {
+    if (vector.size() == 0) return empty_vector(vector);
+    const size_t shown = std::min(vector.size(), SHOWN_ROWS);
+    std::string out = "[1]";
+    for (const std::string& cell : printed_cells(vector, shown)) out += " " + cell;
+    if (vector.size() > SHOWN_ROWS) {
+        out += "\n# ... " + text::thousands(static_cast<int64_t>(vector.size() - SHOWN_ROWS)) +
+               " more";
+    }
+    return out;
 }
 
 }  // namespace
@@ -226,31 +291,12 @@ std::string show(const Value& value) {
         return header(*g->frame) + "# Groups:   " + keys + "\n" + rows_text(*g->frame);
     }
     if (const FramePtr* f = value.frame()) return header(**f) + rows_text(**f);
-    if (const Vector* v = value.vector()) {
-        std::string out = "[1] ";
-        const size_t shown = std::min(v->size(), SHOWN_ROWS);
-        for (size_t i = 0; i < shown; ++i) {
-            if (i > 0) out += ' ';
-            if (v->is_missing(i)) {
-                out += "NA";
-                continue;
-            }
-            const Scalar e = v->element(i);
-            out +=
-                std::holds_alternative<std::string>(e) ? std::get<std::string>(e) : plain_text(e);
-        }
-        if (v->size() > SHOWN_ROWS) {
-            out += "\n# ... " + text::thousands(static_cast<int64_t>(v->size() - SHOWN_ROWS)) +
-                   " more";
-        }
-        return out;
-    }
-    if (const List* l = value.list()) return "[1] " + text_form(*l);
+    // A vector, a c() list and a single value print as R prints a vector.
+    if (const Vector* v = value.vector()) return vector_text(*v);
+    if (const List* l = value.list()) return vector_text(list_as_vector(*l));
     const Scalar& s = *value.scalar();
-    if (std::holds_alternative<Missing>(s)) return "NULL";
-    if (const auto* b = std::get_if<bool>(&s)) return *b ? "TRUE" : "FALSE";
-    if (is_missing(s)) return "[1] NA";
-    return "[1] " + text_form(s);
+    if (std::holds_alternative<Missing>(s)) return "[1] NA";
+    return vector_text(repeated(s, 1));
 }
 
 }  // namespace quobel::rlang

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "rlang/column_labels.h"
 #include "rlang/evaluator.h"
 #include "rlang/parser.h"
 #include "rlang/printing.h"
@@ -32,18 +33,39 @@ bool is_frame(const Value& value) {
     return value.frame() || value.grouped();
 }
 
-// An object column of whole numbers and missing cells, as R-mode integers with NA leave it.
-bool integers_with_missing(const Column& column) {
+// An object column of whole numbers or of logical values, with missing cells: what R-mode
+// integers and logical values with NA leave in a frame.
+bool numbers_with_missing(const Column& column) {
     if (column.kind() != Kind::Object) return false;
-    bool any_integer = false;
+    bool any_integer = false, any_logical = false;
     for (size_t i = 0; i < column.size(); ++i) {
         const Cell cell = column.cell(i);
         if (cell.tag == CellTag::Int)
             any_integer = true;
+        else if (cell.tag == CellTag::Bool)
+            any_logical = true;
         else if (cell.tag != CellTag::Missing)
             return false;
     }
-    return any_integer;
+    return any_integer != any_logical;
+}
+
+// A library() call that loads what R mode already has.
+bool loads_dplyr(const Node& tree) {
+    if (tree.type != Node::Type::Call) return false;
+    const auto& call = static_cast<const Call&>(tree);
+    if (call.name != "library" || call.args.size() != 1 || !call.named.empty()) return false;
+    const Node& package = *call.args.front();
+    if (package.type == Node::Type::Name) return static_cast<const Name&>(package).text == "dplyr";
+    if (package.type != Node::Type::Const) return false;
+    const auto* text = std::get_if<std::string>(&static_cast<const Const&>(package).value);
+    return text && *text == "dplyr";
+}
+
+std::string keys_text(const std::vector<std::string>& keys) {
+    std::string out;
+    for (size_t i = 0; i < keys.size(); ++i) out += (i ? ", " : "") + keys[i];
+    return out;
 }
 
 }  // namespace
@@ -52,11 +74,13 @@ Frame as_dataset(const Frame& frame) {
     Frame dataset = frame;
     for (size_t c = 0; c < frame.ncols(); ++c) {
         const Column& column = frame.column(c);
-        if (!integers_with_missing(column)) continue;
+        if (!numbers_with_missing(column)) continue;
+        // As numbers with missing values: TRUE and FALSE become 1 and 0.
         std::vector<double> numbers(column.size(), kNaN);
         for (size_t i = 0; i < column.size(); ++i) {
             const Cell cell = column.cell(i);
             if (cell.tag == CellTag::Int) numbers[i] = static_cast<double>(cell.int_value);
+            if (cell.tag == CellTag::Bool) numbers[i] = cell.bool_value ? 1 : 0;
         }
         dataset.set(frame.name(c), Column(std::move(numbers)));
     }
@@ -65,21 +89,30 @@ Frame as_dataset(const Frame& frame) {
 
 std::string RMode::run(Session& session, const std::string& source) {
     if (text::py_strip(source).empty()) return "";
-    auto frame =
-        session.df ? std::make_shared<const Frame>(*session.df) : std::make_shared<const Frame>();
+    const auto frame = std::make_shared<const Frame>(labelled_dataset(session));
     environment_.insert_or_assign("df", Value(FramePtr(frame)));
 
+    Notes notes;
     std::string result;
     try {
         const NodePtr tree = parse(source);
-        const Scope scope(environment_, nullptr, frame->nrows());
+        if (loads_dplyr(*tree)) return "";
+        const Scope scope(environment_, nullptr, frame->nrows(), &notes);
         if (tree->type == Node::Type::Assign) {
             const auto& assign = static_cast<const Assign&>(*tree);
             Value value = evaluate(*assign.value, scope);
             if (assign.target == "df" && !is_frame(value))
                 return "Error: df can only hold a data frame here";
-            if (const Grouped* grouped = value.grouped(); grouped && assign.target != "df")
+            // A grouped frame keeps its grouping under any other name, as in R; the dataset
+            // holds no groups.
+            if (const Grouped* grouped = value.grouped(); grouped && assign.target == "df") {
+                if (!grouped->keys.empty())
+                    notes.push_back(
+                        "(note: the dataset holds no groups, so df keeps the rows "
+                        "but not the grouping by " +
+                        keys_text(grouped->keys) + ")");
                 value = Value(grouped->frame);
+            }
             environment_.insert_or_assign(assign.target, std::move(value));
         } else {
             result = show(evaluate(*tree, scope));
@@ -88,11 +121,14 @@ std::string RMode::run(Session& session, const std::string& source) {
         return error_text(error);
     }
 
-    result = _with_equivalents(session, result, source);
+    std::string said;
+    for (const std::string& note : notes) said += note + "\n";
+    if (result.empty() && !said.empty()) said.pop_back();
+    result = _with_equivalents(session, said + result, source);
 
     const Value& held = environment_.at("df");
     FramePtr kept = held.grouped() ? held.grouped()->frame : held.frame() ? *held.frame() : nullptr;
-    if (kept) session.df = as_dataset(*kept);
+    if (kept) adopt_dataset(session, as_dataset(*kept));
     return result;
 }
 

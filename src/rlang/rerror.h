@@ -14,10 +14,4 @@ class RError : public Error {
     const char* type_name() const noexcept override { return "RError"; }
 };
 
-// Reading a token past the end of a line ("x ->" or "df$" at the end): the failure of a list
-// index out of range, which R mode reports as "Error: IndexError: list index out of range".
-inline UnexpectedError index_out_of_range() {
-    return UnexpectedError("IndexError", "list index out of range");
-}
-
 }  // namespace quobel::rlang

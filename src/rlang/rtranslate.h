@@ -72,6 +72,13 @@ std::optional<SummaryCall> _summary_call(const Node& node);
 // Refuses a new column name that Stata reads as a storage type.
 void _check_name(const std::string& name);
 
+// The base of log(x, base) or log(x, base = b), or null for a natural logarithm or another call.
+const Node* log_base(const Node& node);
+
+// An operand of an operator rendered by `render`: in parentheses when it is a logarithm to a
+// base, which renders as a division.
+std::string stata_operand(const Node& node, std::string (*render)(const Node&));
+
 // A number constant as printed code; a number that is not finite is refused, naming `form`.
 std::string number_text(const Scalar& value, std::string_view form);
 
@@ -80,6 +87,9 @@ std::vector<std::string> stata_lines(const Node& node);
 
 // The pandas text of an R expression, over the frame variable `frame`.
 std::string pandas_expression(const Node& node, const std::string& frame = "df");
+// An operand rendered by `render`, in parentheses when it is a logarithm to a base.
+std::string pandas_operand(const Node& node, const std::string& frame,
+                           std::string (*render)(const Node&, const std::string&));
 std::string _pandas_guards(const Node& node, const std::string& frame);
 std::string pandas_definitely_true(const Node& node, const std::string& frame);
 std::string pandas_definitely_false(const Node& node, const std::string& frame);

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "rlang/rtranslate.h"
+#include "rlang/verbs.h"
 
 namespace quobel::rlang {
 
@@ -17,6 +18,10 @@ std::string joined(const std::vector<std::string>& items, std::string_view separ
 bool is_logical_operator(const std::string& op) {
     return op == "&" || op == "&&" || op == "|" || op == "||" || op == "==" || op == "!=" ||
            op == "<" || op == ">" || op == "<=" || op == ">=";
+}
+
+bool is_null_constant(const Node& node) {
+    return node.type == Node::Type::Const && static_cast<const Const&>(node).is_null;
 }
 
 bool is_text_const(const Node& node) {
@@ -40,9 +45,8 @@ std::string stata_value(const Node& node) {
             if (is_logical_operator(binary.op))
                 return "cond(" + definitely_true(node) + ", 1, cond(" + definitely_false(node) +
                        ", 0, .))";
-            const std::string op = binary.op == "^" ? "^" : binary.op;
-            return "(" + stata_value(*binary.left) + " " + op + " " + stata_value(*binary.right) +
-                   ")";
+            return "(" + stata_operand(*binary.left, stata_value) + " " + binary.op + " " +
+                   stata_operand(*binary.right, stata_value) + ")";
         }
         case Node::Type::Call: {
             const auto& call = static_cast<const Call&>(node);
@@ -55,6 +59,8 @@ std::string stata_value(const Node& node) {
                        definitely_false(test) + ", " + no + ", " + (text ? "\"\"" : ".") + "))";
             }
             if (call.name == "is.na") return stata_expression(node);
+            if (const Node* base = log_base(node))
+                return "ln(" + stata_value(*call.args[0]) + ")/ln(" + stata_value(*base) + ")";
             // Other functions take values: render their arguments as values too.
             std::string text = stata_expression(node);
             if (call.args.empty()) return text;
@@ -77,6 +83,10 @@ std::vector<const Node*> own_arguments(const Call& step) {
 void render_mutate(const Call& step, const std::vector<std::string>& grouped,
                    std::vector<std::string>& lines) {
     for (const auto& [name, expression] : step.named) {
+        if (is_null_constant(*expression)) {
+            lines.push_back("drop " + name);
+            continue;
+        }
         const std::optional<SummaryCall> summary = _summary_call(*expression);
         if (summary && !grouped.empty()) {
             if (!summary->column) throw NoStataForm("n() inside mutate has no egen form");
@@ -214,7 +224,7 @@ std::vector<std::string> stata_lines(const Node& node) {
             const std::vector<std::string> names = _names(own_arguments(*step), "count");
             if (names.empty()) throw NoStataForm("count() with no column has no contract form");
             lines.push_back("contract " + joined(names));
-            lines.push_back("rename _freq n");
+            lines.push_back("rename _freq " + count_column_name(names));
         } else if (verb == "distinct") {
             const std::vector<std::string> names = _names(own_arguments(*step), "distinct");
             if (!names.empty()) lines.push_back("keep " + joined(names));

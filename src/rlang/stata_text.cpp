@@ -85,12 +85,25 @@ std::string stata_guards(const Node& node) {
 
 }  // namespace
 
+std::string stata_operand(const Node& node, std::string (*render)(const Node&)) {
+    const std::string text = render(node);
+    return log_base(node) ? "(" + text + ")" : text;
+}
+
 std::string number_text(const Scalar& value, std::string_view form) {
     if (const int64_t* integer = std::get_if<int64_t>(&value)) return text::python_repr(*integer);
     const double number = std::get<double>(value);
     if (!std::isfinite(number))
         throw NoStataForm("a number that is not finite has no " + std::string(form) + " form");
     return text::python_repr(number);
+}
+
+const Node* log_base(const Node& node) {
+    if (node.type != Node::Type::Call) return nullptr;
+    const auto& call = static_cast<const Call&>(node);
+    if (call.name != "log") return nullptr;
+    if (call.args.size() >= 2) return call.args[1].get();
+    return call.argument("base");
 }
 
 std::pair<const Node*, std::vector<const Call*>> chain(const Node& node) {
@@ -151,12 +164,15 @@ std::string stata_expression(const Node& node) {
         }
         case Node::Type::Binary: {
             const auto& binary = static_cast<const Binary&>(node);
-            const std::string left = stata_expression(*binary.left);
-            const std::string right = stata_expression(*binary.right);
+            const std::string left = stata_operand(*binary.left, stata_expression);
+            const std::string right = stata_operand(*binary.right, stata_expression);
             return "(" + left + " " + stata_operator(binary.op) + " " + right + ")";
         }
         case Node::Type::Call: {
             const auto& call = static_cast<const Call&>(node);
+            if (const Node* base = log_base(node))
+                return "ln(" + stata_expression(*call.args[0]) + ")/ln(" + stata_expression(*base) +
+                       ")";
             const auto stata_name = look_up(STATA_FUNCTIONS, call.name);
             if (!stata_name) throw NoStataForm(call.name + "() has no Stata form here");
             std::string joined;

@@ -65,10 +65,10 @@ std::vector<double> statistic_input(const std::string& how, const Value& argumen
         numbers(argument.list() ? Value(list_as_vector(*argument.list())) : argument);
     const Scalar* single = converted.scalar();
     if (single && std::holds_alternative<std::string>(*single)) {
-        throw UnexpectedError("TypeError", how + "() needs numbers, not a text");
+        throw RError(how + "() needs numbers, not a text");
     }
     const Vector vector = as_vector(converted);
-    if (!vector.column().is_numeric()) throw UnexpectedError("TypeError", how + "() needs numbers");
+    if (!vector.column().is_numeric()) throw RError(how + "() needs numbers");
     return doubles_of(vector);
 }
 

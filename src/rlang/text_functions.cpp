@@ -1,7 +1,10 @@
 #include "rlang/text_functions.h"
 
+#include <cmath>
+
 #include "rlang/arguments.h"
 #include "rlang/logic.h"
+#include "rlang/r_numbers.h"
 #include "rlang/rerror.h"
 #include "text/number_text.h"
 #include "text/pystring.h"
@@ -10,25 +13,6 @@
 namespace quobel::rlang {
 
 namespace {
-
-std::string scalar_text(const Scalar& value) {
-    struct Visitor {
-        std::string operator()(const Missing&) const { return "None"; }
-        std::string operator()(bool b) const { return b ? "True" : "False"; }
-        std::string operator()(int64_t i) const { return text::python_repr(i); }
-        std::string operator()(double d) const { return text::python_repr(d); }
-        std::string operator()(const std::string& s) const { return s; }
-    };
-    return std::visit(Visitor{}, value);
-}
-
-// An item inside a Python list: texts in their quoted form, the rest as text_form.
-std::string list_item_text(const Value& item) {
-    if (const Scalar* s = item.scalar()) {
-        if (const auto* text = std::get_if<std::string>(s)) return text::python_str_repr(*text);
-    }
-    return text_form(item);
-}
 
 // Texts with a missing mask: the working form of a text vector.
 struct Texts {
@@ -53,11 +37,11 @@ Vector vector_of(Texts texts) {
 }
 
 // Applies `change` to each text of a vector, or to the text form of a single value; a missing
-// single value stays missing.
+// value stays missing. A c() list is the vector of its items.
 template <class F>
 Value map_texts(const Value& argument, F change) {
-    if (const Vector* v = argument.vector()) {
-        Texts texts = texts_of(*v);
+    if (argument.vector() || argument.list()) {
+        Texts texts = texts_of(as_vector(argument));
         for (size_t i = 0; i < texts.texts.size(); ++i) {
             if (!texts.missing[i]) texts.texts[i] = change(texts.texts[i]);
         }
@@ -67,20 +51,29 @@ Value map_texts(const Value& argument, F change) {
     return change(text_form(argument));
 }
 
+// One piece of paste(): every element as its text, NA written "NA" as R writes it.
+std::vector<std::string> paste_piece(const Value& argument) {
+    if (!argument.vector() && !argument.list()) return {text_form(argument)};
+    Texts texts = texts_of(as_vector(argument));
+    for (size_t i = 0; i < texts.texts.size(); ++i) {
+        if (texts.missing[i]) texts.texts[i] = "NA";
+    }
+    return std::move(texts.texts);
+}
+
 }  // namespace
 
 std::string text_form(const Value& value) {
-    if (const Scalar* s = value.scalar()) return scalar_text(*s);
-    if (const List* l = value.list()) {
-        std::string out = "[";
-        for (size_t i = 0; i < l->items.size(); ++i) {
-            if (i > 0) out += ", ";
-            out += list_item_text(l->items[i]);
-        }
-        return out + "]";
-    }
-    if (value.vector()) throw RError("a vector has no single text form");
-    throw RError("a data frame has no text form here");
+    const Scalar* s = value.scalar();
+    if (!s) throw RError("a vector or a data frame has no single text form here");
+    struct Visitor {
+        std::string operator()(const Missing&) const { return "NA"; }
+        std::string operator()(bool b) const { return b ? "TRUE" : "FALSE"; }
+        std::string operator()(int64_t i) const { return text::python_repr(i); }
+        std::string operator()(double d) const { return std::isnan(d) ? "NA" : r_number_text(d); }
+        std::string operator()(const std::string& text) const { return text; }
+    };
+    return std::visit(Visitor{}, *s);
 }
 
 Vector text_vector(const Vector& vector) {
@@ -89,30 +82,8 @@ Vector text_vector(const Vector& vector) {
     if (column.kind() == Kind::Object && column.objects().texts_or_missing()) return vector;
     const std::vector<uint8_t> missing = vector.missing_mask();
     std::vector<std::string> out(n);
-    switch (column.kind()) {
-        case Kind::Float64: {
-            const auto& values = column.values<double>();
-            for (size_t i = 0; i < n; ++i) {
-                if (!missing[i]) out[i] = text::python_repr(values[i]);
-            }
-            break;
-        }
-        case Kind::Int64: {
-            const auto& values = column.values<int64_t>();
-            for (size_t i = 0; i < n; ++i) {
-                if (!missing[i]) out[i] = text::python_repr(values[i]);
-            }
-            break;
-        }
-        case Kind::Bool: {
-            const auto& values = column.bool_values().values;
-            for (size_t i = 0; i < n; ++i) out[i] = values[i] ? "True" : "False";
-            break;
-        }
-        default:
-            for (size_t i = 0; i < n; ++i) {
-                if (!missing[i]) out[i] = scalar_text(vector.element(i));
-            }
+    for (size_t i = 0; i < n; ++i) {
+        if (!missing[i]) out[i] = text_form(vector.element(i));
     }
     ObjectData cells(std::move(out));
     for (size_t i = 0; i < n; ++i) {
@@ -121,48 +92,34 @@ Vector text_vector(const Vector& vector) {
     return Vector(Column(std::move(cells)));
 }
 
-FunctionEntry paste_entry(std::string name, std::string separator) {
-    return [name, separator](const std::vector<Value>& args, const NamedValues& named,
-                             size_t) -> Value {
-        if (named_argument(named, "collapse")) {
-            throw RError(name + "(collapse = ) is not in the subset R mode understands");
-        }
+FunctionEntry paste_entry(std::string separator) {
+    return [separator](const std::vector<Value>& args, const NamedValues& named, size_t) -> Value {
+        positional(args, 0);
         std::string sep = separator;
         if (const Value* given = named_argument(named, "sep")) sep = text_form(*given);
-        positional(args, 0);
-        // The joined pieces so far: a single text until a vector piece arrives.
-        std::optional<Texts> joined;
-        std::string single;
+        // The joined pieces so far; a single text until a vector piece arrives.
+        std::vector<std::string> joined;
+        bool any_vector = false;
         for (size_t p = 0; p < args.size(); ++p) {
-            if (const Vector* v = args[p].vector()) {
-                Texts piece = texts_of(*v);
-                if (p == 0) {
-                    joined = std::move(piece);
-                    continue;
-                }
-                if (!joined) joined = Texts{{single}, {0}};
-                const size_t left = joined->texts.size(), right = piece.texts.size();
-                const size_t n = paired_length(left, right);
-                Texts out{std::vector<std::string>(n), std::vector<uint8_t>(n, 0)};
-                for (size_t i = 0; i < n; ++i) {
-                    const size_t a = left == 1 ? 0 : i, b = right == 1 ? 0 : i;
-                    out.missing[i] = joined->missing[a] | piece.missing[b];
-                    if (!out.missing[i]) out.texts[i] = joined->texts[a] + sep + piece.texts[b];
-                }
-                joined = std::move(out);
+            const std::vector<std::string> piece = paste_piece(args[p]);
+            any_vector = any_vector || args[p].vector() || args[p].list();
+            if (p == 0) {
+                joined = piece;
                 continue;
             }
-            const std::string piece = text_form(args[p]);
-            if (joined) {
-                for (size_t i = 0; i < joined->texts.size(); ++i) {
-                    if (!joined->missing[i]) joined->texts[i] += sep + piece;
-                }
-            } else {
-                single = p == 0 ? piece : single + sep + piece;
-            }
+            // A piece of no elements counts as one empty text, as in R.
+            const std::vector<std::string> right =
+                piece.empty() ? std::vector<std::string>{""} : piece;
+            if (joined.empty()) joined = {""};
+            const size_t n = paired_length(joined.size(), right.size());
+            std::vector<std::string> out(n);
+            for (size_t i = 0; i < n; ++i)
+                out[i] =
+                    joined[joined.size() == 1 ? 0 : i] + sep + right[right.size() == 1 ? 0 : i];
+            joined = std::move(out);
         }
-        if (joined) return vector_of(std::move(*joined));
-        return single;
+        if (!any_vector) return joined.front();
+        return Vector(Column(std::move(joined)));
     };
 }
 
@@ -187,6 +144,7 @@ Value character_count(const std::vector<Value>& args, const NamedValues&, size_t
         return Vector::nullable(Column(std::move(counts)), texts.missing);
     }
     if (const Scalar* s = argument.scalar(); s && is_missing(*s)) return Missing{};
+    if (argument.list()) return character_count({Value(as_vector(argument))}, {}, 0);
     return static_cast<int64_t>(text::code_point_length(text_form(argument)));
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "rlang/column_labels.h"
 #include "rlang/rerror.h"
 
 namespace quobel::rlang {
@@ -17,6 +18,11 @@ Vector Vector::nullable(Column column, std::vector<uint8_t> na) {
 Vector Vector::of_frame_column(const FramePtr& frame, size_t index) {
     Vector vector{Column(std::vector<double>{})};
     vector.column_ = std::shared_ptr<const Column>(frame, &frame->column(index));
+    if (const std::optional<ColumnLabels> labels = labels_of(*frame, frame->name(index))) {
+        std::shared_ptr<const std::string> label;
+        if (labels->variable) label = std::make_shared<const std::string>(*labels->variable);
+        vector.carry(std::move(label), labels->values.has_value());
+    }
     return vector;
 }
 
@@ -80,10 +86,12 @@ Scalar Vector::element(size_t i) const {
     return Missing{};
 }
 
-Scope::Scope(const Environment& environment, FramePtr frame, std::optional<size_t> rows)
+Scope::Scope(const Environment& environment, FramePtr frame, std::optional<size_t> rows,
+             Notes* notes)
     : environment(environment),
       frame(std::move(frame)),
-      rows(rows ? *rows : (this->frame ? this->frame->nrows() : 0)) {}
+      rows(rows ? *rows : (this->frame ? this->frame->nrows() : 0)),
+      notes(notes) {}
 
 size_t paired_length(size_t left, size_t right) {
     if (left == right || right == 1) return left;
@@ -163,6 +171,17 @@ Vector list_as_vector(const List& list) {
     return Vector(Column(std::move(cells)));
 }
 
+Value keeping_label(Value result, const Value& first, const Value* second) {
+    Vector* out = std::get_if<Vector>(&result.data);
+    if (!out) return result;
+    const Vector* a = first.vector();
+    const Vector* b = second ? second->vector() : nullptr;
+    if ((a && a->value_labelled()) || (b && b->value_labelled())) return result;
+    const Vector* from = a && a->label() ? a : b && b->label() ? b : nullptr;
+    if (from) out->carry(std::make_shared<const std::string>(*from->label()), false);
+    return result;
+}
+
 Vector repeated(const Scalar& value, size_t n) {
     if (const auto* b = std::get_if<bool>(&value)) {
         return Vector(Column::bools(std::vector<uint8_t>(n, *b ? 1 : 0)));
@@ -177,26 +196,6 @@ Vector repeated(const Scalar& value, size_t n) {
         return Vector(Column(std::vector<std::string>(n, *text)));
     }
     return Vector(Column(std::vector<double>(n, kNaN)));
-}
-
-std::string type_word(const Value& value) {
-    if (const Scalar* s = value.scalar()) {
-        switch (s->index()) {
-            case 0:
-                return "NoneType";
-            case 1:
-                return "bool";
-            case 2:
-                return "int";
-            case 3:
-                return "float";
-            default:
-                return "str";
-        }
-    }
-    if (value.vector()) return "Series";
-    if (value.list()) return "list";
-    return "DataFrame";
 }
 
 }  // namespace quobel::rlang

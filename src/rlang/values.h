@@ -50,9 +50,21 @@ class Vector {
     // their values, date-times as their nanosecond counts).
     Scalar element(size_t i) const;
 
+    // What a vector read from a labelled column carries, as R's attributes: the variable label
+    // of a column without value labels, which R's arithmetic and mathematical functions keep;
+    // a column with value labels is R's labelled class, whose arithmetic keeps nothing.
+    const std::string* label() const { return label_.get(); }
+    bool value_labelled() const { return value_labelled_; }
+    void carry(std::shared_ptr<const std::string> label, bool value_labelled) {
+        label_ = std::move(label);
+        value_labelled_ = value_labelled;
+    }
+
   private:
     std::shared_ptr<const Column> column_;
     std::shared_ptr<const std::vector<uint8_t>> na_;
+    std::shared_ptr<const std::string> label_;
+    bool value_labelled_ = false;
 };
 
 // What group_by() hands on: a frame and the names of its grouping columns.
@@ -98,16 +110,27 @@ struct Value {
 // The names R mode remembers between lines: the data frame df and every name the user made.
 using Environment = std::map<std::string, Value>;
 
+// Lines a verb has to say about what it did (where dplyr would print a message), printed
+// before the line's result.
+using Notes = std::vector<std::string>;
+
 // The context of one evaluation: names are looked up among the columns of `frame` first,
 // then in `environment`; `rows` is what n() reports (by default the frame's row count, or 0
-// without a frame).
+// without a frame). Notes go to `notes` when there is somewhere for them to go.
 struct Scope {
     Scope(const Environment& environment, FramePtr frame = nullptr,
-          std::optional<size_t> rows = std::nullopt);
+          std::optional<size_t> rows = std::nullopt, Notes* notes = nullptr);
+
+    // A scope over another frame (or none), with the same names and the same place for notes.
+    Scope over(FramePtr frame) const { return Scope(environment, std::move(frame), {}, notes); }
+    void note(std::string line) const {
+        if (notes) notes->push_back(std::move(line));
+    }
 
     const Environment& environment;
     FramePtr frame;
     size_t rows;
+    Notes* notes;
 };
 
 // The length two sides pair to: equal lengths, or the other side's length when one side has
@@ -122,11 +145,11 @@ size_t paired_length(size_t left, size_t right);
 // another list is refused.
 Vector list_as_vector(const List& list);
 
+// The result of arithmetic or a mathematical function of `first` (and `second`) with the
+// variable label R keeps: the first labelled operand's, unless an operand has value labels.
+Value keeping_label(Value result, const Value& first, const Value* second = nullptr);
+
 // A single value repeated n times as a vector of its own kind (a missing marker as NaN).
 Vector repeated(const Scalar& value, size_t n);
-
-// The kind name of a value in the wording of the data library's failures ("int", "float",
-// "str", "bool", "NoneType", "list", "DataFrame").
-std::string type_word(const Value& value);
 
 }  // namespace quobel::rlang

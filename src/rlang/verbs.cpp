@@ -6,6 +6,7 @@
 #include "frame/concat.h"
 #include "frame/gather.h"
 #include "frame/group.h"
+#include "rlang/column_labels.h"
 #include "rlang/evaluator.h"
 #include "rlang/frame_values.h"
 #include "rlang/logic.h"
@@ -27,12 +28,6 @@ constexpr VerbEntry VERB_TABLE[] = {
     {"distinct", verb_distinct},   {"left_join", verb_left_join}, {"ungroup", verb_ungroup},
 };
 
-// The data of a verb: its first positional argument, evaluated in the caller's scope.
-Value data_of(const Call& node, const Scope& scope) {
-    if (node.args.empty()) throw index_out_of_range();
-    return evaluate(*node.args[0], scope);
-}
-
 std::vector<std::string> keys_of(const Value& data) {
     if (const Grouped* g = data.grouped()) return g->keys;
     return {};
@@ -53,12 +48,6 @@ GroupMembers members_of(const Frame& frame, const std::vector<std::string>& keys
     GroupMembers members = group_members(groups);
     if (groups_out) *groups_out = std::move(groups);
     return members;
-}
-
-std::vector<const Node*> nodes_after_data(const Call& node) {
-    std::vector<const Node*> out;
-    for (size_t i = 1; i < node.args.size(); ++i) out.push_back(node.args[i].get());
-    return out;
 }
 
 // The pieces of a grouped mutate put back in row order: group g's value covers the rows
@@ -127,6 +116,23 @@ Column grouped_column(std::vector<Value> results, const GroupMembers& members, s
     return take(joined, position);
 }
 
+// The labels a column made by mutate() carries: a bare column's own, as R copies a column
+// with its attributes; otherwise the variable label its value kept through arithmetic.
+std::optional<ColumnLabels> made_labels(const Node& expression, const Frame& frame,
+                                        const Value& value) {
+    if (expression.type == Node::Type::Name) {
+        const std::string& source = static_cast<const Name&>(expression).text;
+        if (frame.has(source)) return labels_of(frame, source);
+    }
+    const Vector* vector = value.vector();
+    if (!vector || !vector->label()) return std::nullopt;
+    return ColumnLabels{*vector->label(), std::nullopt, std::nullopt};
+}
+
+bool is_null(const Node& expression) {
+    return expression.type == Node::Type::Const && static_cast<const Const&>(expression).is_null;
+}
+
 }  // namespace
 
 VerbFunction find_verb(std::string_view name) {
@@ -161,7 +167,8 @@ std::vector<std::string> column_names(const std::vector<const Node*>& nodes, con
 }
 
 Value verb_filter(const Call& node, const Scope& scope) {
-    const Value data = data_of(node, scope);
+    refuse_named(node, "filter");
+    const Value data = verb_data(node, scope, "filter");
     const FramePtr frame = frame_of(data, "filter");
     const std::vector<std::string> keys = keys_of(data);
     const size_t n = frame->nrows();
@@ -169,7 +176,7 @@ Value verb_filter(const Call& node, const Scope& scope) {
     for (size_t i = 1; i < node.args.size(); ++i) {
         const Node& condition = *node.args[i];
         if (keys.empty()) {
-            const Vector mask = keep_rows(evaluate(condition, Scope(scope.environment, frame)));
+            const Vector mask = keep_rows(evaluate(condition, scope.over(frame)));
             const auto& values = mask.column().bool_values().values;
             if (values.size() != n && values.size() != 1) lengths_differ(n, values.size());
             for (size_t r = 0; r < n; ++r) keep[r] &= values[values.size() == 1 ? 0 : r];
@@ -181,8 +188,8 @@ Value verb_filter(const Call& node, const Scope& scope) {
         for (size_t g = 0; g + 1 < members.offsets.size(); ++g) {
             const int64_t* rows = members.rows.data() + members.offsets[g];
             const size_t count = members.offsets[g + 1] - members.offsets[g];
-            const Vector mask = keep_rows(
-                evaluate(condition, Scope(scope.environment, rows_of(*frame, rows, count, names))));
+            const Vector mask =
+                keep_rows(evaluate(condition, scope.over(rows_of(*frame, rows, count, names))));
             const auto& values = mask.column().bool_values().values;
             if (values.size() != count && values.size() != 1) lengths_differ(count, values.size());
             for (size_t r = 0; r < count; ++r) keep[rows[r]] &= values[values.size() == 1 ? 0 : r];
@@ -194,17 +201,34 @@ Value verb_filter(const Call& node, const Scope& scope) {
     return regrouped(std::make_shared<const Frame>(filter_rows(*frame, keep)), keys, data);
 }
 
+// Each argument in the order written, each seeing the columns the ones before it made; a
+// name given twice is assigned twice, and name = NULL drops the column.
 Value verb_mutate(const Call& node, const Scope& scope) {
-    const Value data = data_of(node, scope);
+    refuse_positional_after(node, 1, "mutate");
+    for (const auto& entry : node.named) check_new_name(entry.first, "mutate");
+    const Value data = verb_data(node, scope, "mutate");
     auto frame = std::make_shared<Frame>(*frame_of(data, "mutate"));
     const std::vector<std::string> keys = keys_of(data);
     const size_t n = frame->nrows();
     for (const auto& [name, expression] : node.named) {
-        if (keys.empty() || n == 0) {
-            Value value = evaluate(*expression, Scope(scope.environment, frame));
-            frame->set(name, column_for_rows(std::move(value), n));
+        if (is_null(*expression)) {
+            if (std::find(keys.begin(), keys.end(), name) != keys.end())
+                throw RError("mutate(): " + name +
+                             " is a grouping column, so it cannot be dropped");
+            if (frame->has(name)) frame->drop(name);
+            set_labels(*frame, name, std::nullopt);
             continue;
         }
+        if (keys.empty() || n == 0) {
+            Value value = evaluate(*expression, scope.over(frame));
+            const std::optional<ColumnLabels> labels = made_labels(*expression, *frame, value);
+            frame->set(name, column_for_rows(std::move(value), n));
+            set_labels(*frame, name, labels);
+            continue;
+        }
+        // Pieces joined group by group keep no label, as dplyr joins them; a bare column is
+        // the column itself.
+        const std::optional<ColumnLabels> labels = made_labels(*expression, *frame, Value());
         const GroupMembers members = members_of(*frame, keys, GroupOrder::FirstAppearance);
         const std::set<std::string> names = names_read(*expression);
         std::vector<Value> results;
@@ -212,29 +236,33 @@ Value verb_mutate(const Call& node, const Scope& scope) {
         for (size_t g = 0; g + 1 < members.offsets.size(); ++g) {
             const int64_t* rows = members.rows.data() + members.offsets[g];
             const size_t count = members.offsets[g + 1] - members.offsets[g];
-            results.push_back(evaluate(
-                *expression, Scope(scope.environment, rows_of(*frame, rows, count, names))));
+            results.push_back(
+                evaluate(*expression, scope.over(rows_of(*frame, rows, count, names))));
         }
         frame->set(name, grouped_column(std::move(results), members, n));
+        set_labels(*frame, name, labels);
     }
     const FramePtr result = frame;
     return regrouped(result, keys, data);
 }
 
 Value verb_group_by(const Call& node, const Scope& scope) {
-    const Value data = data_of(node, scope);
+    refuse_named(node, "group_by");
+    const Value data = verb_data(node, scope, "group_by");
     const FramePtr frame = frame_of(data, "group_by");
     return Grouped(frame, column_names(nodes_after_data(node), *frame, "group_by"));
 }
 
 Value verb_summarise(const Call& node, const Scope& scope) {
-    const Value data = data_of(node, scope);
+    refuse_positional_after(node, 1, "summarise");
+    for (const auto& entry : node.named) check_new_name(entry.first, "summarise");
+    const Value data = verb_data(node, scope, "summarise");
     const FramePtr frame = frame_of(data, "summarise");
     const std::vector<std::string> keys = keys_of(data);
     if (keys.empty()) {
         auto result = std::make_shared<Frame>(1);
         for (const auto& [name, expression] : node.named) {
-            const Value value = evaluate(*expression, Scope(scope.environment, frame));
+            const Value value = evaluate(*expression, scope.over(frame));
             result->set(name, column_of_values({value}));
         }
         return FramePtr(result);
@@ -242,8 +270,11 @@ Value verb_summarise(const Call& node, const Scope& scope) {
     Groups groups;
     const GroupMembers members = members_of(*frame, keys, GroupOrder::Sorted, &groups);
     auto result = std::make_shared<Frame>(groups.count());
-    for (const std::string& key : keys)
+    // The grouping columns keep their labels; a summary is a new column and has none.
+    for (const std::string& key : keys) {
         result->set(key, take(frame->column(key), groups.first_row));
+        set_labels(*result, key, labels_of(*frame, key));
+    }
     for (const auto& [name, expression] : node.named) {
         const std::set<std::string> names = names_read(*expression);
         std::vector<Value> values;
@@ -251,16 +282,19 @@ Value verb_summarise(const Call& node, const Scope& scope) {
         for (size_t g = 0; g < groups.count(); ++g) {
             const int64_t* rows = members.rows.data() + members.offsets[g];
             const size_t count = members.offsets[g + 1] - members.offsets[g];
-            values.push_back(evaluate(
-                *expression, Scope(scope.environment, rows_of(*frame, rows, count, names))));
+            values.push_back(
+                evaluate(*expression, scope.over(rows_of(*frame, rows, count, names))));
         }
         result->set(name, column_of_values(values));
+        set_labels(*result, name, std::nullopt);
     }
     return FramePtr(result);
 }
 
 Value verb_ungroup(const Call& node, const Scope& scope) {
-    return frame_of(data_of(node, scope), "ungroup");
+    refuse_named(node, "ungroup");
+    refuse_positional_after(node, 1, "ungroup");
+    return frame_of(verb_data(node, scope, "ungroup"), "ungroup");
 }
 
 }  // namespace quobel::rlang

@@ -23,6 +23,24 @@ VerbFunction find_verb(std::string_view name);
 std::vector<std::string> column_names(const std::vector<const Node*>& nodes, const Frame& frame,
                                       std::string_view verb);
 
+// What every verb does first: the data, its first positional argument evaluated in the
+// caller's scope; with no argument at all, "<verb>() needs a data frame as its first argument".
+Value verb_data(const Call& node, const Scope& scope, std::string_view verb);
+// The positional arguments after the data.
+std::vector<const Node*> nodes_after_data(const Call& node);
+
+// Refusals of what a verb does not read, each naming it: any named argument ("count(wt = ) is
+// not in the subset R mode understands"), and positional arguments after the first `kept`.
+void refuse_named(const Call& node, std::string_view verb);
+void refuse_positional_after(const Call& node, size_t kept, std::string_view verb);
+// A name a verb makes a column of must be a variable name: "mutate(): a.b cannot be a variable
+// name (it holds a character other than letters, digits and _)". A name beginning with "." is
+// one of dplyr's own arguments (.groups, .keep, .by), which R mode does not read.
+void check_new_name(const std::string& name, std::string_view verb);
+
+// The name count() gives its counts: n, or nn (nnn, ...) when a column counted is called n.
+std::string count_column_name(const std::vector<std::string>& counted);
+
 Value verb_filter(const Call& node, const Scope& scope);
 Value verb_mutate(const Call& node, const Scope& scope);
 Value verb_group_by(const Call& node, const Scope& scope);

@@ -7,6 +7,7 @@
 #include "frame/group.h"
 #include "frame/join.h"
 #include "frame/sort.h"
+#include "rlang/column_labels.h"
 #include "rlang/evaluator.h"
 #include "rlang/logic.h"
 #include "rlang/rerror.h"
@@ -16,28 +17,18 @@ namespace quobel::rlang {
 
 namespace {
 
-Value data_of(const Call& node, const Scope& scope) {
-    if (node.args.empty()) throw index_out_of_range();
-    return evaluate(*node.args[0], scope);
-}
-
-std::vector<const Node*> nodes_after_data(const Call& node) {
-    std::vector<const Node*> out;
-    for (size_t i = 1; i < node.args.size(); ++i) out.push_back(node.args[i].get());
-    return out;
-}
-
 void require_columns(const Frame& frame, const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         if (!frame.has(name)) throw UnexpectedError("KeyError", "'" + name + "'");
     }
 }
 
-// The columns of `frame` named in `names`, in that order.
+// The columns of `frame` named in `names`, in that order, with their labels.
 FramePtr columns_of(const Frame& frame, const std::vector<std::string>& names) {
     auto out = std::make_shared<Frame>(frame.nrows());
     for (const std::string& name : names) out->set(name, frame.column(name));
     out->attrs = frame.attrs;
+    keep_labels_of_columns(*out);
     return out;
 }
 
@@ -52,13 +43,15 @@ std::vector<std::string> without_repeats(const std::vector<std::string>& names) 
 }  // namespace
 
 Value verb_arrange(const Call& node, const Scope& scope) {
-    const Value data = data_of(node, scope);
+    refuse_named(node, "arrange");
+    const Value data = verb_data(node, scope, "arrange");
     const FramePtr frame = frame_of(data, "arrange");
     std::vector<SortKey> keys;
     for (const Node* arg : nodes_after_data(node)) {
         if (arg->type == Node::Type::Call && static_cast<const Call*>(arg)->name == "desc") {
             const auto& desc = static_cast<const Call&>(*arg);
-            if (desc.args.empty()) throw index_out_of_range();
+            if (desc.args.size() != 1 || !desc.named.empty())
+                throw RError("desc() takes one column name");
             keys.push_back({column_names({desc.args[0].get()}, *frame, "arrange")[0], false});
         } else {
             keys.push_back({column_names({arg}, *frame, "arrange")[0], true});
@@ -72,7 +65,8 @@ Value verb_arrange(const Call& node, const Scope& scope) {
 }
 
 Value verb_select(const Call& node, const Scope& scope) {
-    const FramePtr frame = frame_of(data_of(node, scope), "select");
+    refuse_named(node, "select");
+    const FramePtr frame = frame_of(verb_data(node, scope, "select"), "select");
     std::vector<std::string> keep, drop;
     for (const Node* arg : nodes_after_data(node)) {
         if (arg->type == Node::Type::Unary && static_cast<const Unary*>(arg)->op == "-") {
@@ -102,7 +96,16 @@ Value verb_select(const Call& node, const Scope& scope) {
 }
 
 Value verb_rename(const Call& node, const Scope& scope) {
-    const FramePtr frame = frame_of(data_of(node, scope), "rename");
+    refuse_positional_after(node, 1, "rename");
+    for (size_t i = 0; i < node.named.size(); ++i) {
+        const std::string& new_name = node.named[i].first;
+        check_new_name(new_name, "rename");
+        for (size_t j = 0; j < i; ++j) {
+            if (node.named[j].first == new_name)
+                throw RError("rename(): " + new_name + " is given as a new name twice");
+        }
+    }
+    const FramePtr frame = frame_of(verb_data(node, scope, "rename"), "rename");
     std::vector<std::pair<std::string, std::string>> renames;  // old -> new, in order
     for (const auto& [new_name, old_node] : node.named) {
         std::string old_name = column_names({old_node.get()}, *frame, "rename")[0];
@@ -135,14 +138,19 @@ Value verb_rename(const Call& node, const Scope& scope) {
             }
         }
     }
+    // Each column keeps its labels under its new name.
     auto renamed = std::make_shared<Frame>(frame->nrows());
     for (size_t c = 0; c < frame->ncols(); ++c) renamed->set(names[c], frame->column(c));
     renamed->attrs = frame->attrs;
+    for (size_t c = 0; c < frame->ncols(); ++c) set_labels(*renamed, frame->name(c), std::nullopt);
+    for (size_t c = 0; c < frame->ncols(); ++c)
+        set_labels(*renamed, names[c], labels_of(*frame, frame->name(c)));
     return FramePtr(renamed);
 }
 
 Value verb_count(const Call& node, const Scope& scope) {
-    const Value data = data_of(node, scope);
+    refuse_named(node, "count");
+    const Value data = verb_data(node, scope, "count");
     const FramePtr frame = frame_of(data, "count");
     std::vector<std::string> names = column_names(nodes_after_data(node), *frame, "count");
     // A grouped frame is counted per group, the grouping columns first, as dplyr counts.
@@ -157,16 +165,23 @@ Value verb_count(const Call& node, const Scope& scope) {
         return FramePtr(result);
     }
     require_columns(*frame, names);
+    const std::string count_name = count_column_name(names);
+    if (count_name != "n")
+        scope.note("(note: storing counts in " + count_name +
+                   ", as n is already one of the columns counted)");
     const Groups groups = group_rows(*frame, names, GroupOrder::Sorted);
     auto result = std::make_shared<Frame>(groups.count());
-    for (const std::string& name : names)
+    for (const std::string& name : names) {
         result->set(name, take(frame->column(name), groups.first_row));
-    result->set("n", Column(std::vector<double>(groups.sizes.begin(), groups.sizes.end())));
+        set_labels(*result, name, labels_of(*frame, name));
+    }
+    result->set(count_name, Column(std::vector<double>(groups.sizes.begin(), groups.sizes.end())));
     return FramePtr(result);
 }
 
 Value verb_distinct(const Call& node, const Scope& scope) {
-    const FramePtr frame = frame_of(data_of(node, scope), "distinct");
+    refuse_named(node, "distinct");
+    const FramePtr frame = frame_of(verb_data(node, scope, "distinct"), "distinct");
     std::vector<std::string> names =
         without_repeats(column_names(nodes_after_data(node), *frame, "distinct"));
     require_columns(*frame, names);
@@ -181,6 +196,11 @@ Value verb_distinct(const Call& node, const Scope& scope) {
 
 Value verb_left_join(const Call& node, const Scope& scope) {
     if (node.args.size() < 2) throw RError("left_join(x, y, by = \"key\")");
+    refuse_positional_after(node, 2, "left_join");
+    for (const auto& [name, value] : node.named) {
+        if (name != "by")
+            throw RError("left_join(" + name + " = ) is not in the subset R mode understands");
+    }
     const FramePtr left = frame_of(evaluate(*node.args[0], scope), "left_join");
     const Value right_value = evaluate(*node.args[1], scope);
     const FramePtr* right_frame = right_value.frame();
@@ -188,7 +208,7 @@ Value verb_left_join(const Call& node, const Scope& scope) {
     const Frame& right = **right_frame;
     std::vector<std::string> keys;
     if (const Node* by = node.argument("by")) {
-        const Value given = evaluate(*by, Scope(scope.environment));
+        const Value given = evaluate(*by, scope.over(nullptr));
         if (const List* list = given.list()) {
             for (const Value& item : list->items) {
                 const Scalar* s = item.scalar();
@@ -212,6 +232,7 @@ Value verb_left_join(const Call& node, const Scope& scope) {
     require_columns(*left, keys);
     require_columns(right, keys);
     const JoinRows rows = join_rows(*left, right, keys, keys, JoinKind::Left, JoinOrder::Left);
+    std::map<std::string, std::optional<ColumnLabels>> labels;
     auto result = std::make_shared<Frame>(rows.left.size());
     const auto is_key = [&](const std::string& name) {
         return std::find(keys.begin(), keys.end(), name) != keys.end();
@@ -224,6 +245,7 @@ Value verb_left_join(const Call& node, const Scope& scope) {
             throw RError("left_join(): there is already a column called " + target);
         }
         result->set(target, take(left->column(c), rows.left));
+        labels[target] = labels_of(*left, name);
     }
     for (size_t c = 0; c < right.ncols(); ++c) {
         const std::string& name = right.name(c);
@@ -233,8 +255,12 @@ Value verb_left_join(const Call& node, const Scope& scope) {
         if (result->has(target))
             throw RError("left_join(): there is already a column called " + target);
         result->set(target, take(right.column(c), rows.right));
+        labels[target] = labels_of(right, name);
     }
+    // Each column keeps the labels it had on its own side.
     result->attrs = left->attrs;
+    for (const std::string& name : left->names()) set_labels(*result, name, std::nullopt);
+    for (const auto& [name, carried] : labels) set_labels(*result, name, carried);
     return FramePtr(result);
 }
 

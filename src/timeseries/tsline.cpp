@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "charts/catalogue.h"
+#include "charts/date_axis.h"
 #include "charts/rendering.h"
 #include "core/errors.h"
 #include "data/cell_text.h"
@@ -144,6 +145,7 @@ charts::ChartPayload tsline_payload(Session& session, const Command& command) {
     charts::set(payload, "yTitle", charts::text_value(names.size() == 1 ? names.front() : "value"));
     charts::set(payload, "table", charts::_table({"series", settings.time, "value"}, table));
     charts::set(payload, "xColumn", charts::integer_value(1));
+    charts::mark_date_axis(payload, df.column(settings.time), {1});
     charts::apply_overrides(command, payload);
     return payload;
 }

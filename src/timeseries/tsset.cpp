@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "data/numeric_values.h"
 #include "data/qualifiers.h"
+#include "frame/date_numbers.h"
 #include "frame/distinct.h"
 #include "frame/group.h"
 #include "frame/sort.h"
@@ -98,10 +99,16 @@ std::string do_tsset(Session& session, const Command& command) {
 
     const Column& time_column = df.column(time_name);
     const std::vector<double> times = data::coerced_numbers(time_column);
+    // A text that does not read as a number (a date written out, "2019a"): the cause is the text.
+    if (time_column.kind() == Kind::Object)
+        for (size_t i = 0; i < times.size(); ++i)
+            if (std::isnan(times[i]) && time_column.objects().is_text(i))
+                throw StataError(time_name + " is text; tsset needs numbers or dates");
     for (double t : times)
         if (std::isnan(t))
             throw StataError(time_name + " has missing values; the time variable cannot");
-    if (!time_column.is_numeric()) throw StataError(time_name + " must be numeric");
+    // Dates count days, date-times milliseconds (date_numbers.h).
+    if (!reads_as_numbers(time_column)) throw StataError(time_name + " must be numeric");
     for (double t : times)
         if (!std::isfinite(t) || t != std::trunc(t))
             throw StataError(time_name + " must be whole numbers");
@@ -151,7 +158,11 @@ std::string do_tsset(Session& session, const Command& command) {
     }
     report += " Time variable: " + time_name + ", " + whole_text(low) + " to " + whole_text(high) +
               (gaps ? ", but with gaps" : "") + "\n";
-    report += "         Delta: " + std::to_string(delta) + " unit" + (delta == 1 ? "" : "s");
+    // A date counts its steps in days, a date-time in milliseconds.
+    std::string unit = "unit";
+    if (const Column& time = declared.column(time_name); time.kind() == Kind::Datetime)
+        unit = date_unit(time.datetime_values()) == DateUnit::Days ? "day" : "millisecond";
+    report += "         Delta: " + std::to_string(delta) + " " + unit + (delta == 1 ? "" : "s");
     session.note("# tsset: sorted by the time variable; L. and D. count in time, not rows");
     return report;
 }

@@ -197,7 +197,7 @@ TEST(Describe, ListsTypesFormatsAndLabels) {
                   "a_rather_lon~    float     %9.0g                 \n"
                   "small             byte     %9.0g                 \n"
                   "flag              byte     %9.0g                 \n"
-                  "born          datetime64[ns]     %9.0g                 \n" +
+                  "born          datetime64[ns]       %td                 \n" +
                   rule);
     EXPECT_EQ(described.notes, (std::vector<std::string>{"df.dtypes"}));
     const std::vector<std::string> two = lines_of(run_line(session, "d id born").text);

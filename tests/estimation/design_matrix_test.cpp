@@ -79,8 +79,18 @@ TEST(DesignMatrix, RefusesWhatAModelCannotUse) {
     const Frame data = design_data();
     EXPECT_THROW(build_design(data, {"nosuch"}), StataError);
     Frame frame(2);
-    frame.set("when", Column::datetimes({0, 1}));
-    EXPECT_THROW(build_design(frame, {"when"}), StataError);
+    frame.set("kind", Column::category({0, 1}, Column(std::vector<std::string>{"a", "b"})));
+    EXPECT_THROW(build_design(frame, {"kind"}), StataError);
+}
+
+TEST(DesignMatrix, DatesEnterAsTheirDayNumbers) {
+    constexpr int64_t kDay = 86'400'000'000'000;
+    Frame frame(2);
+    frame.set("when", Column::datetimes({0, 2 * kDay}, "%td"));  // 1970-01-01, 1970-01-03
+    const DesignMatrix design = build_design(frame, {"when"});
+    EXPECT_EQ(design.names, (std::vector<std::string>{"Intercept", "when"}));
+    EXPECT_EQ(design.matrix(0, 1), 3653.0);
+    EXPECT_EQ(design.matrix(1, 1), 3655.0);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // against pandas 1.5.3 / numpy 1.24 (Debian 12's python3-pandas) with the same data, with two
 // deliberate differences: logarithms are the C library's correctly rounded values (numpy's
 // vector loops can differ in the last digit), and float32 columns are widened to double
-// before a function is applied.
+// before a function is applied. Date-time columns are the command language's numbers: days
+// since 1960-01-01 (dd, all at midnight) or milliseconds since then (dt).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -80,7 +81,7 @@ TEST(Functions, AbsoluteValue) {
         {"abs(s)", "ExprError: abs() needs numbers, not text"},
         {"abs(cat)", "ExprError: abs() needs numbers, not text"},
         {"abs(mixed)", "ExprError: abs() needs numbers, not text"},
-        {"abs(dd)", "ExprError: abs() needs numbers, not dates"},
+        {"abs(dd)", "float64[21915, nan, 3652, 14669]"},
         {"abs()", "ExprError: abs() takes 1 argument (0 given)"},
         {"abs(x, i)", "ExprError: abs() takes 1 argument (2 given)"},
     });
@@ -210,7 +211,7 @@ TEST(Functions, MinAndMaxRowByRow) {
         {"min(\"b\", \"a\")", "str 'a'"},
         {"min(x, s)", "ExprError: min() cannot compare text with numbers"},
         {"max(mixed, 1)", "ExprError: max() cannot compare text with numbers"},
-        {"max(dd, 1)", "ExprError: max() needs numbers or texts, not dates"},
+        {"max(dd, 1)", "float64[21915, 1, 3652, 14669]"},
         {"min()", "ExprError: min() takes at least 1 argument (0 given)"},
     });
 }
@@ -380,10 +381,8 @@ TEST(Functions, StringGivesTheTextForm) {
         {"string(f32)", "object['0.1', '1.5', 'nan', '16777216.0']"},
         {"string(cat)", "object['hi', '', 'lo', 'hi']"},
         {"string(mixed)", "object['a', '1.0', '', 'True']"},
-        {"string(dd)", "object['2020-01-01', 'NaT', '1969-12-31', '2000-02-29']"},
-        {"string(dt)",
-         "object['2020-01-02 03:04:05.500', 'NaT', '2020-01-01 00:00:00.000', "
-         "'2020-01-01 00:00:00.000']"},
+        {"string(dd)", "object['21915.0', 'nan', '3652.0', '14669.0']"},
+        {"string(dt)", "object['1893553445500.0', 'nan', '1893456000000.0', '1893456000000.0']"},
         {"string()", "ExprError: string() takes 1 argument (0 given)"},
     });
 }

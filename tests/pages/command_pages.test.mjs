@@ -4,10 +4,9 @@
 // read back.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { buildDir, launch, open, screenshot } from "./page_harness.mjs";
+import { checkPage, launch, runDoFile, screenshot } from "./page_harness.mjs";
 
 const script = `sysuse quob.sample03
 quietly stset tenure_months, failure(left)
@@ -24,26 +23,13 @@ let browser;
 let folder;
 let transcript;
 before(async () => {
-  folder = path.join(buildDir, "page-fixtures", "command_pages_" + process.pid);
-  fs.rmSync(folder, { recursive: true, force: true });
-  fs.mkdirSync(folder, { recursive: true });
-  fs.writeFileSync(path.join(folder, "pages.do"), script);
-  transcript = execFileSync(path.join(buildDir, "quobel-run"), ["pages.do"],
-    { cwd: folder, env: { ...process.env, QUOBEL_NO_BROWSER: "1" }, encoding: "utf8" });
+  ({ folder, transcript } = runDoFile("command_pages", script));
   browser = await launch();
 });
 after(async () => { await browser?.close(); });
 
-async function withPage(name, run) {
-  const { page, context, problems } = await open(browser, path.join(folder, name + ".html"));
-  try {
-    await run(page);
-    await screenshot(page, "command_" + name);
-    assert.deepEqual(problems, []);
-  } finally {
-    await context.close();
-  }
-}
+const withPage = (name, run) =>
+  checkPage(browser, path.join(folder, name + ".html"), "command_" + name, run);
 const texts = (page, selector) => page.$$eval(selector, (n) => n.map((x) => x.textContent));
 // Each curve's vertices in page units, from its path.
 const curves = (page) => page.$$eval("#chartHost path.curve", (paths) => paths.map((p) =>

@@ -58,3 +58,29 @@ export async function screenshot(page, name) {
   fs.mkdirSync(folder, { recursive: true });
   await page.screenshot({ path: path.join(folder, name + ".png"), fullPage: true });
 }
+
+// Runs a do-file through quobel-run in a fresh folder of this test process, with the given
+// files copied beside it; returns the folder and the transcript the run printed.
+export function runDoFile(name, script, files = []) {
+  const folder = path.join(buildDir, "page-fixtures", name + "_" + process.pid);
+  fs.rmSync(folder, { recursive: true, force: true });
+  fs.mkdirSync(folder, { recursive: true });
+  for (const file of files) fs.copyFileSync(file, path.join(folder, path.basename(file)));
+  fs.writeFileSync(path.join(folder, "pages.do"), script);
+  const transcript = execFileSync(path.join(buildDir, "quobel-run"), ["pages.do"],
+    { cwd: folder, env: { ...process.env, QUOBEL_NO_BROWSER: "1" }, encoding: "utf8" });
+  return { folder, transcript };
+}
+
+// Opens a page file, runs the checks on it, saves its screenshot under the given name and fails
+// on any problem the page reported.
+export async function checkPage(browser, file, shot, run) {
+  const { page, context, problems } = await open(browser, file);
+  try {
+    await run(page);
+    await screenshot(page, shot);
+    if (problems.length) throw new Error(file + ": " + problems.join("; "));
+  } finally {
+    await context.close();
+  }
+}

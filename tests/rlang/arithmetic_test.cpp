@@ -70,12 +70,15 @@ TEST(RArithmetic, KindsPairingAndFailures) {
         {"+", List{{int64_t{1}, int64_t{2}}}, int64_t{1}, "int64[2, 3]"},
         {"+", ints({1, 2}), ints({1, 2, 3}),
          "RError: cannot pair a vector of length 2 with one of length 3"},
-        {"/", int64_t{1}, int64_t{0}, "ZeroDivisionError: division by zero"},
-        {"/", 1.0, 0.0, "ZeroDivisionError: float division by zero"},
-        {"^", 0.0, int64_t{-1}, "ZeroDivisionError: 0.0 cannot be raised to a negative power"},
-        {"+", floats({1}), Missing{},
-         "TypeError: unsupported operand type(s) for +: 'Series' and 'NoneType'"},
-        {"+", int64_t{1}, "a", "TypeError: unsupported operand type(s) for +: 'int' and 'str'"},
+        // As in R: division by zero is infinite, NA gives NA, a text is no number.
+        {"/", int64_t{1}, int64_t{0}, "inf"},
+        {"/", -1.0, 0.0, "-inf"},
+        {"/", int64_t{0}, int64_t{0}, "nan"},
+        {"^", 0.0, int64_t{-1}, "inf"},
+        {"+", floats({1, 2}), Missing{}, "float64[NA, NA]"},
+        {"*", Missing{}, int64_t{2}, "nan"},
+        {"+", int64_t{1}, "a", "RError: non-numeric argument to binary operator"},
+        {"-", "a", floats({1}), "RError: non-numeric argument to binary operator"},
         {"%", int64_t{1}, int64_t{2}, "RError: the operator % is not in the subset"},
     };
     for (const Case& c : cases) {
@@ -93,10 +96,9 @@ TEST(RArithmetic, PrefixOperators) {
     EXPECT_EQ(value_text(negate(floats({1.5, kNaN}))), "float64[-1.5, NA]");
     EXPECT_EQ(value_text(unary_plus(true)), "1");
     EXPECT_EQ(value_text(unary_plus(ints({min}))), "int64[-9223372036854775808]");
-    EXPECT_EQ(outcome([] { return negate(Missing{}); }),
-              "TypeError: bad operand type for unary -: 'NoneType'");
+    EXPECT_EQ(value_text(negate(Missing{})), "nan");
     EXPECT_EQ(outcome([] { return unary_plus("a"); }),
-              "TypeError: bad operand type for unary +: 'str'");
+              "RError: invalid argument to unary operator");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 namespace quobel::rlang {
 namespace {
 
+using testing::same_cell;
 using testing::split;
 
 std::string fixture(const std::string& name) {
@@ -63,16 +64,6 @@ std::string our_cell(const Column& column, size_t row) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.17g", column.number(row));
     return buffer;
-}
-
-bool same_cell(const std::string& ours, const std::string& theirs) {
-    if (ours == theirs) return true;
-    char* end = nullptr;
-    const double a = std::strtod(ours.c_str(), &end);
-    if (end == ours.c_str() || *end) return false;
-    const double b = std::strtod(theirs.c_str(), &end);
-    if (end == theirs.c_str() || *end) return false;
-    return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b));
 }
 
 struct Expected {

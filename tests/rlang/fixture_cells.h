@@ -2,6 +2,9 @@
 // Shared pieces of the R-mode table tests: reading the cells of a fixture row, and building
 // vectors of each kind.
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +38,17 @@ inline std::string unescaped(const std::string& text) {
         }
     }
     return out;
+}
+
+// Two cells the same: equal texts, or numbers equal to 1e-12 relative.
+inline bool same_cell(const std::string& ours, const std::string& theirs) {
+    if (ours == theirs) return true;
+    char* end = nullptr;
+    const double a = std::strtod(ours.c_str(), &end);
+    if (end == ours.c_str() || *end) return false;
+    const double b = std::strtod(theirs.c_str(), &end);
+    if (end == theirs.c_str() || *end) return false;
+    return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b));
 }
 
 inline Vector floats(std::vector<double> v) {

@@ -83,7 +83,7 @@ TEST(RFunctions, Summaries) {
         {"max", {Missing{}}, {}, "nan"},
         {"sd", {}, {}, "RError: std() needs a vector"},
         {"mean", {}, {}, "RError: mean() needs a vector"},
-        {"mean", {"3"}, {}, "TypeError: mean() needs numbers, not a text"},
+        {"mean", {"3"}, {}, "RError: mean() needs numbers, not a text"},
     });
 }
 
@@ -101,7 +101,6 @@ TEST(RFunctions, RowsAndDistinctValues) {
         {"n_distinct", {int64_t{5}}, {}, "1.0"},
         {"n_distinct", {Missing{}}, {}, "1.0"},
         {"n_distinct", {List{{int64_t{1}, 1.0, int64_t{2}}}}, {}, "2.0"},
-        {"n_distinct", {}, {}, "IndexError: list index out of range"},
     });
 }
 
@@ -124,41 +123,37 @@ TEST(RFunctions, ChoicesFollowTheTest) {
          {test, ints({1, 2}), int64_t{0}},
          {},
          "RError: cannot pair a vector of length 4 with one of length 2"},
-        {"ifelse", {test, "a"}, {}, "IndexError: list index out of range"},
-        {"ifelse", {floats({2}), "a", "b"}, {}, "TypeError: Need to pass bool-like values"},
+        {"ifelse",
+         {floats({2}), "a", "b"},
+         {},
+         "RError: a logical value (TRUE, FALSE or NA) is needed here, not 2"},
     });
 }
 
 TEST(RFunctions, PasteJoinsPieces) {
     const Vector names = texts({"a", std::nullopt, "c"});
     check({
-        {"paste", {"id", names}, {}, "object['id a', NA, 'id c']"},
-        {"paste", {"id", floats({1})}, {}, "object['id 1.0']"},
-        {"paste0", {"a", true}, {}, "'aTrue'"},
-        {"paste", {"a", Missing{}}, {}, "'a None'"},
+        // R's forms: NA is written "NA", a whole number has no ".0", TRUE is "TRUE".
+        {"paste", {"id", names}, {}, "object['id a', 'id NA', 'id c']"},
+        {"paste", {"id", floats({1, 2.5, 100000})}, {}, "object['id 1', 'id 2.5', 'id 1e+05']"},
+        {"paste0", {"a", true}, {}, "'aTRUE'"},
+        {"paste", {"a", Missing{}}, {}, "'a NA'"},
+        {"paste", {"n =", 4000.0}, {}, "'n = 4000'"},
         {"paste0", {"a", int64_t{1}}, {}, "'a1'"},
         {"paste", {"mean", 2.5}, {{"sep", ": "}}, "'mean: 2.5'"},
         {"paste0", {"a", "b"}, {{"sep", "-"}}, "'a-b'"},
-        {"paste", {names, texts({"x", "y", "z"})}, {}, "object['a x', NA, 'c z']"},
-        {"paste", {names, "!"}, {}, "object['a !', NA, 'c !']"},
+        {"paste", {names, texts({"x", "y", "z"})}, {}, "object['a x', 'NA y', 'c z']"},
+        {"paste", {names, "!"}, {}, "object['a !', 'NA !', 'c !']"},
+        // A c() list pastes element by element, as R's vector does.
         {"paste",
          {"n", List{{int64_t{1}, "a", Missing{}, true, 2.5}}},
          {},
-         "\"n [1, 'a', None, True, 2.5]\""},
-        {"paste", {names, texts({"x"})}, {}, "object['a x', NA, 'c x']"},
+         "object['n 1', 'n a', 'n NA', 'n TRUE', 'n 2.5']"},
+        {"paste", {names, texts({"x"})}, {}, "object['a x', 'NA x', 'c x']"},
         {"paste",
          {names, texts({"x", "y"})},
          {},
          "RError: cannot pair a vector of length 3 with one of length 2"},
-        {"paste",
-         {names},
-         {{"collapse", ", "}},
-         "RError: paste(collapse = ) is not in the subset R mode understands"},
-        {"paste0",
-         {names},
-         {{"collapse", ""}},
-         "RError: paste0(collapse = ) is not in the subset R mode understands"},
-        {"paste", {}, {}, "IndexError: list index out of range"},
     });
 }
 
@@ -189,10 +184,9 @@ TEST(RFunctions, Rounding) {
         {"round", {1e308, int64_t{-308}}, {}, "1e+308"},
         {"round", {1.5, int64_t{9223372036854775807}}, {}, "1.5"},
         {"round", {1.5, 1e300}, {}, "1.5"},
-        {"round", {"2.5"}, {}, "TypeError: type str doesn't define __round__ method"},
-        {"round", {1.5, "x"}, {}, "ValueError: invalid literal for int() with base 10: 'x'"},
-        {"round", {1.5, kNaN}, {}, "ValueError: cannot convert float NaN to integer"},
-        {"round", {}, {}, "IndexError: list index out of range"},
+        {"round", {"2.5"}, {}, "RError: non-numeric argument to mathematical function round()"},
+        {"round", {1.5, "x"}, {}, "RError: round(): the number of decimals must be a number"},
+        {"round", {1.5, kNaN}, {}, "RError: round(): the number of decimals must be a number"},
     });
     for (const double v : {1.5, -2.5, 1e-300, 123.456, 1e308, -1e308}) {
         for (const int64_t d : {-400, -308, -10, -1, 0, 1, 10, 300, 308, 400}) {
@@ -222,19 +216,10 @@ TEST(RFunctions, NumericFunctions) {
         {"floor", {texts({"2.5", "x"})}, {}, "float64[2.0, NA]"},
         {"exp", {true}, {}, "2.718281828459045"},
         {"sqrt", {List{{int64_t{4}, int64_t{16}}}}, {}, "float64[2.0, 4.0]"},
-        {"sqrt",
-         {"4"},
-         {},
-         "TypeError: loop of ufunc does not support argument 0 of type str which has no "
-         "callable sqrt method"},
-        {"log",
-         {Missing{}},
-         {},
-         "TypeError: loop of ufunc does not support argument 0 of type NoneType which has no "
-         "callable log method"},
+        {"sqrt", {"4"}, {}, "RError: non-numeric argument to mathematical function sqrt()"},
+        {"log", {Missing{}}, {}, "nan"},
         {"log", {floats({8, 9}), List{{int64_t{2}, int64_t{3}}}}, {}, "float64[3.0, 2.0]"},
         {"log", {floats({8}), List{{"a"}}}, {}, "float64[NA]"},
-        {"exp", {}, {}, "IndexError: list index out of range"},
     });
 }
 
@@ -259,8 +244,8 @@ TEST(RFunctions, OwnEntries) {
         {"toupper", {Missing{}}, {}, "NA"},
         {"toupper", {Vector(Column::bools({1}))}, {}, "object['TRUE']"},
         {"nchar", {texts({"abc", std::nullopt, "\u65e5\u672c"})}, {}, "Int64[3, NA, 2]"},
-        {"nchar", {floats({1.0, 0.5})}, {}, "Int64[3, 3]"},
-        {"nchar", {1.0}, {}, "3"},
+        {"nchar", {floats({1.0, 0.5})}, {}, "Int64[1, 3]"},
+        {"nchar", {1.0}, {}, "1"},
         {"nchar", {"h\u00e9"}, {}, "2"},
         {"as.numeric", {texts({"3", "x"})}, {}, "float64[3.0, NA]"},
         {"as.numeric", {texts({"3", "4"})}, {}, "int64[3, 4]"},
@@ -270,13 +255,13 @@ TEST(RFunctions, OwnEntries) {
         {"as.numeric", {true}, {}, "TRUE"},
         {"as.numeric", {int64_t{4}}, {}, "4"},
         {"as.numeric", {Missing{}}, {}, "nan"},
-        {"as.character", {floats({1.5, 2, kNaN})}, {}, "object['1.5', '2.0', NA]"},
+        {"as.character", {floats({1.5, 2, kNaN})}, {}, "object['1.5', '2', NA]"},
+        {"as.character", {172.0}, {}, "'172'"},
         {"as.character", {ints({7})}, {}, "object['7']"},
         {"as.character", {1e-05}, {}, "'1e-05'"},
         {"as.character", {1e16}, {}, "'1e+16'"},
-        {"as.character", {false}, {}, "'False'"},
-        {"as.character", {List{{"a", int64_t{1}}}}, {}, "\"['a', 1]\""},
-        {"nchar", {}, {}, "IndexError: list index out of range"},
+        {"as.character", {false}, {}, "'FALSE'"},
+        {"as.character", {List{{"a", int64_t{1}}}}, {}, "object['a', '1']"},
     });
 }
 
@@ -289,22 +274,74 @@ TEST(RFunctions, CombineFlattensVectors) {
     });
 }
 
-TEST(RFunctions, TextForms) {
-    EXPECT_EQ(text_form("text"), "text");
-    EXPECT_EQ(text_form(int64_t{-12}), "-12");
-    EXPECT_EQ(text_form(2.0), "2.0");
-    EXPECT_EQ(text_form(0.5), "0.5");
-    EXPECT_EQ(text_form(0.0001), "0.0001");
-    EXPECT_EQ(text_form(0.00001), "1e-05");
-    EXPECT_EQ(text_form(1e16), "1e+16");
-    EXPECT_EQ(text_form(123456789012345.0), "123456789012345.0");
-    EXPECT_EQ(text_form(kNaN), "nan");
-    EXPECT_EQ(text_form(-HUGE_VAL), "-inf");
-    EXPECT_EQ(text_form(true), "True");
-    EXPECT_EQ(text_form(Missing{}), "None");
-    EXPECT_EQ(text_form(List{{int64_t{1}, "it's", Missing{}, false, kNaN}}),
-              "[1, \"it's\", None, False, nan]");
-    EXPECT_EQ(text_form(List{}), "[]");
+TEST(RFunctions, TextFormsAreRs) {
+    // As R's as.character() writes each (R 4.2).
+    const std::pair<Value, std::string> cases[] = {
+        {"text", "text"},
+        {int64_t{-12}, "-12"},
+        {2.0, "2"},
+        {4000.0, "4000"},
+        {0.5, "0.5"},
+        {0.00012, "0.00012"},
+        {0.0001, "1e-04"},
+        {0.00001, "1e-05"},
+        {100000.0, "1e+05"},
+        {123456.0, "123456"},
+        {1e16, "1e+16"},
+        {123456789012345.0, "123456789012345"},
+        {1.0 / 3, "0.333333333333333"},
+        {0.1 + 0.2, "0.3"},
+        {1234567890123456789.0, "1234567890123456768"},
+        {9999999999999998.0, "1e+16"},
+        {-0.0, "0"},
+        {kNaN, "NA"},
+        {-HUGE_VAL, "-Inf"},
+        {true, "TRUE"},
+        {Missing{}, "NA"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(text_form(value), text) << text;
+    EXPECT_THROW(text_form(List{}), RError);
+}
+
+TEST(RFunctions, ArgumentsTheyDoNotReadAreRefused) {
+    const auto refusal = [](const std::string& name, size_t positional,
+                            std::vector<std::string_view> named) -> std::string {
+        try {
+            check_arguments(name, function_named(name)->arity, positional, named);
+            return "accepted";
+        } catch (const RError& e) {
+            return e.what();
+        }
+    };
+    EXPECT_EQ(refusal("mean", 1, {"na.rm"}), "accepted");
+    EXPECT_EQ(refusal("mean", 2, {}),
+              "mean() with more than one positional argument is not in the subset R mode "
+              "understands");
+    EXPECT_EQ(refusal("sum", 2, {}),
+              "sum() with more than one positional argument is not in the subset R mode "
+              "understands");
+    EXPECT_EQ(refusal("mean", 1, {"trim"}),
+              "mean(trim = ) is not in the subset R mode understands");
+    EXPECT_EQ(refusal("mean", 1, {"na.rm", "na.rm"}), "mean() is given na.rm = twice");
+    EXPECT_EQ(refusal("paste", 1, {"collapse"}),
+              "paste(collapse = ) is not in the subset R mode understands");
+    EXPECT_EQ(refusal("paste0", 3, {"sep"}), "accepted");
+    EXPECT_EQ(refusal("paste", 0, {}), "paste() needs an argument");
+    EXPECT_EQ(refusal("ifelse", 2, {}), "ifelse() needs 3 arguments");
+    EXPECT_EQ(refusal("if_else", 3, {"missing"}),
+              "if_else(missing = ) is not in the subset R mode understands");
+    EXPECT_EQ(refusal("round", 2, {"digits"}), "accepted");
+    EXPECT_EQ(refusal("round", 3, {}),
+              "round() with more than two positional arguments is not in the subset R mode "
+              "understands");
+    EXPECT_EQ(refusal("log", 2, {}), "accepted");
+    EXPECT_EQ(refusal("exp", 2, {}),
+              "exp() with more than one positional argument is not in the subset R mode "
+              "understands");
+    EXPECT_EQ(refusal("c", 5, {"a"}), "c(a = ) is not in the subset R mode understands");
+    EXPECT_EQ(refusal("n", 0, {"x"}), "n(x = ) is not in the subset R mode understands");
+    EXPECT_EQ(refusal("nchar", 1, {"type"}),
+              "nchar(type = ) is not in the subset R mode understands");
 }
 
 }  // namespace

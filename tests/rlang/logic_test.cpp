@@ -62,7 +62,7 @@ TEST(RLogic, KleeneTables) {
     // Numbers 0 and 1 are logical values; other numbers and texts are not.
     EXPECT_EQ(value_text(logical_and(ints({1, 0}), floats({1, kNaN}))), "boolean[True, False]");
     EXPECT_EQ(outcome([] { return logical_not(int64_t{2}); }),
-              "TypeError: Need to pass bool-like values");
+              "RError: a logical value (TRUE, FALSE or NA) is needed here, not 2");
 }
 
 TEST(RLogic, LogicalConversion) {
@@ -79,10 +79,16 @@ TEST(RLogic, LogicalConversion) {
                   return logical(List{{true, false}}, &three);
               }),
               "RError: cannot pair a vector of length 3 with one of length 2");
-    for (const Value& bad : {Value(floats({2})), Value(texts({"TRUE"})), Value("TRUE"),
-                             Value(int64_t{-1}), Value(std::make_shared<const Frame>())}) {
+    const std::pair<Value, std::string> refused[] = {
+        {floats({2}), "2"},
+        {texts({"TRUE"}), "the text \"TRUE\""},
+        {"TRUE", "the text \"TRUE\""},
+        {int64_t{-1}, "-1"},
+        {std::make_shared<const Frame>(), "a data frame or a list"},
+    };
+    for (const auto& [bad, shown] : refused) {
         EXPECT_EQ(outcome([&] { return logical(bad); }),
-                  "TypeError: Need to pass bool-like values");
+                  "RError: a logical value (TRUE, FALSE or NA) is needed here, not " + shown);
     }
 }
 
@@ -112,19 +118,20 @@ TEST(RLogic, ComparisonsAreNAWhereASideIsMissing) {
         {"==", ints({9007199254740993}), int64_t{9007199254740992}, "boolean[False]"},
         {"==", names, "a", "boolean[True, NA, False]"},
         {"<", names, "b", "boolean[True, NA, False]"},
-        {"==", names, int64_t{5}, "boolean[False, NA, False]"},
-        {"!=", names, int64_t{5}, "boolean[True, NA, True]"},
-        {"==", "a", int64_t{1}, "boolean[False]"},
         {"==", Vector(Column::bools({1, 0})), true, "boolean[True, False]"},
         {"==", truth("TN"), truth("TT"), "boolean[True, NA]"},
         {"==", List{{int64_t{1}, int64_t{2}, Missing{}}}, ints({1, 3, 3}),
          "boolean[True, False, NA]"},
         {"==", ints({1}), ints({1, 2, 1}), "boolean[True, False, True]"},
         {"==", ints({}), int64_t{1}, "boolean[]"},
-        // Text against number orders nowhere; unequal lengths do not pair.
-        {"<", names, int64_t{5},
-         "TypeError: '<' not supported between instances of 'str' and 'int'"},
-        {">", "a", 1.5, "TypeError: '>' not supported between instances of 'str' and 'float'"},
+        // Text against number is refused, equal or ordered (the evaluator words it from the
+        // line), unless no pair holds two values; unequal lengths do not pair.
+        {"==", names, int64_t{5}, "RError: comparing text with a number"},
+        {"!=", int64_t{5}, names, "RError: comparing text with a number"},
+        {"==", "a", int64_t{1}, "RError: comparing text with a number"},
+        {"<", names, int64_t{5}, "RError: comparing text with a number"},
+        {">", "a", 1.5, "RError: comparing text with a number"},
+        {"==", texts({std::nullopt}), floats({kNaN}), "boolean[NA]"},
         {"==", ints({1, 2}), ints({1, 2, 3}),
          "RError: cannot pair a vector of length 2 with one of length 3"},
     };
@@ -141,10 +148,18 @@ TEST(RLogic, MixedObjectColumnsCompareCellByCell) {
     cells.push_missing();
     cells.push_float(2.0);
     const Vector mixed{Column(std::move(cells))};
-    EXPECT_EQ(value_text(compare("==", mixed, int64_t{2})), "boolean[False, True, NA, True]");
-    EXPECT_EQ(value_text(compare("==", mixed, "a")), "boolean[True, False, NA, False]");
+    EXPECT_EQ(outcome([&] { return compare("==", mixed, int64_t{2}); }),
+              "RError: comparing text with a number");
+    EXPECT_EQ(outcome([&] { return compare("==", mixed, "a"); }),
+              "RError: comparing text with a number");
     EXPECT_EQ(outcome([&] { return compare(">", mixed, int64_t{1}); }),
-              "TypeError: '>' not supported between instances of 'str' and 'int'");
+              "RError: comparing text with a number");
+    ObjectData numbers;
+    numbers.push_int(2);
+    numbers.push_missing();
+    numbers.push_float(2.5);
+    EXPECT_EQ(value_text(compare("<", Vector(Column(std::move(numbers))), int64_t{3})),
+              "boolean[True, NA, True]");
 }
 
 TEST(RLogic, MissingTestAndRowFilter) {

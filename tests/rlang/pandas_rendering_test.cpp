@@ -30,7 +30,8 @@ TEST(PandasExpression, WritesEachKindOfNode) {
         {"TRUE", "True"},
         {"n()", "len(df)"},
         {"sd(x, na.rm = TRUE)", "df[\"x\"].std()"},
-        {"log(x, base = 2)", "np.log(df[\"x\"])"},
+        {"log(x, base = 2)", "np.log(df[\"x\"]) / np.log(2)"},
+        {"log(x, 2) ^ 2", "((np.log(df[\"x\"]) / np.log(2)) ** 2)"},
         {"ceiling(x)", "np.ceil(df[\"x\"])"},
         {"mean(x * 2, na.rm = TRUE)", "refused: mean() of something other than a column"},
         {"round(x)", "refused: round() has no pandas form here"},
@@ -78,7 +79,10 @@ TEST(PandasLines, RenderEachVerb) {
          "df = df[((df[\"sex\"] == 'F') & df[\"sex\"].notna())]"},
         {"df %>% mutate(old = age > 60)",
          "df[\"old\"] = ((df[\"age\"] > 60)).where(((df[\"age\"] > 60) & df[\"age\"].notna()) | "
-         "(~((df[\"age\"] > 60)) & df[\"age\"].notna()))"},
+         "(~((df[\"age\"] > 60)) & df[\"age\"].notna())).astype(float)"},
+        {"df %>% mutate(age = NULL, n = 1) %>% count(sector, n)",
+         "df = df.drop(columns=['age'])\ndf[\"n\"] = 1\n"
+         "df = df.groupby(['sector', 'n'], dropna=False).size().reset_index(name='nn')"},
         {"df %>% group_by(sector) %>% summarise(m = mean(mpce, na.rm = TRUE), n = n())",
          "df = df.groupby(['sector'], dropna=False).agg(m=(\"mpce\", \"mean\"), n=(\"sector\", "
          "\"size\")).reset_index()"},

@@ -69,7 +69,7 @@ TEST(RParser, BuildsTrees) {
         {"FALSE", "FALSE"},
         {"F", "FALSE"},
         {"NA", "NA"},
-        {"NULL", "NA"},
+        {"NULL", "NULL"},
         {"True", "True"},
         {"df$T", "($ df 'T')"},
         // Assignments.
@@ -85,7 +85,8 @@ TEST(RParser, BuildsTrees) {
         {"f()", "f()"},
         {"f(a,)", "f(a)"},
         {"f(a, b = 1, c)", "f(a, c, b = 1)"},
-        {"f(x = 1, y = 2, x = 3)", "f(x = 3, y = 2)"},
+        // A name given twice is kept twice, in the order written: mutate() assigns it twice.
+        {"f(x = 1, y = 2, x = 3)", "f(x = 1, y = 2, x = 3)"},
         {"f(a = b = 1)", "f(a = (<- 'b' 1))"},
         {"f(x == 1)", "f((== x 1))"},
         {"mean(x, na.rm = TRUE)", "mean(x, na.rm = TRUE)"},
@@ -126,9 +127,12 @@ TEST(RParser, RefusesLinesWithTheTokenAtFault) {
         {"[", "RError: cannot read '['"},
         {"(x[1])", "RError: expected ')', found '['"},
         {"x %in% y", "RError: cannot read '%'"},
-        // Past the end of the line: an index failure, never a read past the tokens.
-        {"1 ->", "IndexError: list index out of range"},
-        {"df$", "IndexError: list index out of range"},
+        // The end of the line where a name or a further step must come.
+        {"1 ->", "RError: the line ends after ->: name what to assign to"},
+        {"df$", "RError: the line ends after $: name a column, as in df$age"},
+        {"df %>%", "RError: the line ends inside a pipeline: R mode reads one line at a time"},
+        {"df |> filter(x > 1) |>   # more below",
+         "RError: the line ends inside a pipeline: R mode reads one line at a time"},
     };
     for (const Case& c : cases) EXPECT_EQ(parsed(c.source), c.tree) << c.source;
 }

@@ -109,27 +109,47 @@ TEST(RPrinting, Tibbles) {
     EXPECT_EQ(show(std::make_shared<const Frame>(3)), "# A tibble: 3 x 0\n");
 }
 
+// Vectors and single values as R 4.2's print() writes them (the first ten elements only).
 TEST(RPrinting, VectorsAndSingleValues) {
     std::vector<double> numbers(25);
     for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<double>(i) + 0.5;
     EXPECT_EQ(show(Vector(Column(numbers))),
               "[1] 0.5 1.5 2.5 3.5 4.5 5.5 6.5 7.5 8.5 9.5\n# ... 15 more");
-    EXPECT_EQ(show(Vector(Column(std::vector<double>{}))), "[1] ");
-    EXPECT_EQ(show(Vector(Column(std::vector<double>{1, kNaN, 1e-05}))), "[1] 1.0 NA 1e-05");
-    EXPECT_EQ(show(compare("<", Vector(Column(std::vector<double>{1, kNaN, 3})), int64_t{2})),
-              "[1] True NA False");
-    EXPECT_EQ(show(Vector(Column(std::vector<std::string>{"a b", "c"}))), "[1] a b c");
-    EXPECT_EQ(show(Vector(Column(std::vector<int64_t>{1, -2}))), "[1] 1 -2");
-    EXPECT_EQ(show(kNaN), "[1] NA");
-    EXPECT_EQ(show(Missing{}), "NULL");
-    EXPECT_EQ(show(true), "TRUE");
-    EXPECT_EQ(show(false), "FALSE");
-    EXPECT_EQ(show(int64_t{5}), "[1] 5");
-    EXPECT_EQ(show(3.0), "[1] 3.0");
-    EXPECT_EQ(show(HUGE_VAL), "[1] inf");
-    EXPECT_EQ(show("text"), "[1] text");
-    EXPECT_EQ(show(List{{int64_t{1}, int64_t{2}, int64_t{3}}}), "[1] [1, 2, 3]");
-    EXPECT_EQ(show(List{{int64_t{1}, "a", Missing{}, true}}), "[1] [1, 'a', None, True]");
+    const std::pair<Value, std::string> cases[] = {
+        {Vector(Column(std::vector<double>{1.5, 2, 3})), "[1] 1.5 2.0 3.0"},
+        {Vector(Column(std::vector<double>{1, 10, 100})), "[1]   1  10 100"},
+        {Vector(Column(std::vector<double>{1.5, kNaN, 3})), "[1] 1.5  NA 3.0"},
+        {Vector(Column(std::vector<double>{1e10, 1.5e10})), "[1] 1.0e+10 1.5e+10"},
+        {Vector(Column(std::vector<double>{0.00001, 1})), "[1] 1e-05 1e+00"},
+        {Vector(Column(std::vector<double>{123456789, 1})), "[1] 123456789         1"},
+        {Vector(Column(std::vector<double>{1234567.1, 2})), "[1] 1234567       2"},
+        {Vector(Column(std::vector<double>{-1.5, 10})), "[1] -1.5 10.0"},
+        {Vector(Column(std::vector<double>{HUGE_VAL, -HUGE_VAL, kNaN, 1})),
+         "[1]  Inf -Inf   NA    1"},
+        {compare("<", Vector(Column(std::vector<double>{1, 3, kNaN})), int64_t{2}),
+         "[1]  TRUE FALSE    NA"},
+        {Vector(Column(std::vector<std::string>{"a", "bbb"})), "[1] \"a\"   \"bbb\""},
+        {testing::texts({"a", "bbb", std::nullopt}), "[1] \"a\"   \"bbb\" NA   "},
+        {Vector(Column(std::vector<std::string>{"say \"hi\"\n"})), "[1] \"say \\\"hi\\\"\\n\""},
+        {Vector(Column(std::vector<int64_t>{1, -2})), "[1]  1 -2"},
+        {Vector(Column(std::vector<double>{})), "numeric(0)"},
+        {Vector(Column(std::vector<std::string>{})), "character(0)"},
+        {kNaN, "[1] NA"},
+        {Missing{}, "[1] NA"},
+        {true, "[1] TRUE"},
+        {false, "[1] FALSE"},
+        {int64_t{5}, "[1] 5"},
+        {3.0, "[1] 3"},
+        {4000.0, "[1] 4000"},
+        {100000.0, "[1] 1e+05"},
+        {1.0 / 3, "[1] 0.3333333"},
+        {HUGE_VAL, "[1] Inf"},
+        {"text", "[1] \"text\""},
+        {List{{int64_t{1}, int64_t{2}, int64_t{3}}}, "[1] 1 2 3"},
+        {List{{true, Missing{}}}, "[1] TRUE   NA"},
+        {List{{int64_t{1}, "a"}}, "[1] \"1\" \"a\""},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(show(value), text) << text;
 }
 
 }  // namespace

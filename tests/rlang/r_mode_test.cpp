@@ -39,11 +39,11 @@ TEST(RModeRun, EachLineGivesItsTextDatasetAndNames) {
          "\n--- the same in R ---\n    df <- df %>% filter(age >= 65)",
          2,
          {"df"}},
-        {"print", {}, "length(df$age)", "[1] 4.0", 4, {"df"}},
+        {"print", {}, "length(df$age)", "[1] 4", 4, {"df"}},
         {"print_with_stata",
          {"stata"},
          "length(df$age)",
-         "[1] 4.0\n\n--- the same in Stata ---\n    # no Stata form here: the pipeline has to "
+         "[1] 4\n\n--- the same in Stata ---\n    # no Stata form here: the pipeline has to "
          "start from df",
          4,
          {"df"}},
@@ -105,12 +105,15 @@ TEST(RModeRun, NamesAndGroupingAcrossLines) {
     Session session;
     session.df = small_dataset();
     RMode mode;
-    // A grouped frame kept under another name is stored without its grouping.
+    // A grouped frame kept under another name keeps its grouping, as in R.
     EXPECT_EQ(mode.run(session, "g <- df %>% group_by(sector)"), "");
-    EXPECT_EQ(mode.run(session, "g %>% summarise(m = mean(age, na.rm = TRUE))").substr(0, 17),
-              "# A tibble: 1 x 1");
-    // Assigned to df, the grouping does not reach the next line.
-    EXPECT_EQ(mode.run(session, "df <- df %>% group_by(sector)"), "");
+    EXPECT_EQ(mode.run(session, "g %>% summarise(m = mean(age, na.rm = TRUE))"),
+              "# A tibble: 2 x 2\nsector    m\n Rural 70.0\n Urban 42.5");
+    // Assigned to df, the grouping is dropped with a line saying so, and does not reach the
+    // next line.
+    EXPECT_EQ(mode.run(session, "df <- df %>% group_by(sector)"),
+              "(note: the dataset holds no groups, so df keeps the rows but not the grouping by "
+              "sector)");
     EXPECT_EQ(mode.run(session, "df %>% summarise(m = mean(age, na.rm = TRUE))").substr(0, 17),
               "# A tibble: 1 x 1");
     // A failed assignment stores nothing.
@@ -150,7 +153,7 @@ TEST(RModeSession, AFailedLineIsLoggedAndRaisedWithItsText) {
                      "Error: object 'zz' not found in the data or among the names you have made");
     }
     EXPECT_EQ(session.return_code, 0);
-    EXPECT_EQ(session.run("length(df$age)"), "[1] 4.0");
+    EXPECT_EQ(session.run("length(df$age)"), "[1] 4");
 }
 
 TEST(RModeSession, TheStudioMarksAFailedLineFailed) {

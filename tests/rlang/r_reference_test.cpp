@@ -1,5 +1,5 @@
 // The R-mode functions that should agree with R, on the vectors and answers that real R gave
-// (fixtures/make_r_reference.R).
+// (fixtures/make_r_reference.R): numbers to 1e-12, texts exactly.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +7,7 @@
 
 #include "../text/fixture_table.h"
 #include "core/errors.h"
+#include "fixture_cells.h"
 #include "rlang/functions.h"
 #include "rlang/logic.h"
 #include "value_text.h"
@@ -82,16 +83,6 @@ std::vector<std::string> elements(const Value& value) {
     return out;
 }
 
-bool same_element(const std::string& ours, const std::string& theirs) {
-    if (ours == theirs) return true;
-    char* end = nullptr;
-    const double a = std::strtod(ours.c_str(), &end);
-    if (end == ours.c_str() || *end != '\0') return false;
-    const double b = std::strtod(theirs.c_str(), &end);
-    if (end == theirs.c_str() || *end != '\0') return false;
-    return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b));
-}
-
 TEST(RFunctionsAgainstR, SummariesCountsChoicesAndLogarithms) {
     std::map<std::string, Vector> vectors;
     for (const auto& row : quobel::testing::read_fixture(fixture("r_vectors.tsv")).rows) {
@@ -120,8 +111,12 @@ TEST(RFunctionsAgainstR, SummariesCountsChoicesAndLogarithms) {
         const std::vector<std::string> ours = elements((*entry)(args, named, 0));
         const std::vector<std::string> theirs = split_cells(row.at("value"));
         ASSERT_EQ(ours.size(), theirs.size()) << call;
+        // Texts made from numbers must be R's texts exactly ("2", not "2.0").
+        const std::string& fn = row.at("fn");
+        const bool texts =
+            fn == "as.character" || fn == "paste" || fn == "paste0" || fn == "toupper";
         for (size_t i = 0; i < ours.size(); ++i) {
-            EXPECT_TRUE(same_element(ours[i], theirs[i]))
+            EXPECT_TRUE(texts ? ours[i] == theirs[i] : testing::same_cell(ours[i], theirs[i]))
                 << call << " element " << i << ": " << ours[i] << " vs R's " << theirs[i];
         }
     }

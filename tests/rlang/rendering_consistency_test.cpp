@@ -32,7 +32,16 @@ const char* const kLines[] = {
     "df <- df %>% rename(pay = income)",
     "df <- df %>% count(sex)",
     "df <- df %>% distinct(hh)",
+    "df <- df %>% mutate(lg = log(income, 2), r = 3 / log(age, base = 2))",
+    "df <- df %>% mutate(income = income / 1000, income = floor(income))",
+    "df <- df %>% mutate(w = NULL)",
+    "df <- df %>% mutate(n = 1) %>% count(sex, n)",
 };
+
+// The line ran: an assignment prints nothing but its notes.
+void expect_ran(const std::string& text) {
+    EXPECT_TRUE(text.empty() || text.starts_with("(note: ")) << text;
+}
 
 std::optional<double> cell_number(const Cell& cell) {
     return number_of(cell);
@@ -79,7 +88,7 @@ TEST_P(RLineRenderings, StataGivesRModesFrame) {
     Session r_session;
     r_session.run(std::string("use \"") + kData + "\"");
     r_session.run("set language r");
-    ASSERT_EQ(r_session.run(GetParam()), "");
+    expect_ran(r_session.run(GetParam()));
 
     Session stata_session;
     stata_session.run(std::string("use \"") + kData + "\"");
@@ -102,7 +111,7 @@ TEST_P(RLineRenderings, PandasGivesRModesFrame) {
     Session session;
     session.run(std::string("use \"") + kData + "\"");
     session.run("set language r");
-    ASSERT_EQ(session.run(GetParam()), "");
+    expect_ran(session.run(GetParam()));
 
     std::string blocks =
         std::string("#### block: ") + GetParam() + "\nimport numpy as np\nimport pandas as pd\n";

@@ -106,7 +106,8 @@ TEST(Tsset, RefusalsInOrderLeaveEverything) {
          "2020), not a formatted date"},
         {"tsset t, weekly", "option weekly not allowed"},
         {"tsset text", "text must be numeric"},
-        {"tsset texta", "texta has missing values; the time variable cannot"},
+        {"tsset texta", "texta is text; tsset needs numbers or dates"},
+        {"tsset gap", "gap has missing values; the time variable cannot"},
         {"tsset half", "half must be whole numbers"},
         {"tsset infinite", "infinite must be whole numbers"},
         {"tsset t, delta(0)", "delta() must be 1 or more"},
@@ -132,6 +133,7 @@ TEST(Tsset, RefusalsInOrderLeaveEverything) {
         df.set("half", doubles({1, 3.5, 2}));
         df.set("infinite", doubles({1, INFINITY, 2}));
         df.set("rep", doubles({1, 1, 2}));
+        df.set("gap", doubles({1, NA, 2}));
         df.set("g", doubles({NA, NA, 1}));
         const int64_t beyond = (int64_t{1} << 53) + 1;
         df.set("huge", ints({beyond, beyond + 1, beyond + 2}));

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "frame/date_numbers.h"
 #include "text/number_text.h"
 #include "text/pystring.h"
 
@@ -94,7 +95,7 @@ class TermReader {
             const std::string variable(name);
             if (!frame_.has(variable)) throw StataError("variable " + variable + " not found");
             const Kind kind = frame_.column(variable).kind();
-            if (kind == Kind::Datetime || kind == Kind::Category)
+            if (kind == Kind::Category)
                 throw StataError("variable " + variable + " is " + std::string(kind_name(kind)) +
                                  "; a model takes numbers, text or true/false values");
             term.multiply({variable, forced || categorical_kind(kind)}, 1);
@@ -359,7 +360,8 @@ DesignMatrix build_design(const Frame& frame, const std::vector<std::string>& te
                           const std::vector<size_t>& rows) {
     for (size_t row : rows)
         if (row >= frame.nrows()) throw std::out_of_range("design: row outside the frame");
-    const TermReader reader(frame);
+    const Frame numbers = dates_as_numbers(frame);
+    const TermReader reader(numbers);
     std::vector<Term> all{Term{}};  // the intercept
     std::set<std::string> forced;
     for (const std::string& word : terms) {
@@ -385,7 +387,7 @@ DesignMatrix build_design(const Frame& frame, const std::vector<std::string>& te
     auto none = std::find(bucket_order.begin(), bucket_order.end(), std::map<FactorKey, int>{});
     std::rotate(bucket_order.begin(), none, none + 1);
 
-    Builder builder(frame, rows);
+    Builder builder(numbers, rows);
     for (const auto& key : bucket_order) {
         std::vector<Term>& bucket = buckets[key];
         std::stable_sort(bucket.begin(), bucket.end(), [](const Term& a, const Term& b) {

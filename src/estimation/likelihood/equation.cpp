@@ -8,6 +8,7 @@
 #include "estimation/formula/design_matrix.h"
 #include "estimation/formula/factor_notation.h"
 #include "estimation/regress.h"
+#include "frame/date_numbers.h"
 #include "frame/gather.h"
 #include "lang/command.h"
 #include "session/session.h"
@@ -132,7 +133,7 @@ std::string note_lines(const std::vector<std::string>& notes) {
 }
 
 void require_numeric_outcome(const Equation& equation) {
-    if (!equation.frame.column(equation.dependent).is_numeric())
+    if (!reads_as_numbers(equation.frame.column(equation.dependent)))
         throw StataError(equation.dependent + " is not numeric");
 }
 

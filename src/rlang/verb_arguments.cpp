@@ -1,0 +1,76 @@
+// What the verbs share in reading their arguments: the data, and the refusal of whatever a
+// verb does not read, so that nothing typed is dropped without a word.
+#include <algorithm>
+#include <array>
+
+#include "data/stata_names.h"
+#include "rlang/evaluator.h"
+#include "rlang/rerror.h"
+#include "rlang/verbs.h"
+
+namespace quobel::rlang {
+
+namespace {
+
+// Words R reads as constants, which no column can be called.
+constexpr std::array<std::string_view, 6> R_WORDS = {"TRUE", "FALSE", "NA", "NULL", "Inf", "NaN"};
+
+}  // namespace
+
+Value verb_data(const Call& node, const Scope& scope, std::string_view verb) {
+    if (node.args.empty())
+        throw RError(std::string(verb) + "() needs a data frame as its first argument");
+    return evaluate(*node.args[0], scope);
+}
+
+std::vector<const Node*> nodes_after_data(const Call& node) {
+    std::vector<const Node*> out;
+    for (size_t i = 1; i < node.args.size(); ++i) out.push_back(node.args[i].get());
+    return out;
+}
+
+void refuse_named(const Call& node, std::string_view verb) {
+    if (node.named.empty()) return;
+    const auto& [name, value] = node.named.front();
+    if (verb == "filter") {
+        throw RError("filter(" + name + " = " + source_text(*value) +
+                     "): a condition compares with ==, as in " + name +
+                     " == " + source_text(*value));
+    }
+    throw RError(std::string(verb) + "(" + name + " = ) is not in the subset R mode understands");
+}
+
+void refuse_positional_after(const Call& node, size_t kept, std::string_view verb) {
+    if (node.args.size() <= kept) return;
+    const Node& extra = *node.args[kept];
+    const std::string call(verb);
+    if (verb == "mutate" || verb == "summarise") {
+        throw RError(call + "() names each new column: write " + call +
+                     "(name = " + source_text(extra) + ")");
+    }
+    if (verb == "rename")
+        throw RError("rename() takes new = old pairs, as in rename(pay = income)");
+    if (kept == 1) throw RError(call + "() takes nothing but the data here");
+    throw RError(call + "() with " + source_text(extra) +
+                 " after the two frames is not in the subset R mode understands");
+}
+
+std::string count_column_name(const std::vector<std::string>& counted) {
+    std::string name = "n";
+    while (std::find(counted.begin(), counted.end(), name) != counted.end()) name = "n" + name;
+    return name;
+}
+
+void check_new_name(const std::string& name, std::string_view verb) {
+    if (name.starts_with("."))
+        throw RError(std::string(verb) + "(" + name +
+                     " = ) is not in the subset R mode understands");
+    std::optional<std::string> fault = data::stata_name_fault(name);
+    if (!fault && std::find(R_WORDS.begin(), R_WORDS.end(), name) != R_WORDS.end())
+        fault = "R reads it as a constant";
+    if (fault)
+        throw RError(std::string(verb) + "(): " + name + " cannot be a variable name (" + *fault +
+                     ")");
+}
+
+}  // namespace quobel::rlang
