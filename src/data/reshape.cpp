@@ -14,6 +14,7 @@
 #include "data/reshape_suffix.h"
 #include "data/restructure_commands.h"
 #include "data/selection.h"
+#include "data/stata_names.h"
 #include "frame/concat.h"
 #include "frame/distinct.h"
 #include "frame/factorize.h"
@@ -209,6 +210,7 @@ std::string reshape_long(Session& session, const Frame& df, const ReshapeRequest
     const std::vector<std::string>& stubs = request.stubs;
     const std::vector<std::string>& id_vars = request.id_vars;
     if (stubs.empty()) throw StataError("reshape long needs the stub name(s)");
+    refuse_invalid_new_name(request.j_name);
 
     // Matching: per stub, the wide column of each suffix. An i variable is never wide data.
     std::vector<std::string> suffixes;

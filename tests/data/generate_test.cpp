@@ -182,6 +182,10 @@ TEST(Generate, RefusesNamesThatAreNotVariableNames) {
          "other than letters, digits and _)"},
         {"duplicates tag g, generate(_cons)",
          "invalid variable name '_cons' (it is a reserved word)"},
+        {"contract g, freq(n of g)",
+         "invalid variable name 'n of g' (it holds a character other than letters, digits and _)"},
+        {"reshape long x, i(n) j(_b)", "invalid variable name '_b' (it is a reserved word)"},
+        {"collapse (sd) in=x", "invalid variable name 'in' (it is a reserved word)"},
     };
     for (const auto& [line, message] : cases) {
         Session session;
