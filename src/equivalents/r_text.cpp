@@ -1,6 +1,7 @@
 #include "equivalents/r_text.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/errors.h"
 #include "expr/func.h"
@@ -30,9 +31,22 @@ namespace {
 std::string truth(const expr::Node& node) {
     if (const auto* binary = dynamic_cast<const expr::Binary*>(&node)) {
         if (expr::is_comparison(binary->op())) return node.to_r();
-        if (expr::is_logical(binary->op()))
-            return "(" + truth(binary->left()) + " " + binary->op() + " " + truth(binary->right()) +
-                   ")";
+        if (expr::is_logical(binary->op())) {
+            // A chain of & and | down the left operands in a loop: a long one takes no deep
+            // recursion.
+            std::vector<const expr::Binary*> chain;
+            const expr::Node* foot = &node;
+            for (const auto* link = binary; link && expr::is_logical(link->op());
+                 link = dynamic_cast<const expr::Binary*>(foot)) {
+                chain.push_back(link);
+                foot = &link->left();
+            }
+            std::string text(chain.size(), '(');
+            text += truth(*foot);
+            for (auto level = chain.rbegin(); level != chain.rend(); ++level)
+                text += " " + (*level)->op() + " " + truth((*level)->right()) + ")";
+            return text;
+        }
     }
     if (const auto* unary = dynamic_cast<const expr::Unary*>(&node); unary && unary->op() == "!")
         return "(!(" + truth(unary->operand()) + "))";

@@ -170,10 +170,32 @@ std::string Unary::to_r() const {
 
 // ----- Binary
 
+namespace {
+
+// The operators of a chain down the left operands from `top` (a + b + c ... is parsed leaning
+// left), top first, and the operand at the chain's foot. Walking a chain this way, in a loop,
+// keeps a chain of thousands of terms from recursing as deep as it is long.
+std::vector<const Binary*> left_chain(const Binary& top, const Node*& foot) {
+    std::vector<const Binary*> chain;
+    foot = &top;
+    while (const auto* binary = dynamic_cast<const Binary*>(foot)) {
+        chain.push_back(binary);
+        foot = &binary->left();
+    }
+    return chain;
+}
+
+}  // namespace
+
 Value Binary::evaluate(const Environment& env) const {
-    Value left = left_->evaluate(env);
-    Value right = right_->evaluate(env);
-    return binary_operation(op_, std::move(left), std::move(right));
+    const Node* foot = nullptr;
+    const std::vector<const Binary*> chain = left_chain(*this, foot);
+    Value value = foot->evaluate(env);
+    for (auto level = chain.rbegin(); level != chain.rend(); ++level) {
+        Value right = (*level)->right().evaluate(env);
+        value = binary_operation((*level)->op(), std::move(value), std::move(right));
+    }
+    return value;
 }
 
 namespace {
@@ -184,9 +206,7 @@ std::string guarded(const Node& node, std::string text, bool comparison) {
 }
 
 // The text of a binary operator around its left operand's text: what comes before it and what
-// comes after it. A chain of operators (a | b | c ..., parsed leaning left) is rendered by
-// walking down its left operands in a loop, so that even a chain of thousands of terms takes
-// no deeper recursion than its right operands do.
+// comes after it; a chain is rendered down its left operands in a loop (left_chain).
 struct Around {
     std::string before;
     std::string after;
@@ -221,15 +241,13 @@ Around r_around(const std::string& op, const Node& left, const Node& right) {
 // The rendering of `top` and the chain of binary operators down its left operands.
 template <typename AroundOf, typename Leaf>
 std::string chain_text(const Binary& top, AroundOf around_of, Leaf leaf_text) {
+    const Node* foot = nullptr;
     std::vector<Around> levels;
-    const Node* node = &top;
-    while (const auto* binary = dynamic_cast<const Binary*>(node)) {
+    for (const Binary* binary : left_chain(top, foot))
         levels.push_back(around_of(binary->op(), binary->left(), binary->right()));
-        node = &binary->left();
-    }
     std::string text;
     for (const Around& level : levels) text += level.before;
-    text += leaf_text(*node);
+    text += leaf_text(*foot);
     for (auto level = levels.rbegin(); level != levels.rend(); ++level) text += level->after;
     return text;
 }
@@ -245,15 +263,21 @@ std::string Binary::to_r() const {
 }
 
 std::vector<std::string> Binary::variables() const {
-    std::vector<std::string> names = left_->variables();
-    auto more = right_->variables();
-    names.insert(names.end(), more.begin(), more.end());
+    const Node* foot = nullptr;
+    const std::vector<const Binary*> chain = left_chain(*this, foot);
+    std::vector<std::string> names = foot->variables();
+    for (auto level = chain.rbegin(); level != chain.rend(); ++level) {
+        const std::vector<std::string> more = (*level)->right().variables();
+        names.insert(names.end(), more.begin(), more.end());
+    }
     return names;
 }
 
 bool Binary::needs_r_missing_helper() const {
-    if (is_comparison(op_)) return true;
-    return left_->needs_r_missing_helper() || right_->needs_r_missing_helper();
+    const Node* foot = nullptr;
+    for (const Binary* level : left_chain(*this, foot))
+        if (is_comparison(level->op()) || level->right().needs_r_missing_helper()) return true;
+    return foot->needs_r_missing_helper();
 }
 
 }  // namespace quobel::expr
