@@ -31,6 +31,7 @@ std::string do_preserve(Session& session, const Command& command) {
     snapshot->save_target = session.save_target;
     snapshot->design = session.design;
     session.snapshot = std::move(snapshot);
+    session.note("preserved = df.copy()");
     return "";
 }
 
@@ -43,10 +44,13 @@ std::string do_restore(Session& session, const Command& command) {
     if (discard) {
         // Cancels the preserve: the data in memory stay as they are.
         session.snapshot.reset();
+        session.note("del preserved");
         return "";
     }
     restore_snapshot(session, *session.snapshot);
     if (!keep) session.snapshot.reset();
+    session.note(keep ? "df = preserved.copy()" : "df = preserved");
+    if (!keep) session.note("del preserved");
     return "";
 }
 

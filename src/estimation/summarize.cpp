@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "data/cell_text.h"
 #include "data/qualifiers.h"
+#include "equivalents/pandas_rows.h"
 #include "estimation/command_rows.h"
 #include "estimation/pairwise_sum.h"
 #include "estimation/sample_grid.h"
@@ -59,42 +60,34 @@ output::SummaryRecord plain_summary(const std::string& name, std::span<const dou
     return record;
 }
 
+// Weighted: rows with a missing, zero or negative weight are left out. Frequency weights count
+// as that many observations; the standard deviation's divisor follows the weight kind.
 output::SummaryRecord summary_of(const std::string& name, std::span<const double> column,
-                                 const std::optional<std::vector<double>>& weights, bool analytic) {
+                                 const std::optional<std::vector<double>>& weights,
+                                 const std::optional<std::string>& kind) {
     if (!weights) return plain_summary(name, column);
     std::vector<double> values;
     std::vector<double> w;
     for (size_t i = 0; i < column.size(); ++i) {
         if (std::isnan(column[i])) continue;
-        if (weights && !((*weights)[i] > 0)) continue;  // missing, zero or negative
+        if (!((*weights)[i] > 0)) continue;  // missing, zero or negative
         values.push_back(column[i]);
-        if (weights) w.push_back((*weights)[i]);
+        w.push_back((*weights)[i]);
     }
     output::SummaryRecord record{name, static_cast<int64_t>(values.size()), NaN, NaN, NaN, NaN};
     if (values.empty()) return record;
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
     record.min = *low;
     record.max = *high;
-    if (!weights) {
-        record.mean = mean_of(values);
-        record.sd = sd_of(values, record.mean);
-        return record;
-    }
     double total = 0;
-    for (double weight : w) total += weight;
-    if (analytic) {
-        // Analytic weights of the rows used are rescaled to sum to their number.
-        const double factor = static_cast<double>(w.size()) / total;
-        for (double& weight : w) weight *= factor;
-        total = static_cast<double>(w.size());
-    }
     double weighted = 0;
-    for (size_t i = 0; i < values.size(); ++i) weighted += w[i] * values[i];
+    for (size_t i = 0; i < values.size(); ++i) {
+        total += w[i];
+        weighted += w[i] * values[i];
+    }
+    if (kind == "fweight") record.obs = static_cast<int64_t>(total);
     record.mean = weighted / total;
-    double squares = 0;
-    for (size_t i = 0; i < values.size(); ++i)
-        squares += w[i] * (values[i] - record.mean) * (values[i] - record.mean);
-    record.sd = std::sqrt(squares / (total - 1));
+    record.sd = std::sqrt(weighted_variance(values, w, record.mean, rescales_weights(kind)));
     return record;
 }
 
@@ -111,10 +104,15 @@ void store_last(Session& session, const output::SummaryRecord& last) {
               {"sum", ResultValue(last.obs ? last.mean * static_cast<double>(last.obs) : 0.0)}});
 }
 
-void note_block(Session& session, const std::vector<std::string>& names, bool detail) {
+// The pandas of the summary: describe() of the selected rows, a weighted summary written out
+// (analytic weights rescaled to the number of rows used, as the command does), or the detail
+// statistics of the first variable.
+void note_block(Session& session, const Command& command, const std::vector<std::string>& names,
+                bool detail) {
+    const std::string rows = equivalents::selected_frame(command);
     if (detail) {
         if (!names.empty()) {
-            session.note("values = df[\"" + names.front() + "\"].dropna().sort_values()");
+            session.note("values = " + rows + "[\"" + names.front() + "\"].dropna().sort_values()");
             session.note("values.quantile([.01, .05, .10, .25, .50, .75, .90, .95, .99])");
             session.note("values.agg([\"count\", \"mean\", \"std\", \"var\"])");
             session.note("stats.skew(values), stats.kurtosis(values, fisher=False)");
@@ -122,8 +120,25 @@ void note_block(Session& session, const std::vector<std::string>& names, bool de
             if (names.size() > 1)
                 session.note("# one block per variable; this one is " + names.front());
         }
+    } else if (command.weight_exp) {
+        session.note("def weighted_summary(x, w):");
+        session.note("    keep = x.notna() & (w > 0)");
+        session.note("    x, w = x[keep], w[keep]");
+        if (rescales_weights(command.weight_kind))
+            session.note("    w = w * len(w) / w.sum()  # the weights sum to the rows used");
+        session.note("    mean = (w * x).sum() / w.sum()");
+        session.note(
+            "    sd = np.sqrt((w * (x - mean) ** 2).sum() / (w.sum() - 1)) if w.sum() > 1 else "
+            "np.nan");
+        // Frequency weights count as that many observations.
+        const std::string obs = command.weight_kind == "fweight" ? "int(w.sum())" : "len(x)";
+        session.note("    return pd.Series({\"Obs\": " + obs +
+                     ", \"Mean\": mean, \"Std. dev.\": sd, \"Min\": x.min(), \"Max\": x.max()})");
+        session.note("rows, weight = " + rows + ", " + equivalents::selected_weight(command));
+        session.note("pd.DataFrame({name: weighted_summary(rows[name], weight) for name in " +
+                     text::python_list_repr(names) + "})");
     } else {
-        session.note("df[" + text::python_list_repr(names) + "].describe()");
+        session.note(rows + "[" + text::python_list_repr(names) + "].describe()");
     }
     if (session.min_cell != 0)
         session.note("# set mincell " + std::to_string(session.min_cell) +
@@ -214,13 +229,12 @@ std::string _summarize_block(Session& session, const Frame& frame,
                              const std::optional<std::vector<double>>& weights,
                              const Command& command) {
     const bool detail = command.has("detail");
-    const bool analytic = command.weight_kind && *command.weight_kind == "aweight";
     std::vector<output::SummaryRecord> records;
     for (const std::string& name : names)
         records.push_back(
-            summary_of(name, Numbers(frame.column(name)).values(), weights, analytic));
+            summary_of(name, Numbers(frame.column(name)).values(), weights, command.weight_kind));
     if (!records.empty()) store_last(session, records.back());
-    note_block(session, names, detail);
+    note_block(session, command, names, detail);
     const int64_t minimum = session.min_cell;
     std::string text;
     if (detail) {

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "data/frame_text.h"
 #include "data/qualifiers.h"
+#include "equivalents/pandas_rows.h"
 #include "estimation/command_rows.h"
 #include "estimation/register_commands.h"
 #include "frame/gather.h"
@@ -209,7 +210,7 @@ double _weighted_quantile(const std::vector<double>& values, const std::vector<d
 }
 
 double _weighted_statistic(const std::vector<double>& values, const std::vector<double>& weights,
-                           std::string_view statistic) {
+                           std::string_view statistic, bool rescale) {
     std::vector<double> v;
     std::vector<double> w;
     for (size_t i = 0; i < values.size(); ++i) {
@@ -231,11 +232,8 @@ double _weighted_statistic(const std::vector<double>& values, const std::vector<
     if (statistic == "sum") return weighted;
     const double mean = weighted / total;
     if (statistic == "mean") return mean;
-    // sd: divisor total weight - 1
-    if (total <= 1 || v.size() < 2) return NaN;
-    double squares = 0;
-    for (size_t i = 0; i < v.size(); ++i) squares += w[i] * (v[i] - mean) * (v[i] - mean);
-    const double variance = squares / (total - 1);
+    if (v.size() < 2) return NaN;
+    const double variance = weighted_variance(v, w, mean, rescale);
     return variance >= 0 ? std::sqrt(variance) : NaN;
 }
 
@@ -267,6 +265,7 @@ std::string do_tabstat(Session& session, const Command& command) {
     const std::optional<std::vector<double>> weights =
         selected_weights(session, command, selection);
     const bool weighted = weights.has_value();
+    const bool rescale = rescales_weights(command.weight_kind);
 
     Cells cells;
     for (const std::string& word : wanted) {
@@ -299,8 +298,9 @@ std::string do_tabstat(Session& session, const Command& command) {
                                              [](double x) { return !std::isnan(x); }));
             std::vector<double> results;
             for (size_t s = 0; s < wanted.size(); ++s)
-                results.push_back(weighted ? _weighted_statistic(values, group_weights, wanted[s])
-                                           : unweighted(values, cells.labels[s]));
+                results.push_back(
+                    weighted ? _weighted_statistic(values, group_weights, wanted[s], rescale)
+                             : unweighted(values, cells.labels[s]));
             by_variable.push_back(std::move(results));
         }
         cells.value.push_back(std::move(by_variable));
@@ -308,15 +308,17 @@ std::string do_tabstat(Session& session, const Command& command) {
     }
 
     if (weighted) {
-        session.note("# weighted tabstat -- see docs/python-reference.md");
+        session.note(equivalents::no_pandas_form("tabstat with weights") +
+                     " -- see docs/python-reference.md");
     } else {
         std::vector<std::string> functions;
         for (const std::string& word : wanted) functions.push_back(HOW.at(word));
         const std::string aggregation = "[" + text::python_list_repr(names) + "].agg(" +
                                         text::python_list_repr(functions) + ")";
-        session.note(by_vars.empty()
-                         ? "df" + aggregation
-                         : "df.groupby(" + text::python_list_repr(by_vars) + ")" + aggregation);
+        const std::string rows = equivalents::selected_frame(command);
+        session.note(by_vars.empty() ? rows + aggregation
+                                     : rows + ".groupby(" + text::python_list_repr(by_vars) + ")" +
+                                           aggregation);
     }
 
     const int64_t minimum = session.min_cell;

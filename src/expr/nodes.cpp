@@ -3,11 +3,16 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "core/errors.h"
 #include "expr/func.h"
+#include "expr/function_text.h"
 #include "expr/functions.h"
 #include "expr/operators.h"
+#include "expr/subscript.h"
+#include "expr/time_series_operator.h"
 #include "text/number_text.h"
 #include "text/pystring.h"
 #include "text/unexpected.h"
@@ -23,10 +28,6 @@ bool is_logical(std::string_view op) {
     return op == "&" || op == "|";
 }
 
-namespace {
-
-// Whether a node's pandas text is already true/false values: a comparison, a logical
-// operator, or a function that answers true or false.
 bool gives_truth_values(const Node& node) {
     if (const auto* binary = dynamic_cast<const Binary*>(&node))
         return is_comparison(binary->op()) || binary->op() == "&" || binary->op() == "|";
@@ -37,6 +38,8 @@ bool gives_truth_values(const Node& node) {
     }
     return false;
 }
+
+namespace {
 
 // An operand of "&", "|" or "!": a number is true when it is not zero (missing included).
 std::string truth_text(const Node& node) {
@@ -91,7 +94,7 @@ std::string Num::to_python() const {
     return text::python_repr(value_);
 }
 
-std::string Num::to_r() const {
+std::string Num::to_r(const RContext&) const {
     return to_python();
 }
 
@@ -105,7 +108,7 @@ std::string Str::to_python() const {
     return text::python_str_repr(value_);
 }
 
-std::string Str::to_r() const {
+std::string Str::to_r(const RContext&) const {
     std::string out = "\"";
     for (char c : value_) {
         if (c == '\\' || c == '"') out += '\\';
@@ -124,7 +127,7 @@ std::string Missing::to_python() const {
     return "np.nan";
 }
 
-std::string Missing::to_r() const {
+std::string Missing::to_r(const RContext&) const {
     return "NA_real_";
 }
 
@@ -140,10 +143,10 @@ std::string Var::to_python() const {
     return "df[\"" + name_ + "\"]";
 }
 
-std::string Var::to_r() const {
+std::string Var::to_r(const RContext&) const {
     if (name_ == "_n") return "row_number()";
     if (name_ == "_N") return "n()";
-    return name_;
+    return r_symbol(name_);
 }
 
 std::vector<std::string> Var::variables() const {
@@ -162,10 +165,10 @@ std::string Unary::to_python() const {
     return "(" + op_ + number_text(*operand_) + ")";
 }
 
-std::string Unary::to_r() const {
-    std::string operand = operand_->to_r();
-    if (op_ == "!") return "(!(" + operand + "))";
-    return "(" + op_ + operand + ")";
+std::string Unary::to_r(const RContext& context) const {
+    // A missing operand is true, so its negation is false: R's !NA would be NA.
+    if (op_ == "!") return "(!(" + r_truth(*operand_, context) + "))";
+    return "(" + op_ + operand_->to_r(context) + ")";
 }
 
 // ----- Binary
@@ -185,36 +188,24 @@ std::vector<const Binary*> left_chain(const Binary& top, const Node*& foot) {
     return chain;
 }
 
-}  // namespace
-
-Value Binary::evaluate(const Environment& env) const {
-    const Node* foot = nullptr;
-    const std::vector<const Binary*> chain = left_chain(*this, foot);
-    Value value = foot->evaluate(env);
-    for (auto level = chain.rbegin(); level != chain.rend(); ++level) {
-        Value right = (*level)->right().evaluate(env);
-        value = binary_operation((*level)->op(), std::move(value), std::move(right));
-    }
-    return value;
-}
-
-namespace {
-
 std::string guarded(const Node& node, std::string text, bool comparison) {
     if (comparison && !node.is_r_literal()) return "stata_missing(" + text + ")";
     return text;
 }
 
 // The text of a binary operator around its left operand's text: what comes before it and what
-// comes after it; a chain is rendered down its left operands in a loop (left_chain).
+// comes after it. A chain is written from these, down its left operands in a loop.
 struct Around {
     std::string before;
     std::string after;
 };
 
-Around python_around(const std::string& op, const Node& left, const Node& right) {
+Around python_around(const Binary& level) {
+    const std::string& op = level.op();
+    const Node& left = level.left();
+    const Node& right = level.right();
     const bool truth = gives_truth_values(left);
-    if (op == "&" || op == "|")
+    if (is_logical(op))
         return {truth ? "(" : "((",
                 (truth ? "" : " != 0)") + (" " + op + " ") + truth_text(right) + ")"};
     if (is_comparison(op)) {
@@ -230,36 +221,88 @@ Around python_around(const std::string& op, const Node& left, const Node& right)
             (truth ? ")" : "") + between + number_text(right) + ")"};
 }
 
-Around r_around(const std::string& op, const Node& left, const Node& right) {
+// The same in R; `left_text` says whether the left operand holds text (for +).
+Around r_around(const Binary& level, std::optional<bool> left_text, const RContext& context) {
+    const std::string& op = level.op();
+    const Node& left = level.left();
+    const Node& right = level.right();
+    // The operands of & and | are true or false on every row: R's NA & TRUE would be NA.
+    if (is_logical(op)) {
+        const bool truth = gives_truth_values(left);
+        return {truth ? "(" : "((stata_missing(",
+                (truth ? "" : ") != 0)") + (" " + op + " ") + r_truth(right, context) + ")"};
+    }
     const bool comparison = is_comparison(op);
-    const bool missing_helper = comparison && !left.is_r_literal();
-    return {missing_helper ? "(stata_missing(" : "(",
-            (missing_helper ? ")" : "") + (" " + op + " ") +
-                guarded(right, right.to_r(), comparison) + ")"};
+    const bool helper = comparison && !left.is_r_literal();
+    const std::string right_text = guarded(right, right.to_r(context), comparison);
+    std::string opening = helper ? "(stata_missing(" : "(";
+    std::string between = (helper ? ")" : "") + (" " + op + " ");
+    if (op == "+") {
+        // + joins texts; R's + is arithmetic only.
+        const std::optional<bool> right_holds = holds_text(right, context);
+        if (left_text == true || right_holds == true) {
+            opening = "paste0(";
+            between = ", ";
+        } else if (!left_text || !right_holds) {
+            throw NoRForm(
+                "+ of a value whose kind is not known (number or text) has no R form here");
+        }
+    }
+    return {opening, between + right_text + ")"};
 }
 
-// The rendering of `top` and the chain of binary operators down its left operands.
-template <typename AroundOf, typename Leaf>
-std::string chain_text(const Binary& top, AroundOf around_of, Leaf leaf_text) {
-    const Node* foot = nullptr;
-    std::vector<Around> levels;
-    for (const Binary* binary : left_chain(top, foot))
-        levels.push_back(around_of(binary->op(), binary->left(), binary->right()));
+std::string joined(const std::vector<Around>& levels, const std::string& foot) {
     std::string text;
     for (const Around& level : levels) text += level.before;
-    text += leaf_text(*foot);
+    text += foot;
     for (auto level = levels.rbegin(); level != levels.rend(); ++level) text += level->after;
     return text;
 }
 
-}  // namespace
-
-std::string Binary::to_python() const {
-    return chain_text(*this, python_around, [](const Node& leaf) { return leaf.to_python(); });
+// Whether a + of these operands holds text: yes when either side does, no when both are
+// numbers, not known otherwise.
+std::optional<bool> sum_holds_text(std::optional<bool> left, std::optional<bool> right) {
+    if (left == true || right == true) return true;
+    if (left && right) return false;
+    return std::nullopt;
 }
 
-std::string Binary::to_r() const {
-    return chain_text(*this, r_around, [](const Node& leaf) { return leaf.to_r(); });
+}  // namespace
+
+Value Binary::evaluate(const Environment& env) const {
+    const Node* foot = nullptr;
+    const std::vector<const Binary*> chain = left_chain(*this, foot);
+    Value value = foot->evaluate(env);
+    for (auto level = chain.rbegin(); level != chain.rend(); ++level) {
+        Value right = (*level)->right().evaluate(env);
+        value = binary_operation((*level)->op(), std::move(value), std::move(right));
+    }
+    return value;
+}
+
+std::string Binary::to_python() const {
+    const Node* foot = nullptr;
+    std::vector<Around> levels;
+    for (const Binary* level : left_chain(*this, foot)) levels.push_back(python_around(*level));
+    return joined(levels, foot->to_python());
+}
+
+std::string Binary::to_r(const RContext& context) const {
+    const Node* foot = nullptr;
+    const std::vector<const Binary*> chain = left_chain(*this, foot);
+    // Whether each level's left operand holds text, worked out from the foot up.
+    std::vector<std::optional<bool>> left_text(chain.size());
+    std::optional<bool> below = holds_text(*foot, context);
+    for (size_t k = chain.size(); k-- > 0;) {
+        left_text[k] = below;
+        below = chain[k]->op() == "+"
+                    ? sum_holds_text(below, holds_text(chain[k]->right(), context))
+                    : std::optional<bool>(false);
+    }
+    std::vector<Around> levels;
+    for (size_t k = 0; k < chain.size(); ++k)
+        levels.push_back(r_around(*chain[k], left_text[k], context));
+    return joined(levels, foot->to_r(context));
 }
 
 std::vector<std::string> Binary::variables() const {
@@ -275,9 +318,59 @@ std::vector<std::string> Binary::variables() const {
 
 bool Binary::needs_r_missing_helper() const {
     const Node* foot = nullptr;
-    for (const Binary* level : left_chain(*this, foot))
-        if (is_comparison(level->op()) || level->right().needs_r_missing_helper()) return true;
+    for (const Binary* level : left_chain(*this, foot)) {
+        if (is_comparison(level->op())) return true;
+        if (is_logical(level->op()) &&
+            (!gives_truth_values(level->left()) || !gives_truth_values(level->right())))
+            return true;
+        if (level->right().needs_r_missing_helper()) return true;
+    }
     return foot->needs_r_missing_helper();
+}
+
+bool Unary::needs_r_missing_helper() const {
+    if (op_ == "!" && !gives_truth_values(*operand_)) return true;
+    return operand_->needs_r_missing_helper();
+}
+
+// ----- what the R text needs to know
+
+std::optional<bool> holds_text(const Node& node, const RContext& context) {
+    if (dynamic_cast<const Str*>(&node)) return true;
+    if (dynamic_cast<const Num*>(&node) || dynamic_cast<const Missing*>(&node) ||
+        dynamic_cast<const Unary*>(&node) || dynamic_cast<const TimeSeriesOperator*>(&node))
+        return false;
+    std::string name;
+    if (const auto* var = dynamic_cast<const Var*>(&node)) name = var->name();
+    if (const auto* subscript = dynamic_cast<const Subscript*>(&node)) name = subscript->name();
+    if (!name.empty()) {
+        if (name == "_n" || name == "_N" || !context.data) return false;
+        if (!context.data->has(name)) return std::nullopt;
+        return context.data->column(name).kind() == Kind::Object;
+    }
+    if (const auto* binary = dynamic_cast<const Binary*>(&node)) {
+        // A chain of + down the left operands, in a loop.
+        const Node* foot = nullptr;
+        const std::vector<const Binary*> chain = left_chain(*binary, foot);
+        std::optional<bool> text = holds_text(*foot, context);
+        for (auto level = chain.rbegin(); level != chain.rend(); ++level)
+            text = (*level)->op() == "+"
+                       ? sum_holds_text(text, holds_text((*level)->right(), context))
+                       : std::optional<bool>(false);
+        return text;
+    }
+    if (const auto* call = dynamic_cast<const Func*>(&node)) {
+        const std::string key = function_key(call->name());
+        if (key == "string" || key == "upper" || key == "lower" || key == "substr") return true;
+        if (key == "cond" && call->args().size() == 3) return holds_text(*call->args()[1], context);
+        if (is_builtin_function(key)) return false;
+    }
+    return std::nullopt;
+}
+
+std::string r_truth(const Node& node, const RContext& context) {
+    if (gives_truth_values(node)) return node.to_r(context);
+    return "(stata_missing(" + node.to_r(context) + ") != 0)";
 }
 
 }  // namespace quobel::expr

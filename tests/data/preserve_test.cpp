@@ -32,7 +32,8 @@ TEST(Preserve, RestoreBringsBackDataLabelsFileNameAndDesign) {
     ok(session, "label define sexes 1 \"Male\" 2 \"Female\"");
     ok(session, "label values sex sexes");
     ok(session, "preserve");
-    EXPECT_TRUE(run_line(session, "preserve").notes.empty());
+    EXPECT_EQ(run_line(session, "preserve").notes,
+              (std::vector<std::string>{"preserved = df.copy()"}));
 
     ok(session, "drop sex");
     ok(session, "label define other 1 \"One\"");
@@ -91,11 +92,11 @@ TEST(Preserve, TheStatesOfTheSnapshot) {
          true},
         {"restore, not cancels the preserve and keeps the data",
          {"preserve", "replace id = 0", "restore, not"},
-         "float64 0.0 0.0 0.0",
+         "int64 0 0 0",
          false},
         {"a second preserve replaces the first",
          {"preserve", "replace id = 5", "preserve", "replace id = 6", "restore"},
-         "float64 5.0 5.0 5.0",
+         "int64 5 5 5",
          false},
         {"restore works after clear", {"preserve", "clear", "restore"}, "int64 1 2 3", false},
         {"a failed preserve keeps the snapshot",

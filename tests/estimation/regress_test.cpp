@@ -86,7 +86,14 @@ TEST(Regress, MessageTableKeepsTheEarlierResults) {
         {"regress nosuch", "regress needs a dependent variable and at least one regressor"},
         {"regress y nosuch other", "variable nosuch not found"},
         {"regress t x", "t is not numeric"},
-        {"regress y x if x > 100", "no observations left after dropping missing values"},
+        // Why nothing is left: no selected row, missing values (a missing weight too), or no
+        // positive weight among the complete rows.
+        {"regress y x if x > 100", "no observations"},
+        {"regress y x [aw=cond(x > 2, w, .)] if x <= 2",
+         "no observations left after dropping missing values"},
+        {"regress y x [aw=w] if w < 0", "negative weights are not allowed"},
+        {"regress y x [pw=w] if w <= 0", "negative weights are not allowed"},
+        {"regress y x [aw=w] if w == 0", "no observations"},
         {"regress y x [fw=n]", "fweight is not supported in regress yet"},
         {"regress y x [iw=n]", "iweight is not supported in regress yet"},
         {"regress y x, vce(robust)", "option vce not allowed; regress takes robust"},
@@ -96,16 +103,25 @@ TEST(Regress, MessageTableKeepsTheEarlierResults) {
         EXPECT_EQ(session.results.e, before) << line;
         EXPECT_EQ(session.coef_table, table) << line;
     }
-    // The notes of each weighting, after the mask's own lines.
+    // The notes of each weighting, after the mask's own lines: the weighted fit over the rows
+    // of positive weight, robust errors as HC1 (the harness in tests/equivalents runs them).
+    const std::string weighted =
+        "model = smf.wls(\"y ~ x\", data=rows[keep], weights=weight[keep])";
     const std::vector<std::pair<std::string, std::vector<std::string>>> notes = {
         {"regress y x [pw=w]",
-         {"import statsmodels.formula.api as smf", "model = smf.ols(\"y ~ x\", data=df).fit()",
-          "model = smf.wls(...).fit(cov_type=\"HC1\")  # pweight"}},
+         {"import statsmodels.formula.api as smf", "rows, weight = df, df[\"w\"]",
+          "keep = weight > 0", weighted + ".fit(cov_type=\"HC1\")"}},
         {"regress y x, robust",
-         {"import statsmodels.formula.api as smf", "model = smf.ols(\"y ~ x\", data=df).fit()",
-          "model = smf.ols(...).fit(cov_type=\"HC1\")  # robust"}},
+         {"import statsmodels.formula.api as smf",
+          "model = smf.ols(\"y ~ x\", data=df).fit(cov_type=\"HC1\")"}},
         {"regress y x [aw=w], robust",
-         {"import statsmodels.formula.api as smf", "model = smf.ols(\"y ~ x\", data=df).fit()"}},
+         {"import statsmodels.formula.api as smf", "rows, weight = df, df[\"w\"]",
+          "keep = weight > 0", weighted + ".fit(cov_type=\"HC1\")"}},
+        {"regress y x [aw=2*w] in 2/5",
+         {"mask = (np.arange(1, len(df) + 1) >= 2) & (np.arange(1, len(df) + 1) <= 5)",
+          "import statsmodels.formula.api as smf",
+          "rows, weight = df[mask], pd.Series((2 * df[\"w\"]), index=df.index, dtype=float)[mask]",
+          "keep = weight > 0", weighted + ".fit()"}},
     };
     for (const auto& [line, expected] : notes) {
         session.run(line);
@@ -147,7 +163,7 @@ TEST(SvyRegress, MessageTableKeepsTheEarlierResults) {
         {"svy: regress", "svy: regress needs a dependent variable"},
         {"svy: regress y nosuch", "variable nosuch not found"},
         {"svy: regress t x", "t is not numeric"},
-        {"svy: regress y x if x > 100", "no observations left after dropping missing values"},
+        {"svy: regress y x if x > 100", "no observations"},
         {"svy: regress y x if x < 3", "too few observations for this many coefficients"},
         {"svy: regress y x x2", "the regressors are collinear"},
         {"svy: regress y x, robust", "option robust not allowed; svy_regress takes no options"},
@@ -160,8 +176,9 @@ TEST(SvyRegress, MessageTableKeepsTheEarlierResults) {
     session.run("svyset s, strata(s)");
     EXPECT_EQ(failure_of(session, "svy: regress y x"),
               "stratum with only one sampling unit detected (3 such strata). Re-run svyset with "
-              "singleunit(certainty) to treat them as contributing no variance, the way Stata "
-              "does with that option.");
+              "singleunit(certainty) to count them as adding no variance, singleunit(scaled) to "
+              "give them the average variance of the other strata, or singleunit(centered) to "
+              "measure them about the mean of all units.");
 }
 
 }  // namespace

@@ -46,13 +46,14 @@ TEST(PrintedCode, PandasAndRText) {
          true},
         {"-x", "(-df[\"x\"])", "(-x)", false},
         {"+x", "(+df[\"x\"])", "(+x)", false},
-        {"!x", "(~(df[\"x\"] != 0))", "(!(x))", false},
+        // A missing x is true, so !x is false there: R's !NA would be NA.
+        {"!x", "(~(df[\"x\"] != 0))", "(!((stata_missing(x) != 0)))", true},
         {"~(x > 1)", "(~(stata_missing(df[\"x\"]) > 1))", "(!((stata_missing(x) > 1)))", true},
         {"x ^ 2", "np.float_power(df[\"x\"], 2)", "(x ^ 2)", false},
         {"a + b * c", "(df[\"a\"] + (df[\"b\"] * df[\"c\"]))", "(a + (b * c))", false},
         {"a - b / c", "(df[\"a\"] - (df[\"b\"] / df[\"c\"]))", "(a - (b / c))", false},
-        {"a & b | c", "(((df[\"a\"] != 0) & (df[\"b\"] != 0)) | (df[\"c\"] != 0))", "((a & b) | c)",
-         false},
+        {"a & b | c", "(((df[\"a\"] != 0) & (df[\"b\"] != 0)) | (df[\"c\"] != 0))",
+         "(((stata_missing(a) != 0) & (stata_missing(b) != 0)) | (stata_missing(c) != 0))", true},
         {"_n == 1", "(stata_missing(np.arange(1, len(df) + 1)) == 1)",
          "(stata_missing(row_number()) == 1)", true},
         {"x + 1", "(df[\"x\"] + 1)", "(x + 1)", false},
@@ -67,7 +68,7 @@ TEST(PrintedCode, PandasAndRText) {
         // Chains: every level wraps the text of the one below it.
         {"(x > 1) | y | z",
          "(((stata_missing(df[\"x\"]) > 1) | (df[\"y\"] != 0)) | (df[\"z\"] != 0))",
-         "(((stata_missing(x) > 1) | y) | z)", true},
+         "(((stata_missing(x) > 1) | (stata_missing(y) != 0)) | (stata_missing(z) != 0))", true},
         {"(a > 1) + b - 2 ^ c",
          "(((1 * (stata_missing(df[\"a\"]) > 1)) + df[\"b\"]) - "
          "np.float_power(2, df[\"c\"]))",
@@ -98,10 +99,12 @@ TEST(PrintedCode, ALongChainRendersWithoutDeepRecursion) {
         const std::string term = logical ? "(df[\"x\"] != 0)" : "df[\"x\"]";
         std::string expected = std::string(terms - 1, '(') + term;
         for (size_t i = 1; i < terms; ++i) expected += std::string(" ") + op + " " + term + ")";
-        EXPECT_EQ(python, expected) << op;
-        std::string expected_r = std::string(terms - 1, '(') + "x";
-        for (size_t i = 1; i < terms; ++i) expected_r += std::string(" ") + op + " x)";
-        EXPECT_EQ(r, expected_r) << op;
+        // Compared whole, not shown: a failure would print a text of 80,000 characters.
+        EXPECT_TRUE(python == expected) << op << ": " << python.substr(0, 200);
+        const std::string r_term = logical ? "(stata_missing(x) != 0)" : "x";
+        std::string expected_r = std::string(terms - 1, '(') + r_term;
+        for (size_t i = 1; i < terms; ++i) expected_r += std::string(" ") + op + " " + r_term + ")";
+        EXPECT_TRUE(r == expected_r) << op << ": " << r.substr(0, 200);
     }
 }
 

@@ -47,8 +47,8 @@ std::set<std::string> words_of(const std::string& text) {
 
 TEST(NamedDocs, EveryNamedPageExists) {
     const std::set<std::string> docs = named_docs();
-    for (const char* expected : {"docs/semantics.md", "docs/python-reference.md",
-                                 "docs/r-equivalents.md", "docs/chart-catalogue.md"})
+    for (const char* expected :
+         {"docs/semantics.md", "docs/python-reference.md", "docs/r-equivalents.md"})
         EXPECT_TRUE(docs.contains(expected)) << expected;
     for (const std::string& name : docs) {
         ASSERT_TRUE(fs::is_regular_file(kSource / name)) << name;
@@ -60,12 +60,12 @@ TEST(NamedDocs, EachSaysWhatItsPointerPromises) {
     // tabstat's weighted note sends the reader for the pandas of a weighted tabstat.
     const std::string python = doc("docs/python-reference.md");
     EXPECT_NE(python.find("## Weighted tabstat"), std::string::npos);
-    EXPECT_NE(python.find("# weighted tabstat -- see docs/python-reference.md"), std::string::npos);
+    EXPECT_NE(python.find("# no pandas form for tabstat with weights -- see docs/python-reference.md"),
+              std::string::npos);
     EXPECT_NE(doc("docs/r-equivalents.md").find("## Commands"), std::string::npos);
     EXPECT_NE(doc("docs/semantics.md").find("Where Quobel and Stata differ"), std::string::npos);
 
-    // "graph X is not built yet; see docs/chart-catalogue.md for what is": the page's two lists
-    // agree with the builders.
+    // The chart catalogue page's two lists agree with the builders.
     const std::string catalogue = doc("docs/chart-catalogue.md");
     const size_t split = catalogue.find("## Named but not built yet");
     ASSERT_NE(split, std::string::npos);
