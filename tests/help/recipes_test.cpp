@@ -165,6 +165,7 @@ TEST(Recipes, ShowWhatTheyPointToAndLeaveTheUsersFolderAlone) {
     EXPECT_NE(
         run_line(session, "recipe show 02").text.find("mean of the\n* first one (gender = Female)"),
         std::string::npos);
+    run_line(session, "clear");
     const std::string gap = run_line(session, "recipe run 02").text;
     run_line(session, "count if gender == \"Female\"");
     const auto women = session.results.r.find("N");
@@ -177,6 +178,7 @@ TEST(Recipes, ShowWhatTheyPointToAndLeaveTheUsersFolderAlone) {
         << gap;
 
     // Recipe 5 merges on its lookup file without touching the user's files.
+    run_line(session, "clear");
     const testing::Outcome merged = run_line(session, "recipe run 05");
     EXPECT_EQ(merged.error, "");
     EXPECT_EQ(merged.text.find("r(198)"), std::string::npos) << merged.text;

@@ -393,9 +393,13 @@ uint64_t section_end(const Source& source, const Layout& layout, size_t entry) {
     const Release& r = layout.release;
     const uint64_t k = layout.k;
     uint64_t at = checked(1, layout.map[entry], kOpening[entry].size());
+    // A file that ends inside a section before the data is cut short; later sections say so.
+    auto past_end = [&]() {
+        if (entry < kData) damaged("the file is cut short: it ends before its data");
+        damaged("the section " + std::string(kOpening[entry]) + " runs past the file's end");
+    };
     auto uint_at = [&](uint64_t offset, size_t width) {
-        if (offset > source.size() || width > source.size() - offset)
-            damaged("the section " + std::string(kOpening[entry]) + " runs past the file's end");
+        if (offset > source.size() || width > source.size() - offset) past_end();
         return read_uint(source.read(offset, width), width, layout.big_endian);
     };
     // Records of a tag, a length of `length_width` bytes at `length_at` past the tag's start,
@@ -403,6 +407,7 @@ uint64_t section_end(const Source& source, const Layout& layout, size_t entry) {
     auto records = [&](std::string_view open, size_t length_at, size_t length_width, size_t header,
                        std::string_view close) {
         while (!tag_at(source, at, kClosing[entry])) {
+            if (at > source.size() || source.size() - at < kClosing[entry].size()) past_end();
             if (!tag_at(source, at, open)) damaged("expected " + std::string(open));
             at = checked(1, at, header + uint_at(checked(1, at, length_at), length_width));
             if (!close.empty()) {
@@ -450,7 +455,10 @@ uint64_t section_end(const Source& source, const Layout& layout, size_t entry) {
         default:
             damaged("no section follows </stata_dta>");
     }
-    if (!tag_at(source, at, kClosing[entry])) damaged("expected " + std::string(kClosing[entry]));
+    if (!tag_at(source, at, kClosing[entry])) {
+        if (at > source.size() || source.size() - at < kClosing[entry].size()) past_end();
+        damaged("expected " + std::string(kClosing[entry]));
+    }
     return at + kClosing[entry].size();
 }
 
