@@ -89,17 +89,21 @@ class RecipeFolder {
         std::string pattern = (fs::temp_directory_path() / "quobel-recipe-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw StataError("cannot make a scratch folder for the recipe");
-        fs::current_path(pattern);
+        scratch_ = pattern;
+        fs::current_path(scratch_);
     }
+    // The scratch files go with the folder: nothing of a recipe's run stays behind.
     ~RecipeFolder() {
         std::error_code ignored;
         fs::current_path(before_, ignored);
+        fs::remove_all(scratch_, ignored);
     }
     RecipeFolder(const RecipeFolder&) = delete;
     RecipeFolder& operator=(const RecipeFolder&) = delete;
 
   private:
     fs::path before_;
+    fs::path scratch_;
 };
 
 std::string without_do(std::string word) {

@@ -129,6 +129,12 @@ TEST(Recipes, Subcommands) {
 // anything but what it saves with replace.
 TEST(Recipes, EveryRecipeRunsTwiceInOneSession) {
     ScratchFolder scratch;
+    // The recipes' own scratch folders go to a temporary folder that must be empty after each.
+    const std::filesystem::path temporary = scratch.path().string() + "-tmp";
+    std::filesystem::create_directories(temporary);
+    const char* const tmpdir_before = getenv("TMPDIR");
+    const std::string kept = tmpdir_before ? tmpdir_before : "";
+    setenv("TMPDIR", temporary.c_str(), 1);
     Session session;
     for (int round = 0; round < 2; ++round)
         for (const std::string& file : kShipped) {
@@ -142,7 +148,13 @@ TEST(Recipes, EveryRecipeRunsTwiceInOneSession) {
             EXPECT_EQ(outcome.text.find("(stopped at line"), std::string::npos) << file;
             EXPECT_EQ(std::filesystem::current_path(), scratch.path()) << file;
             EXPECT_FALSE(session.snapshot) << file << " left a preserve";
+            EXPECT_TRUE(std::filesystem::is_empty(temporary)) << file << " left files behind";
         }
+    if (tmpdir_before)
+        setenv("TMPDIR", kept.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    std::filesystem::remove_all(temporary);
 }
 
 // What the recipes tell the reader to look at is there, and running one never writes among the
