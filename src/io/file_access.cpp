@@ -114,19 +114,31 @@ std::string resolve_links(const std::string& path) {
 AtomicFile::AtomicFile(const std::string& requested) : target_(resolve_links(requested)) {
     const std::string& target = target_;
     namespace fs = std::filesystem;
+    // Only a regular file is ever replaced: renaming over a device, a pipe or a socket would
+    // put a plain file in its place, and a folder cannot be.
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) throw os_error(EISDIR, target);
+    if (exists && !S_ISREG(existing.st_mode))
+        throw StataError(requested + " is not a regular file");
     const fs::path t(target);
-    fs::path folder = t.parent_path();
+    const fs::path folder = t.parent_path().empty() ? fs::path(".") : t.parent_path();
     const std::string name = t.filename().string();
-    std::string pattern = (folder.empty() ? fs::path(".") : folder).string();
-    pattern += "/." + name + ".tmp-XXXXXX";
-    std::string buffer = pattern;
+    std::string buffer = folder.string() + "/." + name + ".tmp-XXXXXX";
     fd_ = ::mkstemp(buffer.data());
-    if (fd_ < 0) throw os_error(errno, target);
+    if (fd_ < 0) {
+        const int error = errno;
+        // The file may well be writable; what cannot be written is its folder, where the new
+        // version is made before it replaces the old.
+        if (error == EACCES || error == EPERM || error == EROFS)
+            throw UnexpectedError("PermissionError", "cannot write " + requested + ": the folder " +
+                                                         folder.string() + " is not writable");
+        throw os_error(error, target);
+    }
     temp_ = buffer;
     // mkstemp makes the file private; give it the mode of the file it replaces, or the mode a
     // newly created file would have.
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    if (exists && S_ISREG(existing.st_mode)) {
         ::fchmod(fd_, existing.st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);
