@@ -186,6 +186,10 @@ std::string do_regress(Session& session, const Command& command) {
 
     const auto r = Eigen::Index(fit.kept.size());
     const double df_r = double(n - r);
+    // As many coefficients as rows leave no residual to measure the error by: the residual mean
+    // square, every standard error and every test are missing, while the coefficients and
+    // R-squared stand.
+    const bool estimable = df_r > 0;
     // Sums of squares, weighted when the fit is (no vector of ones is made for the plain fit).
     double ssr, ybar, tss;
     if (w.size()) {
@@ -200,13 +204,15 @@ std::string do_regress(Session& session, const Command& command) {
     // An outcome without variation leaves nothing to explain: no R-squared and no tests.
     const bool varies = (y.array() != y(0)).any();
     const double r2 = varies ? 1 - ssr / tss : NAN;
-    const double r2_a = varies ? 1 - (double(n) - 1) / df_r * (1 - r2) : NAN;
-    const double mse = ssr / df_r;
+    const double r2_a = varies && estimable ? 1 - (double(n) - 1) / df_r * (1 - r2) : NAN;
+    const double mse = estimable ? ssr / df_r : NAN;
 
     std::vector<std::string> raw;
     for (Eigen::Index c : fit.kept) raw.push_back(design.names()[size_t(c)]);
     Eigen::MatrixXd v;
-    if (robust) {
+    if (!estimable) {
+        v = Eigen::MatrixXd::Constant(r, r, NAN);
+    } else if (robust) {
         // The scores s_i x_i of the kept columns, the only n x k copy the robust errors need,
         // made from the design a block of rows at a time.
         const Eigen::VectorXd s =
@@ -232,7 +238,7 @@ std::string do_regress(Session& session, const Command& command) {
         if (raw[size_t(c)] != "Intercept") slopes.push_back(c);
     const auto q = Eigen::Index(slopes.size());
     double f = NAN, f_p = NAN;
-    if (q > 0 && df_r > 0 && varies) {
+    if (q > 0 && estimable && varies) {
         if (robust) {
             Eigen::VectorXd bs(q);
             Eigen::MatrixXd vs(q, q);
@@ -249,20 +255,24 @@ std::string do_regress(Session& session, const Command& command) {
     }
 
     const DisplayOrder shown = display_order(raw, session);
-    const double critical = robust ? normal_quantile(0.975) : t_quantile(0.975, df_r);
+    const double critical = !estimable ? NAN
+                            : robust   ? normal_quantile(0.975)
+                                       : t_quantile(0.975, df_r);
     std::vector<std::string> names;
     std::vector<double> b, se, stat, p, lo, hi;
     auto terms_out = std::make_shared<CoefTable>();
     terms_out->command = "regress";
     for (size_t i : shown.order) {
         const auto c = Eigen::Index(i);
-        const double error = std::sqrt(std::max(v(c, c), 0.0));
-        const double t = varies ? fit.b(c) / error : NAN;
+        const double error = estimable ? std::sqrt(std::max(v(c, c), 0.0)) : NAN;
+        const double t = varies && estimable ? fit.b(c) / error : NAN;
         names.push_back(shown.names[i]);
         b.push_back(fit.b(c));
         se.push_back(error);
         stat.push_back(t);
-        p.push_back(robust ? 2 * normal_sf(std::abs(t)) : 2 * t_sf(std::abs(t), df_r));
+        p.push_back(!estimable ? NAN
+                    : robust   ? 2 * normal_sf(std::abs(t))
+                               : 2 * t_sf(std::abs(t), df_r));
         lo.push_back(fit.b(c) - critical * error);
         hi.push_back(fit.b(c) + critical * error);
         terms_out->terms.push_back({names.back(), b.back(), lo.back(), hi.back()});
@@ -274,6 +284,8 @@ std::string do_regress(Session& session, const Command& command) {
     for (Eigen::Index c : fit.dropped)
         text += "note: " + clean_coefficient_name(design.names()[size_t(c)], session) +
                 " omitted because of collinearity\n";
+    if (!estimable)
+        text += "note: no residual degrees of freedom; standard errors cannot be estimated\n";
     text += output::header_block(
         "Linear regression",
         {{"Number of obs", text::thousands(int64_t(n))},

@@ -28,7 +28,7 @@ std::string group_value_text(const Session& session, const std::string& name, co
 }
 
 std::vector<GroupBlock> survival_groups(const Session& session, const Frame& rows,
-                                        const Command& command) {
+                                        const Command& command, std::string_view purpose) {
     const std::optional<OptionValue> by = command.option("by");
     if (!by || by->is_bare() || by->text().empty()) return {GroupBlock{std::nullopt, rows}};
     const std::string& name = by->text();
@@ -45,6 +45,8 @@ std::vector<GroupBlock> survival_groups(const Session& session, const Frame& row
         blocks.push_back(GroupBlock{name + " = " + group_value_text(session, name, column, first),
                                     take_rows(rows, positions)});
     }
+    if (blocks.empty() && rows.nrows() > 0)
+        throw StataError(name + " has no nonmissing values to " + std::string(purpose));
     return blocks;
 }
 

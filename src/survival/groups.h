@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/frame.h"
@@ -25,8 +26,10 @@ struct GroupBlock {
 std::string group_value_text(const Session& session, const std::string& name, const Column& column,
                              size_t row);
 
-// StataError "variable X not found" when by() names no column of the rows.
+// StataError "variable X not found" when by() names no column of the rows. Rows whose by() value
+// is missing belong to no block; when that leaves none, StataError "X has no nonmissing values
+// to " + `purpose` (the command's words: "draw curves by", "list by").
 std::vector<GroupBlock> survival_groups(const Session& session, const Frame& rows,
-                                        const Command& command);
+                                        const Command& command, std::string_view purpose);
 
 }  // namespace quobel::survival

@@ -128,7 +128,7 @@ std::string sts_list(Session& session, const Command& command) {
     if (rows.nrows() == 0) throw StataError("no observations");
     const std::optional<std::vector<double>> chosen = chosen_times(command);
     std::vector<std::string> blocks;
-    for (const GroupBlock& block : survival_groups(session, rows, command)) {
+    for (const GroupBlock& block : survival_groups(session, rows, command, "list by")) {
         const SurvivorTable estimate = estimate_of(block.rows);
         blocks.push_back(block_text(block.label, chosen ? at_times(estimate, *chosen) : estimate));
     }
@@ -156,12 +156,8 @@ charts::BuiltChart sts_graph_chart(Session& session, const Command& command) {
     if (rows.nrows() == 0) throw StataError("no observations");
     io::json::Array series;
     std::vector<charts::TableRow> table;
-    const std::vector<GroupBlock> blocks = survival_groups(session, rows, command);
-    // Rows whose by() value is missing belong to no curve: with no other rows there is nothing
-    // to draw.
-    if (blocks.empty())
-        throw StataError(command.option("by")->text() +
-                         " has no nonmissing values to draw curves by");
+    const std::vector<GroupBlock> blocks =
+        survival_groups(session, rows, command, "draw curves by");
     int64_t rows_fed = 0;
     size_t drawn = 0, total = 0;
     for (const GroupBlock& block : blocks) {

@@ -133,6 +133,50 @@ TEST(Regress, MessageTableKeepsTheEarlierResults) {
     EXPECT_EQ(std::get<double>(session.results.e.at("df_r")), 1.0);
 }
 
+// A fit with as many coefficients as observations: the coefficients and R-squared are R's
+// (R 4.2, lm on the same rows of mtcars), while everything that needs a residual degree of
+// freedom is missing in e() and in the coefficient table, whatever the weighting and errors.
+TEST(Regress, NoResidualDegreesOfFreedomLeaveTheErrorsMissing) {
+    struct Case {
+        std::string line;
+        std::map<std::string, double> b;
+    };
+    const std::map<std::string, double> two_rows = {{"wt", -1.564245810055860},
+                                                    {"_cons", 26.42905027932959}};
+    const std::map<std::string, double> three_rows = {
+        {"wt", -1.407329842931952}, {"qsec", 0.640837696335073}, {"_cons", 14.139015706806413}};
+    const std::vector<Case> cases = {
+        {"regress mpg wt in 3/4", two_rows},
+        {"regress mpg wt in 3/4 [aw=hp]", two_rows},
+        {"regress mpg wt in 3/4, robust", two_rows},
+        {"regress mpg wt qsec in 1/3 [pw=hp]", three_rows},
+        // The rank, not the number of terms, decides: wt2 = 2 wt is dropped and takes no df.
+        {"regress mpg wt wt2 qsec in 1/3", three_rows},
+        {"regress mpg i.gear if _n == 1 | _n == 4 | _n == 27",
+         {{"gear=4", -0.4}, {"gear=5", 4.6}, {"_cons", 21.4}}},
+    };
+    Session session;
+    session.run("import delimited \"" + kSource + "/tests/fixtures/mtcars.csv\"");
+    session.run("generate wt2 = 2 * wt");
+    for (const Case& c : cases) {
+        const std::string text = session.run(c.line);
+        EXPECT_NE(text.find("note: no residual degrees of freedom; standard errors cannot be "
+                            "estimated\n"),
+                  std::string::npos)
+            << c.line;
+        const ResultMap& e = session.results.e;
+        EXPECT_EQ(std::get<double>(e.at("df_r")), 0.0) << c.line;
+        EXPECT_NEAR(std::get<double>(e.at("r2")), 1.0, 1e-12) << c.line;
+        for (const char* name : {"r2_a", "rmse", "F"})
+            EXPECT_TRUE(std::isnan(std::get<double>(e.at(name)))) << c.line << " " << name;
+        ASSERT_EQ(session.coef_table->terms.size(), c.b.size()) << c.line;
+        for (const CoefTerm& term : session.coef_table->terms) {
+            expect_relative(term.b, c.b.at(term.name), c.line + " b " + term.name);
+            EXPECT_TRUE(std::isnan(term.lo) && std::isnan(term.hi)) << c.line << " " << term.name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quobel::estimation
 

@@ -294,6 +294,15 @@ TEST(Sts, GroupsInValueOrderWithLabels) {
     EXPECT_EQ(run_line(session, "sts list, by(X)").error, "variable X not found");
     EXPECT_EQ(run_line(session, "sts list, by").text, run_line(session, "sts list").text);
     EXPECT_EQ(run_line(session, "sts list, by()").text, run_line(session, "sts list").text);
+    // A by() missing on every row, or on every row the `if` keeps, leaves nothing to list.
+    session.df->set("m", doubles({NA, NA, NA, NA, NA, NA}));
+    const std::pair<const char*, const char*> empty_groups[] = {
+        {"sts list, by(m)", "m has no nonmissing values to list by"},
+        {"sts list, by(m) at(2 4)", "m has no nonmissing values to list by"},
+        {"sts list if x >= ., by(x)", "x has no nonmissing values to list by"},
+    };
+    for (const auto& [line, message] : empty_groups)
+        EXPECT_EQ(run_line(session, line).error, message) << line;
 }
 
 // Counts of a million and more widen their columns, headings with them, so that the listing
