@@ -329,9 +329,7 @@ void require_unique(const Frame& frame, const std::vector<std::string>& keys,
     if (frame.nrows() < 2) return;
     std::vector<const Column*> columns;
     for (const std::string& key : keys) columns.push_back(&frame.column(key));
-    if (factorize(columns, GroupOrder::FirstAppearance).count ==
-        static_cast<int64_t>(frame.nrows()))
-        return;
+    if (distinct_count(columns) == static_cast<int64_t>(frame.nrows())) return;
     throw StataError(describe_repeats(frame, keys, which));
 }
 

@@ -54,6 +54,7 @@ class KeyTable {
     explicit KeyTable(size_t expected) {
         size_t capacity = 1024;
         while (capacity < expected * 2) capacity <<= 1;
+        keys_ = large_reserved<uint64_t>(expected);
         resize(capacity);
     }
     // The id of key; a new one (the number of keys before the call) when it is new.
@@ -102,5 +103,21 @@ class KeyTable {
     std::vector<uint64_t> keys_;
     size_t mask_ = 0;
 };
+
+// How many keys a KeyTable should have room for, from the start, for the n keys key_at(0) ..
+// key_at(n - 1): the distinct keys of a sample of rows spread over them, in proportion to n
+// (all n when every sampled key differs), so that a table of mostly distinct keys never grows
+// and one of few keys does not start with room for n.
+template <class KeyAt>
+size_t expected_keys(size_t n, KeyAt key_at) {
+    constexpr size_t kSample = 4096;
+    if (n <= 16 * kSample) return n;
+    KeyTable sample(kSample);
+    const size_t step = n / kSample;
+    for (size_t i = 0, taken = 0; taken < kSample; i += step, ++taken) sample.id_of(key_at(i));
+    const size_t seen = sample.keys().size();
+    if (seen == kSample) return n;
+    return std::max<size_t>(16 * kSample, n / kSample * seen);
+}
 
 }  // namespace quobel::keys
