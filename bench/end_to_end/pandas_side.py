@@ -1,8 +1,8 @@
 # The pandas side of bench/end_to_end, and the maker of its files. Every side uses the same
 # generated data: 10 million rows of id1 (100 groups), id2 (100,000 groups), v1 and v2; a using
 # file of the 100,000 id2 keys with one value each; the same rows with a dense id (a
-# permutation of 1 .. ROWS) and its using file of every id; a series of a million periods; a
-# million short texts; and ten million rows of y and x1-x5 for regress.
+# permutation of 1 .. ROWS) and its using file of every id; a series of a million periods; and
+# a million short texts.
 #   pandas_side.py make ROWS FOLDER     writes the .dta files into FOLDER
 #   pandas_side.py time ROWS RUNS FOLDER  prints "RESULT <name> <seconds>", the median of RUNS
 # ONLY (a comma-separated list of names) restricts the timed operations.
@@ -74,14 +74,6 @@ def texts():
     return pd.DataFrame({"name": "id" + numbers + tails})
 
 
-def regression(n):
-    h = hashed(n)
-    x = {f"x{k}": ((h >> k) % (1000 + 7 * k)).astype(np.float64) / 100.0 for k in range(1, 6)}
-    noise = ((h >> 11) % 1009).astype(np.float64) / 1009.0
-    y = 1.0 + sum(0.5 * k * x[f"x{k}"] for k in range(1, 6)) + noise
-    return pd.DataFrame({"y": y, **x})
-
-
 def make(n, folder):
     def save(frame, name):
         frame.to_stata(f"{folder}/{name}", write_index=False, version=118)
@@ -91,7 +83,6 @@ def make(n, folder):
     save(dense_keys(n), "ids.dta")
     save(series(), "ts.dta")
     save(texts(), "text.dta")
-    save(regression(n), "reg.dta")
 
 
 def median_seconds(runs, f):

@@ -5,6 +5,8 @@
 #include "charts/builders.h"
 #include "charts/data_helpers.h"
 #include "core/errors.h"
+#include "frame/gather.h"
+#include "text/number_text.h"
 
 namespace quobel::charts {
 
@@ -25,6 +27,9 @@ ChartPayload build_area(Session& session, const Command& command, const std::str
     if (get(payload, "series").array().size() > 1)
         throw StataError(
             "graph area draws one series; for several groups stacked use graph stackarea");
+    // A single point encloses no area: nothing would be drawn.
+    if (get(get(payload, "series").array().front().object(), "x").array().size() < 2)
+        throw StataError("graph area needs at least two values of x to draw an area");
     set(payload, "kind", text_value("area"));
     return payload;
 }
@@ -39,6 +44,26 @@ ChartPayload build_stacked_areas(Session& session, const Command& command, const
     if (!table.row_values.is_numeric())
         throw StataError("over() must be a number (a year, an age) for " + what +
                          ", because the bands run along it");
+    // Rows without an over() value have no place along the axis: left out, and said so.
+    std::optional<std::string> note;
+    const size_t steps = table.row_values.size();
+    if (steps > 0 && table.row_values.is_missing(steps - 1)) {
+        table.wide.pop_back();
+        table.row_labels.pop_back();
+        std::vector<int64_t> kept(steps - 1);
+        for (size_t r = 0; r + 1 < steps; ++r) kept[r] = static_cast<int64_t>(r);
+        table.row_values = take(table.row_values, kept);
+        const Column& over = frame.column(table.over);
+        int64_t missing = 0;
+        for (size_t i = 0; i < frame.nrows(); ++i) missing += over.is_missing(i) ? 1 : 0;
+        note = text::thousands(missing) + (missing == 1 ? " row has" : " rows have") +
+               " no value of " + table.over + ", so " + (missing == 1 ? "it is" : "they are") +
+               " left out.";
+    }
+    if (table.wide.size() > static_cast<size_t>(LINE_POINTS_DRAWN))
+        throw StataError(text::thousands(static_cast<int64_t>(table.wide.size())) + " values of " +
+                         table.over + " are too many to draw; use if or collapse first");
+    refuse_infinite(_numeric(frame, table.over), table.over);
     const size_t bands = table.column_labels.size();
     if (bands > static_cast<size_t>(MAX_SERIES))
         throw StataError(std::to_string(bands) + " bands is more than the " +
@@ -82,6 +107,8 @@ ChartPayload build_stacked_areas(Session& session, const Command& command, const
     set(payload, "yTitle", text_value(measure));
     set(payload, "table", _table({"series", table.over, measure}, rows));
     set(payload, "xColumn", integer_value(1));
+    if (note) add_note(payload, *note);
+    if (table.left_out) add_note(payload, *table.left_out);
     return payload;
 }
 

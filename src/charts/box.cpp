@@ -2,6 +2,8 @@
 // 1.5 IQR fences, and the outliers beyond them, for all rows or per over() group.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 
 #include "charts/builders.h"
 #include "charts/data_helpers.h"
@@ -114,6 +116,28 @@ double interpolated(size_t n, double q, double a, double b) {
     return t >= 0.5 ? b - step * (1 - t) : a + step * t;
 }
 
+// At most `limit` of the outliers, ascending: the most extreme at both ends, half from each
+// end where both have that many, so the least and the greatest value are always among them.
+std::vector<double> most_extreme(std::vector<double> out, double low_fence, size_t limit) {
+    const auto split =
+        std::partition(out.begin(), out.end(), [&](double v) { return v < low_fence; });
+    const size_t lows = static_cast<size_t>(split - out.begin()), highs = out.size() - lows;
+    if (lows + highs <= limit) {
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    const size_t take_low = std::min(lows, std::max(limit / 2, limit - std::min(highs, limit)));
+    const size_t take_high = std::min(highs, limit - take_low);
+    std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(take_low), split);
+    std::partial_sort(split, split + static_cast<std::ptrdiff_t>(take_high), out.end(),
+                      std::greater<>());
+    std::vector<double> shown(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(take_low));
+    shown.insert(shown.end(),
+                 std::make_reverse_iterator(split + static_cast<std::ptrdiff_t>(take_high)),
+                 std::make_reverse_iterator(split));
+    return shown;
+}
+
 }  // namespace
 
 BoxSummary box_summary(std::span<const double> values) {
@@ -192,10 +216,7 @@ BoxSummary box_summary(std::span<const double> values) {
         box.out.insert(box.out.end(), part.out.begin(), part.out.end());
     }
     box.out_total = static_cast<int64_t>(box.out.size());
-    const size_t shown = std::min<size_t>(box.out.size(), BOX_OUTLIERS_SHOWN);
-    std::partial_sort(box.out.begin(), box.out.begin() + static_cast<std::ptrdiff_t>(shown),
-                      box.out.end());
-    box.out.resize(shown);
+    box.out = most_extreme(std::move(box.out), low_fence, static_cast<size_t>(BOX_OUTLIERS_SHOWN));
     return box;
 }
 
@@ -210,6 +231,7 @@ ChartPayload build_box(Session& session, const Command& command, const std::stri
     const std::span<const double> numbers = column.kind() == Kind::Float64
                                                 ? std::span<const double>(column.values<double>())
                                                 : std::span<const double>(converted);
+    refuse_infinite(numbers, variable);
 
     std::vector<std::pair<std::string, BoxSummary>> boxes;
     std::vector<double> values;
@@ -234,6 +256,7 @@ ChartPayload build_box(Session& session, const Command& command, const std::stri
         if (box.n > 0) boxes.emplace_back(variable, std::move(box));
     }
     if (boxes.empty()) throw StataError("no observations to graph");
+    refuse_too_many_categories(boxes.size());
 
     Array groups;
     std::vector<TableRow> rows;

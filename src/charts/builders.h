@@ -41,8 +41,9 @@ ChartPayload build_scatter(Session& session, const Command& command, const std::
 ChartPayload build_line(Session& session, const Command& command, const std::string& rest,
                         const Frame& frame, const Weights& weights);
 
-// A box: the count, the quartiles, the whiskers, the smallest BOX_OUTLIERS_SHOWN outliers in
-// ascending order and the count of all outliers.
+// A box: the count, the quartiles, the whiskers, at most BOX_OUTLIERS_SHOWN outliers in
+// ascending order (the most extreme at both ends: the least and the greatest value are always
+// listed) and the count of all outliers.
 struct BoxSummary {
     int64_t n = 0;
     double q1 = 0.0, med = 0.0, q3 = 0.0, lo = 0.0, hi = 0.0;
@@ -64,6 +65,7 @@ struct TwoWay {
     std::vector<std::vector<double>> wide;
     std::vector<std::string> row_labels, column_labels;
     Column row_values, column_values;
+    std::optional<std::string> left_out;  // the note of the pairs without a value, if any
 };
 TwoWay _two_way(Session& session, const Command& command, const std::string& rest,
                 const Frame& frame, const Weights& weights, std::string_view what,
@@ -91,6 +93,7 @@ struct OneWay {
     std::string statistic, variable, over;
     Column categories;
     std::vector<double> values;
+    std::optional<std::string> left_out;  // the note of the categories without a value, if any
 };
 OneWay _one_way(Session& session, const Command& command, const std::string& rest,
                 const Frame& frame, const Weights& weights, std::string_view what);
@@ -102,6 +105,10 @@ ChartPayload build_dot(Session& session, const Command& command, const std::stri
 // categories with a number in both.
 TwoWay _two_group_wide(Session& session, const Command& command, const std::string& rest,
                        const Frame& frame, const Weights& weights, std::string_view what);
+
+// StataError when by() of a two-group chart does not have exactly two groups, saying so when
+// one of them is the rows without a by() value.
+void refuse_other_than_two_groups(const TwoWay& table, std::string_view what);
 
 ChartPayload build_dumbbell(Session& session, const Command& command, const std::string& rest,
                             const Frame& frame, const Weights& weights);

@@ -29,6 +29,10 @@ inline constexpr int MAX_SCATTER_SERIES = 3;    // over() groups a scatter keeps
 inline constexpr int KDE_POINTS = 200;          // grid points of a kernel density
 inline constexpr int BOX_OUTLIERS_SHOWN = 100;  // outliers listed per box
 inline constexpr int MAX_SLOPE_LINES = 12;      // lines of a slope chart
+inline constexpr int MAX_CATEGORIES = 200;      // categories along one axis
+inline constexpr int MAX_VIOLINS = 60;          // violins side by side (they share one colour)
+inline constexpr int MAX_GROUPED_BARS = 120;    // bars of a grouped bar chart, each >= 1 unit
+inline constexpr int LINE_POINTS_DRAWN = 5000;  // most points one drawn line keeps
 
 // The statistics a chart accepts, each the group aggregation of the same name.
 inline constexpr std::array<std::string_view, 6> STATISTIC_FUNCTIONS = {"mean", "sum", "median",

@@ -423,7 +423,7 @@ std::optional<std::string> help_text(std::string_view topic) {
     else
         key = resolve_kind(typed);
     if (!key && typed == "coefplot") key = "coefplot";
-    if (!key) return "no chart called " + typed + "; type `help graph` for the list";
+    if (!key) return no_chart_message(typed);
     if (*key == "coefplot") return coefplot_answer();
 
     const std::string shown = typed == "hbar" ? "hbar" : *key;

@@ -38,9 +38,9 @@ double median_of(std::vector<double>& values) {
     return (lower + upper) / 2.0;
 }
 
-// A value's ordinary text form (Python's str()); any missing value is "nan".
+// A value's ordinary text form (Python's str()); any missing value is the group "missing".
 std::string ordinary_text(const Column& values, size_t row) {
-    if (values.is_missing(row)) return "nan";
+    if (values.is_missing(row)) return "missing";
     return data::cell_text_form(values, row);
 }
 
@@ -58,6 +58,23 @@ std::optional<std::string> resolve_kind(std::string_view word) {
             found = std::string(kind);
         }
     return found;
+}
+
+std::string no_chart_message(std::string_view word) {
+    const std::string lowered = text::py_lower(word);
+    if (lowered == "coefplot")
+        return "coefplot is a command of its own: type coefplot, without graph, after a model";
+    std::vector<std::string_view> begun;
+    if (text::code_point_length(lowered) >= 3)
+        for (std::string_view kind : KINDS)
+            if (kind.starts_with(lowered)) begun.push_back(kind);
+    if (begun.size() > 1) {
+        std::string kinds;
+        for (size_t i = 0; i < begun.size(); ++i)
+            kinds += (i == 0 ? "" : i + 1 == begun.size() ? " or " : ", ") + std::string(begun[i]);
+        return "graph " + lowered + " could be " + kinds + "; type more of the name";
+    }
+    return "no chart called " + lowered + "; type `help graph` for the list";
 }
 
 std::vector<double> _numeric(const Frame& frame, const std::string& column) {
@@ -140,6 +157,7 @@ GroupValues aggregate_by(const Frame& frame, const std::vector<std::string>& key
         throw StataError("a weight with statistic (" + statistic +
                          ") is not supported yet -- only mean and sum are");
     const std::vector<double> values = _numeric(frame, variable);
+    if (statistic != "count") refuse_infinite(values, variable);
     const Groups groups = group_rows(frame, keys, GroupOrder::Sorted);
     const size_t count = groups.count();
     std::vector<double> result(count, kNaN);
@@ -157,7 +175,8 @@ GroupValues aggregate_by(const Frame& frame, const std::vector<std::string>& key
         }
         for (size_t g = 0; g < count; ++g) {
             result[g] = statistic == "sum" ? products[g] : products[g] / weight_sums[g];
-            keep[g] = !std::isnan(result[g]);
+            // A group without a usable row shows nothing, not a sum of 0.
+            keep[g] = weight_sums[g] > 0.0 && !std::isnan(result[g]);
         }
     } else {
         const GroupMembers members = group_members(groups);
@@ -169,39 +188,99 @@ GroupValues aggregate_by(const Frame& frame, const std::vector<std::string>& key
                 if (!std::isnan(v)) present.push_back(v);
             }
             double r = kNaN;
-            if (statistic == "count") {
+            if (present.empty()) {
+                // No value to count or add up: the group is left out, as for every statistic.
+            } else if (statistic == "count") {
                 r = static_cast<double>(present.size());
             } else if (statistic == "sum") {
                 r = 0.0;
                 for (double v : present) r += v;
-            } else if (!present.empty()) {
-                if (statistic == "mean") {
-                    double sum = 0.0;
-                    for (double v : present) sum += v;
-                    r = sum / static_cast<double>(present.size());
-                } else if (statistic == "median") {
-                    r = median_of(present);
-                } else if (statistic == "max") {
-                    r = *std::max_element(present.begin(), present.end());
-                } else {
-                    r = *std::min_element(present.begin(), present.end());
-                }
+            } else if (statistic == "mean") {
+                double sum = 0.0;
+                for (double v : present) sum += v;
+                r = sum / static_cast<double>(present.size());
+            } else if (statistic == "median") {
+                r = median_of(present);
+            } else if (statistic == "max") {
+                r = *std::max_element(present.begin(), present.end());
+            } else {
+                r = *std::min_element(present.begin(), present.end());
             }
             result[g] = r;
             keep[g] = !std::isnan(r);
         }
     }
 
-    std::vector<int64_t> kept_rows;
+    std::vector<int64_t> kept_rows, empty_rows;
     GroupValues out;
-    for (size_t g = 0; g < count; ++g)
+    for (size_t g = 0; g < count; ++g) {
         if (keep[g]) {
             kept_rows.push_back(groups.first_row[g]);
             out.values.push_back(result[g]);
+        } else {
+            empty_rows.push_back(groups.first_row[g]);
         }
-    for (const std::string& key : keys) out.keys.set(key, take(frame.column(key), kept_rows));
-    if (keys.empty()) out.keys = Frame(kept_rows.size());
+    }
+    for (const std::string& key : keys) {
+        out.keys.set(key, take(frame.column(key), kept_rows));
+        out.empty.set(key, take(frame.column(key), empty_rows));
+    }
+    if (keys.empty()) {
+        out.keys = Frame(kept_rows.size());
+        out.empty = Frame(empty_rows.size());
+    }
     return out;
+}
+
+void refuse_infinite(std::span<const double> values, const std::string& name) {
+    for (double v : values)
+        if (std::isinf(v))
+            throw StataError(name + " has infinite values, which a chart cannot draw");
+}
+
+void refuse_infinite_weights(const Command& command, const Weights& weights) {
+    if (!weights) return;
+    for (double w : *weights)
+        if (std::isinf(w))
+            throw StataError("the weight " +
+                             std::string(text::py_strip(command.weight_exp.value_or(""))) +
+                             " has infinite values, which a chart cannot draw");
+}
+
+void refuse_too_many_categories(size_t count) {
+    if (count > static_cast<size_t>(MAX_CATEGORIES))
+        throw StataError(text::thousands(static_cast<int64_t>(count)) +
+                         " categories are too many to draw; use if or collapse first");
+}
+
+std::optional<std::string> left_out_note(const std::vector<std::string>& names,
+                                         const std::string& variable) {
+    if (names.empty()) return std::nullopt;
+    if (names.size() == 1)
+        return names.front() + " has no values of " + variable + ", so it is left out.";
+    constexpr size_t kNamed = 5;
+    std::string listed;
+    const size_t shown = std::min(names.size(), kNamed);
+    for (size_t i = 0; i < shown; ++i) {
+        if (i > 0) listed += i + 1 == shown && names.size() <= kNamed ? " and " : ", ";
+        listed += names[i];
+    }
+    if (names.size() > kNamed)
+        listed += " and " + text::thousands(static_cast<int64_t>(names.size() - kNamed)) + " more";
+    return text::thousands(static_cast<int64_t>(names.size())) + " groups have no values of " +
+           variable + ", so they are left out: " + listed + ".";
+}
+
+std::vector<std::string> key_names(const Session& session, const Frame& keys) {
+    std::vector<std::string> names(keys.nrows());
+    const std::vector<std::string> columns = keys.names();
+    for (size_t k = 0; k < columns.size(); ++k) {
+        const std::vector<std::string> labels =
+            _labels(session, columns[k], keys.column(columns[k]));
+        for (size_t i = 0; i < names.size(); ++i)
+            names[i] = k == 0 ? labels[i] : names[i] + " / " + labels[i];
+    }
+    return names;
 }
 
 std::string capitalised(const std::string& word) {

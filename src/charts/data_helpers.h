@@ -4,6 +4,7 @@
 // from a column, group names, and one statistic per group.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,10 @@ namespace quobel::charts {
 
 // The kind a word names: itself, or the one kind it begins (three letters or more); else none.
 std::optional<std::string> resolve_kind(std::string_view word);
+
+// Why a word names no chart kind: coefplot is a command of its own, a prefix of several kinds
+// names them, and any other word points to `help graph`.
+std::string no_chart_message(std::string_view word);
 
 // The column as numbers; what does not read as a number is missing (NaN).
 std::vector<double> _numeric(const Frame& frame, const std::string& column);
@@ -42,14 +47,33 @@ std::pair<std::string, std::string> _split_statistic(std::string_view rest,
                                                      const std::vector<std::string>& columns);
 
 // One number per combination of the keys (sorted, missing keys last), with the key values of
-// each group in `keys` (one row per group).
+// each group in `keys` (one row per group); the groups left out because they have no value of
+// the variable (no usable row with a weight) have their key values in `empty`.
 struct GroupValues {
     Frame keys;
     std::vector<double> values;
+    Frame empty;
 };
 GroupValues aggregate_by(const Frame& frame, const std::vector<std::string>& keys,
                          const std::string& variable, const std::string& statistic,
                          const Weights& weights);
+
+// StataError "NAME has infinite values, which a chart cannot draw" when a value is infinite.
+void refuse_infinite(std::span<const double> values, const std::string& name);
+
+// The weights' counterpart of refuse_infinite, naming the weight expression.
+void refuse_infinite_weights(const Command& command, const Weights& weights);
+
+// StataError "N categories are too many to draw; use if or collapse first" past MAX_CATEGORIES.
+void refuse_too_many_categories(size_t count);
+
+// The note of the groups a chart leaves out because they have no value of the variable ("Bihar
+// has no values of mpce, so it is left out."), naming at most five; none when there are none.
+std::optional<std::string> left_out_note(const std::vector<std::string>& names,
+                                         const std::string& variable);
+
+// The display names of the rows of `keys` (one label per key column, joined by " / ").
+std::vector<std::string> key_names(const Session& session, const Frame& keys);
 
 // Whether a row's weight lets it into a chart: present and above 0 (every row without weights).
 inline bool usable_weight(const Weights& weights, size_t row) {

@@ -103,8 +103,10 @@ std::vector<double> _density_grid(std::span<const double> values, double width) 
 std::vector<DensitySeries> _density_series(const Session& session, const Frame& frame,
                                            const std::string& variable,
                                            const std::optional<std::string>& by,
-                                           const Weights& weights, const Command& command) {
+                                           const Weights& weights, const Command& command,
+                                           bool violins) {
     const std::vector<double> numbers = _numeric(frame, variable);
+    refuse_infinite(numbers, variable);
     struct Piece {
         std::string name;
         std::vector<int64_t> rows;
@@ -130,38 +132,51 @@ std::vector<DensitySeries> _density_series(const Session& session, const Frame& 
     }
     const std::optional<double> chosen_width = bandwidth_option(command);
 
-    std::vector<DensitySeries> found;
+    // The kept values of each group, counted before any curve is estimated.
+    struct Kept {
+        std::string name;
+        std::vector<double> values, weights;
+    };
+    std::vector<Kept> usable;
     for (const Piece& piece : pieces) {
-        std::vector<double> kept, kept_weights;
+        Kept kept{piece.name, {}, {}};
         for (int64_t row : piece.rows) {
             const size_t r = static_cast<size_t>(row);
             if (std::isnan(numbers[r]) || !usable_weight(weights, r)) continue;
-            kept.push_back(numbers[r]);
-            if (weights) kept_weights.push_back((*weights)[r]);
+            kept.values.push_back(numbers[r]);
+            if (weights) kept.weights.push_back((*weights)[r]);
         }
-        if (kept.size() < 2) continue;
+        if (kept.values.size() >= 2) usable.push_back(std::move(kept));
+    }
+    if (usable.empty()) throw StataError("not enough observations to estimate a density");
+    if (violins && usable.size() > static_cast<size_t>(MAX_VIOLINS))
+        throw StataError(std::to_string(usable.size()) +
+                         " groups are more violins than fit side by side (" +
+                         std::to_string(MAX_VIOLINS) + "); filter with `if`");
+    if (!violins && usable.size() > static_cast<size_t>(MAX_SERIES))
+        throw StataError(std::to_string(usable.size()) + " groups is more than the " +
+                         std::to_string(MAX_SERIES) +
+                         " colours a chart can tell apart; filter with `if`");
+
+    std::vector<DensitySeries> found;
+    for (const Kept& kept : usable) {
         // In ascending order once, for the bandwidth, the median and the kernel sums alike.
-        const Column kept_column(kept);
+        const Column kept_column(kept.values);
         const std::vector<int64_t> order = sort_order({ColumnSortKey{&kept_column, true}});
-        std::vector<double> sorted(kept.size()), sorted_weights(kept_weights.size());
+        std::vector<double> sorted(kept.values.size()), sorted_weights(kept.weights.size());
         for (size_t i = 0; i < order.size(); ++i) {
-            sorted[i] = kept[static_cast<size_t>(order[i])];
-            if (weights) sorted_weights[i] = kept_weights[static_cast<size_t>(order[i])];
+            sorted[i] = kept.values[static_cast<size_t>(order[i])];
+            if (weights) sorted_weights[i] = kept.weights[static_cast<size_t>(order[i])];
         }
         DensitySeries series;
-        series.name = piece.name;
+        series.name = kept.name;
         series.width = chosen_width ? *chosen_width : bandwidth_of_sorted(sorted);
         series.grid = _density_grid(sorted, series.width);
         series.density = epanechnikov_density(sorted, sorted_weights, series.grid, series.width);
         series.median = median_of_sorted(sorted);
-        series.n = static_cast<int64_t>(kept.size());
+        series.n = static_cast<int64_t>(kept.values.size());
         found.push_back(std::move(series));
     }
-    if (found.empty()) throw StataError("not enough observations to estimate a density");
-    if (found.size() > static_cast<size_t>(MAX_SERIES))
-        throw StataError(std::to_string(found.size()) + " groups is more than the " +
-                         std::to_string(MAX_SERIES) +
-                         " colours a chart can tell apart; filter with `if`");
     return found;
 }
 

@@ -32,10 +32,13 @@ std::vector<double> epanechnikov_density(std::span<const double> values,
 std::vector<double> _density_grid(std::span<const double> values, double width);
 
 // One curve per group of `by` (ascending stored value; missing values in no group), or one
-// for all rows; groups with fewer than 2 kept rows are left out.
+// for all rows; groups with fewer than 2 kept rows are left out. Curves are told apart by
+// colour (at most MAX_SERIES) unless they are violins, which stand side by side in one colour
+// (at most MAX_VIOLINS).
 std::vector<DensitySeries> _density_series(const Session& session, const Frame& frame,
                                            const std::string& variable,
                                            const std::optional<std::string>& by,
-                                           const Weights& weights, const Command& command);
+                                           const Weights& weights, const Command& command,
+                                           bool violins = false);
 
 }  // namespace quobel::charts

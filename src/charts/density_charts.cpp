@@ -47,7 +47,7 @@ ChartPayload build_violin(Session& session, const Command& command, const std::s
     const std::string variable = _one_variable(rest, frame.names(), "violin");
     const std::optional<std::string> over = _option_variable(command, "over", frame.names());
     const std::vector<DensitySeries> found =
-        _density_series(session, frame, variable, over, weights, command);
+        _density_series(session, frame, variable, over, weights, command, true);
 
     Array groups;
     std::vector<TableRow> rows;

@@ -15,8 +15,8 @@ namespace quobel::charts {
 using io::json::Array;
 using io::json::Value;
 
-OneWay _one_way(Session&, const Command& command, const std::string& rest, const Frame& frame,
-                const Weights& weights, std::string_view what) {
+OneWay _one_way(Session& session, const Command& command, const std::string& rest,
+                const Frame& frame, const Weights& weights, std::string_view what) {
     OneWay result;
     auto [statistic, variable_text] = _split_statistic(rest, frame.names());
     result.statistic = statistic;
@@ -26,6 +26,8 @@ OneWay _one_way(Session&, const Command& command, const std::string& rest, const
     result.over = *over;
     GroupValues found = aggregate_by(frame, {result.over}, result.variable, statistic, weights);
     if (found.values.empty()) throw StataError("no data to graph after applying if/in");
+    refuse_too_many_categories(found.values.size());
+    result.left_out = left_out_note(key_names(session, found.empty), result.variable);
     result.categories = std::as_const(found.keys).column(result.over);
     result.values = std::move(found.values);
     if (command.has("sort")) {
@@ -65,6 +67,7 @@ ChartPayload build_dot(Session& session, const Command& command, const std::stri
     set(payload, "xTitle", text_value(lollipop ? data.over : measure));
     set(payload, "yTitle", text_value(lollipop ? measure : data.over));
     set(payload, "table", _table({data.over, measure}, rows));
+    if (data.left_out) add_note(payload, *data.left_out);
     return payload;
 }
 

@@ -6,6 +6,7 @@
 #include "charts/builders.h"
 #include "charts/data_helpers.h"
 #include "charts/date_axis.h"
+#include "charts/thinning.h"
 #include "core/errors.h"
 #include "frame/gather.h"
 #include "frame/group.h"
@@ -55,6 +56,8 @@ ChartPayload build_line(Session& session, const Command& command, const std::str
     const std::optional<std::string> by = _option_variable(command, "by", frame.names());
     const std::vector<double> xs = _numeric(frame, x_name);
     const std::vector<double> ys = _numeric(frame, y_name);
+    refuse_infinite(ys, y_name);
+    refuse_infinite(xs, x_name);
 
     std::vector<int64_t> working;
     for (size_t i = 0; i < frame.nrows(); ++i)
@@ -84,22 +87,26 @@ ChartPayload build_line(Session& session, const Command& command, const std::str
         pieces.push_back({y_name, working});
     }
 
+    if (pieces.size() > static_cast<size_t>(MAX_SERIES))
+        throw StataError(std::to_string(pieces.size()) + " groups is more than the " +
+                         std::to_string(MAX_SERIES) +
+                         " colours a chart can tell apart; filter with `if`");
     Array series;
     std::vector<TableRow> rows;
+    size_t drawn = 0, total = 0;
     for (const Piece& piece : pieces) {
         const Line line = means_by_x(piece.rows, xs, ys);
         for (size_t i = 0; i < line.x.size() && rows.size() < 400; ++i)
             rows.push_back({piece.name, line.x[i], line.y[i]});
+        const std::vector<size_t> kept = drawn_points(line.y);
+        drawn += kept.size();
+        total += line.x.size();
         Object record;
         record.push_back({"name", text_value(piece.name)});
-        record.push_back({"x", doubles_value(line.x)});
-        record.push_back({"y", doubles_value(line.y)});
+        record.push_back({"x", doubles_value(at_positions(line.x, kept))});
+        record.push_back({"y", doubles_value(at_positions(line.y, kept))});
         series.push_back(Value(std::move(record)));
     }
-    if (series.size() > static_cast<size_t>(MAX_SERIES))
-        throw StataError(std::to_string(series.size()) + " groups is more than the " +
-                         std::to_string(MAX_SERIES) +
-                         " colours a chart can tell apart; filter with `if`");
 
     ChartPayload payload;
     set(payload, "kind", text_value("line"));
@@ -110,6 +117,8 @@ ChartPayload build_line(Session& session, const Command& command, const std::str
     set(payload, "table", _table({"series", x_name, y_name}, rows));
     set(payload, "xColumn", integer_value(1));
     mark_date_axis(payload, frame.column(x_name), {1});
+    if (const std::optional<std::string> note = thinned_note(drawn, total))
+        add_note(payload, *note);
     return payload;
 }
 

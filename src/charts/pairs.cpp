@@ -54,14 +54,24 @@ Value labels_value(const std::vector<std::string>& labels) {
 
 }  // namespace
 
+void refuse_other_than_two_groups(const TwoWay& table, std::string_view what) {
+    const size_t groups = table.column_labels.size();
+    if (groups == 2) return;
+    std::string message = "graph " + std::string(what) +
+                          " needs by() to have exactly two groups, not " + std::to_string(groups);
+    // The missing group counts as one: say so, for it is not a value the user sees.
+    if (groups > 0 && table.column_values.is_missing(groups - 1))
+        message += ": one of them is the rows with no value of " + table.by +
+                   "; leave them out with `if !missing(" + table.by + ")`";
+    else if (what != "pyramid")
+        message += "; filter with `if`";
+    throw StataError(message);
+}
+
 TwoWay _two_group_wide(Session& session, const Command& command, const std::string& rest,
                        const Frame& frame, const Weights& weights, std::string_view what) {
     TwoWay table = _two_way(session, command, rest, frame, weights, what, "mean");
-    const size_t groups = table.column_labels.size();
-    if (groups != 2)
-        throw StataError("graph " + std::string(what) +
-                         " needs by() to have exactly two groups, not " + std::to_string(groups) +
-                         "; filter with `if`");
+    refuse_other_than_two_groups(table, what);
     std::vector<uint8_t> complete;
     for (const auto& row : table.wide)
         complete.push_back(!std::isnan(row[0]) && !std::isnan(row[1]));
@@ -89,6 +99,7 @@ ChartPayload build_dumbbell(Session& session, const Command& command, const std:
     set(payload, "xTitle", text_value(_measure(table.statistic, table.variable)));
     set(payload, "yTitle", text_value(table.over));
     set(payload, "table", _table({table.over, first, second, "difference"}, rows));
+    if (table.left_out) add_note(payload, *table.left_out);
     return payload;
 }
 
@@ -110,6 +121,8 @@ ChartPayload build_pyramid(Session& session, const Command& command, const std::
         _lay_out_groups(session, found.keys.column(*over), found.keys.column(*by), found.values,
                         table);
         measure = _measure(statistic, variable);
+        table.variable = variable;
+        table.left_out = left_out_note(key_names(session, found.empty), variable);
     } else {
         // A row count per pair, missing values a group of their own; with a weight the sum of
         // the weights, leaving out the rows without an over() or by() value.
@@ -133,10 +146,8 @@ ChartPayload build_pyramid(Session& session, const Command& command, const std::
     for (auto& row : table.wide)
         for (double& cell : row)
             if (std::isnan(cell)) cell = 0.0;
-    const size_t sides = table.column_labels.size();
-    if (sides != 2)
-        throw StataError("graph pyramid needs by() to have exactly two groups, not " +
-                         std::to_string(sides));
+    refuse_other_than_two_groups(table, "pyramid");
+    refuse_too_many_categories(table.row_labels.size());
     for (const auto& row : table.wide)
         for (double cell : row)
             if (cell < 0.0) throw StataError("a pyramid cannot show negative values");
@@ -155,6 +166,7 @@ ChartPayload build_pyramid(Session& session, const Command& command, const std::
     set(payload, "xTitle", text_value(measure));
     set(payload, "yTitle", text_value(table.over));
     set(payload, "table", _table({table.over, first, second}, rows));
+    if (table.left_out) add_note(payload, *table.left_out);
     return payload;
 }
 

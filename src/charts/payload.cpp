@@ -62,6 +62,16 @@ void set(ChartPayload& payload, std::string key, Value value) {
     payload.push_back({std::move(key), std::move(value)});
 }
 
+void add_note(ChartPayload& payload, const std::string& sentence) {
+    for (io::json::Member& member : payload)
+        if (member.key == "note") {
+            const std::string before = member.value.string();
+            member.value = text_value(before.empty() ? sentence : before + " " + sentence);
+            return;
+        }
+    payload.push_back({"note", text_value(sentence)});
+}
+
 const Value& get(const ChartPayload& payload, std::string_view key) {
     for (const io::json::Member& member : payload)
         if (member.key == key) return member.value;

@@ -32,6 +32,8 @@ io::json::Value number_value(double number);
 io::json::Value integer_value(int64_t number);
 io::json::Value doubles_value(const std::vector<double>& numbers);
 void set(ChartPayload& payload, std::string key, io::json::Value value);
+// Adds a sentence to the payload's note (after a note already there, or as a new last key).
+void add_note(ChartPayload& payload, const std::string& sentence);
 // The value under a key; throws std::out_of_range when absent.
 const io::json::Value& get(const ChartPayload& payload, std::string_view key);
 

@@ -29,6 +29,7 @@ ChartPayload build_pie(Session& session, const Command& command, const std::stri
     Column categories;
     std::vector<double> numbers;
     std::string measure = "count";
+    std::optional<std::string> left_out;
     if (!text::py_strip(rest).empty()) {
         auto [statistic, variable_text] = _split_statistic(rest, frame.names());
         if (!text::py_strip(rest).starts_with("(")) statistic = "sum";
@@ -37,6 +38,7 @@ ChartPayload build_pie(Session& session, const Command& command, const std::stri
         categories = std::as_const(found.keys).column(*over);
         numbers = std::move(found.values);
         measure = statistic + "(" + variable + ")";
+        left_out = left_out_note(key_names(session, found.empty), variable);
     } else {
         const Column& column = frame.column(*over);
         const Groups groups = group_columns({&column}, GroupOrder::Sorted);
@@ -93,6 +95,7 @@ ChartPayload build_pie(Session& session, const Command& command, const std::stri
     set(payload, "xTitle", text_value(""));
     set(payload, "yTitle", text_value(measure));
     set(payload, "table", _table({*over, measure, "share"}, rows));
+    if (left_out) add_note(payload, *left_out);
     return payload;
 }
 

@@ -47,6 +47,7 @@ ChartPayload build_slope(Session& session, const Command& command, const std::st
     set(payload, "xTitle", text_value(""));
     set(payload, "yTitle", text_value(_measure(table.statistic, table.variable)));
     set(payload, "table", _table({table.over, first, second}, rows));
+    if (table.left_out) add_note(payload, *table.left_out);
     return payload;
 }
 
@@ -107,6 +108,7 @@ ChartPayload build_bump(Session& session, const Command& command, const std::str
     set(payload, "xTitle", text_value(table.by));
     set(payload, "yTitle", text_value("Rank"));
     set(payload, "table", _table({table.over, table.by, "rank", measure}, rows));
+    if (table.left_out) add_note(payload, *table.left_out);
     return payload;
 }
 

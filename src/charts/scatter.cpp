@@ -13,6 +13,7 @@
 #include "frame/group.h"
 #include "lang/command.h"
 #include "lang/varlist.h"
+#include "text/number_text.h"
 
 namespace quobel::charts {
 
@@ -95,6 +96,8 @@ ChartPayload build_scatter(Session& session, const Command& command, const std::
     const std::optional<std::string> over = _option_variable(command, "over", frame.names());
     const std::vector<double> xs = _numeric(frame, x_name);
     const std::vector<double> ys = _numeric(frame, y_name);
+    refuse_infinite(ys, y_name);
+    refuse_infinite(xs, x_name);
 
     std::vector<int64_t> usable;
     const Column* over_column = over ? &frame.column(*over) : nullptr;
@@ -165,7 +168,13 @@ ChartPayload build_scatter(Session& session, const Command& command, const std::
     set(payload, "kind", text_value("scatter"));
     set(payload, "points", Value(std::move(points)));
     set(payload, "fits", std::move(fits));
-    set(payload, "note", text_value(""));
+    // A sample of the points is drawn; say so, and that the fits saw every point.
+    std::string note;
+    if (drawn.size() < usable.size())
+        note = text::thousands(static_cast<int64_t>(drawn.size())) + " of " +
+               text::thousands(static_cast<int64_t>(usable.size())) + " points shown" +
+               (command.has("fit") ? "; the fit uses all" : "");
+    set(payload, "note", text_value(note));
     set(payload, "seriesNames", Value(std::move(name_values)));
     set(payload, "title",
         text_value(y_name + " against " + x_name + (over ? ", by " + *over : std::string())));

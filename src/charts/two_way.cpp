@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "frame/gather.h"
 #include "frame/group.h"
+#include "text/number_text.h"
 #include "text/pystring.h"
 
 namespace quobel::charts {
@@ -35,6 +36,12 @@ TwoWay _two_way(Session& session, const Command& command, const std::string& res
     if (numbers.values.empty()) throw StataError("no data to graph after applying if/in");
     _lay_out_groups(session, numbers.keys.column(result.over), numbers.keys.column(result.by),
                     numbers.values, result);
+    // Stacked areas run along a numeric over(): their steps are no categories.
+    if (what != "stackarea" && what != "stream") {
+        refuse_too_many_categories(result.row_labels.size());
+        refuse_too_many_categories(result.column_labels.size());
+    }
+    result.left_out = left_out_note(key_names(session, numbers.empty), result.variable);
     return result;
 }
 
@@ -84,6 +91,15 @@ ChartPayload build_bars(Session& session, const Command& command, const std::str
             for (double cell : row)
                 if (cell < 0.0)
                     throw StataError("a stacked bar cannot show negative values; use groupbar");
+    // Side by side, each bar needs a unit of width and a gap on the chart's 800.
+    const size_t bars = data.row_labels.size() * series_count;
+    if (!stacked && bars > static_cast<size_t>(MAX_GROUPED_BARS))
+        throw StataError(text::thousands(static_cast<int64_t>(bars)) + " bars (" +
+                         std::to_string(data.row_labels.size()) + " categories by " +
+                         std::to_string(series_count) + " series) are more than the " +
+                         std::to_string(MAX_GROUPED_BARS) +
+                         " a grouped bar chart can draw side by side; filter with `if`, or use "
+                         "stackbar");
 
     Array categories;
     for (const std::string& label : data.row_labels) categories.push_back(text_value(label));
@@ -114,6 +130,7 @@ ChartPayload build_bars(Session& session, const Command& command, const std::str
     set(payload, "xTitle", text_value(data.over));
     set(payload, "yTitle", text_value(data.statistic + "(" + data.variable + ")"));
     set(payload, "table", _table(head, rows));
+    if (data.left_out) add_note(payload, *data.left_out);
     return payload;
 }
 
@@ -146,6 +163,7 @@ ChartPayload build_heatmap(Session& session, const Command& command, const std::
     set(payload, "yTitle", text_value(data.over));
     set(payload, "valueTitle", text_value(value_title));
     set(payload, "table", _table({data.over, data.by, value_title}, rows));
+    if (data.left_out) add_note(payload, *data.left_out);
     return payload;
 }
 

@@ -34,6 +34,10 @@ std::string not_a_number(std::string_view column, std::string_view typed) {
     return std::string(column) + " holds numbers, and " + std::string(typed) + " is not one";
 }
 
+std::string edit_not_applied(std::string_view reason) {
+    return "the cell is unchanged: " + std::string(reason);
+}
+
 std::string shown_by_label(std::string_view column) {
     return std::string(column) +
            " is shown by its value label \u2014 change it with replace, using the code rather "
@@ -73,9 +77,13 @@ CellEdit plan_cell_edit(const Session& session, int64_t label, std::string_view 
     const int64_t observation = label + 1;
     const std::string_view text = text::py_strip(typed);
 
+    const bool cleared = text.empty() || text == ".";
+    const bool holds_text = frame.has(column) && (frame.column(column).kind() == Kind::Object ||
+                                                  frame.column(column).kind() == Kind::Category);
     std::string value;
-    if (text.empty() || text == ".") {
-        value = ".";
+    if (cleared) {
+        // The missing value of the column's kind: "" for text, . for everything else.
+        value = holds_text ? "\"\"" : ".";
     } else if (!frame.has(column)) {
         // The view is older than the data: there is no type to read the value by.
         return {};

@@ -26,6 +26,8 @@ inline constexpr std::string_view READ_ONLY_NOTE =
 
 // "<column> holds numbers, and <typed> is not one".
 std::string not_a_number(std::string_view column, std::string_view typed);
+// What the status bar says when a typed value's replace command failed: the cell keeps its value.
+std::string edit_not_applied(std::string_view reason);
 // "<column> is shown by its value label — change it with replace, using the code rather than
 // the label".
 std::string shown_by_label(std::string_view column);
@@ -45,7 +47,8 @@ struct CellEdit {
 
 // The edit of the row labelled `label` (its position in the dataset as it is now) in
 // `column`, the value being `typed`. Looks the row and the column's type up in the session's
-// dataset at this moment.
+// dataset at this moment. An empty value or a lone "." clears the cell: "" in a text column,
+// . in any other.
 CellEdit plan_cell_edit(const Session& session, int64_t label, std::string_view column,
                         std::string_view typed);
 

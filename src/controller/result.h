@@ -20,11 +20,14 @@ struct Result {
     bool browse = false;
     // The user asked to leave (exit or quit).
     bool quit = false;
-    // The rows and columns the data browser is to show, with each row's position in the dataset.
+    // The columns the data browser is to show, shared with the dataset (no value is copied),
+    // and the positions in the dataset of the rows it is to show (none: every row, in order).
     std::optional<Frame> frame;
-    std::vector<int64_t> rows;
+    std::optional<std::vector<int64_t>> rows;
     // The data browser is to accept edits (the command was `edit`).
     bool editable = false;
+    // The first line of the failure's message; empty when nothing failed.
+    std::string error;
 
     explicit operator bool() const { return ok; }
 };

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "data/browse.h"
 #include "lang/command.h"
+#include "lang/language_switch.h"
 #include "lang/program.h"
 #include "session/data_tables.h"
 #include "session/error_report.h"
@@ -39,6 +40,13 @@ std::string output_block(std::string_view output) {
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
         output.remove_suffix(1);
     return std::string(output) + "\n";
+}
+
+// The first line of a text holding something, without its line break.
+std::string first_line(std::string_view text) {
+    for (std::string_view line : text::py_splitlines(text))
+        if (!text::py_strip(line).empty()) return std::string(text::py_rstrip(line));
+    return "";
 }
 
 // The text shown for a failure that is neither a Python-mode error nor a command error.
@@ -84,45 +92,61 @@ Result Studio::run_command(std::string_view line, bool echo) {
     }
 
     Result result;
+    const std::string language = session_->language;
     if (echo) result.text = session_->prompt() + stripped + "\n";
     try {
         if (!in_python && viewer_command(*session_, lowered)) {
-            data::BrowseTable table = viewer_table(stripped);
+            data::BrowseView view = viewer_table(stripped);
             const bool editable = first_command(*session_, lowered) == "edit";
-            result.frame = std::move(table.frame);
-            result.rows = std::move(table.rows);
+            result.frame = std::move(view.columns);
+            result.rows = std::move(view.rows);
             result.browse = true;
             result.editable = editable;
         } else {
             const std::string output = session_->run(stripped);
             result.text += output_block(output);
-            if (is_r_failure(*session_, output)) result.ok = false;
+            if (is_r_failure(*session_, output)) {
+                result.ok = false;
+                result.error = first_line(output);
+            }
         }
     } catch (const PythonError& error) {
         result.text += std::string(error.what()) + "\n";
         result.ok = false;
+        result.error = first_line(error.what());
     } catch (const std::exception& error) {
-        result.text += is_friendly_error(error) ? std::string(error.what()) + "\nr(198);\n"
-                                                : unexpected_text(error);
+        const std::string shown = is_friendly_error(error)
+                                      ? std::string(error.what()) + "\nr(198);\n"
+                                      : unexpected_text(error);
+        result.text += shown;
         result.ok = false;
+        result.error = first_line(shown);
     }
     if (!result.ok) {
         result.browse = false;
         result.editable = false;
         result.frame.reset();
-        result.rows.clear();
+        result.rows.reset();
     }
-    history_.push_back({stripped, result.ok});
+    history_.push_back({stripped, result.ok, language});
     return result;
 }
 
-data::BrowseTable Studio::viewer_table(std::string_view line) {
-    const auto command = parse_command(line);
-    if (!command) throw CommandError("invalid command");
-    return data::browse_frame(*session_, *command);
+Result Studio::run_command_in(std::string_view line, const std::string& language) {
+    const std::string before = session_->language;
+    session_->language = language;
+    Result result = run_command(line);
+    if (session_->language == language && !switch_target(line)) session_->language = before;
+    return result;
 }
 
-std::optional<data::BrowseTable> Studio::view_rows(std::string_view line) {
+data::BrowseView Studio::viewer_table(std::string_view line) {
+    const auto command = parse_command(line);
+    if (!command) throw CommandError("invalid command");
+    return data::browse_view(*session_, *command);
+}
+
+std::optional<data::BrowseView> Studio::view_rows(std::string_view line) {
     const std::string stripped(text::py_strip(line));
     if (!viewer_command(*session_, text::py_lower(stripped))) return std::nullopt;
     try {
@@ -135,13 +159,19 @@ std::optional<data::BrowseTable> Studio::view_rows(std::string_view line) {
 Result Studio::run_script(std::string_view script, std::optional<std::string_view> name) {
     std::string text;
     if (name && !name->empty()) text += "\n--- running " + std::string(*name) + " ---\n";
-    const Emit emit = [this, &text](const std::string& command, const std::string& output,
-                                    bool ok) {
+    Result result;
+    // Each command is recorded in the language it ran in: the session's as it is reported (a
+    // Python block is reported while Python mode is on), but for a switch, which ran in the
+    // language before it.
+    std::string language = session_->language;
+    const Emit emit = [this, &text, &result, &language](const std::string& command,
+                                                        const std::string& output, bool ok) {
         text += ". " + command + "\n";
         text += output_block(output);
-        history_.push_back({command, ok});
+        history_.push_back({command, ok, switch_target(command) ? language : session_->language});
+        language = session_->language;
+        if (!ok && result.error.empty()) result.error = first_line(output);
     };
-    Result result;
     try {
         Interpreter interpreter(*session_, emit);
         interpreter.run(program::parse(script));
@@ -149,10 +179,14 @@ Result Studio::run_script(std::string_view script, std::optional<std::string_vie
     } catch (const ProgramError& error) {
         text += "\n--- " + std::string(error.what()) + " ---\n";
         result.ok = false;
+        if (result.error.empty()) result.error = first_line(error.what());
     } catch (const std::exception& error) {
-        text += is_friendly_error(error) ? std::string(error.what()) + "\nr(198);\n"
-                                         : unexpected_text(error);
+        const std::string shown = is_friendly_error(error)
+                                      ? std::string(error.what()) + "\nr(198);\n"
+                                      : unexpected_text(error);
+        text += shown;
         result.ok = false;
+        if (result.error.empty()) result.error = first_line(shown);
     }
     result.text = std::move(text);
     return result;

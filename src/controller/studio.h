@@ -47,10 +47,12 @@ struct Status {
     std::string cwd;
 };
 
-// One entry of the history: the command as run and whether it worked.
+// One entry of the history: the command as run, whether it worked, and the input language it
+// ran in ("stata", "r" or "python").
 struct HistoryEntry {
     std::string command;
     bool ok = true;
+    std::string language = "stata";
 };
 
 class Studio {
@@ -65,11 +67,15 @@ class Studio {
 
     // One line as typed, or a block of lines.
     Result run_command(std::string_view line, bool echo = true);
+    // The same in the input language given, whatever the session's is: a line of the history
+    // runs again as it first ran. The session's language comes back afterwards, unless the
+    // line itself switched it.
+    Result run_command_in(std::string_view line, const std::string& language);
     // The text of a do-file; `name`, when given and not empty, heads the output.
     Result run_script(std::string_view script, std::optional<std::string_view> name = {});
     // The rows a browse or edit line shows now, as run_command gives them but with no echo and
     // no history entry; none when the line no longer works (no data, a variable gone).
-    std::optional<data::BrowseTable> view_rows(std::string_view line);
+    std::optional<data::BrowseView> view_rows(std::string_view line);
 
     bool has_data() const;
     std::vector<VariableRow> variables() const;
@@ -84,8 +90,8 @@ class Studio {
     const std::vector<HistoryEntry>& history() const { return history_; }
 
   private:
-    // The table of a browse or edit line; throws what browse_frame throws.
-    data::BrowseTable viewer_table(std::string_view line);
+    // The view of a browse or edit line; throws what browse_view throws.
+    data::BrowseView viewer_table(std::string_view line);
 
     std::unique_ptr<Session> session_;
     std::vector<HistoryEntry> history_;

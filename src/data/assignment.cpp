@@ -17,10 +17,14 @@ Assignment split_assignment(std::string_view body) {
     const std::string_view expression = text::py_strip(body.substr(at + 1));
 
     std::vector<std::string_view> words = text::py_split(left);
-    if (!words.empty() && TYPE_WORDS.count(words.front())) words.erase(words.begin());
+    std::string storage;
+    if (!words.empty() && TYPE_WORDS.count(words.front())) {
+        storage = std::string(words.front());
+        words.erase(words.begin());
+    }
     if (words.size() != 1)
         throw CommandError("cannot read the new variable name from " + text::python_str_repr(left));
-    return {std::string(words.front()), std::string(expression)};
+    return {std::string(words.front()), std::string(expression), std::move(storage)};
 }
 
 expr::Value as_stata_values(expr::Value values) {

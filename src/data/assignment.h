@@ -12,10 +12,11 @@ namespace quobel::data {
 struct Assignment {
     std::string name;
     std::string expression;
+    std::string storage;  // the storage word in front of the name, or ""
 };
 
 // Cuts the body at its first "=" outside quotes and brackets. A storage word in front of the
-// name (TYPE_WORDS, exact case) is accepted and has no effect. Throws CommandError
+// name (TYPE_WORDS, exact case) is accepted and kept in `storage`. Throws CommandError
 // "expected something like: generate newvar = expression" when there is no such "=", and
 // "cannot read the new variable name from " + the left part in Python's quoted form when the
 // left part is not one word.

@@ -26,4 +26,11 @@ BrowseTable browse_frame(Session& session, const Command& command) {
     return table;
 }
 
+BrowseView browse_view(Session& session, const Command& command) {
+    const Frame& frame = session.require_data();
+    BrowseView view{frame.select(listed_names(frame, command.body)), std::nullopt};
+    if (command.if_exp || command.in_range) view.rows = marked_rows(session.row_mask(command));
+    return view;
+}
+
 }  // namespace quobel::data

@@ -3,6 +3,7 @@
 // prints; the data window asks browse_frame for the table it shows.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,14 @@ struct BrowseTable {
     std::vector<int64_t> rows;
 };
 BrowseTable browse_frame(Session& session, const Command& command);
+
+// The same choice without a copy of any value, as the data window holds it: the chosen columns
+// in varlist order, shared with the dataset, and the positions of the chosen rows, from 0 (none
+// when the command has no `if` or `in`: every row, in order).
+struct BrowseView {
+    Frame columns;
+    std::optional<std::vector<int64_t>> rows;
+};
+BrowseView browse_view(Session& session, const Command& command);
 
 }  // namespace quobel::data

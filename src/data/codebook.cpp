@@ -5,6 +5,7 @@
 
 #include "data/cell_text.h"
 #include "data/selection.h"
+#include "frame/date_numbers.h"
 #include "frame/distinct.h"
 #include "frame/gather.h"
 #include "lang/command.h"
@@ -152,7 +153,7 @@ std::string do_codebook(Session& session, const Command& command) {
         if (const std::string label = session.label_of(name); !label.empty()) head += "  " + label;
         std::vector<std::string> lines = {kRule, head, kRule};
         const std::vector<std::string> body =
-            column.is_numeric() ? numeric_lines(session, name, column) : text_lines(column);
+            reads_as_numbers(column) ? numeric_lines(session, name, column) : text_lines(column);
         lines.insert(lines.end(), body.begin(), body.end());
         if (!out.empty()) out += "\n\n";
         for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];

@@ -16,10 +16,12 @@
 #include "expr/blocks.h"
 #include "expr/expression.h"
 #include "expr/nodes.h"
+#include "frame/date_numbers.h"
 #include "frame/parallel.h"
 #include "frame/promote.h"
 #include "lang/command.h"
 #include "session/by_group.h"
+#include "session/data_tables.h"
 #include "session/session.h"
 #include "text/number_text.h"
 
@@ -108,6 +110,12 @@ Filled filled(Column values, const std::vector<uint8_t>& mask) {
     return {std::move(column), missing};
 }
 
+std::optional<Kind> requested_integer_kind(const std::string& storage) {
+    for (const StorageRange& range : STORAGE_RANGES)
+        if (range.word == storage) return range.kind;
+    return std::nullopt;
+}
+
 // The pandas text of the expression; ExprError when it cannot be read.
 std::string python_text(const expr::Node& tree) {
     return tree.to_python();
@@ -165,10 +173,30 @@ struct Merged {
     int64_t changes = 0;
 };
 
-// pandas' where: both columns in their common kind, the new values taken where mask is set.
+Merged merge_selected(const Column& old, Column values, const std::vector<uint8_t>& mask);
+
+// Numbers into a date-time column: the old dates as their day or millisecond numbers, the new
+// numbers taken where mask is set, and the result dates again in the old display format (or
+// the numbers, when one lies beyond the range of dates).
+Merged merge_into_dates(const Column& old, Column values, const std::vector<uint8_t>& mask) {
+    const Datetimes& dates = old.datetime_values();
+    Merged merged = merge_selected(Column(date_numbers(dates)), std::move(values), mask);
+    std::optional<Column> back =
+        dates_from_numbers(merged.column.to_doubles(), date_unit(dates), date_format(dates));
+    if (back) merged.column = std::move(*back);
+    return merged;
+}
+
+// pandas' where: both columns in their common kind, the new values taken where mask is set;
+// an integer column keeps its kind when every new value is a whole number it holds exactly.
 // A change is a selected row whose old and new values differ (missing equals missing, and a
 // whole number equals the same number in floating point).
 Merged merge_selected(const Column& old, Column values, const std::vector<uint8_t>& mask) {
+    if (old.kind() == Kind::Datetime && values.is_numeric())
+        return merge_into_dates(old, std::move(values), mask);
+    if (is_integer_kind(old.kind()) && values.is_numeric() && values.kind() != old.kind())
+        if (std::optional<Column> kept = in_integer_kind(values, old.kind(), &mask))
+            values = std::move(*kept);
     // A true/false column that takes numbers holds them as numbers (true as 1), never as a
     // mix of truth values and numbers in a column of objects.
     const Kind old_kind =
@@ -212,7 +240,7 @@ std::string replace_row_by_row(Session& session, const Command& command, const s
     SequentialResult result = sequential_values(session, command, tree, condition, name);
     const Column& old = session.df->column(name);
     if (holds_text(old) != holds_text(result.values) &&
-        (old.is_numeric() || result.values.is_numeric()))
+        (reads_as_numbers(old) || reads_as_numbers(result.values)))
         throw StataError("type mismatch");
     Merged merged = merge_selected(old, std::move(result.values), result.selected);
     session.df->set(name, std::move(merged.column));
@@ -235,6 +263,11 @@ std::string do_generate(Session& session, const Command& command) {
     const std::string python = python_text(*tree);
 
     Filled column = filled(std::move(values), mask);
+    // byte, int and long ask for that whole-number kind: given when every value is a whole
+    // number it holds exactly, as replace keeps a column's kind.
+    if (const std::optional<Kind> asked = requested_integer_kind(assignment.storage))
+        if (std::optional<Column> kept = in_integer_kind(column.column, *asked))
+            column.column = std::move(*kept);
     const int64_t missing = column.missing;
     session.df->set(assignment.name, std::move(column.column));
 
@@ -266,7 +299,8 @@ std::string do_replace(Session& session, const Command& command) {
     const std::string python = python_text(*tree);
 
     const Column& old = std::as_const(*session.df).column(assignment.name);
-    if (holds_text(old) != holds_text(values) && (old.is_numeric() || values.is_numeric()))
+    if (holds_text(old) != holds_text(values) &&
+        (reads_as_numbers(old) || reads_as_numbers(values)))
         throw StataError("type mismatch");
     Merged merged = merge_selected(old, std::move(values), mask);
     session.df->set(assignment.name, std::move(merged.column));

@@ -1,5 +1,7 @@
 #include "data/list.h"
 
+#include <algorithm>
+
 #include "data/cell_text.h"
 #include "data/selection.h"
 #include "lang/command.h"
@@ -12,7 +14,8 @@ namespace quobel::data {
 namespace {
 
 constexpr size_t kShownWithoutRange = 50;
-constexpr size_t kRowsForWidth = 200;
+// The row numbers take at least this many characters, then a point.
+constexpr int kNumberWidth = 4;
 
 int width_of(const std::string& text) {
     return static_cast<int>(text::code_point_length(text));
@@ -31,6 +34,8 @@ std::string do_list(Session& session, const Command& command) {
         footer = "\n(only the first 50 observations shown; use `in` for more)";
     }
 
+    // Every column is as wide as its widest text shown, and the row numbers as wide as the
+    // last of them, so that two blanks always stand between neighbours.
     std::vector<std::vector<std::string>> texts(names.size());
     std::vector<int> widths(names.size());
     for (size_t c = 0; c < names.size(); ++c) {
@@ -39,16 +44,19 @@ std::string do_list(Session& session, const Command& command) {
         int widest = width_of(names[c]);
         for (size_t r = 0; r < rows.size(); ++r) {
             texts[c].push_back(cell_general(column, static_cast<size_t>(rows[r])));
-            if (r < kRowsForWidth) widest = std::max(widest, width_of(texts[c].back()));
+            widest = std::max(widest, width_of(texts[c].back()));
         }
         widths[c] = 2 + widest;
     }
+    const int number_width = std::max(kNumberWidth, width_of(std::to_string(rows.size())));
+    const std::string indent(static_cast<size_t>(number_width) + 1, ' ');
 
-    std::string header = "     ";
+    std::string header = indent;
     for (size_t c = 0; c < names.size(); ++c) header += output::right_align(names[c], widths[c]);
-    std::string out = header + "\n     " + std::string(text::code_point_length(header) - 5, '-');
+    std::string out =
+        header + "\n" + indent + std::string(text::code_point_length(header) - indent.size(), '-');
     for (size_t r = 0; r < rows.size(); ++r) {
-        out += "\n" + output::right_align(std::to_string(r + 1), 4) + ".";
+        out += "\n" + output::right_align(std::to_string(r + 1), number_width) + ".";
         for (size_t c = 0; c < names.size(); ++c)
             out += output::right_align(texts[c][r], widths[c]);
     }

@@ -11,6 +11,8 @@ std::vector<std::string> listed_names(const Frame& frame, std::string_view varli
 
 std::vector<int64_t> marked_rows(const std::vector<uint8_t>& mask) {
     std::vector<int64_t> rows;
+    // Exactly as long as it needs to be: the data browser keeps it.
+    rows.reserve(marked_count(mask));
     for (size_t i = 0; i < mask.size(); ++i)
         if (mask[i]) rows.push_back(static_cast<int64_t>(i));
     return rows;

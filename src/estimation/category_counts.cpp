@@ -4,7 +4,9 @@
 #include <limits>
 #include <type_traits>
 
+#include "core/errors.h"
 #include "frame/group.h"
+#include "text/number_text.h"
 
 namespace quobel::estimation {
 
@@ -164,8 +166,19 @@ OnewayCounts count_oneway(const Column& column, const std::optional<std::vector<
     return out;
 }
 
+void refuse_large_table(std::string_view what, int64_t rows, int64_t columns, int64_t limit) {
+    // Compared as a quotient, so the product cannot overflow.
+    if (rows == 0 || columns <= limit / rows) return;
+    const double cells = double(rows) * double(columns);
+    throw StataError(std::string(what) + " would need " +
+                     text::group_thousands(text::whole_digits(cells)) + " cells (" +
+                     text::thousands(rows) + " rows by " + text::thousands(columns) +
+                     " columns); it makes at most " + text::thousands(limit));
+}
+
 TwowayCounts count_twoway(const Column& rows, const Column& columns,
-                          const std::optional<std::vector<double>>& weights) {
+                          const std::optional<std::vector<double>>& weights,
+                          std::string_view what) {
     TwowayCounts out;
     const std::optional<Span> row_span = dense_span(rows);
     const std::optional<Span> column_span = row_span ? dense_span(columns) : std::nullopt;
@@ -193,6 +206,8 @@ TwowayCounts count_twoway(const Column& rows, const Column& columns,
         }
         for (size_t c = 0; c < width; ++c)
             if (column_used[c]) kept_columns.push_back(c);
+        refuse_large_table(what, int64_t(kept_rows.size()), int64_t(kept_columns.size()),
+                           MAX_TABLE_CELLS);
         for (size_t r : kept_rows) {
             out.rows.push_back(category_cell(rows, row_span->low + static_cast<int64_t>(r)));
             output::Counts counts;
@@ -215,6 +230,8 @@ TwowayCounts count_twoway(const Column& rows, const Column& columns,
         used[row] = !rows.is_missing(row) && !columns.is_missing(row);
     const Coded row_codes = code_rows(rows, used);
     const Coded column_codes = code_rows(columns, used);
+    refuse_large_table(what, int64_t(row_codes.values.size()), int64_t(column_codes.values.size()),
+                       MAX_TABLE_CELLS);
     out.rows = row_codes.values;
     out.columns = column_codes.values;
     out.sums.assign(out.rows.size(), std::vector<double>(out.columns.size(), 0.0));

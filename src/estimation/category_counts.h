@@ -4,7 +4,9 @@
 // Small whole-number categories are counted in one pass over a dense array; other values go
 // through hash grouping.
 
+#include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "frame/column.h"
@@ -22,7 +24,15 @@ struct OnewayCounts {
 };
 OnewayCounts count_oneway(const Column& column, const std::optional<std::vector<double>>& weights);
 
-// Rows missing on either variable are left out, and so are categories met only there.
+// The most cells a two-way table of counts is built with.
+inline constexpr int64_t MAX_TABLE_CELLS = 1'000'000;
+
+// StataError "<what> would need N cells (R rows by C columns); it makes at most LIMIT" when
+// rows times columns is above the limit, so that no table is allocated that memory cannot hold.
+void refuse_large_table(std::string_view what, int64_t rows, int64_t columns, int64_t limit);
+
+// Rows missing on either variable are left out, and so are categories met only there. A table
+// of more than MAX_TABLE_CELLS cells is refused, naming `what` (the command as typed).
 struct TwowayCounts {
     std::vector<Cell> rows;
     std::vector<Cell> columns;
@@ -30,6 +40,7 @@ struct TwowayCounts {
     output::CountTable observed;
 };
 TwowayCounts count_twoway(const Column& rows, const Column& columns,
-                          const std::optional<std::vector<double>>& weights);
+                          const std::optional<std::vector<double>>& weights,
+                          std::string_view what = "tabulate");
 
 }  // namespace quobel::estimation

@@ -1,6 +1,7 @@
 #pragma once
 // The coefficient table a fitted model leaves on the session for the coefficient plot.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,13 @@ struct CoefTerm {
     double hi = 0.0;
 };
 
-// The model's title or command text ("regress", "svy: regress", "Logistic regression", ...) and
-// its coefficients in the printed order, the constant last.
+// The model's title or command text ("regress", "svy: regress", "Logistic regression", ...),
+// its coefficients in the printed order, the constant last, and the number of observations it
+// was estimated on (-1 when unknown).
 struct CoefTable {
     std::string command;
     std::vector<CoefTerm> terms;
+    int64_t observations = -1;
 };
 
 }  // namespace quobel

@@ -1,5 +1,6 @@
 #include "estimation/command_rows.h"
 
+#include <cmath>
 #include <limits>
 
 #include "core/errors.h"
@@ -39,11 +40,38 @@ std::optional<std::vector<double>> selected_weights(Session& session, const Comm
     std::optional<std::vector<double>> all = session.weight_series(command, session.require_data());
     if (!all) return std::nullopt;
     std::vector<double> cut;
-    if (selection.all()) return all;
-    cut.reserve(selection.rows());
-    for (size_t i = 0; i < selection.mask().size(); ++i)
-        if (selection.mask()[i]) cut.push_back((*all)[i]);
+    if (selection.all()) {
+        cut = std::move(*all);
+    } else {
+        cut.reserve(selection.rows());
+        for (size_t i = 0; i < selection.mask().size(); ++i)
+            if (selection.mask()[i]) cut.push_back((*all)[i]);
+    }
+    if (command.weight_kind == "fweight")
+        for (double w : cut)
+            if (w > 0 && std::isfinite(w) && w != std::floor(w))
+                throw StataError("frequency weights must be whole numbers");
     return cut;
+}
+
+bool rescales_weights(const std::optional<std::string>& kind) {
+    return kind == "aweight" || kind == "pweight";
+}
+
+double weighted_variance(std::span<const double> values, std::span<const double> weights,
+                         double mean, bool rescale) {
+    const size_t n = values.size();
+    if (rescale && n < 2) return std::numeric_limits<double>::quiet_NaN();
+    double total = 0;
+    double squares = 0;
+    for (size_t i = 0; i < n; ++i) {
+        total += weights[i];
+        squares += weights[i] * (values[i] - mean) * (values[i] - mean);
+    }
+    // Rescaled weights w * n / total sum to n: the same squares over total, times n / (n - 1).
+    if (rescale) return squares / total * double(n) / double(n - 1);
+    if (!(total > 1)) return std::numeric_limits<double>::quiet_NaN();
+    return squares / (total - 1);
 }
 
 std::vector<double> numbers_of(const Frame& frame, const std::string& name) {
@@ -57,6 +85,20 @@ Numbers::Numbers(const Column& column) {
         owned_ = data::coerced_numbers(column);
         view_ = owned_;
     }
+}
+
+void refuse_infinite(std::span<const double> values, const std::vector<uint8_t>& mask,
+                     const std::string& name) {
+    for (size_t row = 0; row < values.size(); ++row)
+        if (std::isinf(values[row]) && (mask.empty() || mask[row]))
+            throw StataError(name + " holds infinite values");
+}
+
+void refuse_empty_sample(size_t selected, size_t complete, bool negative) {
+    if (selected > 0 && complete == 0)
+        throw StataError("no observations left after dropping missing values");
+    if (complete > 0 && negative) throw StataError("negative weights are not allowed");
+    throw StataError("no observations");
 }
 
 void refuse_weight(const Command& command, std::string_view what) {

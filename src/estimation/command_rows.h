@@ -43,9 +43,22 @@ class Selection {
 };
 Selection select_rows(Session& session, const Command& command);
 
-// The command's weights cut to the selected rows; absent without a weight clause.
+// The command's weights cut to the selected rows; absent without a weight clause. Frequency
+// weights count rows, so a selected row whose frequency weight is positive and not a whole
+// number is refused: "frequency weights must be whole numbers".
 std::optional<std::vector<double>> selected_weights(Session& session, const Command& command,
                                                     const Selection& selection);
+
+// Whether a weight kind is rescaled to sum to the number of rows before a standard deviation's
+// divisor: analytic and sampling weights say how much each row counts, not how many rows it
+// stands for, so their divisor is n - 1 whatever their units. Frequency and importance weights
+// keep sum(w) - 1.
+bool rescales_weights(const std::optional<std::string>& kind);
+
+// The weighted variance about `mean` of values with positive weights, with the divisor that
+// `rescale` says: n - 1 (NaN below two values) or sum(w) - 1 (NaN when it is not above 0).
+double weighted_variance(std::span<const double> values, std::span<const double> weights,
+                         double mean, bool rescale);
 
 // A column read as numbers (text that reads as a number converted, anything else NaN).
 std::vector<double> numbers_of(const Frame& frame, const std::string& name);
@@ -60,6 +73,17 @@ class Numbers {
     std::vector<double> owned_;
     std::span<const double> view_;
 };
+
+// StataError "<name> holds infinite values" when a value is infinite on a row the mask keeps
+// (every row when the mask is empty): no estimate rests on an infinite value.
+void refuse_infinite(std::span<const double> values, const std::vector<uint8_t>& mask,
+                     const std::string& name);
+
+// The refusal of an empty estimation sample, saying why nothing is left: "no observations"
+// when `if` and `in` select no row, "no observations left after dropping missing values" when
+// the selected rows all miss a value, and for complete rows none of whose weights is positive
+// "negative weights are not allowed" when some are negative, else "no observations".
+[[noreturn]] void refuse_empty_sample(size_t selected, size_t complete, bool negative = false);
 
 // StataError "<what> does not take weights yet" when the line carries a weight.
 void refuse_weight(const Command& command, std::string_view what);

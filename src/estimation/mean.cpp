@@ -121,6 +121,40 @@ std::string header_line(const std::string& label, int64_t value) {
     return label + text::thousands(value) + "\n";
 }
 
+// The estimation sample: the rows `if` and `in` select on which every variable of the varlist
+// and of over() is present (a number for mean and total, any value for proportion), so that
+// all estimates of one command rest on the same rows.
+std::vector<uint8_t> estimation_sample(const Frame& df, std::vector<uint8_t> sample,
+                                       const std::vector<std::string>& names,
+                                       const std::vector<const Column*>& over_columns, Kind3 kind) {
+    for (const std::string& name : names) {
+        const Column& column = df.column(name);
+        if (kind == Kind3::Proportion) {
+            for (size_t row = 0; row < sample.size(); ++row)
+                if (sample[row] && column.is_missing(row)) sample[row] = 0;
+            continue;
+        }
+        const Numbers numbers(column);
+        const std::span<const double> values = numbers.values();
+        refuse_infinite(values, sample, name);
+        for (size_t row = 0; row < sample.size(); ++row)
+            if (sample[row] && std::isnan(values[row])) sample[row] = 0;
+    }
+    for (const Column* column : over_columns)
+        for (size_t row = 0; row < sample.size(); ++row)
+            if (sample[row] && column->is_missing(row)) sample[row] = 0;
+    return sample;
+}
+
+// Per over() group, the number of design rows (a usable weight) of the estimation sample.
+std::vector<int64_t> design_rows_per_group(const survey::DesignFrame& frame, const Codes& groups,
+                                           const std::vector<uint8_t>& sample) {
+    std::vector<int64_t> count(size_t(groups.count), 0);
+    for (const int64_t row : frame.rows)
+        if (sample[size_t(row)]) ++count[size_t(groups.codes[size_t(row)])];
+    return count;
+}
+
 std::string estimate_command(Session& session, const Command& command, Kind3 kind, bool use_svy) {
     const Frame& df = session.require_data();
     const std::vector<uint8_t> base_mask = session.row_mask(command);
@@ -137,39 +171,63 @@ std::string estimate_command(Session& session, const Command& command, Kind3 kin
     const std::vector<std::string> over_vars = over_variables(command, df);
     if (kind == Kind3::Proportion && !over_vars.empty())
         throw StataError("over() is not supported in proportion yet");
+    std::vector<const Column*> over_columns;
+    for (const std::string& name : over_vars) over_columns.push_back(&df.column(name));
+    const std::vector<uint8_t> sample = estimation_sample(df, base_mask, names, over_columns, kind);
 
-    // The plain forms' design is the selected rows; the svy: forms keep every row.
+    // The plain forms' design is the estimation sample, each row its own sampling unit; the
+    // svy: forms keep every row of the declared design and estimate on the sample as a
+    // subpopulation.
     const Estimator estimator(
-        survey::prepare_design(df, design, use_svy ? std::vector<uint8_t>{} : base_mask), design);
+        survey::prepare_design(df, design, use_svy ? std::vector<uint8_t>{} : sample), design);
+    int64_t observations = 0;
+    for (const int64_t row : estimator.frame().rows) observations += sample[size_t(row)] ? 1 : 0;
+    if (observations == 0) throw StataError("no observations");
+    if (!use_svy && observations < 2) throw StataError(word + " needs at least two observations");
+    const int64_t degrees = estimator.frame().degrees();
 
     std::vector<output::EstimateRow> rows;
-    int64_t observations = 0;
-    int64_t degrees = 0;
-
+    std::string notes;
     std::optional<Codes> groups;
     std::vector<uint8_t> group_present;
+    std::vector<int64_t> group_rows;
     bool groups_as_float = false;
-    std::vector<const Column*> over_columns;
     if (!over_vars.empty()) {
         bool all_numeric = true;
         bool all_integer = true;
-        for (const std::string& name : over_vars) {
-            over_columns.push_back(&df.column(name));
-            all_numeric = all_numeric && over_columns.back()->is_numeric();
-            all_integer = all_integer && is_integer_kind(over_columns.back()->kind());
+        for (const Column* column : over_columns) {
+            all_numeric = all_numeric && column->is_numeric();
+            all_integer = all_integer && is_integer_kind(column->kind());
         }
         groups_as_float = all_numeric && !all_integer;
         groups = factorize(over_columns, GroupOrder::Sorted);
-        group_present = present_codes(*groups, over_columns, base_mask);
+        group_present = present_codes(*groups, over_columns, sample);
+        group_rows = design_rows_per_group(estimator.frame(), *groups, sample);
     }
-    int64_t selected = 0;
-    for (uint8_t flag : base_mask) selected += flag ? 1 : 0;
+    const auto group_label = [&](int64_t g, const std::string& separator, bool named) {
+        const size_t first = size_t(groups->first_row[size_t(g)]);
+        std::string label;
+        for (size_t v = 0; v < over_vars.size(); ++v) {
+            if (v) label += separator;
+            if (named) label += over_vars[v] + "=";
+            label += shown_value(session, over_vars[v], *over_columns[v], first, groups_as_float);
+        }
+        return label;
+    };
+    if (groups) {
+        // A group whose rows all lack a usable weight has nothing to estimate from: it is left
+        // out, and the rest are estimated.
+        for (int64_t g = 0; g < groups->count; ++g)
+            if (group_present[size_t(g)] && group_rows[size_t(g)] == 0)
+                notes += "note: " + group_label(g, ", ", true) +
+                         " omitted because it has no observations with a positive weight\n";
+    }
 
     for (const std::string& name : names) {
         const Column& column = df.column(name);
         if (kind == Kind3::Proportion) {
             const Codes levels = factorize(column, GroupOrder::Sorted);
-            const std::vector<uint8_t> present = present_codes(levels, {&column}, base_mask);
+            const std::vector<uint8_t> present = present_codes(levels, {&column}, sample);
             refuse_mixed(name, column, levels, present);
             for (int64_t level = 0; level < levels.count; ++level) {
                 if (!present[size_t(level)]) continue;
@@ -177,12 +235,10 @@ std::string estimate_command(Session& session, const Command& command, Kind3 kin
                 for (size_t row = 0; row < indicator.size(); ++row)
                     if (!column.is_missing(row))
                         indicator[row] = levels.codes[row] == level ? 1.0 : 0.0;
-                const SurveyEstimate e = estimator.mean(indicator, base_mask, "__indicator__");
+                const SurveyEstimate e = estimator.mean(indicator, sample, name);
                 const size_t first = size_t(levels.first_row[size_t(level)]);
                 rows.push_back(
                     row_of(name + "=" + shown_value(session, name, column, first, false), e));
-                observations = std::max(observations, e.obs);
-                degrees = e.df;
             }
             continue;
         }
@@ -193,29 +249,17 @@ std::string estimate_command(Session& session, const Command& command, Kind3 kin
                                        : estimator.total(values, subpopulation);
         };
         if (!groups) {
-            const SurveyEstimate e = estimate(base_mask);
-            rows.push_back(row_of(name, e));
-            observations = e.obs;
-            degrees = e.df;
+            rows.push_back(row_of(name, estimate(sample)));
             continue;
         }
         for (int64_t g = 0; g < groups->count; ++g) {
-            if (!group_present[size_t(g)]) continue;
-            const SurveyEstimate e = estimate(mask_and_code(base_mask, *groups, g));
-            const size_t first = size_t(groups->first_row[size_t(g)]);
-            std::string label;
-            for (size_t v = 0; v < over_vars.size(); ++v) {
-                if (v) label += "_";
-                label +=
-                    shown_value(session, over_vars[v], *over_columns[v], first, groups_as_float);
-            }
-            rows.push_back(row_of(std::move(label), e));
-            observations = std::max(observations, selected);
-            degrees = e.df;
+            if (!group_present[size_t(g)] || group_rows[size_t(g)] == 0) continue;
+            rows.push_back(
+                row_of(group_label(g, "_", false), estimate(mask_and_code(sample, *groups, g))));
         }
     }
 
-    std::string text = (use_svy ? "Survey: " : "") + title_of(kind) + " estimation\n\n";
+    std::string text = notes + (use_svy ? "Survey: " : "") + title_of(kind) + " estimation\n\n";
     if (use_svy)
         text += "Number of strata = " + std::to_string(estimator.frame().strata) +
                 "   Number of PSUs   = " + std::to_string(estimator.frame().units()) + "\n";
@@ -267,8 +311,10 @@ std::string do_svy_ratio(Session& session, const Command& command) {
     const std::string denominator(text::py_strip(body.substr(slash + 1)));
     if (numerator.empty() || denominator.empty())
         throw StataError("svy: ratio takes numerator/denominator");
-    for (const std::string& name : {numerator, denominator})
+    for (const std::string& name : {numerator, denominator}) {
         if (!df.has(name)) throw StataError("variable " + name + " not found");
+        refuse_infinite(Numbers(df.column(name)).values(), mask, name);
+    }
     const SurveyEstimate e = survey::estimate_ratio(df, design, numerator, denominator, mask);
     return "Survey: Ratio estimation\n\n" + header_line("Number of obs   = ", e.obs) +
            header_line("Design df       = ", e.df) + "\n" +

@@ -10,6 +10,7 @@
 #include "estimation/formula/factor_notation.h"
 #include "estimation/least_squares.h"
 #include "estimation/linear_algebra.h"
+#include "estimation/model_checks.h"
 #include "frame/date_numbers.h"
 #include "lang/command.h"
 #include "output/estimate_table.h"
@@ -91,27 +92,51 @@ std::string do_regress(Session& session, const Command& command) {
         throw StataError("regress needs a dependent variable and at least one regressor");
     const std::string dependent = words.front();
     const std::vector<std::string> terms(words.begin() + 1, words.end());
+    check_factor_terms(terms);
     const std::vector<std::string> needed = model_variables(dependent, terms);
     check_model_columns(df, needed);
     const std::vector<uint8_t> mask = session.row_mask(command);
     std::optional<std::vector<double>> weights;
     if (command.weight_exp) weights = session.weight_series(command);
 
-    // The model rows: selected, complete, and with a positive weight when weighted.
-    std::vector<std::vector<double>> columns;
-    for (const std::string& name : needed) columns.push_back(numbers_of(df, name));
-    std::vector<std::vector<uint8_t>> missing;
-    for (const std::string& name : needed) missing.push_back(df.column(name).missing_mask());
-    std::vector<size_t> rows;
-    for (size_t row = 0; row < df.nrows(); ++row) {
-        if (!mask[row]) continue;
-        bool complete = true;
-        for (size_t c = 0; c < needed.size() && complete; ++c) complete = !missing[c][row];
-        if (!complete) continue;
-        if (weights && !((*weights)[row] > 0)) continue;  // missing, zero or negative
-        rows.push_back(row);
+    // The model rows: selected, complete, and with a positive weight when weighted. When that is
+    // every row, no list of them is made.
+    std::vector<uint8_t> keep = mask;
+    const size_t selected = size_t(std::count(keep.begin(), keep.end(), uint8_t{1}));
+    for (const std::string& name : needed) {
+        const std::vector<uint8_t> missing = df.column(name).missing_mask();
+        for (size_t row = 0; row < keep.size(); ++row) keep[row] &= !missing[row];
     }
-    if (rows.empty()) throw StataError("no observations left after dropping missing values");
+    bool negative = false;
+    if (weights)
+        for (size_t row = 0; row < keep.size(); ++row)
+            if (keep[row] && std::isnan((*weights)[row])) keep[row] = 0;
+    const size_t complete_rows = size_t(std::count(keep.begin(), keep.end(), uint8_t{1}));
+    if (weights)
+        for (size_t row = 0; row < keep.size(); ++row) {
+            if (!keep[row]) continue;
+            negative = negative || (*weights)[row] < 0;
+            if (!((*weights)[row] > 0)) keep[row] = 0;  // zero or negative
+        }
+    const size_t used = size_t(std::count(keep.begin(), keep.end(), uint8_t{1}));
+    if (used == 0) refuse_empty_sample(selected, complete_rows, negative);
+    std::vector<size_t> positions;
+    if (used < df.nrows()) {
+        positions.reserve(used);
+        for (size_t row = 0; row < keep.size(); ++row)
+            if (keep[row]) positions.push_back(row);
+    }
+    keep = {};
+    const RowList rows = used < df.nrows() ? RowList::of(positions) : RowList::every(used);
+    if (rows.list)
+        refuse_infinite(df, needed, positions);
+    else
+        refuse_infinite(df, needed);
+    if (weights)
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (std::isinf((*weights)[rows[i]]))
+                throw StataError(std::string(text::py_strip(*command.weight_exp)) +
+                                 " holds infinite values");
 
     session.note("import statsmodels.formula.api as smf");
     session.note("model = smf.ols(" + formula_literal(dependent, terms) + ", data=df).fit()");
@@ -120,36 +145,68 @@ std::string do_regress(Session& session, const Command& command) {
         throw StataError(kind + " is not supported in regress yet");
     const bool robust = command.has("robust") || kind == "pweight";
 
-    const DesignMatrix design = build_design(df, terms, rows);
+    const DesignPlan design(df, terms, rows);
     const auto n = Eigen::Index(rows.size());
-    Eigen::VectorXd y(n), w;
-    for (Eigen::Index i = 0; i < n; ++i) y(i) = columns[0][rows[size_t(i)]];
+    // The outcome read in place when it is a column of doubles used whole; otherwise gathered.
+    const Numbers outcome(df.column(dependent));
+    Eigen::VectorXd gathered, w;
+    if (rows.list) {
+        gathered.resize(n);
+        for (Eigen::Index i = 0; i < n; ++i) gathered(i) = outcome.values()[rows[size_t(i)]];
+    }
+    const Eigen::Map<const Eigen::VectorXd> y(rows.list ? gathered.data() : outcome.values().data(),
+                                              n);
     if (weights) {
         w.resize(n);
         for (Eigen::Index i = 0; i < n; ++i) w(i) = (*weights)[rows[size_t(i)]];
+        weights.reset();
     }
-    const LeastSquaresFit fit = weighted_least_squares(design.matrix, y, w);
+    const DesignRows design_rows{
+        design.rows(), design.cols(),
+        [&design](Eigen::Index first, Eigen::Index count, Eigen::Ref<Eigen::MatrixXd> out) {
+            design.fill(first, count, out);
+        }};
+    const LeastSquaresFit fit = weighted_least_squares(design_rows, y, w);
     if (kind == "pweight") session.note("model = smf.wls(...).fit(cov_type=\"HC1\")  # pweight");
-    if (robust && !weights) session.note("model = smf.ols(...).fit(cov_type=\"HC1\")  # robust");
+    if (robust && !w.size()) session.note("model = smf.ols(...).fit(cov_type=\"HC1\")  # robust");
 
     const auto r = Eigen::Index(fit.kept.size());
     const double df_r = double(n - r);
-    const Eigen::VectorXd weight = weights ? w : Eigen::VectorXd::Ones(n);
-    const double ssr = (weight.array() * fit.residuals.array().square()).sum();
-    const double ybar = (weight.array() * y.array()).sum() / weight.sum();
-    const double tss = (weight.array() * (y.array() - ybar).square()).sum();
-    const double r2 = 1 - ssr / tss;
-    const double r2_a = 1 - (double(n) - 1) / df_r * (1 - r2);
+    // Sums of squares, weighted when the fit is (no vector of ones is made for the plain fit).
+    double ssr, ybar, tss;
+    if (w.size()) {
+        ssr = (w.array() * fit.residuals.array().square()).sum();
+        ybar = (w.array() * y.array()).sum() / w.sum();
+        tss = (w.array() * (y.array() - ybar).square()).sum();
+    } else {
+        ssr = fit.residuals.array().square().sum();
+        ybar = y.sum() / double(n);
+        tss = (y.array() - ybar).square().sum();
+    }
+    // An outcome without variation leaves nothing to explain: no R-squared and no tests.
+    const bool varies = (y.array() != y(0)).any();
+    const double r2 = varies ? 1 - ssr / tss : NAN;
+    const double r2_a = varies ? 1 - (double(n) - 1) / df_r * (1 - r2) : NAN;
     const double mse = ssr / df_r;
 
     std::vector<std::string> raw;
-    for (Eigen::Index c : fit.kept) raw.push_back(design.names[size_t(c)]);
-    Eigen::MatrixXd x_kept(n, r);
-    for (Eigen::Index c = 0; c < r; ++c) x_kept.col(c) = design.matrix.col(fit.kept[size_t(c)]);
+    for (Eigen::Index c : fit.kept) raw.push_back(design.names()[size_t(c)]);
     Eigen::MatrixXd v;
     if (robust) {
-        const Eigen::VectorXd s = weight.cwiseProduct(fit.residuals);
-        const Eigen::MatrixXd scores = s.asDiagonal() * x_kept;
+        // The scores s_i x_i of the kept columns, the only n x k copy the robust errors need,
+        // made from the design a block of rows at a time.
+        const Eigen::VectorXd s =
+            w.size() ? Eigen::VectorXd(w.cwiseProduct(fit.residuals)) : fit.residuals;
+        Eigen::MatrixXd scores(n, r);
+        constexpr Eigen::Index kBlock = 4096;
+        Eigen::MatrixXd block(std::min(kBlock, n), design.cols());
+        for (Eigen::Index first = 0; first < n; first += kBlock) {
+            const Eigen::Index count = std::min(kBlock, n - first);
+            design.fill(first, count, block);
+            for (Eigen::Index c = 0; c < r; ++c)
+                scores.col(c).segment(first, count) = s.segment(first, count).asDiagonal() *
+                                                      block.col(fit.kept[size_t(c)]).head(count);
+        }
         const Eigen::MatrixXd meat = scores.transpose() * scores;
         v = double(n) / df_r * fit.xtwx_inverse * meat * fit.xtwx_inverse;
     } else {
@@ -161,7 +218,7 @@ std::string do_regress(Session& session, const Command& command) {
         if (raw[size_t(c)] != "Intercept") slopes.push_back(c);
     const auto q = Eigen::Index(slopes.size());
     double f = NAN, f_p = NAN;
-    if (q > 0 && df_r > 0) {
+    if (q > 0 && df_r > 0 && varies) {
         if (robust) {
             Eigen::VectorXd bs(q);
             Eigen::MatrixXd vs(q, q);
@@ -186,7 +243,7 @@ std::string do_regress(Session& session, const Command& command) {
     for (size_t i : shown.order) {
         const auto c = Eigen::Index(i);
         const double error = std::sqrt(std::max(v(c, c), 0.0));
-        const double t = fit.b(c) / error;
+        const double t = varies ? fit.b(c) / error : NAN;
         names.push_back(shown.names[i]);
         b.push_back(fit.b(c));
         se.push_back(error);
@@ -198,16 +255,20 @@ std::string do_regress(Session& session, const Command& command) {
     }
 
     std::string text;
+    for (const std::string& note : repeated_term_notes(design.repeated())) text += note + "\n";
+    if (!varies) text += "note: " + dependent + " does not vary\n";
     for (Eigen::Index c : fit.dropped)
-        text += "note: " + clean_coefficient_name(design.names[size_t(c)], session) +
+        text += "note: " + clean_coefficient_name(design.names()[size_t(c)], session) +
                 " omitted because of collinearity\n";
-    text +=
-        output::header_block("Linear regression", {{"Number of obs", text::thousands(int64_t(n))},
-                                                   {"F statistic", output::fixed(f, 2)},
-                                                   {"Prob > F", output::fixed(f_p, 4)},
-                                                   {"R-squared", output::fixed(r2, 4)},
-                                                   {"Root MSE", output::general(std::sqrt(mse))}});
+    text += output::header_block(
+        "Linear regression",
+        {{"Number of obs", text::thousands(int64_t(n))},
+         {"F statistic", output::within(output::fixed(f, 2), f, 12)},
+         {"Prob > F", output::fixed(f_p, 4)},
+         {"R-squared", output::fixed(r2, 4)},
+         {"Root MSE", output::within(output::general(std::sqrt(mse)), std::sqrt(mse), 12)}});
     text += "\n\n" + output::regression_table(names, b, se, stat, p, lo, hi, dependent, "t");
+    terms_out->observations = static_cast<int64_t>(n);
     session.coef_table = terms_out;
     std::vector<std::pair<std::string, std::optional<ResultValue>>> stored = {
         {"N", ResultValue(double(n))}, {"r2", ResultValue(r2)},

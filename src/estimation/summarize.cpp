@@ -59,42 +59,34 @@ output::SummaryRecord plain_summary(const std::string& name, std::span<const dou
     return record;
 }
 
+// Weighted: rows with a missing, zero or negative weight are left out. Frequency weights count
+// as that many observations; the standard deviation's divisor follows the weight kind.
 output::SummaryRecord summary_of(const std::string& name, std::span<const double> column,
-                                 const std::optional<std::vector<double>>& weights, bool analytic) {
+                                 const std::optional<std::vector<double>>& weights,
+                                 const std::optional<std::string>& kind) {
     if (!weights) return plain_summary(name, column);
     std::vector<double> values;
     std::vector<double> w;
     for (size_t i = 0; i < column.size(); ++i) {
         if (std::isnan(column[i])) continue;
-        if (weights && !((*weights)[i] > 0)) continue;  // missing, zero or negative
+        if (!((*weights)[i] > 0)) continue;  // missing, zero or negative
         values.push_back(column[i]);
-        if (weights) w.push_back((*weights)[i]);
+        w.push_back((*weights)[i]);
     }
     output::SummaryRecord record{name, static_cast<int64_t>(values.size()), NaN, NaN, NaN, NaN};
     if (values.empty()) return record;
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
     record.min = *low;
     record.max = *high;
-    if (!weights) {
-        record.mean = mean_of(values);
-        record.sd = sd_of(values, record.mean);
-        return record;
-    }
     double total = 0;
-    for (double weight : w) total += weight;
-    if (analytic) {
-        // Analytic weights of the rows used are rescaled to sum to their number.
-        const double factor = static_cast<double>(w.size()) / total;
-        for (double& weight : w) weight *= factor;
-        total = static_cast<double>(w.size());
-    }
     double weighted = 0;
-    for (size_t i = 0; i < values.size(); ++i) weighted += w[i] * values[i];
+    for (size_t i = 0; i < values.size(); ++i) {
+        total += w[i];
+        weighted += w[i] * values[i];
+    }
+    if (kind == "fweight") record.obs = static_cast<int64_t>(total);
     record.mean = weighted / total;
-    double squares = 0;
-    for (size_t i = 0; i < values.size(); ++i)
-        squares += w[i] * (values[i] - record.mean) * (values[i] - record.mean);
-    record.sd = std::sqrt(squares / (total - 1));
+    record.sd = std::sqrt(weighted_variance(values, w, record.mean, rescales_weights(kind)));
     return record;
 }
 
@@ -214,11 +206,10 @@ std::string _summarize_block(Session& session, const Frame& frame,
                              const std::optional<std::vector<double>>& weights,
                              const Command& command) {
     const bool detail = command.has("detail");
-    const bool analytic = command.weight_kind && *command.weight_kind == "aweight";
     std::vector<output::SummaryRecord> records;
     for (const std::string& name : names)
         records.push_back(
-            summary_of(name, Numbers(frame.column(name)).values(), weights, analytic));
+            summary_of(name, Numbers(frame.column(name)).values(), weights, command.weight_kind));
     if (!records.empty()) store_last(session, records.back());
     note_block(session, names, detail);
     const int64_t minimum = session.min_cell;

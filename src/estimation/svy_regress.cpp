@@ -7,7 +7,9 @@
 #include "estimation/command_rows.h"
 #include "estimation/distributions.h"
 #include "estimation/formula/design_matrix.h"
+#include "estimation/formula/factor_notation.h"
 #include "estimation/mean.h"
+#include "estimation/model_checks.h"
 #include "estimation/regress.h"
 #include "lang/command.h"
 #include "output/estimate_table.h"
@@ -50,12 +52,12 @@ std::string header(const survey::SurveyRegressionFit& fit) {
         {"Number of PSUs", text::thousands(fit.psus)}};
     std::vector<std::pair<std::string, std::string>> right_pairs = {
         {"Number of obs", text::thousands(fit.obs)},
-        {"Population size", output::counted(fit.population)},
+        {"Population size", output::within(output::counted(fit.population), fit.population, 12)},
         {"Design df", text::thousands(fit.df)}};
     if (fit.F.f) {
         right_pairs.push_back({"F(" + right(std::to_string(fit.F.k), 4) + ", " +
                                    right(std::to_string(fit.F.denominator), 4) + ")",
-                               output::fixed(*fit.F.f, 2)});
+                               output::within(output::fixed(*fit.F.f, 2), *fit.F.f, 12)});
         right_pairs.push_back({"Prob > F", output::fixed(*fit.F.p, 4)});
     } else {
         right_pairs.push_back({"F", "."});
@@ -83,19 +85,23 @@ std::string do_svy_regress(Session& session, const Command& command) {
     if (words.empty()) throw StataError("svy: regress needs a dependent variable");
     const std::string dependent = words.front();
     const std::vector<std::string> terms(words.begin() + 1, words.end());
+    check_factor_terms(terms);
     const std::vector<std::string> needed = model_variables(dependent, terms);
     check_model_columns(df, needed);
     const std::vector<uint8_t> mask = session.row_mask(command);
     std::vector<std::vector<uint8_t>> missing;
     for (const std::string& name : needed) missing.push_back(df.column(name).missing_mask());
     std::vector<size_t> rows;
+    size_t selected = 0;
     for (size_t row = 0; row < df.nrows(); ++row) {
         if (!mask[row]) continue;
+        ++selected;
         bool complete = true;
         for (const auto& column : missing) complete = complete && !column[row];
         if (complete) rows.push_back(row);
     }
-    if (rows.empty()) throw StataError("no observations left after dropping missing values");
+    if (rows.empty()) refuse_empty_sample(selected, 0);
+    refuse_infinite(df, needed, rows);
 
     const DesignMatrix matrix = build_design(df, terms, rows);
     const std::vector<double> outcome = numbers_of(df, dependent);
@@ -120,6 +126,13 @@ std::string do_svy_regress(Session& session, const Command& command) {
     } catch (const SurveyError& error) {
         throw StataError(error.what());
     }
+    // An outcome without variation leaves nothing to explain: no R-squared and no tests.
+    const bool varies = (y.array() != y(0)).any();
+    if (!varies) {
+        fit.r2 = NAN;
+        fit.F.f.reset();
+        fit.F.p.reset();
+    }
     const double d = double(fit.df);
     const double critical = fit.df > 0 ? t_quantile(0.975, d) : NAN;
     const DisplayOrder shown = display_order(fit.names, session);
@@ -130,7 +143,7 @@ std::string do_svy_regress(Session& session, const Command& command) {
     for (size_t i : shown.order) {
         const auto c = Eigen::Index(i);
         const double error = fit.se(c);
-        const double t = fit.df > 0 && error > 0 ? fit.b(c) / error : NAN;
+        const double t = fit.df > 0 && error > 0 && varies ? fit.b(c) / error : NAN;
         names.push_back(shown.names[i]);
         b.push_back(fit.b(c));
         se.push_back(error);
@@ -140,9 +153,16 @@ std::string do_svy_regress(Session& session, const Command& command) {
         hi.push_back(fit.b(c) + critical * error);
         table->terms.push_back({names.back(), b.back(), lo.back(), hi.back()});
     }
+    std::string notes;
+    for (const std::string& note : repeated_term_notes(matrix.repeated)) notes += note + "\n";
+    if (!varies) notes += "note: " + dependent + " does not vary\n";
+    for (const std::string& name : fit.omitted)
+        notes += "note: " + clean_coefficient_name(name, session) +
+                 " omitted because it has no observations with a positive weight\n";
     const std::string text =
-        header(fit) + "\n\n" +
+        notes + header(fit) + "\n\n" +
         output::regression_table(names, b, se, stat, p, lo, hi, dependent, "t", true);
+    table->observations = static_cast<int64_t>(fit.obs);
     session.coef_table = table;
     std::vector<std::pair<std::string, std::optional<ResultValue>>> stored = {
         {"N", ResultValue(double(fit.obs))},

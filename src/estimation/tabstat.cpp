@@ -209,7 +209,7 @@ double _weighted_quantile(const std::vector<double>& values, const std::vector<d
 }
 
 double _weighted_statistic(const std::vector<double>& values, const std::vector<double>& weights,
-                           std::string_view statistic) {
+                           std::string_view statistic, bool rescale) {
     std::vector<double> v;
     std::vector<double> w;
     for (size_t i = 0; i < values.size(); ++i) {
@@ -231,11 +231,8 @@ double _weighted_statistic(const std::vector<double>& values, const std::vector<
     if (statistic == "sum") return weighted;
     const double mean = weighted / total;
     if (statistic == "mean") return mean;
-    // sd: divisor total weight - 1
-    if (total <= 1 || v.size() < 2) return NaN;
-    double squares = 0;
-    for (size_t i = 0; i < v.size(); ++i) squares += w[i] * (v[i] - mean) * (v[i] - mean);
-    const double variance = squares / (total - 1);
+    if (v.size() < 2) return NaN;
+    const double variance = weighted_variance(v, w, mean, rescale);
     return variance >= 0 ? std::sqrt(variance) : NaN;
 }
 
@@ -267,6 +264,7 @@ std::string do_tabstat(Session& session, const Command& command) {
     const std::optional<std::vector<double>> weights =
         selected_weights(session, command, selection);
     const bool weighted = weights.has_value();
+    const bool rescale = rescales_weights(command.weight_kind);
 
     Cells cells;
     for (const std::string& word : wanted) {
@@ -299,8 +297,9 @@ std::string do_tabstat(Session& session, const Command& command) {
                                              [](double x) { return !std::isnan(x); }));
             std::vector<double> results;
             for (size_t s = 0; s < wanted.size(); ++s)
-                results.push_back(weighted ? _weighted_statistic(values, group_weights, wanted[s])
-                                           : unweighted(values, cells.labels[s]));
+                results.push_back(
+                    weighted ? _weighted_statistic(values, group_weights, wanted[s], rescale)
+                             : unweighted(values, cells.labels[s]));
             by_variable.push_back(std::move(results));
         }
         cells.value.push_back(std::move(by_variable));

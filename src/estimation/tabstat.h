@@ -16,9 +16,10 @@ namespace quobel::estimation {
 std::string do_tabstat(Session& session, const Command& command);
 
 // One weighted statistic (a word of TABSTAT_STATISTICS) over the rows whose value and weight
-// are present and whose weight is positive; NaN when there is none.
+// are present and whose weight is positive; NaN when there is none. `rescale` (analytic and
+// sampling weights) gives the standard deviation the divisor n - 1 instead of sum(w) - 1.
 double _weighted_statistic(const std::vector<double>& values, const std::vector<double>& weights,
-                           std::string_view statistic);
+                           std::string_view statistic, bool rescale = false);
 
 // The weighted quantile: the sorted values placed at (running weight − own weight / 2) / total
 // and interpolated linearly, clamped at both ends. The weights must be positive.

@@ -91,8 +91,9 @@ std::string chi2_line(const output::SumTable& table) {
 std::string twoway(Session& session, const Command& command, const Selection& selection,
                    const std::optional<std::vector<double>>& weights, const std::string& row_name,
                    const std::string& column_name) {
-    const TwowayCounts counted = count_twoway(selection.frame().column(row_name),
-                                              selection.frame().column(column_name), weights);
+    const TwowayCounts counted =
+        count_twoway(selection.frame().column(row_name), selection.frame().column(column_name),
+                     weights, "tabulate " + row_name + " " + column_name);
     const output::SumTable& table = counted.sums;
     const output::CountTable& observed = counted.observed;
     const bool show_labels = !command.has("nolabel");

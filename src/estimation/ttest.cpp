@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "data/cell_text.h"
 #include "data/qualifiers.h"
 #include "estimation/command_rows.h"
 #include "estimation/distributions.h"
@@ -14,6 +15,7 @@
 #include "text/number_parse.h"
 #include "text/number_text.h"
 #include "text/pystring.h"
+#include "text/utf8.h"
 
 namespace quobel::estimation {
 
@@ -57,6 +59,15 @@ std::string two_sample(Session& session, const Frame& frame, const std::string& 
         split.emplace_back();
     }
     if (split.size() != 2) throw StataError("ttest, by() needs exactly two groups");
+    // Each group is named by its value: the value label when there is one.
+    std::vector<std::string> named;
+    for (size_t g = 0; g < groups.count(); ++g) {
+        if (index[g] < 0) continue;
+        const auto first = static_cast<size_t>(groups.first_row[g]);
+        const std::optional<std::string> label =
+            value_label(session, by, groups_column.cell(first));
+        named.push_back(by + " = " + label.value_or(data::cell_text_form(groups_column, first)));
+    }
     for (size_t row = 0; row < values.size(); ++row) {
         const int64_t g = index[static_cast<size_t>(groups.ids[row])];
         if (g >= 0 && !std::isnan(values[row]))
@@ -80,10 +91,16 @@ std::string two_sample(Session& session, const Frame& frame, const std::string& 
     const auto obs = [](double n) {
         return output::right_align(text::thousands(static_cast<int64_t>(n)), 10);
     };
-    return "Two-sample t test with equal variances\n\n  Group 1   Obs = " + obs(first.n) +
-           "   Mean = " + output::general(first.mean) + "\n  Group 2   Obs = " + obs(second.n) +
-           "   Mean = " + output::general(second.mean) +
-           "\n\n  diff = " + output::general(first.mean - second.mean) +
+    const size_t width =
+        std::max(text::code_point_length(named[0]), text::code_point_length(named[1]));
+    const auto group = [&](size_t g) {
+        return named[g] + std::string(width - text::code_point_length(named[g]), ' ');
+    };
+    return "Two-sample t test with equal variances\n\n  " + group(0) + "   Obs = " + obs(first.n) +
+           "   Mean = " + output::general(first.mean) + "\n  " + group(1) +
+           "   Obs = " + obs(second.n) + "   Mean = " + output::general(second.mean) +
+           "\n\n  diff = mean(" + named[0] + ") - mean(" + named[1] +
+           ") = " + output::general(first.mean - second.mean) +
            "\n  t = " + output::fixed(statistic, 4) +
            "   df = " + text::thousands(static_cast<int64_t>(degrees)) +
            "   Pr(|T| > |t|) = " + output::fixed(p, 4);

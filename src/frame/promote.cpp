@@ -1,5 +1,7 @@
 #include "frame/promote.h"
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -166,6 +168,79 @@ Column convert_column(const Column& column, Kind target) {
         default:
             return numeric_to<double>(column);
     }
+}
+
+namespace {
+
+template <class To>
+std::optional<Column> exact_in(const Column& values, const std::vector<uint8_t>* mask) {
+    constexpr double low = static_cast<double>(std::numeric_limits<To>::min());
+    // 2^63 itself is outside int64; every smaller kind's maximum is exact in a double.
+    constexpr double high_excluded = static_cast<double>(std::numeric_limits<To>::max()) + 1.0;
+    std::vector<To> out(values.size(), 0);
+    const bool fits = values.visit([&](const auto& d) -> bool {
+        using T = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<T, ObjectData> || std::is_same_v<T, Datetimes> ||
+                      std::is_same_v<T, CategoryData>) {
+            return false;
+        } else {
+            const auto& numbers = [&]() -> const auto& {
+                if constexpr (std::is_same_v<T, Bools>)
+                    return d.values;
+                else
+                    return d;
+            }
+            ();
+            using V = typename std::decay_t<decltype(numbers)>::value_type;
+            for (size_t i = 0; i < numbers.size(); ++i) {
+                if (mask && !(*mask)[i]) continue;
+                const V v = numbers[i];
+                if constexpr (std::is_floating_point_v<V>) {
+                    const double x = static_cast<double>(v);
+                    if (!(x >= low && x < high_excluded) || x != std::trunc(x)) return false;
+                } else if constexpr (std::is_signed_v<V>) {
+                    if (static_cast<int64_t>(v) <
+                            static_cast<int64_t>(std::numeric_limits<To>::min()) ||
+                        static_cast<int64_t>(v) >
+                            static_cast<int64_t>(std::numeric_limits<To>::max()))
+                        return false;
+                }
+                out[i] = static_cast<To>(v);
+            }
+            return true;
+        }
+    });
+    if (!fits) return std::nullopt;
+    return Column(std::move(out));
+}
+
+}  // namespace
+
+std::optional<Column> in_integer_kind(const Column& values, Kind kind,
+                                      const std::vector<uint8_t>* mask) {
+    switch (kind) {
+        case Kind::Int8:
+            return exact_in<int8_t>(values, mask);
+        case Kind::Int16:
+            return exact_in<int16_t>(values, mask);
+        case Kind::Int32:
+            return exact_in<int32_t>(values, mask);
+        case Kind::Int64:
+            return exact_in<int64_t>(values, mask);
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<Column> in_kind_of(const Column& old, const Column& values, bool other_integers) {
+    const bool other_integer =
+        other_integers && is_integer_kind(values.kind()) && values.kind() != old.kind();
+    if (is_integer_kind(old.kind()) && (is_float_kind(values.kind()) || other_integer))
+        return in_integer_kind(values, old.kind());
+    if (old.kind() == Kind::Datetime && values.kind() == Kind::Datetime &&
+        values.datetime_values().format.empty() && !old.datetime_values().format.empty())
+        return Column::datetimes(values.datetime_values().values, old.datetime_values().format);
+    return std::nullopt;
 }
 
 }  // namespace quobel

@@ -3,6 +3,7 @@
 // columns share when they are put together, and the conversions between them.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "frame/column.h"
@@ -33,5 +34,20 @@ Kind common_kind(Kind a, Kind b);
 // category to the kind of its categories (or any kind that kind converts to).
 // Throws std::invalid_argument for any other pair.
 Column convert_column(const Column& column, Kind target);
+
+// The values in the integer kind `kind` when each one (each of the rows of mask, when a mask
+// is given) is a whole number that kind holds exactly: a true/false, an integer within its
+// range, a float without a fraction within its range, never a missing value. Rows outside the
+// mask hold 0. None when a value does not fit, or when the values are not numeric.
+std::optional<Column> in_integer_kind(const Column& values, Kind kind,
+                                      const std::vector<uint8_t>* mask = nullptr);
+
+// A column that takes the place of `old` (handed back by Python or R mode) in the old
+// column's kind, where its values allow it: floating-point whole numbers (and, with
+// `other_integers`, integers of another width) that the old integer kind holds exactly in that
+// kind, date-times without a display format with the old one's. None when the values stay as
+// they came (pandas' own integer kinds and true/false among them).
+std::optional<Column> in_kind_of(const Column& old, const Column& values,
+                                 bool other_integers = false);
 
 }  // namespace quobel

@@ -5,7 +5,6 @@
 #include "charts/data_helpers.h"
 #include "charts/rendering.h"
 #include "core/errors.h"
-#include "data/cell_text.h"
 #include "frame/gather.h"
 #include "graph/bar_page.h"
 #include "graph/page_files.h"
@@ -35,19 +34,6 @@ std::string capitalised(const std::string& word) {
     return text::py_upper(word.substr(0, 1)) + text::py_lower(word.substr(1));
 }
 
-// A category's text: its value label where the column has a label set, else the value as the
-// dataset holds it ("2", "2.0", "Rural"), and "nan" for the missing group.
-std::vector<std::string> category_texts(const Session& session, const std::string& column,
-                                        const Column& values) {
-    const auto labels = session.value_labels.find(column);
-    if (labels != session.value_labels.end() && !labels->second.empty())
-        return charts::_labels(session, column, values);
-    std::vector<std::string> texts;
-    for (size_t i = 0; i < values.size(); ++i)
-        texts.push_back(values.is_missing(i) ? "nan" : data::cell_text_form(values, i));
-    return texts;
-}
-
 std::string draw_bars(Session& session, const Command& command, const std::string& kind,
                       const std::string& rest) {
     const Frame& data = *session.df;
@@ -58,6 +44,7 @@ std::string draw_bars(Session& session, const Command& command, const std::strin
     const std::vector<std::string> over_names = expand_varlist(over->text(), data.names());
     if (over_names.size() != 1) throw StataError("graph bar takes one over() variable for now");
     const std::string& category = over_names.front();
+    charts::refuse_unread_options(command, kind);
 
     const std::vector<uint8_t> mask = session.row_mask(command);
     std::vector<int64_t> rows;
@@ -71,29 +58,35 @@ std::string draw_bars(Session& session, const Command& command, const std::strin
         for (int64_t row : rows) kept.push_back((*all)[static_cast<size_t>(row)]);
         weights = std::move(kept);
     }
+    charts::refuse_infinite_weights(command, weights);
     const charts::GroupValues table =
         charts::aggregate_by(frame, {category}, variable, statistic, weights);
     if (table.values.empty()) throw StataError("no data to graph after applying if/in");
+    charts::refuse_too_many_categories(table.values.size());
 
+    // The catalogue's category texts: value labels, else whole numbers without a fraction.
     const std::vector<std::string> categories =
-        category_texts(session, category, table.keys.column(category));
+        charts::_labels(session, category, table.keys.column(category));
+    const std::string note =
+        charts::left_out_note(charts::key_names(session, table.empty), variable).value_or("");
     const std::string title =
         text_option(command, "title")
             .value_or(capitalised(statistic) + " of " + variable + " by " + category);
     const std::string y_title =
         text_option(command, "ytitle").value_or(statistic + "(" + variable + ")");
     const std::string label = session.label_of(category);
-    const std::string x_title = label.empty() ? category : label;
+    const std::string x_title =
+        text_option(command, "xtitle").value_or(label.empty() ? category : label);
     const std::string path = _output_path(command, variable);
     charts::ChartPayload made;
-    stamp(session, command, made);
+    stamp(session, command, made, charts::rows_fed(kind, command, rest, frame, weights));
     const std::string made_from =
         std::any_of(made.begin(), made.end(), [](const auto& m) { return m.key == "madeFrom"; })
             ? charts::get(made, "madeFrom").string()
             : "";
     const std::string page =
         render_bar_chart(categories, table.values, title, y_title, x_title, kind == "hbar",
-                         charts::get(made, "madeBy").string(), made_from);
+                         charts::get(made, "madeBy").string(), made_from, note);
     return write_page(session, path, page);
 }
 
@@ -127,11 +120,9 @@ std::string do_graph(Session& session, const Command& command) {
         blank == std::string::npos ? "" : std::string(text::py_strip(body.substr(blank)));
     if (word == "bar" || word == "hbar") return draw_bars(session, command, word, rest);
     const std::optional<std::string> kind = charts::resolve_kind(word);
-    if (!kind)
-        throw StataError("graph " + word +
-                         " is not built yet; see docs/chart-catalogue.md for what is");
-    charts::ChartPayload payload = charts::build_payload(session, command, *kind, rest);
-    return write_payload(session, command, std::move(payload), *kind);
+    if (!kind) throw StataError(charts::no_chart_message(word));
+    charts::BuiltChart built = charts::build_chart(session, command, *kind, rest);
+    return write_payload(session, command, std::move(built.payload), *kind, built.rows_fed);
 }
 
 void register_commands(Registry& registry) {

@@ -131,8 +131,8 @@ std::string _escape_html(std::string_view text) {
     return out;
 }
 
-charts::ChartPayload& stamp(Session& session, const Command& command,
-                            charts::ChartPayload& payload) {
+charts::ChartPayload& stamp(Session& session, const Command& command, charts::ChartPayload& payload,
+                            std::optional<int64_t> rows_fed) {
     charts::set(payload, "madeBy", charts::text_value(std::string(text::py_strip(command.source))));
     if (!session.df) return payload;
     const int64_t total = static_cast<int64_t>(session.df->nrows());
@@ -144,6 +144,7 @@ charts::ChartPayload& stamp(Session& session, const Command& command,
     } catch (const std::exception&) {
         kept = total;
     }
+    if (rows_fed) kept = *rows_fed;
     std::string made =
         kept != total ? text::thousands(kept) + " of " + text::thousands(total) + " observations"
                       : text::thousands(total) + " observations";
@@ -241,8 +242,8 @@ std::string write_page(Session& session, const std::string& path, const std::str
 namespace quobel::graph {
 
 std::string write_payload(Session& session, const Command& command, charts::ChartPayload payload,
-                          const std::string& name) {
-    stamp(session, command, payload);
+                          const std::string& name, std::optional<int64_t> rows_fed) {
+    stamp(session, command, payload, rows_fed);
     const std::string path = _output_path(command, name);
     const std::string page = charts::render_chart(payload);
     return write_page(session, path, page);

@@ -3,8 +3,10 @@
 // written whole and opened, the vendored D3 library, and the three helpers through which data
 // reaches a page safely (safe_json, fill_template, _escape_html).
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,9 +33,10 @@ std::string fill_template(std::string_view page, const std::map<std::string, std
 std::string _escape_html(std::string_view text);
 
 // Sets madeBy (the command's source, trimmed) and, with a dataset, madeFrom ("K of N
-// observations" or "N observations", then "  ·  " and the data file's base name).
-charts::ChartPayload& stamp(Session& session, const Command& command,
-                            charts::ChartPayload& payload);
+// observations" or "N observations", then "  ·  " and the data file's base name). K is the
+// number of rows that fed the chart when the caller knows it, else the rows if and in keep.
+charts::ChartPayload& stamp(Session& session, const Command& command, charts::ChartPayload& payload,
+                            std::optional<int64_t> rows_fed = std::nullopt);
 
 // saving() (".html" added when the name has no extension; an existing .html or .htm page is
 // replaced, an existing file of another kind refused), else graph_<name>.html, numbered _2, _3,
@@ -65,9 +68,9 @@ std::string file_url(const std::string& path);
 // browser is suppressed, records the note and returns "(graph saved to PATH)".
 std::string write_page(Session& session, const std::string& path, const std::string& page);
 
-// The catalogue page of a payload, stamped and written under the default name
-// graph_<name>.html.
+// The catalogue page of a payload, stamped (with the rows that fed it when known) and written
+// under the default name graph_<name>.html.
 std::string write_payload(Session& session, const Command& command, charts::ChartPayload payload,
-                          const std::string& name);
+                          const std::string& name, std::optional<int64_t> rows_fed = std::nullopt);
 
 }  // namespace quobel::graph

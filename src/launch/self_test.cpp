@@ -11,11 +11,15 @@
 #include "controller/studio.h"
 #include "core/errors.h"
 #include "core/resource_folder.h"
+#include "data/sysuse.h"
 #include "help/manual_pages.h"
+#include "help/recipes.h"
 #include "io/file_access.h"
 #include "launch/self_test_checks.h"
 #include "launch/self_test_fixtures.h"
 #include "launch/self_test_lists.h"
+#include "session/python_interpreter.h"
+#include "session/version.h"
 #include "studio/placement.h"
 
 namespace quobel::launch {
@@ -123,7 +127,32 @@ Check d3_check(const std::string& manual) {
     return {"the manual's shared D3 is bundled", ok, ok ? "" : "missing: " + d3.string()};
 }
 
+// The Python and the pandas that Python mode embeds, or why they could not be loaded.
+std::string embedded_python() {
+    namespace py = pybind11;
+    try {
+        const python::Host& host = python::python_host();
+        py::gil_scoped_acquire gil;
+        try {
+            const auto python =
+                py::module_::import("platform").attr("python_version")().cast<std::string>();
+            const auto pandas = host.pandas.attr("__version__").cast<std::string>();
+            return python + ", with pandas " + pandas;
+        } catch (const py::error_already_set& error) {
+            return std::string("not known: ") + error.what();
+        }
+    } catch (const std::exception& error) {
+        return std::string("not available: ") + error.what();
+    }
+}
+
 }  // namespace
+
+std::string describe_build() {
+    return "Quobel " + full_version() + "\n  manual      " + help::MANUAL_DIR() +
+           "\n  datasets    " + data::datasets_dir() + "\n  recipes     " + help::recipes_dir() +
+           "\n  Python      " + embedded_python();
+}
 
 std::string format_report(const std::vector<Check>& checks) {
     std::string report;
@@ -194,7 +223,7 @@ std::vector<Check> collect_checks() {
 
 int self_test() {
     const std::vector<Check> checks = collect_checks();
-    const std::string report = format_report(checks);
+    const std::string report = describe_build() + "\n\n" + format_report(checks);
     std::cout << report << "\n" << std::flush;
     if (const char* path = std::getenv("QUOBEL_SELFTEST_REPORT"); path && *path)
         if (const std::optional<std::string> refused = write_report(report, path))

@@ -23,6 +23,11 @@ struct Check {
 // beneath), an empty line and "P/T checks passed"; no newline at the end.
 std::string format_report(const std::vector<Check>& checks);
 
+// What was checked: the version, the folders the manual, the datasets and the recipes were
+// found in, and the Python and pandas that Python mode embeds; one line each, no newline at
+// the end. The report begins with it and an empty line.
+std::string describe_build();
+
 // Writes the report and one newline to `path`; the line to print when the system refuses
 // ("could not write PATH: MESSAGE"), or none.
 std::optional<std::string> write_report(const std::string& report, const std::string& path);
@@ -31,8 +36,8 @@ std::optional<std::string> write_report(const std::string& report, const std::st
 // and removed again however the run ends; the window and single-instance checks run after.
 std::vector<Check> collect_checks();
 
-// Runs the checks, prints the report and writes it to the file QUOBEL_SELFTEST_REPORT names
-// (when set and not empty); 0 when every check passed, else 1.
+// Runs the checks, prints the report (what was checked, then the checks) and writes it to the
+// file QUOBEL_SELFTEST_REPORT names (when set and not empty); 0 when every check passed, else 1.
 int self_test();
 
 }  // namespace quobel::launch

@@ -1,5 +1,7 @@
 #include "launch/self_test_checks.h"
 
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -10,6 +12,8 @@
 #include <QMenuBar>
 #include <QPluginLoader>
 #include <QTabWidget>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 
 #include "core/errors.h"
@@ -59,8 +63,9 @@ bool folder_serves(const QString& folder, const QString& name) {
     return false;
 }
 
-// The process's application object, made with one argument when there is none. One made here
-// serves the rest of the process, as an application object must.
+// The process's application object, made with one argument when there is none: one that
+// shows widgets when asked for, else one that needs no display. One made here serves the
+// rest of the process, as an application object must.
 QCoreApplication& application(bool for_widgets) {
     if (QCoreApplication* existing = QCoreApplication::instance()) {
         // A widget built on an application without widgets aborts inside Qt.
@@ -68,14 +73,95 @@ QCoreApplication& application(bool for_widgets) {
             throw QtSetupError("the application object of this process cannot show widgets");
         return *existing;
     }
-    if (const std::optional<std::string> missing =
-            missing_platform_plugin(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString()))
-        throw QtSetupError(*missing);
     static int argc = 1;
     static char name[] = "quobel";
     static char* argv[] = {name, nullptr};
+    if (!for_widgets) return *new QCoreApplication(argc, argv);
+    if (const std::optional<std::string> missing =
+            missing_platform_plugin(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString()))
+        throw QtSetupError(*missing);
     return *new QApplication(argc, argv);
 }
+
+// Builds the window and judges it, here.
+Verdict window_check_here() {
+    try {
+        QCoreApplication& app = application(true);
+        studio::StudioWindow window;
+        const Verdict verdict = judge_window(window);
+        window.close();
+        app.processEvents();
+        return verdict;
+    } catch (const std::exception& error) {
+        return {false, failure_type(error) + ": " + error.what()};
+    }
+}
+
+#ifndef Q_OS_MACOS
+// Everything a file descriptor gives until its end.
+void drain(int from, std::string& into, bool& open) {
+    char buffer[4096];
+    const ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got > 0)
+        into.append(buffer, static_cast<size_t>(got));
+    else if (got == 0 || errno != EINTR)
+        open = false;
+}
+
+// Builds the window in a child process. Qt ends a process that cannot reach its display (or
+// start its platform for any other reason) on the spot, so the check cannot run here; the
+// child's report comes back through a pipe, and when the child dies instead, the reason is
+// what Qt wrote on its way out.
+Verdict window_check_in_child() {
+    int verdict_pipe[2];
+    int message_pipe[2];
+    if (::pipe(verdict_pipe) != 0) return {false, std::string("no pipe: ") + std::strerror(errno)};
+    if (::pipe(message_pipe) != 0) {
+        ::close(verdict_pipe[0]);
+        ::close(verdict_pipe[1]);
+        return {false, std::string("no pipe: ") + std::strerror(errno)};
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        for (int end : {verdict_pipe[0], verdict_pipe[1], message_pipe[0], message_pipe[1]})
+            ::close(end);
+        return {false, std::string("no child process: ") + std::strerror(errno)};
+    }
+    if (child == 0) {
+        ::close(verdict_pipe[0]);
+        ::close(message_pipe[0]);
+        ::dup2(message_pipe[1], STDERR_FILENO);
+        const Verdict verdict = window_check_here();
+        const std::string report = (verdict.first ? "1" : "0") + verdict.second;
+        (void)!::write(verdict_pipe[1], report.data(), report.size());
+        // Nothing of the parent's is to be flushed or destroyed here.
+        ::_exit(0);
+    }
+    ::close(verdict_pipe[1]);
+    ::close(message_pipe[1]);
+    std::string report;
+    std::string messages;
+    bool report_open = true;
+    bool messages_open = true;
+    while (report_open || messages_open) {
+        pollfd ends[2] = {{verdict_pipe[0], POLLIN, 0}, {message_pipe[0], POLLIN, 0}};
+        if (::poll(ends, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (report_open && ends[0].revents) drain(verdict_pipe[0], report, report_open);
+        if (messages_open && ends[1].revents) drain(message_pipe[0], messages, messages_open);
+        if (!report_open) ends[0].fd = -1;
+    }
+    ::close(verdict_pipe[0]);
+    ::close(message_pipe[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!report.empty()) return {report[0] == '1', report.substr(1)};
+    return {false, qt_stop_reason(messages, status)};
+}
+#endif
 
 Verdict failed_with(const std::exception& error) {
     return {false, failure_type(error) + ": " + error.what()};
@@ -119,18 +205,41 @@ Verdict judge_window(studio::StudioWindow& window) {
     return ok ? Verdict{true, ""} : Verdict{false, kWindowIncomplete};
 }
 
+std::string qt_stop_reason(const std::string& messages, int status) {
+    std::vector<std::string> kept;
+    for (std::string_view line : text::py_splitlines(messages)) {
+        std::string_view text = text::py_strip(line);
+        if (text.empty() || text.starts_with("Available platform plugins")) continue;
+        // Qt's logging category ("qt.qpa.xcb: ") says nothing to the reader.
+        if (text.starts_with("qt.")) {
+            const size_t colon = text.find(": ");
+            if (colon != std::string_view::npos) text.remove_prefix(colon + 2);
+        }
+        kept.emplace_back(text::py_strip(text));
+        if (kept.size() == 2) break;
+    }
+    std::string reason;
+    for (const std::string& line : kept) reason += (reason.empty() ? "" : "; ") + line;
+    if (!reason.empty()) return "Qt could not start: " + reason;
+    if (WIFSIGNALED(status))
+        return "the window check ended by signal " + std::to_string(WTERMSIG(status));
+    return "the window check ended with status " + std::to_string(WEXITSTATUS(status)) +
+           " and no report";
+}
+
 Verdict qt_check() {
     default_to_offscreen();
-    try {
-        QCoreApplication& app = application(true);
-        studio::StudioWindow window;
-        const Verdict verdict = judge_window(window);
-        window.close();
-        app.processEvents();
-        return verdict;
-    } catch (const std::exception& error) {
-        return failed_with(error);
-    }
+    // With an application object already made, its platform is known to work.
+    if (QCoreApplication::instance()) return window_check_here();
+    if (const std::optional<std::string> missing =
+            missing_platform_plugin(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString()))
+        return {false, "QtSetupError: " + *missing};
+#ifdef Q_OS_MACOS
+    // The desktop is always there, and a forked child may not use the system's frameworks.
+    return window_check_here();
+#else
+    return window_check_in_child();
+#endif
 }
 
 std::string messages_repr(const std::vector<std::vector<std::string>>& messages) {

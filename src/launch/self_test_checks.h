@@ -31,7 +31,13 @@ std::optional<std::string> missing_platform_plugin(const std::string& platform);
 
 // Whether a built window has its panes and menus: two tabs, four menus, a command line.
 Verdict judge_window(studio::StudioWindow& window);
+// Builds the window and judges it: in this process when it has an application object, else in
+// a child process, since Qt ends a process whose platform cannot start (no display, for one);
+// then the check fails with the reason Qt gave, and the self-test goes on.
 Verdict qt_check();
+// The reason the child gives when it died without a report: the first two lines Qt wrote
+// (without their logging category), or how the child ended.
+std::string qt_stop_reason(const std::string& messages, int status);
 
 // The received messages written as a Python list of lists of texts.
 std::string messages_repr(const std::vector<std::vector<std::string>>& messages);

@@ -50,11 +50,13 @@ std::string regression_table(const std::vector<std::string>& names,
            right_align(statistic_name, 7) + "   P>|" + statistic_name +
            "|     [95% conf. interval]";
     out += "\n-------------+----------------------------------------------------------------";
+    const std::vector<std::string> labels = unique_labels(names, 12);
     for (size_t i = 0; i < names.size(); ++i) {
-        out += "\n" + right_align(truncate(names[i], 12), 12) + " |" +
+        const double statistic = entry(statistics, i);
+        out += "\n" + right_align(labels[i], 12) + " |" +
                right_align(gformat(entry(coefficients, i)), 12) +
                right_align(gformat(entry(standard_errors, i)), 11) +
-               right_align(fixed(entry(statistics, i), 2), 8) +
+               right_align(within(fixed(statistic, 2), statistic, 7), 8) +
                right_align(fixed(entry(p_values, i), 3), 8) +
                right_align(gformat(entry(low, i)), 13) + right_align(gformat(entry(high, i)), 12);
     }

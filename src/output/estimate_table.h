@@ -22,6 +22,8 @@ std::string estimate_table(const std::vector<EstimateRow>& rows,
 
 // The coefficient table between two rules of 78 dashes; entry i of each sequence belongs to
 // names[i]. `statistic_name` is "t" or "z"; `linearized` adds the survey line above the heading.
+// Row names are cut to 12 characters and kept apart (unique_labels); a statistic too wide for
+// its column is written in exponent form (within).
 std::string regression_table(const std::vector<std::string>& names,
                              const std::vector<double>& coefficients,
                              const std::vector<double>& standard_errors,

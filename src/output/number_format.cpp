@@ -1,6 +1,8 @@
 #include "output/number_format.h"
 
 #include <cmath>
+#include <map>
+#include <set>
 
 #include "text/number_text.h"
 #include "text/unexpected.h"
@@ -87,6 +89,16 @@ std::string counted(const Value& value) {
     return text::group_thousands(text::whole_digits(rounded));
 }
 
+std::string within(const std::string& text, double value, int width) {
+    if (static_cast<int>(text.size()) <= width || !std::isfinite(value)) return text;
+    std::string shorter;
+    for (int precision = 7; precision >= 1; --precision) {
+        shorter = text::printf_g(value, precision);
+        if (static_cast<int>(shorter.size()) <= width) break;
+    }
+    return shorter;
+}
+
 std::string truncate(const Value& value, int width) {
     std::string text = text_form(value);
     const size_t length = text::code_point_length(text);
@@ -95,6 +107,60 @@ std::string truncate(const Value& value, int width) {
     text.resize(text::byte_offset_of(text, static_cast<size_t>(width - 1)));
     text += "~";
     return text;
+}
+
+namespace {
+
+// The first `head` and the last `tail` code points of `text` around a "~".
+std::string split_label(const std::string& text, size_t head, size_t tail) {
+    const size_t length = text::code_point_length(text);
+    return text.substr(0, text::byte_offset_of(text, head)) + "~" +
+           text.substr(text::byte_offset_of(text, length - tail));
+}
+
+}  // namespace
+
+std::vector<std::string> unique_labels(const std::vector<std::string>& names, int width) {
+    if (width < 3) width = 3;
+    const auto room = static_cast<size_t>(width - 1);  // code points beside the "~"
+    std::vector<std::string> labels;
+    for (const std::string& name : names) labels.push_back(truncate(name, width));
+    std::map<std::string, std::vector<size_t>> by_label;
+    for (size_t i = 0; i < labels.size(); ++i) by_label[labels[i]].push_back(i);
+    for (const auto& [label, members] : by_label) {
+        std::set<std::string> distinct;
+        for (size_t i : members) distinct.insert(names[i]);
+        if (distinct.size() < 2) continue;
+        // Only cut names are rewritten; a name that fits keeps its label.
+        std::vector<size_t> cut;
+        for (size_t i : members)
+            if (text::code_point_length(names[i]) > static_cast<size_t>(width)) cut.push_back(i);
+        bool done = false;
+        for (size_t tail = 1; tail < room && !done; ++tail) {
+            std::map<std::string, std::string> made;  // label -> name
+            bool clash = false;
+            for (size_t i : cut) {
+                const std::string candidate = split_label(names[i], room - tail, tail);
+                auto [it, added] = made.emplace(candidate, names[i]);
+                clash = clash || (!added && it->second != names[i]) ||
+                        (by_label.count(candidate) && candidate != label);
+            }
+            for (size_t i : members)
+                if (text::code_point_length(names[i]) <= static_cast<size_t>(width))
+                    clash = clash || made.count(labels[i]);
+            if (clash) continue;
+            for (size_t i : cut) labels[i] = split_label(names[i], room - tail, tail);
+            done = true;
+        }
+        if (done) continue;
+        std::map<std::string, size_t> numbers;
+        for (size_t i : cut) {
+            const auto [it, added] = numbers.emplace(names[i], numbers.size() + 1);
+            const std::string number = std::to_string(it->second);
+            labels[i] = split_label(names[i], room - number.size(), 0) + number;
+        }
+    }
+    return labels;
 }
 
 }  // namespace quobel::output

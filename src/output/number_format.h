@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/value.h"
 
@@ -28,8 +29,21 @@ std::string fixed(const Value& value, int decimals = 4);
 // digits. "." for no value or missing. A text or an infinity is refused.
 std::string counted(const Value& value);
 
+// A figure kept to a column of `width` characters: `text` (the figure's usual form, from one
+// of the formats above) when it fits, else `value` in %g with the most significant digits,
+// 7 down to 1, that fit, so a large statistic or count reads 1.8e+21 instead of running into
+// the next column. A missing or infinite value keeps `text`.
+std::string within(const std::string& text, double value, int width);
+
 // A label cut to `width` characters: unchanged when it fits, else its first width - 1
 // characters and "~". A value that is not text is cut in its text form. `width` >= 1.
 std::string truncate(const Value& value, int width);
+
+// The labels of one table's rows, each cut by `truncate`; where cutting makes two different
+// names read alike, those names keep their start and end around the "~" instead
+// with as long a start as still tells them apart ("wool=B#ten~M", "wool=B#ten~H"), or, when no
+// such split does, their start and a number ("wool=B#ten~1"). Names that repeat exactly keep
+// one label.
+std::vector<std::string> unique_labels(const std::vector<std::string>& names, int width);
 
 }  // namespace quobel::output

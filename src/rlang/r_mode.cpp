@@ -1,7 +1,10 @@
 #include "rlang/r_mode.h"
 
 #include <memory>
+#include <optional>
+#include <utility>
 
+#include "frame/promote.h"
 #include "rlang/column_labels.h"
 #include "rlang/evaluator.h"
 #include "rlang/parser.h"
@@ -128,7 +131,18 @@ std::string RMode::run(Session& session, const std::string& source) {
 
     const Value& held = environment_.at("df");
     FramePtr kept = held.grouped() ? held.grouped()->frame : held.frame() ? *held.frame() : nullptr;
-    if (kept) adopt_dataset(session, as_dataset(*kept));
+    if (kept) {
+        // A column that replaces one of the dataset's keeps its kind where the values allow
+        // (whole numbers assigned to an integer column, as replace keeps it); R has no integer
+        // widths of its own, so another width is no choice of the user's.
+        Frame dataset = as_dataset(*kept);
+        for (size_t c = 0; c < dataset.ncols(); ++c)
+            if (const std::optional<size_t> was = frame->find(dataset.name(c)))
+                if (std::optional<Column> kept_kind =
+                        in_kind_of(frame->column(*was), std::as_const(dataset).column(c), true))
+                    dataset.set(dataset.name(c), std::move(*kept_kind));
+        adopt_dataset(session, std::move(dataset));
+    }
     return result;
 }
 

@@ -139,6 +139,11 @@ std::string Session::run_one(const std::string& line) {
         }
     }
 
+    // Refused before bysort sorts anything, so the data stay as they were.
+    if (!command.by_vars.empty() && refuses_by_prefix(name)) {
+        const std::string shown = name.starts_with("svy_") ? "svy: " + name.substr(4) : name;
+        throw StataError("by: " + shown + " is not supported; use if to fit one group");
+    }
     if (command.by_sorts && !command.by_vars.empty()) sort_for_bysort(command);
     if (!command.by_sorts && !command.by_vars.empty()) check_by_variables(command);
 

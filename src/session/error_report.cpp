@@ -20,6 +20,14 @@ bool is_command_error(const std::exception& error) {
            dynamic_cast<const ResolveFailure*>(&error);
 }
 
+// What a failure says. The standard library's own words name its type ("std::bad_alloc"), which
+// no user should read: running out of memory says so in words.
+std::string failure_words(const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return "out of memory: the command needed more memory than this machine could give it";
+    return error.what();
+}
+
 }  // namespace
 
 std::string failure_type(const std::exception& error) {
@@ -38,7 +46,7 @@ std::string failure_type(const std::exception& error) {
 std::string error_report(const std::exception& error) {
     if (dynamic_cast<const PythonError*>(&error)) return error.what();
     if (is_command_error(error)) return std::string(error.what()) + "\nr(198);";
-    return "unexpected error: " + failure_type(error) + ": " + error.what() + "\nr(999);";
+    return "unexpected error: " + failure_type(error) + ": " + failure_words(error) + "\nr(999);";
 }
 
 }  // namespace quobel

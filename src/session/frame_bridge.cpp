@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "frame/promote.h"
 #include "session/frame_fingerprint.h"
 #include "session/python_interpreter.h"
 
@@ -379,7 +380,12 @@ Frame read_frame(const py::handle& frame, const Frame* dataset, CrossedTexts* cr
             now.columns.emplace(name, crossed->columns.at(name));
             continue;
         }
-        result.set(name, column_from(host, name, column));
+        Column back = column_from(host, name, column);
+        if (dataset)
+            if (const std::optional<size_t> was = dataset->find(name))
+                if (std::optional<Column> kept = in_kind_of(dataset->column(*was), back))
+                    back = std::move(*kept);
+        result.set(name, std::move(back));
         if (crossed && column[0].cast<std::string>() == "object")  // our own copy of the cells
             now.columns.emplace(name, host.numpy.attr("array")(column[1], "copy"_a = true));
     }

@@ -8,7 +8,7 @@ namespace quobel {
 
 const OptionTable ALLOWED = {
     {"append", {"generate", "keep"}},
-    {"coefplot", {"constant", "drop", "keep", "saving"}},
+    {"coefplot", {"constant", "drop", "keep", "saving", "title", "xtitle", "ytitle"}},
     {"collapse", {"by"}},
     {"contract", {"freq", "percent"}},
     {"decode", {"generate"}},
@@ -38,7 +38,9 @@ const OptionTable ALLOWED = {
     {"restore", {"not", "preserve"}},
     {"save", {"replace"}},
     {"stcox", {"breslow", "efron", "exactm", "robust", "strata", "tvc"}},
-    {"sts", {"at", "by", "cox", "peto", "saving", "strata", "tware", "wilcoxon"}},
+    {"sts",
+     {"at", "by", "cox", "peto", "saving", "strata", "title", "tware", "wilcoxon", "xtitle",
+      "ytitle"}},
     {"stset", {"enter", "exit", "failure", "id", "origin", "scale"}},
     {"summarize", {"detail"}},
     {"svy_mean", {"over"}},
@@ -52,7 +54,7 @@ const OptionTable ALLOWED = {
     {"tostring", {"format", "generate", "replace"}},
     {"total", {"over"}},
     {"tsdecomp", {"generate", "multiplicative", "period"}},
-    {"tsline", {"by", "saving"}},
+    {"tsline", {"by", "saving", "title", "xtitle", "ytitle"}},
     {"tsset", {"daily", "delta", "format", "monthly", "quarterly", "yearly"}},
     {"tssmooth", {"parms", "window"}},
     {"ttest", {"by"}},

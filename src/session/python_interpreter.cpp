@@ -100,8 +100,12 @@ def numpy_parts(array):
         return "datetime64[ns]", stamps.view("i8"), None, False
     if array.dtype.kind == "O":
         array = np.ascontiguousarray(array, dtype=object)
-        if array.size and pd.api.types.infer_dtype(array, skipna=True) == "date":
-            return date_parts(array)
+        if array.size:
+            inferred = pd.api.types.infer_dtype(array, skipna=True)
+            if inferred == "date":
+                return date_parts(array)
+            if inferred == "boolean":
+                return truth_parts(pd.array(array, dtype="boolean"))
         return "object", array, None, False
     return None, str(array.dtype), None, False
 
@@ -117,11 +121,21 @@ def date_parts(array):
         return "object", np.array(texts, dtype=object), None, False
 
 
+# True/false values with missing ones (pandas' nullable boolean, or objects True, False and
+# None): the numbers 1 and 0 with missing values; without a missing value, true/false.
+def truth_parts(masked):
+    if not np.asarray(masked.isna(), dtype=bool).any():
+        return "bool", np.ascontiguousarray(masked.to_numpy(dtype=bool)), None, False
+    return "float64", masked.to_numpy(dtype=np.float64, na_value=np.nan), None, False
+
+
 # pandas' nullable kinds: without a missing value the plain kind; with one, float64 for
-# numbers a double holds exactly, else objects (True/False/None, whole numbers and None).
+# numbers a double holds exactly, else objects (whole numbers and None).
 def masked_parts(dtype, masked):
     name = dtype.name
     missing = np.asarray(masked.isna(), dtype=bool)
+    if name == "boolean":
+        return truth_parts(masked)
     if name == "string":
         return "object", np.array(masked.to_numpy(dtype=object, na_value=None), dtype=object), None, False
     if name in ("boolean", "Int8", "Int16", "Int32", "Int64", "UInt8", "UInt16", "UInt32",
@@ -130,10 +144,9 @@ def masked_parts(dtype, masked):
             return numpy_parts(masked.to_numpy(dtype=dtype.numpy_dtype))
         if name.startswith("Float"):
             return "float64", masked.to_numpy(dtype=np.float64, na_value=np.nan), None, False
-        if name != "boolean":
-            raw = masked.to_numpy(dtype=dtype.numpy_dtype, na_value=0)
-            if raw.size == 0 or np.abs(raw.astype(np.float64)).max() <= EXACT_IN_DOUBLE:
-                return "float64", masked.to_numpy(dtype=np.float64, na_value=np.nan), None, False
+        raw = masked.to_numpy(dtype=dtype.numpy_dtype, na_value=0)
+        if raw.size == 0 or np.abs(raw.astype(np.float64)).max() <= EXACT_IN_DOUBLE:
+            return "float64", masked.to_numpy(dtype=np.float64, na_value=np.nan), None, False
         return "object", np.array(masked.to_numpy(dtype=object, na_value=None), dtype=object), None, False
     return None, str(dtype), None, False
 

@@ -1,6 +1,7 @@
 #include "session/registry.h"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 
 #include "core/errors.h"
@@ -64,6 +65,14 @@ void Registry::register_raw(const std::string& name, RawHandler handler) {
 const RawHandler* Registry::raw_handler(std::string_view name) const {
     auto found = raw_handlers_.find(name);
     return found == raw_handlers_.end() ? nullptr : &found->second;
+}
+
+bool refuses_by_prefix(std::string_view full_name) {
+    static const std::set<std::string_view> POOLED = {
+        "tabstat", "tabulate",   "correlate", "pwcorr", "ttest",  "mean",
+        "total",   "proportion", "regress",   "logit",  "probit", "poisson",
+        "nbreg",   "ologit",     "oprobit",   "mlogit", "stcox",  "sts"};
+    return full_name.starts_with("svy_") || POOLED.contains(full_name);
 }
 
 Handler placeholder_handler(const std::string& name) {

@@ -60,6 +60,12 @@ class Registry {
     std::map<std::string, RawHandler, std::less<>> raw_handlers_;
 };
 
+// Whether a `by` prefix is refused for the command with this full name: the statistics and
+// model commands (and every svy: form) report one result over all selected rows, so a `by`
+// prefix would silently pool its groups. summarize splits its output by groups and the data
+// commands work within them; they keep the prefix.
+bool refuses_by_prefix(std::string_view full_name);
+
 // The handler of a command whose subsystem is not built yet: raises StataError
 // "<name> is not supported yet".
 Handler placeholder_handler(const std::string& name);

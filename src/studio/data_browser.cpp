@@ -8,14 +8,19 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <algorithm>
+#include <map>
 
 #include "controller/cell_edit.h"
+#include "studio/cell_delegate.h"
 #include "studio/data_window.h"
 #include "studio/datamodel.h"
 #include "text/number_text.h"
@@ -44,34 +49,27 @@ void drop_close_buttons(QTabWidget* tabs, int index) {
     }
 }
 
-// Each column as wide as the widest of its header and a sample of its cells: the first rows
-// and rows spread evenly over the rest. Qt's own sizing reads every row of a view that is not
-// on screen; this one costs the same on ten rows as on ten million.
-void size_columns_to_contents(QTableView* view) {
-    const QAbstractItemModel* model = view->model();
-    const int rows = model->rowCount();
-    const int columns = model->columnCount();
-    if (columns == 0) return;
-    const int wanted = std::clamp(20000 / columns, 20, 400);
+// The rows whose cells size a column: the first rows, the last rows and rows spread evenly
+// between, about `wanted` in all. Qt's own sizing reads every row of a view that is not on
+// screen; this costs the same on ten rows as on ten million.
+std::vector<int> sample_rows(int rows, int wanted) {
     std::vector<int> sample;
-    const int head = std::min(rows, wanted / 2);
+    if (rows <= wanted) {
+        for (int row = 0; row < rows; ++row) sample.push_back(row);
+        return sample;
+    }
+    const int head = wanted / 3;
+    const int tail = wanted / 3;
     for (int row = 0; row < head; ++row) sample.push_back(row);
-    const int spread = wanted - head;
-    if (rows > head && spread > 0) {
-        const double step = static_cast<double>(rows - head) / spread;
-        for (int k = 0; k < spread; ++k) {
-            const int row = head + static_cast<int>(k * step);
-            if (row < rows && (sample.empty() || row != sample.back())) sample.push_back(row);
-        }
+    const int spread = wanted - head - tail;
+    const double step = static_cast<double>(rows - head - tail) / spread;
+    for (int k = 0; k < spread; ++k) {
+        const int row = head + static_cast<int>(k * step);
+        if (row != sample.back()) sample.push_back(row);
     }
-    const int grid = view->showGrid() ? 1 : 0;
-    for (int column = 0; column < columns; ++column) {
-        int width = view->horizontalHeader()->sectionSizeHint(column);
-        for (int row : sample)
-            width =
-                std::max(width, view->sizeHintForIndex(model->index(row, column)).width() + grid);
-        view->setColumnWidth(column, width);
-    }
+    for (int row = rows - tail; row < rows; ++row)
+        if (row > sample.back()) sample.push_back(row);
+    return sample;
 }
 
 }  // namespace
@@ -82,14 +80,19 @@ void StudioWindow::build_data_browser() {
         return edit_cell(label, column, text);
     };
     data_view->setModel(data_model.get());
+    auto* delegate = new CellDelegate(data_view);
+    // Asked while painting: the column widens once the paint is over.
+    delegate->too_narrow = [this](int column, int width) {
+        QTimer::singleShot(0, this, [this, column, width] { widen_data_column(column, width); });
+    };
+    data_view->setItemDelegate(delegate);
     connect(data_view, &QTableView::doubleClicked, this, &StudioWindow::explain_read_only);
     connect(tabs, &QTabWidget::tabBarDoubleClicked, this, &StudioWindow::tab_double_clicked);
     data_window = nullptr;
 }
 
-// Sizes the columns and brings the data to the front: its own window, or its tab.
+// Brings the data to the front: its own window, or its tab.
 void StudioWindow::present_data() {
-    size_columns_to_contents(data_view);
     if (data_window) {
         data_window->raise();
         data_window->activateWindow();
@@ -98,27 +101,51 @@ void StudioWindow::present_data() {
     }
 }
 
+// The whole dataset as the view holds it: the dataset's own columns, shared (no value is
+// copied), in a frame of the view's own that stays whole whatever the next command does to
+// the dataset.
+std::shared_ptr<const Frame> StudioWindow::whole_dataset() const {
+    const Frame& data = studio->data_frame();
+    return std::make_shared<const Frame>(data.select(data.names()));
+}
+
 void StudioWindow::browse_data() {
     data_request = DataRequest{std::nullopt, true, false};
-    show_data(DataFrameModel::borrowed(studio->data_frame()), std::nullopt, false);
+    show_data(whole_dataset(), std::nullopt, false);
     present_data();
 }
 
-void StudioWindow::browse_data(data::BrowseTable table, bool editable,
+void StudioWindow::browse_data(data::BrowseView view, bool editable,
                                const std::optional<QString>& request) {
-    data_request =
-        DataRequest{request ? std::optional(to_std(*request)) : std::nullopt, false, editable};
-    show_data(std::make_shared<const Frame>(std::move(table.frame)), std::move(table.rows),
-              editable);
+    std::optional<std::string> line = request ? std::optional(to_std(*request)) : std::nullopt;
+    if (!view.rows && studio->has_data() && view.columns.names() == studio->data_frame().names()) {
+        // Every row and every column: the dataset itself, as Ctrl+B shows it.
+        data_request = DataRequest{std::move(line), true, editable};
+        show_data(whole_dataset(), std::nullopt, editable);
+    } else {
+        data_request = DataRequest{std::move(line), false, editable};
+        show_data(std::make_shared<const Frame>(std::move(view.columns)), std::move(view.rows),
+                  editable);
+    }
     present_data();
 }
 
 void StudioWindow::show_data(std::shared_ptr<const Frame> frame,
                              std::optional<std::vector<int64_t>> rows, bool editable) {
-    const int64_t shown = static_cast<int64_t>(frame ? frame->nrows() : 0);
-    if (data_request) data_request->columns = frame ? frame->names() : std::vector<std::string>();
-    data_model->set_frame(std::move(frame), &studio->session().value_labels, editable,
-                          std::move(rows));
+    data_model->show_rows(std::move(frame), std::move(rows), &studio->session().value_labels,
+                          editable);
+    note_shown_rows();
+    size_data_columns(false);
+    // A new view starts at its first row and column.
+    data_view->scrollToTop();
+    data_view->horizontalScrollBar()->setValue(0);
+    if (data_model->rowCount() > 0 && data_model->columnCount() > 0)
+        data_view->selectionModel()->setCurrentIndex(data_model->index(0, 0),
+                                                     QItemSelectionModel::NoUpdate);
+}
+
+void StudioWindow::note_shown_rows() {
+    const int64_t shown = data_model->rowCount();
     const int64_t total = studio->status().obs;
     if (shown < total) {
         data_note->setText(from_std("showing " + text::thousands(shown) + " of " +
@@ -130,9 +157,31 @@ void StudioWindow::show_data(std::shared_ptr<const Frame> frame,
     data_seen.emplace(studio->session());
 }
 
+void StudioWindow::size_data_columns(bool keep) {
+    const int rows = data_model->rowCount();
+    const int columns = data_model->columnCount();
+    if (columns == 0) return;
+    const std::vector<int> sample = sample_rows(rows, std::clamp(20000 / columns, 30, 400));
+    const int grid = data_view->showGrid() ? 1 : 0;
+    for (int column = 0; column < columns; ++column) {
+        int width = data_view->horizontalHeader()->sectionSizeHint(column);
+        for (int row : sample)
+            width = std::max(
+                width, data_view->sizeHintForIndex(data_model->index(row, column)).width() + grid);
+        if (keep) width = std::max(width, data_view->columnWidth(column));
+        data_view->setColumnWidth(column, width);
+    }
+}
+
+void StudioWindow::widen_data_column(int column, int width) {
+    if (column < 0 || column >= data_model->columnCount()) return;
+    const int wanted = width + (data_view->showGrid() ? 1 : 0);
+    if (data_view->columnWidth(column) < wanted) data_view->setColumnWidth(column, wanted);
+}
+
 void StudioWindow::take_data_reply(const QString& line, controller::Result& result) {
     if (result.browse && result.frame) {
-        browse_data(data::BrowseTable{std::move(*result.frame), std::move(result.rows)},
+        browse_data(data::BrowseView{std::move(*result.frame), std::move(result.rows)},
                     result.editable, line);
         return;
     }
@@ -143,22 +192,63 @@ void StudioWindow::refill_data_view_if_changed() {
     if (data_request && data_seen && data_seen->changed(studio->session())) refill_data_view();
 }
 
-void StudioWindow::refill_data_view() {
+void StudioWindow::refill_data_view(const QModelIndex& changed) {
     if (!data_request) return;
-    // The frame shown may be gone already (the dataset was cleared): it is not read here.
-    const std::vector<std::string> names_before = data_request->columns;
-    const bool editable = data_request->editable;
+    std::shared_ptr<const Frame> frame;
+    std::optional<std::vector<int64_t>> rows;
     if (data_request->whole) {
-        show_data(DataFrameModel::borrowed(studio->data_frame()), std::nullopt, editable);
-    } else if (auto table =
+        frame = whole_dataset();
+    } else if (auto view =
                    data_request->line ? studio->view_rows(*data_request->line) : std::nullopt) {
-        show_data(std::make_shared<const Frame>(std::move(table->frame)), std::move(table->rows),
-                  editable);
-    } else {
-        // The request no longer works (a variable gone, no data): nothing is left to show.
-        show_data(nullptr, std::nullopt, editable);
+        frame = std::make_shared<const Frame>(std::move(view->columns));
+        rows = std::move(view->rows);
     }
-    if (data_model->frame().names() != names_before) size_columns_to_contents(data_view);
+    // When the request no longer works (a variable gone, no data), nothing is left to show.
+    if (!frame) frame = std::make_shared<const Frame>();
+
+    const auto* labels = &studio->session().value_labels;
+    if (data_model->shows_same(*frame, rows)) {
+        data_model->refresh(std::move(frame), labels, changed);
+        note_shown_rows();
+        size_data_columns(true);
+        return;
+    }
+    if (editing_cell_) {
+        // A reset now would take the model from under the editor that is committing.
+        QTimer::singleShot(0, this, [this] { refill_data_view_if_changed(); });
+        return;
+    }
+    // The place in the view, by row and column name, to come back to.
+    const QModelIndex current = data_view->currentIndex();
+    const std::string column_name =
+        current.isValid() ? data_model->frame().name(static_cast<size_t>(current.column())) : "";
+    std::map<std::string, int> widths;
+    for (int column = 0; column < data_model->columnCount(); ++column)
+        widths[data_model->frame().name(static_cast<size_t>(column))] =
+            data_view->columnWidth(column);
+    const int vertical = data_view->verticalScrollBar()->value();
+    const int horizontal = data_view->horizontalScrollBar()->value();
+
+    data_model->show_rows(std::move(frame), std::move(rows), labels, data_request->editable);
+    note_shown_rows();
+    for (int column = 0; column < data_model->columnCount(); ++column) {
+        const auto kept = widths.find(data_model->frame().name(static_cast<size_t>(column)));
+        if (kept != widths.end()) data_view->setColumnWidth(column, kept->second);
+    }
+    size_data_columns(true);
+    data_view->doItemsLayout();
+    const int row_count = data_model->rowCount();
+    const int column_count = data_model->columnCount();
+    if (current.isValid() && row_count > 0 && column_count > 0) {
+        const auto named = data_model->frame().find(column_name);
+        const int column =
+            named ? static_cast<int>(*named) : std::min(current.column(), column_count - 1);
+        data_view->selectionModel()->setCurrentIndex(
+            data_model->index(std::min(current.row(), row_count - 1), column),
+            QItemSelectionModel::NoUpdate);
+    }
+    data_view->verticalScrollBar()->setValue(vertical);
+    data_view->horizontalScrollBar()->setValue(horizontal);
 }
 
 bool StudioWindow::edit_cell(int64_t label, const QString& column, const QString& text) {
@@ -168,8 +258,24 @@ bool StudioWindow::edit_cell(int64_t label, const QString& column, const QString
         if (!edit.message.empty()) status->showMessage(from_std(edit.message), MESSAGE_MS);
         return false;
     }
-    run_command(from_std(*edit.command));
-    return true;
+    // The cell being edited, which alone is repainted when the edit works.
+    QModelIndex edited = data_view->currentIndex();
+    if (!edited.isValid() || data_model->row_label(edited.row()) != label ||
+        data_model->frame().name(static_cast<size_t>(edited.column())) != to_std(column))
+        edited = QModelIndex();
+    editing_cell_ = true;
+    const controller::Result result =
+        run_guarded([this, &edit] { return studio->run_command(*edit.command); });
+    show_reply(result);
+    if (result.ok && data_seen && data_seen->changed(studio->session()))
+        refill_data_view(edited);
+    else
+        refill_data_view_if_changed();
+    refresh_state();
+    editing_cell_ = false;
+    if (!result.ok)
+        status->showMessage(from_std(controller::edit_not_applied(result.error)), MESSAGE_MS);
+    return result.ok;
 }
 
 void StudioWindow::explain_read_only(const QModelIndex& index) {
@@ -199,6 +305,10 @@ void StudioWindow::detach_data() {
     const int index = tabs->indexOf(data_pane);
     if (index >= 0) tabs->removeTab(index);
     data_window = new DataWindow(data_pane, this);
+    // Ctrl+B and Ctrl+Shift+B work while this window has the focus too.
+    data_window->addAction(browse_action);
+    data_window->addAction(data_action);
+    data_window->setPalette(palette());
     connect(data_window, &DataWindow::closed, this, &StudioWindow::attach_data,
             Qt::DirectConnection);
     data_window->show();

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "data/cell_text.h"
@@ -45,19 +46,63 @@ void DataFrameModel::set_frame(std::shared_ptr<const Frame> frame, const LabelMa
     frame_ = frame ? std::move(frame) : std::make_shared<const Frame>();
     value_labels_ = value_labels && !value_labels->empty() ? value_labels : &no_labels_;
     if (editable) editable_ = *editable;
+    positions_.reset();
     row_labels_ = std::move(row_labels);
     endResetModel();
 }
 
+void DataFrameModel::show_rows(std::shared_ptr<const Frame> frame,
+                               std::optional<std::vector<int64_t>> rows,
+                               const LabelMap* value_labels, std::optional<bool> editable) {
+    beginResetModel();
+    frame_ = frame ? std::move(frame) : std::make_shared<const Frame>();
+    value_labels_ = value_labels && !value_labels->empty() ? value_labels : &no_labels_;
+    if (editable) editable_ = *editable;
+    positions_ = std::move(rows);
+    row_labels_.reset();
+    endResetModel();
+}
+
+bool DataFrameModel::shows_same(const Frame& frame,
+                                const std::optional<std::vector<int64_t>>& rows) const {
+    if (row_labels_ || frame.names() != frame_->names()) return false;
+    if (rows || positions_) return rows == positions_;
+    return frame.nrows() == frame_->nrows();
+}
+
+void DataFrameModel::refresh(std::shared_ptr<const Frame> frame, const LabelMap* value_labels,
+                             const QModelIndex& changed) {
+    frame_ = frame ? std::move(frame) : std::make_shared<const Frame>();
+    value_labels_ = value_labels && !value_labels->empty() ? value_labels : &no_labels_;
+    if (holds(changed)) {
+        emit dataChanged(changed, changed);
+    } else if (rowCount() > 0 && columnCount() > 0) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
+    emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
+}
+
+std::optional<size_t> DataFrameModel::source_row(int row) const {
+    if (row < 0) return std::nullopt;
+    const auto at = static_cast<size_t>(row);
+    if (!positions_) return at < frame_->nrows() ? std::optional(at) : std::nullopt;
+    if (at >= positions_->size()) return std::nullopt;
+    const int64_t position = (*positions_)[at];
+    if (position < 0 || static_cast<uint64_t>(position) >= frame_->nrows()) return std::nullopt;
+    return static_cast<size_t>(position);
+}
+
 std::optional<int64_t> DataFrameModel::row_label(int row) const {
-    if (row < 0 || static_cast<size_t>(row) >= frame_->nrows()) return std::nullopt;
-    if (!row_labels_) return row;
+    const auto source = source_row(row);
+    if (!source) return std::nullopt;
+    if (!row_labels_) return static_cast<int64_t>(*source);
     if (static_cast<size_t>(row) >= row_labels_->size()) return std::nullopt;
     return (*row_labels_)[static_cast<size_t>(row)];
 }
 
 int DataFrameModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : clamped(frame_->nrows());
+    if (parent.isValid()) return 0;
+    return clamped(positions_ ? positions_->size() : frame_->nrows());
 }
 
 int DataFrameModel::columnCount(const QModelIndex& parent) const {
@@ -65,9 +110,8 @@ int DataFrameModel::columnCount(const QModelIndex& parent) const {
 }
 
 bool DataFrameModel::holds(const QModelIndex& index) const {
-    return index.isValid() && index.row() >= 0 && index.column() >= 0 &&
-           static_cast<size_t>(index.row()) < frame_->nrows() &&
-           static_cast<size_t>(index.column()) < frame_->ncols();
+    return index.isValid() && index.column() >= 0 &&
+           static_cast<size_t>(index.column()) < frame_->ncols() && source_row(index.row());
 }
 
 QString DataFrameModel::display_text(size_t row, size_t column) const {
@@ -109,7 +153,7 @@ QString DataFrameModel::edit_text(size_t row, size_t column) const {
 
 QVariant DataFrameModel::data(const QModelIndex& index, int role) const {
     if (!holds(index)) return {};
-    const auto row = static_cast<size_t>(index.row());
+    const size_t row = *source_row(index.row());
     const auto column = static_cast<size_t>(index.column());
     switch (role) {
         case Qt::DisplayRole:
@@ -144,7 +188,7 @@ bool DataFrameModel::setData(const QModelIndex& index, const QVariant& value, in
     if (!(flags(index) & Qt::ItemIsEditable)) return false;
     const auto label = row_label(index.row());
     if (!label) return false;
-    const auto row = static_cast<size_t>(index.row());
+    const size_t row = *source_row(index.row());
     const auto column = static_cast<size_t>(index.column());
     const QString text = value.toString();
     // An editor closed on the value it opened with sends nothing.
@@ -158,7 +202,7 @@ QVariant DataFrameModel::headerData(int section, Qt::Orientation orientation, in
         if (static_cast<size_t>(section) >= frame_->ncols()) return {};
         return from_std(frame_->name(static_cast<size_t>(section)));
     }
-    if (static_cast<size_t>(section) >= frame_->nrows()) return {};
+    if (section >= rowCount()) return {};
     return QString::number(section + 1);
 }
 

@@ -2,8 +2,8 @@
 // The data browser's table model: shows a data frame the way the command language prints it
 // ("." for missing, value labels, numbers in the general format, text unchanged) and hands
 // every typed-in value to an edit callback instead of writing it. It keeps the frame it is
-// given without copying it, checks every index against that frame as it is, and reads a cell
-// only when a view asks for it.
+// given without copying it (and, for a subset, only the positions of the rows shown), checks
+// every index against that frame as it is, and reads a cell only when a view asks for it.
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -44,6 +44,19 @@ class DataFrameModel : public QAbstractTableModel {
     void set_frame(std::shared_ptr<const Frame> frame, const LabelMap* value_labels = nullptr,
                    std::optional<bool> editable = std::nullopt,
                    std::optional<std::vector<int64_t>> row_labels = std::nullopt);
+    // One model reset: shows the rows of `frame` at the positions `rows` (every row when none),
+    // each labelled by its position in `frame`; the frame's values are read where they are,
+    // never copied.
+    void show_rows(std::shared_ptr<const Frame> frame,
+                   std::optional<std::vector<int64_t>> rows = std::nullopt,
+                   const LabelMap* value_labels = nullptr,
+                   std::optional<bool> editable = std::nullopt);
+    // Whether show_rows with these would show the same columns and the same rows as now.
+    bool shows_same(const Frame& frame, const std::optional<std::vector<int64_t>>& rows) const;
+    // Takes a frame of the same shape (shows_same holds) without a reset, so views keep their
+    // place, and says that `changed` changed, or every cell when it is invalid.
+    void refresh(std::shared_ptr<const Frame> frame, const LabelMap* value_labels,
+                 const QModelIndex& changed = QModelIndex());
 
     const Frame& frame() const { return *frame_; }
     const LabelMap& value_labels() const { return *value_labels_; }
@@ -62,6 +75,8 @@ class DataFrameModel : public QAbstractTableModel {
     EditCallback apply_edit;
 
   private:
+    // The frame's row that the view's row `row` shows, or none.
+    std::optional<size_t> source_row(int row) const;
     // True when the index names a cell of the frame as it is now.
     bool holds(const QModelIndex& index) const;
     // The text a cell shows, and the text its editor opens with.
@@ -70,6 +85,8 @@ class DataFrameModel : public QAbstractTableModel {
 
     std::shared_ptr<const Frame> frame_;
     const LabelMap* value_labels_;
+    // The frame's rows shown, in order (every row when none).
+    std::optional<std::vector<int64_t>> positions_;
     std::optional<std::vector<int64_t>> row_labels_;
     bool editable_ = false;
     const LabelMap no_labels_;

@@ -14,7 +14,7 @@ const Palette LIGHT = {
     {"card", "#f7f8f5"},
     {"ink", "#121a24"},
     {"ink_soft", "#4b5563"},
-    {"ink_faint", "#8a9099"},
+    {"ink_faint", "#666c75"},
     {"rule", "rgba(18, 26, 36, 14%)"},
     {"rule_soft", "rgba(18, 26, 36, 8%)"},
     {"accent", "#2a78d6"},
@@ -33,7 +33,7 @@ const Palette DARK = {
     {"card", "#141b23"},
     {"ink", "#e9ecea"},
     {"ink_soft", "#a7afa9"},
-    {"ink_faint", "#6c7570"},
+    {"ink_faint", "#7c8681"},
     {"rule", "rgba(233, 236, 234, 16%)"},
     {"rule_soft", "rgba(233, 236, 234, 8%)"},
     {"accent", "#3987e5"},
@@ -53,7 +53,9 @@ const std::vector<std::string> MONO_FAMILIES = {
 
 namespace {
 
-// The window's style sheet; each $token is filled from the palette.
+// The window's style sheet; each $token is filled from the palette. The tool bar is painted
+// from the palette rather than the style sheet unless a rule says otherwise, and the colour
+// of the first rule would hold for disabled controls too: the last rules see to both.
 constexpr std::string_view kStyleSheet = R"QSS(QWidget { background: $paper; color: $ink; }
 QLabel#paneCaption { color: $ink_faint; padding: 2px 2px 6px 2px; }
 QFrame#pane { background: $paper; border: none; }
@@ -99,6 +101,9 @@ QLabel#disclosure { color: $ink_faint; }
 QLabel#dataNote { color: $ink_faint; padding: 4px 8px; }
 QLabel#commandPreview { background: $paper; color: $ink; border: 1px solid $rule; border-radius: 6px; padding: 8px 10px; }
 QToolTip { background: $card; color: $ink; border: 1px solid $rule; padding: 4px 6px; }
+QToolBar { background: $paper; border: none; border-bottom: 1px solid $rule_soft; }
+QPushButton:disabled, QToolButton:disabled, QCheckBox:disabled, QRadioButton:disabled, QComboBox:disabled, QLineEdit:disabled, QLabel:disabled { color: $ink_faint; }
+QMenu::item:disabled, QMenuBar::item:disabled { color: $ink_faint; }
 )QSS";
 
 bool is_name_char(char c) {

@@ -1,4 +1,8 @@
+// The session header comes before Qt's, whose `emit` keyword would clash with its names.
+#include "session/session.h"
+// clang-format off
 #include "studio/window.h"
+// clang-format on
 
 #include <QAbstractButton>
 #include <QAction>
@@ -17,7 +21,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPalette>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -46,6 +53,7 @@
 #include "studio/dofile_editor.h"
 #include "studio/highlighter.h"
 #include "studio/maker.h"
+#include "studio/queued_input.h"
 #include "text/number_text.h"
 #include "text/pystring.h"
 
@@ -71,13 +79,36 @@ QString grouped(int64_t count) {
     return from_std(text::group_thousands(std::to_string(count)));
 }
 
-// Restores the cursor however the call it guards ends.
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
+constexpr int MESSAGE_MS = 6000;
+
+// Where History keeps an entry's input language and whether it worked.
+constexpr int LANGUAGE_ROLE = Qt::UserRole;
+constexpr int OK_ROLE = Qt::UserRole + 1;
+
+// The window's own palette for a set of tokens: what the style sheet leaves to the palette
+// (placeholder texts, disabled texts, tool bars, selections) takes the same colours.
+QPalette window_palette(const Palette& tokens) {
+    const auto get = [&tokens](const char* name) {
+        return QColor(from_std(colour_of(tokens, name).value_or("")));
+    };
+    QPalette palette;
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, get("paper"));
+        palette.setColor(group, QPalette::Base, get("card"));
+        palette.setColor(group, QPalette::AlternateBase, get("card"));
+        palette.setColor(group, QPalette::Button, get("card"));
+        palette.setColor(group, QPalette::ToolTipBase, get("card"));
+        palette.setColor(group, QPalette::Highlight, get("accent"));
+        palette.setColor(group, QPalette::Link, get("accent"));
+        palette.setColor(group, QPalette::PlaceholderText, get("ink_faint"));
+        const QColor text = group == QPalette::Disabled ? get("ink_faint") : get("ink");
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                          QPalette::ToolTipText, QPalette::BrightText})
+            palette.setColor(group, role, text);
+        palette.setColor(group, QPalette::HighlightedText, get("paper"));
+    }
+    return palette;
+}
 
 // The platform's Save As keys less Ctrl+Shift+S, which Save Data As... carries: Qt fires
 // neither action of a key two actions share.
@@ -117,7 +148,7 @@ QFrame* titled(const QString& title, QWidget* widget, QWidget* extra) {
 }
 
 QString state_line(const controller::Status& status) {
-    QString name = "no data";
+    QString name = status.vars > 0 ? "unsaved" : "no data";
     if (status.file && !status.file->empty()) name = QFileInfo(from_std(*status.file)).fileName();
     return name + "    " + grouped(status.obs) + " obs    " + grouped(status.vars) + " vars    " +
            from_std(status.cwd);
@@ -127,6 +158,7 @@ StudioWindow::StudioWindow(std::unique_ptr<controller::Studio> given)
     : studio(given ? std::move(given) : std::make_unique<controller::Studio>()) {
     setWindowTitle(WINDOW_TITLE);
     resize(1180, 760);
+    input_guard = new QueuedInputGuard(this);
     build_panes();
     build_menus();
     build_toolbar();
@@ -182,8 +214,8 @@ void StudioWindow::build_panes() {
     history_list->setFont(ui_font(11));
     connect(history_list, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { command_line->setText(item->text()); });
-    connect(history_list, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { run_command(item->text()); });
+    connect(history_list, &QListWidget::itemDoubleClicked, this, &StudioWindow::run_history_item);
+    history_list->setUniformItemSizes(true);
 
     variable_table = new QTableWidget(0, 3);
     variable_table->setHorizontalHeaderLabels({"Variable", "Type", "Label"});
@@ -225,6 +257,9 @@ void StudioWindow::build_panes() {
     tabs = new QTabWidget;
     tabs->setTabsClosable(true);
     connect(tabs, &QTabWidget::tabCloseRequested, this, &StudioWindow::close_tab);
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int) {
+        if (tabs->currentWidget() == results) mark_results(false);
+    });
 
     data_pane = new QWidget;
     auto* data_layout = new QVBoxLayout(data_pane);
@@ -253,7 +288,7 @@ void StudioWindow::build_panes() {
 
     auto* prompt_row = new QHBoxLayout;
     prompt_row->setContentsMargins(6, 2, 6, 2);
-    prompt_label = new QLabel(".");
+    prompt_label = new QLabel(". ");
     prompt_label->setFont(mono_font());
     prompt_row->addWidget(prompt_label);
     prompt_row->addWidget(command_line);
@@ -273,56 +308,116 @@ void StudioWindow::build_panes() {
     state_label = new QLabel;
     state_label->setFont(ui_font(11));
     status->addPermanentWidget(state_label);
+    connect(status, &QStatusBar::messageChanged, this,
+            [this](const QString&) { fit_state_line(); });
     build_data_browser();
 }
+
+class StudioWindow::Running {
+  public:
+    explicit Running(StudioWindow& window) : window_(window) {
+        window_.running_ = true;
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        // The window cannot paint while the command runs: the note is painted now.
+        window_.status->showMessage(RUNNING_NOTE);
+        window_.status->repaint();
+    }
+    ~Running() {
+        QGuiApplication::restoreOverrideCursor();
+        if (window_.status->currentMessage() == RUNNING_NOTE) window_.status->clearMessage();
+        window_.input_guard->run_ended();
+        window_.running_ = false;
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+  private:
+    StudioWindow& window_;
+};
 
 void StudioWindow::run_command(const QString& line) {
     pending = pending.isEmpty() ? line : pending + "\n" + line;
     if (program::needs_more_lines(to_std(pending))) {
-        prompt_label->setText(">");
-        status->showMessage("block open -- close it with }", 4000);
+        refresh_prompt();
+        status->showMessage(BLOCK_OPEN, 4000);
         return;
     }
     const QString text = pending;
     pending.clear();
-    prompt_label->setText(".");
-    controller::Result result;
-    try {
-        WaitCursor wait;
-        result = studio->run_command(to_std(text));
-    } catch (const std::exception& error) {
-        // Nothing may end the program from a slot: the failure is shown like any other.
-        write(escaped_failure_text(error), true);
-        refill_data_view_if_changed();
-        refresh_state();
+    refresh_prompt();
+    // The block this line closed is no longer open.
+    if (status->currentMessage() == BLOCK_OPEN) status->clearMessage();
+    run_line(text, std::nullopt);
+}
+
+void StudioWindow::run_history_item(QListWidgetItem* item) {
+    if (!item) return;
+    const QString language = item->data(LANGUAGE_ROLE).toString();
+    if (!pending.isEmpty() || language.isEmpty()) {
+        run_command(item->text());
         return;
     }
+    run_line(item->text(), to_std(language));
+}
+
+controller::Result StudioWindow::run_guarded(const std::function<controller::Result()>& call) {
+    try {
+        const Running running(*this);
+        return call();
+    } catch (const std::exception& error) {
+        // Nothing may end the program from a slot: the failure is shown like any other.
+        controller::Result failed;
+        failed.ok = false;
+        failed.text = to_std(escaped_failure_text(error));
+        failed.error = "unexpected error: " + failure_type(error) + ": " + error.what();
+        return failed;
+    }
+}
+
+void StudioWindow::run_line(const QString& text, const std::optional<std::string>& language) {
+    const std::string line = to_std(text);
+    controller::Result result = run_guarded([&] {
+        return language ? studio->run_command_in(line, *language) : studio->run_command(line);
+    });
     if (result.quit) {
         close();
         return;
     }
-    write(from_std(result.text), !result.ok);
+    show_reply(result);
     take_data_reply(text, result);
     refresh_state();
 }
 
 void StudioWindow::run_text(const QString& script, const std::optional<QString>& name) {
-    controller::Result result;
-    try {
-        WaitCursor wait;
-        const std::string name_text = name ? to_std(*name) : std::string();
-        result = name ? studio->run_script(to_std(script), std::string_view(name_text))
-                      : studio->run_script(to_std(script));
-    } catch (const std::exception& error) {
-        write(escaped_failure_text(error), true);
-        refill_data_view_if_changed();
-        refresh_state();
-        return;
-    }
-    tabs->setCurrentWidget(results);
-    write(from_std(result.text), !result.ok);
+    run_script_text(script, name, true);
+}
+
+void StudioWindow::run_script_text(const QString& script, const std::optional<QString>& name,
+                                   bool front) {
+    const std::string text = to_std(script);
+    const std::string name_text = name ? to_std(*name) : std::string();
+    const controller::Result result = run_guarded([&] {
+        return name ? studio->run_script(text, std::string_view(name_text))
+                    : studio->run_script(text);
+    });
+    if (front) tabs->setCurrentWidget(results);
+    show_reply(result);
     refill_data_view_if_changed();
     refresh_state();
+}
+
+void StudioWindow::show_reply(const controller::Result& result) {
+    const bool unseen = tabs->currentWidget() != results;
+    write(from_std(result.text), !result.ok);
+    if (!unseen) return;
+    if (!result.text.empty()) mark_results(true);
+    if (!result.ok && !result.error.empty())
+        status->showMessage(from_std(result.error), MESSAGE_MS);
+}
+
+void StudioWindow::mark_results(bool marked) {
+    const int index = tabs->indexOf(results);
+    if (index >= 0) tabs->setTabText(index, marked ? RESULTS_MARKED : "Results");
 }
 
 void StudioWindow::write(const QString& text, bool failed) {
@@ -330,12 +425,31 @@ void StudioWindow::write(const QString& text, bool failed) {
     QTextCursor cursor = results->textCursor();
     cursor.movePosition(QTextCursor::End);
     const std::string whole = to_std(text);
-    for (std::string_view piece : text::py_splitlines(whole, true)) {
-        const QString line = from_std(piece);
+    const std::vector<std::string_view> pieces = text::py_splitlines(whole, true);
+    // Lines the pane would drop at once are not written at all, and neighbours of one colour
+    // go in together: a loop's output of millions of lines stays quick to show.
+    const size_t first = pieces.size() > static_cast<size_t>(RESULTS_LIMIT)
+                             ? pieces.size() - static_cast<size_t>(RESULTS_LIMIT)
+                             : 0;
+    QString run;
+    std::optional<QColor> run_colour;
+    const auto flush = [&] {
+        if (run.isEmpty()) return;
         QTextCharFormat format;
-        if (const auto colour = line_colour(line, failed)) format.setForeground(*colour);
-        cursor.insertText(line, format);
+        if (run_colour) format.setForeground(*run_colour);
+        cursor.insertText(run, format);
+        run.clear();
+    };
+    for (size_t at = first; at < pieces.size(); ++at) {
+        const QString line = from_std(pieces[at]);
+        const std::optional<QColor> colour = line_colour(line, failed);
+        if (colour != run_colour) {
+            flush();
+            run_colour = colour;
+        }
+        run += line;
     }
+    flush();
     results->setTextCursor(cursor);
     results->ensureCursorVisible();
 }
@@ -381,24 +495,78 @@ void StudioWindow::refresh_state() {
     variable_table->setRowCount(static_cast<int>(rows.size()));
     for (size_t r = 0; r < rows.size(); ++r) {
         const int row = static_cast<int>(r);
-        variable_table->setItem(row, 0, new QTableWidgetItem(from_std(rows[r].name)));
-        variable_table->setItem(row, 1, new QTableWidgetItem(from_std(rows[r].type)));
-        variable_table->setItem(row, 2, new QTableWidgetItem(from_std(rows[r].label)));
+        int column = 0;
+        for (const std::string* text : {&rows[r].name, &rows[r].type, &rows[r].label}) {
+            // A label cut by the pane's edge can still be read whole.
+            auto* item = new QTableWidgetItem(from_std(*text));
+            item->setToolTip(item->text());
+            variable_table->setItem(row, column++, item);
+        }
     }
     variable_table->resizeColumnToContents(0);
     variable_table->resizeColumnToContents(1);
     filter_variables(variable_filter->text());
 
-    history_list->clear();
-    for (const auto& entry : studio->history()) {
+    refresh_history();
+    refresh_prompt();
+    state_text_ = state_line(studio->status());
+    fit_state_line();
+}
+
+void StudioWindow::refresh_history() {
+    const auto& entries = studio->history();
+    if (history_taken_ > entries.size()) {
+        // Another history altogether: start again.
+        history_list->clear();
+        history_taken_ = 0;
+    }
+    const size_t fresh = entries.size() - history_taken_;
+    if (fresh == 0) return;
+    const auto limit = static_cast<size_t>(HISTORY_LIMIT);
+    const size_t from = fresh > limit ? entries.size() - limit : history_taken_;
+    const int keep = static_cast<int>(limit - std::min(limit, entries.size() - from));
+    if (history_list->count() > keep)
+        history_list->model()->removeRows(0, history_list->count() - keep);
+    for (size_t at = from; at < entries.size(); ++at) {
+        const controller::HistoryEntry& entry = entries[at];
         auto* item = new QListWidgetItem(from_std(entry.command));
         item->setToolTip(item->text());
+        item->setData(LANGUAGE_ROLE, from_std(entry.language));
+        item->setData(OK_ROLE, entry.ok);
         if (!entry.ok) item->setForeground(token("error"));
         history_list->addItem(item);
     }
+    history_taken_ = entries.size();
     history_list->scrollToBottom();
+}
 
-    state_label->setText(state_line(studio->status()));
+void StudioWindow::recolour_history() {
+    for (int row = 0; row < history_list->count(); ++row) {
+        QListWidgetItem* item = history_list->item(row);
+        if (!item->data(OK_ROLE).toBool()) item->setForeground(token("error"));
+    }
+}
+
+void StudioWindow::refresh_prompt() {
+    prompt_label->setText(pending.isEmpty() ? from_std(studio->session().prompt()) : BLOCK_PROMPT);
+}
+
+void StudioWindow::fit_state_line() {
+    if (!state_label) return;
+    const QString message = status->currentMessage();
+    int room = status->width() - 24;
+    if (!message.isEmpty()) room -= QFontMetrics(status->font()).horizontalAdvance(message) + 32;
+    const QFontMetrics metrics(state_label->font());
+    const QString shown = metrics.horizontalAdvance(state_text_) <= room
+                              ? state_text_
+                              : metrics.elidedText(state_text_, Qt::ElideMiddle, std::max(room, 0));
+    state_label->setText(shown);
+    state_label->setToolTip(state_text_);
+}
+
+void StudioWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    fit_state_line();
 }
 
 void StudioWindow::filter_variables(const QString& text) {
@@ -421,12 +589,28 @@ void StudioWindow::insert_variable(QTableWidgetItem* item) {
 
 void StudioWindow::apply_theme() {
     tokens = studio::tokens();
+    setPalette(window_palette(tokens));
     setStyleSheet(from_std(stylesheet(tokens)));
+    // The style sheet reaches the data's own window through its parent; the palette does not.
+    if (data_window) data_window->setPalette(window_palette(tokens));
     set_palette(tokens);
     recolour_results();
+    recolour_history();
     for (int index = 0; index < tabs->count(); ++index)
         if (auto* pane = qobject_cast<DoFilePane*>(tabs->widget(index)))
             pane->editor->highlighter->restyle();
+}
+
+void StudioWindow::follow_theme_change() {
+    if (studio::tokens() != tokens) apply_theme();
+}
+
+bool StudioWindow::event(QEvent* event) {
+    // Qt 6.4 has no colour-scheme signal: a switch of the desktop's light or dark setting
+    // arrives as a new application palette or a theme change.
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)
+        follow_theme_change();
+    return QMainWindow::event(event);
 }
 
 void StudioWindow::follow_system_theme() {
@@ -503,8 +687,9 @@ void StudioWindow::build_menus() {
     } else {
         addAction(data_action);
     }
-    addAction(action(
-        "Browse Data", [this] { browse_data(); }, "Ctrl+B"));
+    browse_action = action(
+        "Browse Data", [this] { browse_data(); }, "Ctrl+B");
+    addAction(browse_action);
 
     QMenu* help = bar->addMenu("&Help");
     help->addAction(action(
@@ -641,9 +826,20 @@ bool StudioWindow::save_current_as() {
     DoFileEditor* editor = current_editor();
     if (!editor) return false;
     const QString proposal = QDir(QDir::currentPath()).filePath(editor->name());
-    const QString path =
+    QString path =
         dialogs->save_file(this, "Save do-file", proposal, "Do-files (*.do);;All files (*)");
     if (path.isEmpty()) return false;
+    // A name without an extension would later open as data: it becomes a .do file, and one
+    // that is there already is replaced only when the user says so.
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += path.endsWith('.') ? "do" : ".do";
+        if (QFileInfo::exists(path) &&
+            dialogs->question(this, "Replace do-file?",
+                              QFileInfo(path).fileName() + " already exists. Replace it?",
+                              QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) != QMessageBox::Yes)
+            return false;
+    }
     return save_editor(editor, path);
 }
 
@@ -708,7 +904,9 @@ void StudioWindow::run_selection() {
     const QString text = editor->selected_or_current_line();
     if (text::py_strip(to_std(text)).empty()) return;
     if (!editor->textCursor().hasSelection()) editor->advance_one_line();
-    run_text(text, std::nullopt);
+    // The do-file stays in front, so that the next press runs the next line; Results is
+    // marked when it gets output.
+    run_script_text(text, std::nullopt, false);
 }
 
 void StudioWindow::open_path(const QString& path) {

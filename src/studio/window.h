@@ -6,7 +6,9 @@
 
 #include <QColor>
 #include <QMainWindow>
+#include <QModelIndex>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,12 +22,13 @@
 class QFrame;
 class QAction;
 class QCloseEvent;
+class QEvent;
+class QResizeEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
-class QModelIndex;
 class QPlainTextEdit;
 class QStatusBar;
 class QTabWidget;
@@ -38,18 +41,32 @@ namespace quobel::studio {
 
 class CommandLine;
 class DataFrameModel;
+class QueuedInputGuard;
 class DataWindow;
 class DoFileEditor;
 
 inline constexpr const char* WINDOW_TITLE = "Quobel";
 // The most lines the Results pane keeps.
 inline constexpr int RESULTS_LIMIT = 200000;
+// The most entries the History pane keeps; older ones leave from the top, as Results' lines do.
+inline constexpr int HISTORY_LIMIT = 10000;
+// The prompt's sign while a { block is open (the languages' own prompts are ". ", "> " and
+// ">>> ").
+inline constexpr const char* BLOCK_PROMPT = "{ ";
+// Said in the status bar for as long as a { block stays open.
+inline constexpr const char* BLOCK_OPEN = "block open -- close it with }";
+// Said in the status bar while a command runs: the window takes no input until it ends.
+inline constexpr const char* RUNNING_NOTE =
+    "a command is running -- keys and clicks meanwhile are ignored";
+// The Results tab's text while it holds output that came while another tab was in front.
+inline constexpr const char* RESULTS_MARKED = "Results \u2022";
 
 // A captioned pane: the title upper-cased above the widget, an optional control at the right
 // end of the caption row.
 QFrame* titled(const QString& title, QWidget* widget, QWidget* extra = nullptr);
 
-// The status line: the data file's base name (or "no data"), the counts and the directory.
+// The status line: the data file's base name ("unsaved" for data read from no file, "no data"
+// without data), the counts and the directory.
 QString state_line(const controller::Status& status);
 
 class StudioWindow : public QMainWindow {
@@ -64,6 +81,10 @@ class StudioWindow : public QMainWindow {
     void run_command(const QString& line);
     // Runs a do-file text and brings Results to the front.
     void run_text(const QString& script, const std::optional<QString>& name = std::nullopt);
+    // Runs a History entry again in the language it first ran in (or adds it to an open block).
+    void run_history_item(QListWidgetItem* item);
+    // True while a command or do-file runs.
+    bool command_running() const { return running_; }
     // Appends text to Results, colouring echo lines and, for a failure, error lines.
     void write(const QString& text, bool failed = false);
     // The colour of one Results line, or none for ordinary text.
@@ -79,6 +100,8 @@ class StudioWindow : public QMainWindow {
 
     // Paints the window in the palette the system setting calls for.
     void apply_theme();
+    // Paints it again when the system setting now calls for the other palette.
+    void follow_theme_change();
 
     // Starts the one notice fetch of this run, unless notices are switched off. Start-up calls
     // it once the window is shown; building a window never reaches the network.
@@ -121,10 +144,11 @@ class StudioWindow : public QMainWindow {
     // The data browser (data_browser.cpp). The whole dataset, read-only (Ctrl+B).
     void browse_data();
     // The rows of a browse or edit reply; `request` is the line that asked for them, by which
-    // the view is filled again whenever the data change.
-    void browse_data(data::BrowseTable table, bool editable,
+    // the view is filled again whenever the data change. A view of every row and column
+    // borrows the dataset as Ctrl+B does.
+    void browse_data(data::BrowseView view, bool editable,
                      const std::optional<QString>& request = std::nullopt);
-    // A value typed into a cell: true when a replace command was sent.
+    // A value typed into a cell: true when the replace command it became did its work.
     bool edit_cell(int64_t label, const QString& column, const QString& text);
     // Says in the status bar why a double-clicked cell opens no editor.
     void explain_read_only(const QModelIndex& index);
@@ -157,15 +181,41 @@ class StudioWindow : public QMainWindow {
     NoticeFetcher* fetcher = nullptr;
     std::unique_ptr<Dialogs> dialogs = std::make_unique<Dialogs>();
     QAction* data_action = nullptr;
+    QAction* browse_action = nullptr;
     QAction* run_action = nullptr;
     QAction* run_selection_action = nullptr;
     QAction* notices_action = nullptr;
+    // Drops the input that came while a command ran.
+    QueuedInputGuard* input_guard = nullptr;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // Marks one command's run: the wait cursor and the running note while it lasts; on the way
+    // out, whatever the user typed or clicked meanwhile is dropped.
+    class Running;
     void build_panes();
+    // Runs a line through the controller, in `language` when given, and shows what came back.
+    void run_line(const QString& text, const std::optional<std::string>& language);
+    // Runs a do-file text; brings Results to the front when `front`.
+    void run_script_text(const QString& script, const std::optional<QString>& name, bool front);
+    // Writes a reply into Results; when Results is not in front, marks its tab and puts the
+    // first line of a failure into the status bar.
+    void show_reply(const controller::Result& result);
+    // Runs a call to the controller as one command run (see Running); a failure that escapes
+    // it comes back as a failed reply.
+    controller::Result run_guarded(const std::function<controller::Result()>& call);
+    void mark_results(bool marked);
+    // History gains the controller's new entries only, and keeps at most HISTORY_LIMIT.
+    void refresh_history();
+    void recolour_history();
+    // The prompt's sign: the language's prompt, or BLOCK_PROMPT while a block is open.
+    void refresh_prompt();
+    // The state line, shortened so that a status message beside it is never cut.
+    void fit_state_line();
     // Makes an editor for a file; a failure is shown in a warning box and gives none.
     DoFileEditor* editor_for(const QString& path);
     // Saves the editor in front as the menu does; true when it is left unmodified.
@@ -182,13 +232,11 @@ class StudioWindow : public QMainWindow {
     QColor token(const char* name) const;
 
     // What the data view shows, so that it can be filled again when the data change: a browse
-    // or edit line, the whole dataset, or a table given without its line.
+    // or edit line, the whole dataset, or a view given without its line.
     struct DataRequest {
         std::optional<std::string> line;
         bool whole = false;
         bool editable = false;
-        // The columns last shown: a refill keeps the widths the user set unless these change.
-        std::vector<std::string> columns;
     };
     // The data model and its connections; after the panes are built.
     void build_data_browser();
@@ -196,12 +244,32 @@ class StudioWindow : public QMainWindow {
     // the data changed.
     void take_data_reply(const QString& line, controller::Result& result);
     void refill_data_view_if_changed();
-    void refill_data_view();
+    // Fills the view again from its request, keeping the scroll position and the current cell;
+    // a view of the same rows and columns takes the new values without a reset (only
+    // `changed` is repainted when it is valid). While a cell editor commits, a refill that
+    // needs a reset waits until the editor has closed.
+    void refill_data_view(const QModelIndex& changed = QModelIndex());
     void present_data();
+    std::shared_ptr<const Frame> whole_dataset() const;
+    // A new view: the model reset on it, the view at its first row, the columns sized.
     void show_data(std::shared_ptr<const Frame> frame, std::optional<std::vector<int64_t>> rows,
                    bool editable);
+    // The note of how many observations are shown, and the mark of the data it shows.
+    void note_shown_rows();
+    // Each column at least as wide as its header and a sample of its cells (the first rows,
+    // the last rows and rows spread between); never narrower than now when `keep`.
+    void size_data_columns(bool keep);
+    // Widens a column the view found too narrow for a number.
+    void widen_data_column(int column, int width);
     std::optional<DataRequest> data_request;
     std::optional<controller::DataMark> data_seen;
+    // True while a typed value's replace command runs from inside the model's setData.
+    bool editing_cell_ = false;
+    bool running_ = false;
+    // How many of the controller's history entries History has taken.
+    size_t history_taken_ = 0;
+    // The state line in full, before it is shortened to fit.
+    QString state_text_;
 };
 
 }  // namespace quobel::studio

@@ -95,6 +95,7 @@ DesignFrame prepare_design(const Frame& df, const SurveyDesign& design,
     for (size_t row = 0; row < n; ++row) {
         if (!keep.empty() && !keep[row]) continue;
         const double w = weights ? weights->values()[row] : 1.0;
+        if (std::isinf(w)) throw SurveyError(*design.weight + " holds infinite values");
         if (!(w > 0)) continue;  // NaN fails too
         size_t stratum_code = 0;
         if (stratum_codes) {
@@ -216,8 +217,10 @@ void handle_singletons(int64_t singleton_strata, const SurveyDesign& design) {
     if (singleton_strata == 0 || allows_single_units(design.singleunit)) return;
     throw SurveyError("stratum with only one sampling unit detected (" +
                       std::to_string(singleton_strata) +
-                      " such strata). Re-run svyset with singleunit(certainty) to treat them as "
-                      "contributing no variance, the way Stata does with that option.");
+                      " such strata). Re-run svyset with singleunit(certainty) to count them as "
+                      "adding no variance, singleunit(scaled) to give them the average variance "
+                      "of the other strata, or singleunit(centered) to measure them about the "
+                      "mean of all units.");
 }
 
 }  // namespace quobel::survey

@@ -35,7 +35,8 @@ struct DesignFrame {
 // The design frame of `design` over `df`. `keep`, when not empty, holds one flag per dataset row
 // and leaves the unflagged rows out of the design too (the plain estimation commands estimate
 // on the rows their `if` and `in` select). A column the design names must exist: SurveyError
-// "variable X named by svyset not found; run svyset again".
+// "variable X named by svyset not found; run svyset again"; an infinite weight on a kept row
+// is refused: "W holds infinite values".
 DesignFrame prepare_design(const Frame& df, const SurveyDesign& design,
                            const std::vector<uint8_t>& keep = {});
 

@@ -49,18 +49,34 @@ SurveyRegressionFit estimate_regression(const Frame& df, const SurveyDesign& des
     std::vector<size_t> inside;  // positions into the design frame
     for (size_t i = 0; i < frame.size(); ++i)
         if (model_row[size_t(frame.rows[i])] >= 0) inside.push_back(i);
-    const auto k = x.cols();
     const auto n = Eigen::Index(inside.size());
+    // A column that is zero on every regression row of the design but not on every regression
+    // row (a factor level met only on rows without a positive weight) has nothing to be
+    // estimated from: it is left out, and the other columns are fitted.
+    std::vector<Eigen::Index> kept;
+    std::vector<std::string> omitted;
+    for (Eigen::Index c = 0; c < x.cols(); ++c) {
+        bool zero_inside = true;
+        for (size_t d : inside)
+            zero_inside = zero_inside && x(Eigen::Index(model_row[size_t(frame.rows[d])]), c) == 0;
+        if (zero_inside && (x.col(c).array() != 0).any())
+            omitted.push_back(names[size_t(c)]);
+        else
+            kept.push_back(c);
+    }
+    const auto k = Eigen::Index(kept.size());
     if (n <= k) throw SurveyError("too few observations for this many coefficients");
     Eigen::MatrixXd xi(n, k);
     Eigen::VectorXd yi(n), wi(n);
     for (Eigen::Index i = 0; i < n; ++i) {
         const size_t d = inside[size_t(i)];
         const auto m = Eigen::Index(model_row[size_t(frame.rows[d])]);
-        xi.row(i) = x.row(m);
+        for (Eigen::Index c = 0; c < k; ++c) xi(i, c) = x(m, kept[size_t(c)]);
         yi(i) = y(m);
         wi(i) = frame.w[d];
     }
+    std::vector<std::string> kept_names;
+    for (Eigen::Index c : kept) kept_names.push_back(names[size_t(c)]);
     const estimation::LeastSquaresFit fit = estimation::weighted_least_squares(xi, yi, wi);
     if (!fit.dropped.empty()) throw SurveyError("the regressors are collinear");
 
@@ -72,7 +88,8 @@ SurveyRegressionFit estimate_regression(const Frame& df, const SurveyDesign& des
     handle_singletons(middle.singleton_strata, design);
 
     SurveyRegressionFit out;
-    out.names = names;
+    out.names = std::move(kept_names);
+    out.omitted = std::move(omitted);
     out.b = fit.b;
     out.V = fit.xtwx_inverse * middle.matrix * fit.xtwx_inverse;
     out.se = out.V.diagonal().cwiseMax(0.0).cwiseSqrt();
@@ -85,7 +102,7 @@ SurveyRegressionFit estimate_regression(const Frame& df, const SurveyDesign& des
     out.r2 = total > 0 ? 1 - residual / total : NAN;
     out.strata = frame.strata;
     out.psus = int64_t(frame.units());
-    out.F = adjusted_wald(out.b, out.V, names, out.df);
+    out.F = adjusted_wald(out.b, out.V, out.names, out.df);
     return out;
 }
 

@@ -25,7 +25,10 @@ AdjustedWald adjusted_wald(const Eigen::VectorXd& b, const Eigen::MatrixXd& v,
                            const std::vector<std::string>& names, int64_t degrees);
 
 struct SurveyRegressionFit {
-    std::vector<std::string> names;
+    std::vector<std::string> names;  // the fitted columns, in the order of `x`
+    // Columns left out because they are zero on every regression row with a positive weight
+    // and not on the others: a factor level found only on rows the design leaves out.
+    std::vector<std::string> omitted;
     Eigen::VectorXd b;
     Eigen::VectorXd se;
     Eigen::MatrixXd V;
@@ -42,7 +45,8 @@ struct SurveyRegressionFit {
 // regressors (one row each, columns named by `names`, the constant "Intercept"). Every other
 // design row stays in the design with zero scores. SurveyError "too few observations for this
 // many coefficients", "the regressors are collinear" (a column within a relative 1e-7 of the
-// span of the columns before it) or the singleton message.
+// span of the columns before it) or the singleton message. Columns whose non-zero values all
+// lie on rows without a positive weight are listed in `omitted`, not fitted.
 SurveyRegressionFit estimate_regression(const Frame& df, const SurveyDesign& design,
                                         const std::vector<size_t>& rows, const Eigen::VectorXd& y,
                                         const Eigen::MatrixXd& x,

@@ -132,7 +132,7 @@ std::vector<std::string> survey_table_header(const Tabulation& fit, bool one_way
             line("Number of strata", text::thousands(fit.strata), "Number of obs",
                  text::thousands(fit.observations)),
             line("Number of PSUs", text::thousands(fit.psus), "Population size",
-                 grouped_whole(fit.population)),
+                 output::within(grouped_whole(fit.population), fit.population, 12)),
             line("", "", "Design df", text::thousands(fit.degrees))};
 }
 

@@ -96,7 +96,7 @@ CoxEvaluation CoxData::evaluate(const Eigen::VectorXd& beta, Ties ties, bool der
     return out;
 }
 
-CoxFit fit_cox(const CoxData& data, Ties ties) {
+CoxFit fit_cox(const CoxData& data, Ties ties, const CoxFailureCheck& before_failure) {
     const Eigen::Index k = data.columns();
     CoxFit fit;
     fit.beta = Eigen::VectorXd::Zero(k);
@@ -129,13 +129,17 @@ CoxFit fit_cox(const CoxData& data, Ties ties) {
             break;
         }
     }
-    if (!converged || !fit.beta.allFinite()) throw StataError("the model did not converge");
-    const Eigen::FullPivLU<Eigen::MatrixXd> lu(at.information);
-    if (!lu.isInvertible()) throw StataError("the model did not converge");
-    fit.covariance = lu.inverse();
-    fit.loglik = at.loglik;
-    if (!fit.covariance.allFinite() || (fit.covariance.diagonal().array() <= 0.0).any())
+    const auto fail = [&]() {
+        if (before_failure) before_failure(fit.beta, at.information);
         throw StataError("the model did not converge");
+    };
+    if (!converged || !fit.beta.allFinite()) fail();
+    const Eigen::FullPivLU<Eigen::MatrixXd> lu(at.information);
+    if (!lu.isInvertible()) fail();
+    fit.covariance = lu.inverse();
+    fit.information = at.information;
+    fit.loglik = at.loglik;
+    if (!fit.covariance.allFinite() || (fit.covariance.diagonal().array() <= 0.0).any()) fail();
     return fit;
 }
 

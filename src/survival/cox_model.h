@@ -3,6 +3,7 @@
 // treatment of tied failure times, its score and information, and the Newton fit from zero.
 
 #include <Eigen/Dense>
+#include <functional>
 #include <span>
 
 namespace quobel::survival {
@@ -34,7 +35,8 @@ class CoxData {
 
 struct CoxFit {
     Eigen::VectorXd beta;
-    Eigen::MatrixXd covariance;  // the inverse information at beta
+    Eigen::MatrixXd information;  // at beta
+    Eigen::MatrixXd covariance;   // the inverse information at beta
     double loglik = 0.0;
     double loglik_null = 0.0;  // at beta = 0
     int iterations = 0;
@@ -42,7 +44,10 @@ struct CoxFit {
 
 // Newton's method from zero, halving a step that lowers the likelihood, until every change that
 // Newton's step asks for is at most 1e-8 (at most 100 iterations). StataError "the model did not
-// converge" otherwise, or when the information is singular at the end.
-CoxFit fit_cox(const CoxData& data, Ties ties);
+// converge" otherwise, or when the information is singular at the end; `before_failure`, when
+// given, sees the last estimates and their information first and may throw to say why.
+using CoxFailureCheck =
+    std::function<void(const Eigen::VectorXd& beta, const Eigen::MatrixXd& information)>;
+CoxFit fit_cox(const CoxData& data, Ties ties, const CoxFailureCheck& before_failure = {});
 
 }  // namespace quobel::survival

@@ -14,6 +14,9 @@ struct SurvivalSettings {
     // The codes after `==`, ascending and without repeats; absent means any present value
     // other than 0 is a failure.
     std::optional<std::vector<double>> values;
+    // Text codes written in quotes after `==` (failure(status == "D")), in code-point order
+    // without repeats; `values` is then absent and a row fails when its text is one of them.
+    std::optional<std::vector<std::string>> texts = std::nullopt;
 };
 
 }  // namespace quobel

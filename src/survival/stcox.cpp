@@ -1,15 +1,19 @@
 #include "survival/stcox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "core/errors.h"
 #include "data/numeric_values.h"
 #include "estimation/coef_table.h"
+#include "estimation/command_rows.h"
 #include "estimation/distributions.h"
 #include "estimation/formula/design_matrix.h"
 #include "estimation/formula/factor_notation.h"
+#include "estimation/likelihood/separation.h"
 #include "estimation/linear_algebra.h"
+#include "estimation/model_checks.h"
 #include "lang/command.h"
 #include "output/number_format.h"
 #include "output/text_table.h"
@@ -69,6 +73,7 @@ std::string do_stcox(Session& session, const Command& command) {
         throw StataError("choose efron or breslow, not both");
     const Ties ties = command.has("efron") ? Ties::Efron : Ties::Breslow;
 
+    estimation::check_factor_terms(terms);
     const std::vector<std::string> variables = estimation::term_variables(terms);
     for (const std::string& variable : variables)
         if (!rows.has(variable)) throw StataError("variable " + variable + " not found");
@@ -80,7 +85,21 @@ std::string do_stcox(Session& session, const Command& command) {
             complete = complete && !rows.column(variable).is_missing(i);
         if (complete) used.push_back(i);
     }
-    if (used.empty()) throw StataError("no observations left after dropping missing values");
+    if (used.empty()) estimation::refuse_empty_sample(rows.nrows(), 0);
+    estimation::refuse_infinite(rows, variables, used);
+
+    // A term typed twice is fitted once.
+    std::vector<std::string> notes;
+    {
+        std::vector<std::string> distinct;
+        for (const std::string& term : terms)
+            if (std::find(distinct.begin(), distinct.end(), term) == distinct.end())
+                distinct.push_back(term);
+            else
+                notes.push_back(term);
+        notes = estimation::repeated_term_notes(notes);
+        terms = std::move(distinct);
+    }
 
     // One block per term, each as that term alone gives it, without its intercept.
     std::vector<std::string> names;
@@ -119,7 +138,19 @@ std::string do_stcox(Session& session, const Command& command) {
         failures += static_cast<double>(used_events[i]);
         time_at_risk += used_times[i];
     }
-    const CoxFit fit = fit_cox(CoxData(used_times, used_events, x), ties);
+    // A covariate that predicts failure perfectly has an infinite coefficient: the fit gives up,
+    // or stops where the score underflows.
+    const std::vector<double> spreads = estimation::column_spreads(x);
+    const auto refuse_infinite = [&](const Eigen::VectorXd& beta,
+                                     const Eigen::MatrixXd& information) {
+        if (const auto j = estimation::infinite_coefficient(beta, information, spreads,
+                                                            estimation::kLogisticBound))
+            throw StataError(
+                estimation::clean_coefficient_name(names[static_cast<size_t>(*j)], session) +
+                " predicts failure perfectly; the coefficient is infinite");
+    };
+    const CoxFit fit = fit_cox(CoxData(used_times, used_events, x), ties, refuse_infinite);
+    refuse_infinite(fit.beta, fit.information);
 
     const double chi2 = 2.0 * (fit.loglik - fit.loglik_null);
     const double p = estimation::chi2_sf(chi2, static_cast<double>(k));
@@ -131,11 +162,14 @@ std::string do_stcox(Session& session, const Command& command) {
         header_line("No. of subjects", count_text(static_cast<double>(n)), "Number of obs",
                     count_text(static_cast<double>(n))),
         header_line("No. of failures", count_text(failures), "LR chi2(" + std::to_string(k) + ")",
-                    text::printf_f(chi2, 2)),
-        header_line("Time at risk",
-                    text::group_thousands(text::whole_digits(std::nearbyint(time_at_risk))),
-                    "Prob > chi2", text::printf_f(p, 4)),
-        header_line("Log likelihood", text::printf_f(fit.loglik, 4), "", ""),
+                    output::within(text::printf_f(chi2, 2), chi2, 12)),
+        header_line(
+            "Time at risk",
+            output::within(text::group_thousands(text::whole_digits(std::nearbyint(time_at_risk))),
+                           time_at_risk, 12),
+            "Prob > chi2", text::printf_f(p, 4)),
+        header_line("Log likelihood", output::within(text::printf_f(fit.loglik, 4), fit.loglik, 12),
+                    "", ""),
         "",
         std::string(78, '-'),
         right_align("_t", 12) + " | Haz. ratio  Std. err.      z    P>|z|     [95% conf. interval]",
@@ -143,24 +177,29 @@ std::string do_stcox(Session& session, const Command& command) {
     };
     auto table = std::make_shared<CoefTable>();
     table->command = "stcox (log hazard ratios)";
+    std::vector<std::string> shown;
+    for (const std::string& raw : names)
+        shown.push_back(estimation::clean_coefficient_name(raw, session));
+    const std::vector<std::string> labels = output::unique_labels(shown, 12);
     for (Eigen::Index c = 0; c < k; ++c) {
         const double b = fit.beta(c);
         const double se = std::sqrt(fit.covariance(c, c));
         const double hr = std::exp(b);
         const double z = b / se;
         const double pz = 2.0 * estimation::normal_sf(std::fabs(z));
-        const std::string name =
-            estimation::clean_coefficient_name(names[static_cast<size_t>(c)], session);
-        lines.push_back(right_align(output::truncate(name, 12), 12) + " |" +
+        const std::string& name = shown[static_cast<size_t>(c)];
+        lines.push_back(right_align(labels[static_cast<size_t>(c)], 12) + " |" +
                         right_align(output::gformat(hr), 11) +
                         right_align(output::gformat(hr * se), 12) +
-                        right_align(output::fixed(z, 2), 8) + right_align(output::fixed(pz, 3), 9) +
+                        right_align(output::within(output::fixed(z, 2), z, 7), 8) +
+                        right_align(output::fixed(pz, 3), 9) +
                         right_align(output::gformat(std::exp(b - kNormal975 * se)), 13) +
                         right_align(output::gformat(std::exp(b + kNormal975 * se)), 12));
         table->terms.push_back({name, b, b - kNormal975 * se, b + kNormal975 * se});
     }
     lines.push_back(std::string(78, '-'));
 
+    table->observations = static_cast<int64_t>(n);
     session.coef_table = std::move(table);
     session.store("e", {{"N", ResultValue(static_cast<double>(n))},
                         {"N_fail", ResultValue(failures)},
@@ -181,6 +220,7 @@ std::string do_stcox(Session& session, const Command& command) {
     session.note("model = PHReg(t, X, status=d, ties=\"" + method + "\").fit()");
 
     std::string text;
+    for (const std::string& note : notes) text += note + "\n";
     for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
     return text;
 }

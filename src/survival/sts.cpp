@@ -5,6 +5,7 @@
 
 #include "charts/payload.h"
 #include "charts/rendering.h"
+#include "charts/thinning.h"
 #include "core/errors.h"
 #include "data/numeric_values.h"
 #include "data/qualifiers.h"
@@ -131,6 +132,16 @@ std::string sts_list(Session& session, const Command& command) {
 }
 
 charts::ChartPayload sts_graph_payload(Session& session, const Command& command) {
+    return sts_graph_chart(session, command).payload;
+}
+
+charts::BuiltChart sts_graph_chart(Session& session, const Command& command) {
+    // The curves read by(), saving() and the titles; the test's and list's options would be
+    // dropped unread.
+    for (const char* option : {"at", "cox", "peto", "strata", "tware", "wilcoxon"})
+        if (command.has(option))
+            throw StataError("sts graph does not take " + std::string(option) +
+                             "; it takes by, saving, title, xtitle and ytitle");
     std::vector<std::string> columns = {"_t", "_d"};
     if (const auto by = command.option("by"); by && !by->is_bare()) columns.push_back(by->text());
     const Frame rows = usable_rows(session, command, columns);
@@ -138,7 +149,10 @@ charts::ChartPayload sts_graph_payload(Session& session, const Command& command)
     io::json::Array series;
     std::vector<charts::TableRow> table;
     const std::vector<GroupBlock> blocks = survival_groups(session, rows, command);
+    int64_t rows_fed = 0;
+    size_t drawn = 0, total = 0;
     for (const GroupBlock& block : blocks) {
+        rows_fed += static_cast<int64_t>(block.rows.nrows());
         const SurvivorTable estimate = estimate_of(block.rows);
         // A step curve: flat until each failure time, then down to the new survivor value;
         // flat again to the last time, failure or censoring.
@@ -155,18 +169,21 @@ charts::ChartPayload sts_graph_payload(Session& session, const Command& command)
             y.push_back(y.back());
         }
         const std::string name = block.label.value_or("survival");
+        const std::vector<size_t> kept = charts::drawn_points(y);
+        drawn += kept.size();
+        total += y.size();
         io::json::Object record;
         record.push_back({"name", charts::text_value(name)});
-        record.push_back({"x", charts::doubles_value(x)});
-        record.push_back({"y", charts::doubles_value(y)});
+        record.push_back({"x", charts::doubles_value(charts::at_positions(x, kept))});
+        record.push_back({"y", charts::doubles_value(charts::at_positions(y, kept))});
         series.push_back(io::json::Value(std::move(record)));
-        for (size_t i = 0; i < x.size(); ++i) table.push_back({name, x[i], y[i]});
+        for (size_t i = 0; i < x.size() && table.size() < kTableRows; ++i)
+            table.push_back({name, x[i], y[i]});
     }
     if (blocks.size() > static_cast<size_t>(charts::MAX_SERIES))
         throw StataError(std::to_string(blocks.size()) + " groups is more than the " +
                          std::to_string(charts::MAX_SERIES) +
                          " colours a chart can tell apart; filter with `if`");
-    if (table.size() > kTableRows) table.resize(kTableRows);
     charts::ChartPayload payload;
     charts::set(payload, "kind", charts::text_value("line"));
     charts::set(payload, "series", io::json::Value(std::move(series)));
@@ -175,12 +192,17 @@ charts::ChartPayload sts_graph_payload(Session& session, const Command& command)
     charts::set(payload, "yTitle", charts::text_value("Survival probability"));
     charts::set(payload, "table", charts::_table({"series", session.st->time, "survival"}, table));
     charts::set(payload, "xColumn", charts::integer_value(1));
+    // A survivor function is read against the whole of 0 to 1, not a stretch of it.
+    charts::set(payload, "zeroBase", io::json::Value(true));
+    if (const std::optional<std::string> note = charts::thinned_note(drawn, total))
+        charts::add_note(payload, *note);
     charts::apply_overrides(command, payload);
-    return payload;
+    return {std::move(payload), rows_fed};
 }
 
 std::string sts_graph(Session& session, const Command& command) {
-    return graph::write_payload(session, command, sts_graph_payload(session, command), "km");
+    charts::BuiltChart built = sts_graph_chart(session, command);
+    return graph::write_payload(session, command, std::move(built.payload), "km", built.rows_fed);
 }
 
 std::string sts_test(Session& session, const Command& command,
@@ -251,7 +273,13 @@ std::string do_sts(Session& session, const Command& command) {
     for (std::string_view word : text::py_split(command.body)) words.emplace_back(word);
     if (words.empty()) throw StataError("sts what? list, graph or test");
     const std::string word = text::py_lower(words.front());
-    switch (subcommand_of(word)) {
+    const Subcommand subcommand = subcommand_of(word);
+    // Titles belong to the chart; the listing and the test would drop them unread.
+    if (subcommand != Subcommand::Graph)
+        for (const char* option : {"title", "xtitle", "ytitle"})
+            if (command.has(option))
+                throw StataError(std::string(option) + "() is an option of sts graph only");
+    switch (subcommand) {
         case Subcommand::List:
             return sts_list(session, command);
         case Subcommand::Graph:

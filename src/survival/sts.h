@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "charts/payload.h"
+#include "charts/rendering.h"
 #include "survival/kaplan_meier.h"
 
 namespace quobel {
@@ -22,6 +22,8 @@ std::string sts_list(Session& session, const Command& command);
 // The survivor curves as a chart page, and the payload it draws: one step series per group.
 std::string sts_graph(Session& session, const Command& command);
 charts::ChartPayload sts_graph_payload(Session& session, const Command& command);
+// The same with the number of usable rows that fed the curves.
+charts::BuiltChart sts_graph_chart(Session& session, const Command& command);
 // The log-rank test of equal survivor functions across the groups of `variables`.
 std::string sts_test(Session& session, const Command& command,
                      const std::vector<std::string>& variables);

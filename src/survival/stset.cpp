@@ -9,9 +9,12 @@
 #include "data/numeric_values.h"
 #include "data/qualifiers.h"
 #include "data/selection.h"
+#include "estimation/command_rows.h"
+#include "frame/date_numbers.h"
 #include "frame/gather.h"
 #include "lang/command.h"
 #include "lang/varlist.h"
+#include "output/number_format.h"
 #include "session/session.h"
 #include "survival/settings.h"
 #include "text/number_parse.h"
@@ -41,23 +44,33 @@ std::string rounded_thousands(double value) {
     return text::group_thousands(text::whole_digits(whole));
 }
 
-std::string condition_text(const std::string& fail,
-                           const std::optional<std::vector<double>>& codes) {
-    if (!codes) return fail + " != 0 & " + fail + " < .";
+std::string condition_text(const std::string& fail, const FailureCodes& codes) {
+    if (codes.texts) {
+        std::string text = fail + " ==";
+        for (const std::string& code : *codes.texts) text += " \"" + code + "\"";
+        return text;
+    }
+    if (!codes.numbers) return fail + " != 0 & " + fail + " < .";
     std::string text = fail + " == ";
-    for (size_t i = 0; i < codes->size(); ++i) {
+    for (size_t i = 0; i < codes.numbers->size(); ++i) {
         if (i) text += " ";
-        text += text::printf_g((*codes)[i], 6);
+        text += text::printf_g((*codes.numbers)[i], 6);
     }
     return text;
 }
 
-std::string event_test(const std::optional<std::vector<double>>& codes) {
-    if (!codes) return "status.notna() & (status != 0)";
+std::string event_test(const FailureCodes& codes) {
+    if (codes.texts) {
+        std::string list;
+        for (const std::string& code : *codes.texts)
+            list += (list.empty() ? "" : ", ") + text::python_str_repr(code);
+        return "status.isin([" + list + "])";
+    }
+    if (!codes.numbers) return "status.notna() & (status != 0)";
     std::string list;
-    for (size_t i = 0; i < codes->size(); ++i) {
+    for (size_t i = 0; i < codes.numbers->size(); ++i) {
         if (i) list += ", ";
-        list += text::python_repr((*codes)[i]);
+        list += text::python_repr((*codes.numbers)[i]);
     }
     return "status.isin([" + list + "])";
 }
@@ -68,31 +81,113 @@ bool is_event(double value, const std::optional<std::vector<double>>& codes) {
     return std::binary_search(codes->begin(), codes->end(), value);
 }
 
+// Per row, whether the failure column says the event happened.
+std::vector<uint8_t> events_of(const Column& column, const FailureCodes& codes) {
+    std::vector<uint8_t> events(column.size(), 0);
+    if (codes.texts) {
+        for (size_t i = 0; i < events.size(); ++i) {
+            const Cell cell = column.cell(i);
+            events[i] = cell.tag == CellTag::Text &&
+                        std::binary_search(codes.texts->begin(), codes.texts->end(), cell.text);
+        }
+        return events;
+    }
+    const std::vector<double> status = data::coerced_numbers(column);
+    for (size_t i = 0; i < events.size(); ++i) events[i] = is_event(status[i], codes.numbers);
+    return events;
+}
+
+// Codes and column must be of one kind: texts in quotes for a column of words, numbers for a
+// numeric column or one whose texts are numbers (a stray word there reads as missing). Numbers
+// read from a column of words would make every row censored.
+void check_code_kind(const Column& column, const std::string& fail, const FailureCodes& codes) {
+    if (codes.texts) {
+        if (reads_as_numbers(column))
+            throw StataError("failure() codes must be numbers; " + fail + " is numeric");
+        return;
+    }
+    if (column.kind() != Kind::Object) return;
+    const std::vector<double> status = data::coerced_numbers(column);
+    std::optional<std::string> word;
+    for (size_t i = 0; i < status.size(); ++i) {
+        if (!std::isnan(status[i])) return;
+        const Cell cell = column.cell(i);
+        if (!word && cell.tag == CellTag::Text && !cell.text.empty()) word = cell.text;
+    }
+    if (word)
+        throw StataError("failure() codes must be numbers; " + fail +
+                         " is text: give its codes in quotes, as in failure(" + fail + " == \"" +
+                         *word + "\")");
+}
+
+// The pieces after `==`: texts in double quotes, or words separated by blanks and commas.
+struct CodePiece {
+    std::string text;
+    bool quoted = false;
+};
+
+std::vector<CodePiece> code_pieces(std::string_view rest) {
+    std::vector<CodePiece> pieces;
+    size_t i = 0;
+    while (i < rest.size()) {
+        const char c = rest[i];
+        if (c == ' ' || c == '\t' || c == ',') {
+            ++i;
+        } else if (c == '"') {
+            const size_t close = rest.find('"', i + 1);
+            if (close == std::string_view::npos)
+                throw StataError("failure() has a code whose quote is never closed");
+            pieces.push_back({std::string(rest.substr(i + 1, close - i - 1)), true});
+            i = close + 1;
+        } else {
+            const size_t stop = rest.find_first_of(" \t,\"", i);
+            const size_t end = stop == std::string_view::npos ? rest.size() : stop;
+            pieces.push_back({std::string(rest.substr(i, end - i)), false});
+            i = end;
+        }
+    }
+    return pieces;
+}
+
 }  // namespace
 
-std::pair<std::string, std::optional<std::vector<double>>> parse_failure(
-    std::string_view text, const std::vector<std::string>& columns) {
+FailureCodes parse_failure(std::string_view text, const std::vector<std::string>& columns) {
     const std::string stripped(text::py_strip(text));
-    std::string name;
-    std::optional<std::vector<double>> codes;
+    FailureCodes out;
     if (const size_t at = stripped.find("=="); at != std::string::npos) {
-        name = std::string(text::py_strip(std::string_view(stripped).substr(0, at)));
-        std::string rest = stripped.substr(at + 2);
-        std::replace(rest.begin(), rest.end(), ',', ' ');
-        std::vector<double> values;
-        for (std::string_view piece : text::py_split(rest))
-            values.push_back(text::python_float(piece));
-        std::sort(values.begin(), values.end());
-        values.erase(std::unique(values.begin(), values.end()), values.end());
-        codes = std::move(values);
+        out.name = std::string(text::py_strip(std::string_view(stripped).substr(0, at)));
+        std::vector<double> numbers;
+        std::vector<std::string> texts;
+        for (const CodePiece& piece : code_pieces(std::string_view(stripped).substr(at + 2))) {
+            if (piece.quoted) {
+                texts.push_back(piece.text);
+                continue;
+            }
+            const std::optional<double> number = text::parse_python_float(piece.text);
+            if (!number)
+                throw StataError("failure() codes are numbers or texts in quotes: " + piece.text +
+                                 " is neither");
+            numbers.push_back(*number);
+        }
+        if (!numbers.empty() && !texts.empty())
+            throw StataError("failure() codes are either all numbers or all texts in quotes");
+        if (!texts.empty()) {
+            std::sort(texts.begin(), texts.end());
+            texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+            out.texts = std::move(texts);
+        } else {
+            std::sort(numbers.begin(), numbers.end());
+            numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+            out.numbers = std::move(numbers);
+        }
     } else if (stripped.find("!=") != std::string::npos) {
         throw StataError("failure(var!=#) is not supported; use failure(var==#) or failure(var)");
     } else {
-        name = stripped;
+        out.name = stripped;
     }
-    if (std::find(columns.begin(), columns.end(), name) == columns.end())
-        throw StataError("variable " + name + " not found");
-    return {name, codes};
+    if (std::find(columns.begin(), columns.end(), out.name) == columns.end())
+        throw StataError("variable " + out.name + " not found");
+    return out;
 }
 
 std::string do_stset(Session& session, const Command& command) {
@@ -104,7 +199,8 @@ std::string do_stset(Session& session, const Command& command) {
     const std::optional<OptionValue> failure = command.option("failure");
     if (!failure || failure->is_bare() || failure->text().empty())
         throw StataError("stset needs failure(): which variable says the event happened?");
-    auto [fail, codes] = parse_failure(failure->text(), df.names());
+    const FailureCodes codes = parse_failure(failure->text(), df.names());
+    const std::string& fail = codes.name;
     for (const std::string& option : kUnsupportedOptions)
         if (command.has(option))
             throw StataError("stset option " + option +
@@ -114,7 +210,9 @@ std::string do_stset(Session& session, const Command& command) {
     const std::string& time_name = names.front();
     const Column time = data::coerced_numeric(df.column(time_name));
     const std::vector<double> times = time.to_doubles();
-    const std::vector<double> status = data::coerced_numbers(df.column(fail));
+    estimation::refuse_infinite(times, {}, time_name);
+    check_code_kind(df.column(fail), fail, codes);
+    const std::vector<uint8_t> events = events_of(df.column(fail), codes);
 
     const size_t n = df.nrows();
     std::vector<int64_t> st(n), d(n);
@@ -129,7 +227,7 @@ std::string do_stset(Session& session, const Command& command) {
         else if (!ok)
             ++not_above_zero;
         st[i] = ok;
-        d[i] = ok && is_event(status[i], codes);
+        d[i] = ok && events[i];
         t0[i] = ok ? 0.0 : kNaN;
         if (ok) {
             ++usable;
@@ -152,10 +250,12 @@ std::string do_stset(Session& session, const Command& command) {
     result.set("_t", std::move(t_column));
     result.set("_t0", Column(std::move(t0)));
     session.df = std::move(result);
-    session.st = std::make_shared<const SurvivalSettings>(SurvivalSettings{time_name, fail, codes});
+    session.st = std::make_shared<const SurvivalSettings>(
+        SurvivalSettings{time_name, fail, codes.numbers, codes.texts});
 
     session.note("time = pd.to_numeric(df[\"" + time_name + "\"], errors=\"coerce\")");
-    session.note("status = pd.to_numeric(df[\"" + fail + "\"], errors=\"coerce\")");
+    session.note(codes.texts ? "status = df[\"" + fail + "\"]"
+                             : "status = pd.to_numeric(df[\"" + fail + "\"], errors=\"coerce\")");
     session.note("valid = time.notna() & (time > 0)");
     session.note("df[\"_st\"] = valid.astype(int)");
     session.note("df[\"_d\"] = ((" + event_test(codes) + ") & valid).astype(int)");
@@ -183,10 +283,11 @@ std::string do_stset(Session& session, const Command& command) {
         kRule,
         count_in_9(usable) + "  observations remaining, representing",
         count_in_9(failures) + "  failures in single-record/single-failure data",
-        right(rounded_thousands(at_risk), 9) +
+        right(output::within(rounded_thousands(at_risk), at_risk, 9), 9) +
             "  total analysis time at risk and under observation",
         right("At risk from t =", 60) + right("0", 10),
-        right("Last observed exit t =", 60) + right(rounded_thousands(last_exit), 10),
+        right("Last observed exit t =", 60) +
+            right(output::within(rounded_thousands(last_exit), last_exit, 10), 10),
     };
     std::string block;
     for (size_t i = 0; i < lines.size(); ++i) block += (i ? "\n" : "") + lines[i];
@@ -210,6 +311,8 @@ Frame usable_rows(Session& session, const Command& command,
     const std::vector<double> st = df.has("_st") ? data::coerced_numbers(df.column("_st"))
                                                  : std::vector<double>(df.nrows(), kNaN);
     for (size_t i = 0; i < mask.size(); ++i) mask[i] = mask[i] && st[i] == 1.0;
+    // stset refuses infinite times; _t may have been changed since.
+    estimation::refuse_infinite(data::coerced_numbers(df.column("_t")), mask, "_t");
     Frame kept;
     kept.attrs = df.attrs;
     for (const std::string& name : columns)

@@ -22,10 +22,16 @@ inline constexpr size_t MAX_ROWS_LISTED = 100;
 
 std::string do_stset(Session& session, const Command& command);
 
-// The failure option's text read as (failure column, codes); no codes for the plain form.
-// StataError for `!=` and for a name that is no column.
-std::pair<std::string, std::optional<std::vector<double>>> parse_failure(
-    std::string_view text, const std::vector<std::string>& columns);
+// The failure option read: the failure column and its codes, numbers or texts in quotes
+// (failure(status == "D" "X")); neither for the plain form failure(died).
+struct FailureCodes {
+    std::string name;
+    std::optional<std::vector<double>> numbers;
+    std::optional<std::vector<std::string>> texts;
+};
+// StataError for `!=`, for a code that is neither a number nor a text in quotes, for numbers
+// mixed with texts and for a name that is no column.
+FailureCodes parse_failure(std::string_view text, const std::vector<std::string>& columns);
 
 // The dataset when stset has declared it; StataError "data not st; use stset first".
 const Frame& require_st(Session& session);

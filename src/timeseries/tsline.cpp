@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "charts/catalogue.h"
+#include "charts/data_helpers.h"
 #include "charts/date_axis.h"
 #include "charts/rendering.h"
+#include "charts/thinning.h"
 #include "core/errors.h"
 #include "data/cell_text.h"
 #include "data/numeric_values.h"
@@ -73,9 +75,17 @@ std::vector<std::pair<double, double>> points_of(const std::vector<double>& time
     return points;
 }
 
+std::vector<size_t> as_positions(const std::vector<int64_t>& rows) {
+    return std::vector<size_t>(rows.begin(), rows.end());
+}
+
 }  // namespace
 
 charts::ChartPayload tsline_payload(Session& session, const Command& command) {
+    return tsline_chart(session, command).payload;
+}
+
+charts::BuiltChart tsline_chart(Session& session, const Command& command) {
     const TimeSeriesSettings settings = current_settings(session);
     const Frame& df = session.require_data();
     data::refuse_unused(command, "tsline", {.if_in = true});
@@ -102,11 +112,19 @@ charts::ChartPayload tsline_payload(Session& session, const Command& command) {
     }
 
     const std::vector<double> times = data::coerced_numbers(df.column(settings.time));
+    charts::refuse_infinite(charts::at_positions(times, as_positions(rows)), settings.time);
     io::json::Array series;
     std::vector<charts::TableRow> table;
+    size_t drawn = 0, total = 0;
+    std::vector<uint8_t> fed(df.nrows(), 0);
     for (const std::string& name : names) {
         const std::vector<double> values = data::coerced_numbers(df.column(name));
+        charts::refuse_infinite(charts::at_positions(values, as_positions(rows)), name);
         bool any = false;
+        for (int64_t row : rows) {
+            const size_t r = static_cast<size_t>(row);
+            if (!std::isnan(times[r]) && !std::isnan(values[r])) fed[r] = 1;
+        }
         for (const LineRows& line : lines) {
             const std::vector<std::pair<double, double>> points =
                 points_of(times, values, line.rows);
@@ -119,12 +137,15 @@ charts::ChartPayload tsline_payload(Session& session, const Command& command) {
             for (const auto& [t, v] : points) {
                 x.push_back(t);
                 y.push_back(v);
-                table.push_back({label, t, v});
+                if (table.size() < kTableRows) table.push_back({label, t, v});
             }
+            const std::vector<size_t> kept = charts::drawn_points(y);
+            drawn += kept.size();
+            total += y.size();
             io::json::Object record;
             record.push_back({"name", charts::text_value(label)});
-            record.push_back({"x", charts::doubles_value(x)});
-            record.push_back({"y", charts::doubles_value(y)});
+            record.push_back({"x", charts::doubles_value(charts::at_positions(x, kept))});
+            record.push_back({"y", charts::doubles_value(charts::at_positions(y, kept))});
             series.push_back(io::json::Value(std::move(record)));
         }
         if (!any) throw StataError("no observations of " + name + " to graph");
@@ -133,7 +154,6 @@ charts::ChartPayload tsline_payload(Session& session, const Command& command) {
         throw StataError(std::to_string(series.size()) + " groups is more than the " +
                          std::to_string(charts::MAX_SERIES) +
                          " colours a chart can tell apart; filter with `if`");
-    if (table.size() > kTableRows) table.resize(kTableRows);
 
     std::string title;
     for (const std::string& name : names) title += (title.empty() ? "" : " and ") + name;
@@ -146,12 +166,18 @@ charts::ChartPayload tsline_payload(Session& session, const Command& command) {
     charts::set(payload, "table", charts::_table({"series", settings.time, "value"}, table));
     charts::set(payload, "xColumn", charts::integer_value(1));
     charts::mark_date_axis(payload, df.column(settings.time), {1});
+    if (const std::optional<std::string> note = charts::thinned_note(drawn, total))
+        charts::add_note(payload, *note);
     charts::apply_overrides(command, payload);
-    return payload;
+    int64_t rows_fed = 0;
+    for (uint8_t used : fed) rows_fed += used;
+    return {std::move(payload), rows_fed};
 }
 
 std::string do_tsline(Session& session, const Command& command) {
-    return graph::write_payload(session, command, tsline_payload(session, command), "tsline");
+    charts::BuiltChart built = tsline_chart(session, command);
+    return graph::write_payload(session, command, std::move(built.payload), "tsline",
+                                built.rows_fed);
 }
 
 }  // namespace quobel::timeseries

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "charts/payload.h"
+#include "charts/rendering.h"
 
 namespace quobel {
 class Session;
@@ -17,5 +17,7 @@ std::string do_tsline(Session& session, const Command& command);
 
 // The line payload do_tsline writes, with every refusal it makes before writing.
 charts::ChartPayload tsline_payload(Session& session, const Command& command);
+// The same with the number of selected rows that fed a line (a time and a value).
+charts::BuiltChart tsline_chart(Session& session, const Command& command);
 
 }  // namespace quobel::timeseries

@@ -90,14 +90,14 @@ TEST(ChartHelpers, LabelsAndPlainTexts) {
     session.value_labels["g"] = {{1.0, "one"}, {2.0, "two"}};
     const Column floats = doubles({1.0, 2.0, 3.0, NA});
     const std::vector<std::string> labelled = _labels(session, "g", floats);
-    EXPECT_EQ(labelled, (std::vector<std::string>{"one", "two", "3.0", "nan"}));
+    EXPECT_EQ(labelled, (std::vector<std::string>{"one", "two", "3.0", "missing"}));
     const std::vector<std::string> plain = _labels(session, "h", floats);
-    EXPECT_EQ(plain, (std::vector<std::string>{"1", "2", "3", "nan"}));
+    EXPECT_EQ(plain, (std::vector<std::string>{"1", "2", "3", "missing"}));
     EXPECT_EQ(_labels(session, "h", doubles({2.5, -2.0, INFINITY})),
               (std::vector<std::string>{"2.5", "-2", "inf"}));
     EXPECT_EQ(_labels(session, "g", ints({1, 7})), (std::vector<std::string>{"one", "7"}));
     EXPECT_EQ(_labels(session, "h", texts({"Rural", std::nullopt})),
-              (std::vector<std::string>{"Rural", "nan"}));
+              (std::vector<std::string>{"Rural", "missing"}));
 }
 
 TEST(ChartHelpers, OptionVariableAndWeights) {
@@ -125,22 +125,26 @@ TEST(ChartHelpers, AggregateBy) {
         Weights weights;
         const char* keys;
         const char* values;
+        const char* empty;  // the groups left out for want of a value
     };
+    // Group 3 has no value: no statistic draws it, a sum or count of nothing included.
     const Case cases[] = {
-        {"mean", std::nullopt, "float64 1.0 2.0 NA", "[2.0, 4.0, 5.0]"},
-        {"count", std::nullopt, "float64 1.0 2.0 3.0 NA", "[2.0, 1.0, 0.0, 1.0]"},
-        {"sum", std::nullopt, "float64 1.0 2.0 3.0 NA", "[4.0, 4.0, 0.0, 5.0]"},
-        {"median", std::nullopt, "float64 1.0 2.0 NA", "[2.0, 4.0, 5.0]"},
-        {"max", std::nullopt, "float64 1.0 2.0 NA", "[3.0, 4.0, 5.0]"},
+        {"mean", std::nullopt, "float64 1.0 2.0 NA", "[2.0, 4.0, 5.0]", "float64 3.0"},
+        {"count", std::nullopt, "float64 1.0 2.0 NA", "[2.0, 1.0, 1.0]", "float64 3.0"},
+        {"sum", std::nullopt, "float64 1.0 2.0 NA", "[4.0, 4.0, 5.0]", "float64 3.0"},
+        {"median", std::nullopt, "float64 1.0 2.0 NA", "[2.0, 4.0, 5.0]", "float64 3.0"},
+        {"max", std::nullopt, "float64 1.0 2.0 NA", "[3.0, 4.0, 5.0]", "float64 3.0"},
         // A weight that is missing, zero or negative leaves its row out.
-        {"sum", std::vector<double>{2, 1, NA, 1, 0, 1}, "float64 1.0 2.0 3.0 NA",
-         "[1.0, 8.0, 0.0, 0.0]"},
-        {"mean", std::vector<double>{2, 1, NA, 1, -1, 1}, "float64 1.0 2.0", "[1.0, 4.0]"},
+        {"sum", std::vector<double>{2, 1, NA, 1, 0, 1}, "float64 1.0 2.0", "[1.0, 8.0]",
+         "float64 3.0 NA"},
+        {"mean", std::vector<double>{2, 1, NA, 1, -1, 1}, "float64 1.0 2.0", "[1.0, 4.0]",
+         "float64 3.0 NA"},
     };
     for (const Case& c : cases) {
         const GroupValues result = aggregate_by(frame, {"k"}, "v", c.statistic, c.weights);
         EXPECT_EQ(testing::shown(result.keys.column("k")), c.keys) << c.statistic;
         EXPECT_EQ(json(doubles_value(result.values)), c.values) << c.statistic;
+        EXPECT_EQ(testing::shown(result.empty.column("k")), c.empty) << c.statistic;
     }
     EXPECT_EQ(
         error_of([&] { aggregate_by(frame, {"k"}, "v", "median", std::vector<double>(6, 1.0)); }),
@@ -321,10 +325,31 @@ TEST(DensityCharts, GroupLimitsAndTooFewValues) {
     full.set("x", doubles(fx));
     full.set("g", doubles(fg));
     EXPECT_EQ(error_of([&] {
-                  build_violin(session, command_of("graph violin x, over(g)"), "x", full,
-                               std::nullopt);
+                  build_kdensity(session, command_of("graph kdensity x, by(g)"), "x", full,
+                                 std::nullopt);
               }),
               "9 groups is more than the 8 colours a chart can tell apart; filter with `if`");
+    // Violins share one colour: nine stand side by side, and the limit is their width.
+    EXPECT_EQ(
+        get(build_violin(session, command_of("graph violin x, over(g)"), "x", full, std::nullopt),
+            "groups")
+            .array()
+            .size(),
+        9u);
+    Frame many;
+    std::vector<double> mx, mg;
+    for (int group = 1; group <= MAX_VIOLINS + 1; ++group)
+        for (int k = 0; k < 2; ++k) {
+            mx.push_back(group + k);
+            mg.push_back(group);
+        }
+    many.set("x", doubles(mx));
+    many.set("g", doubles(mg));
+    EXPECT_EQ(error_of([&] {
+                  build_violin(session, command_of("graph violin x, over(g)"), "x", many,
+                               std::nullopt);
+              }),
+              "61 groups are more violins than fit side by side (60); filter with `if`");
     Frame single;
     single.set("x", doubles({1, NA}));
     EXPECT_EQ(error_of([&] {

@@ -16,6 +16,7 @@
 #include "io/json/json_parse.h"
 #include "io/json/json_text.h"
 #include "lang/command.h"
+#include "payload_reading.h"
 
 namespace quobel::charts {
 namespace {
@@ -140,15 +141,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The BarPage-style data record of a written page.
-io::json::Value page_data(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string page = text.str();
-    const size_t at = page.find("const data = ") + 13;
-    return io::json::parse(page.substr(at, page.find(";\n", at) - at));
-}
+const auto page_data = testing::page_record;
 
 struct CatalogueFolder : ::testing::Test {
     fs::path previous = fs::current_path();
@@ -202,8 +195,12 @@ TEST_F(CatalogueFolder, CoefplotPagesWithoutADataset) {
                              [](const auto& m) { return m.key == "madeFrom"; }));
     EXPECT_EQ(io::json::dumps(get(page_data(folder / "graph_coefplot_2.html").object(), "terms")),
               "[{\"name\": \"age\", \"b\": 20.0, \"lo\": 18.0, \"hi\": 22.0}]");
-    EXPECT_EQ(run_line(session, "coefplot, title(Mine)").error.substr(0, 20),
-              "option title not all");
+    // Its titles are the user's to set, as on every chart.
+    EXPECT_EQ(run_line(session, "coefplot, title(Mine) xtitle(Effect)").text,
+              "(graph saved to graph_coefplot_3.html)");
+    const io::json::Value titled = page_data(folder / "graph_coefplot_3.html");
+    EXPECT_EQ(get(titled.object(), "title").string(), "Mine");
+    EXPECT_EQ(get(titled.object(), "xTitle").string(), "Effect");
 }
 
 }  // namespace

@@ -293,11 +293,13 @@ TEST(BoxChart, OutlierCap) {
     const ChartPayload payload = chart.build("graph box v");
     const auto& box = get(payload, "groups").array()[0].object();
     const auto& out = get(box, "out").array();
+    // All ten low ones and the 90 highest, so the greatest (1149) is drawn.
     ASSERT_EQ(out.size(), 100u);
     EXPECT_EQ(json(out[0]), "-1009.0");
     EXPECT_EQ(json(out[9]), "-1000.0");
-    EXPECT_EQ(json(out[10]), "1000.0");
-    EXPECT_EQ(json(out[99]), "1089.0");
+    EXPECT_EQ(json(out[10]), "1060.0");
+    EXPECT_EQ(json(out[99]), "1149.0");
+    EXPECT_EQ(json(get(box, "outTotal")), "160");
     EXPECT_EQ(json(get(box, "outTotal")), "160");
 }
 
@@ -351,16 +353,18 @@ TEST(BarCharts, GroupedAndStacked) {
     Chart chart;
     fill_two_way(chart);
     const ChartPayload grouped = chart.build("graph groupbar v, over(state) by(sector)");
-    EXPECT_EQ(keys_of(grouped), "kind categories series title xTitle yTitle table");
-    // State 3 has no number at all; the missing sector is a group of its own, last.
+    EXPECT_EQ(keys_of(grouped), "kind categories series title xTitle yTitle table note");
+    // State 3 has no number at all, which the note says; the missing sector is a group of its
+    // own, last.
+    EXPECT_EQ(json_of(grouped, "note"), "\"3 / Urban has no values of v, so it is left out.\"");
     EXPECT_EQ(json_of(grouped, "categories"), "[\"1\", \"2\"]");
     EXPECT_EQ(json_of(grouped, "series"),
               "[{\"name\": \"Urban\", \"values\": [2.0, 2.5]}, {\"name\": \"Rural\", \"values\": "
-              "[4.0, null]}, {\"name\": \"nan\", \"values\": [null, 7.0]}]");
+              "[4.0, null]}, {\"name\": \"missing\", \"values\": [null, 7.0]}]");
     EXPECT_EQ(json_of(grouped, "title"), "\"Mean of v by state and sector\"");
     EXPECT_EQ(json_of(grouped, "xTitle"), "\"state\"");
     EXPECT_EQ(json_of(grouped, "yTitle"), "\"mean(v)\"");
-    EXPECT_EQ(table_head(grouped), "[\"state\", \"Urban\", \"Rural\", \"nan\"]");
+    EXPECT_EQ(table_head(grouped), "[\"state\", \"Urban\", \"Rural\", \"missing\"]");
     EXPECT_EQ(json(io::json::Value(table_rows(grouped))),
               "[[\"1\", 2.0, 4.0, \"\"], [\"2\", 2.5, \"\", 7.0]]");
 
@@ -368,9 +372,9 @@ TEST(BarCharts, GroupedAndStacked) {
     EXPECT_EQ(json_of(stacked, "kind"), "\"stackbar\"");
     EXPECT_EQ(json_of(stacked, "title"), "\"Sum of v by state and sector\"");
     EXPECT_EQ(json_of(stacked, "yTitle"), "\"sum(v)\"");
-    // A count is a number even where every value is missing: state 3 is a category.
+    // Nor is there a count of nothing: state 3 is left out of a count chart too.
     const ChartPayload counted = chart.build("graph stackbar (count) v, over(state) by(sector)");
-    EXPECT_EQ(json_of(counted, "categories"), "[\"1\", \"2\", \"3\"]");
+    EXPECT_EQ(json_of(counted, "categories"), "[\"1\", \"2\"]");
     EXPECT_EQ(json_of(counted, "title"), "\"Count of v by state and sector\"");
 
     chart.weights = std::vector<double>{1, 3, 1, 1, 1, 1, 1};
@@ -432,16 +436,16 @@ TEST(HeatMap, CellsRowByRowWithoutMissing) {
     Chart chart;
     fill_two_way(chart);
     const ChartPayload payload = chart.build("graph heatmap (max) v, over(state) by(sector)");
-    EXPECT_EQ(keys_of(payload), "kind rows cols cells title xTitle yTitle valueTitle table");
+    EXPECT_EQ(keys_of(payload), "kind rows cols cells title xTitle yTitle valueTitle table note");
     EXPECT_EQ(json_of(payload, "rows"), "[\"1\", \"2\"]");
-    EXPECT_EQ(json_of(payload, "cols"), "[\"Urban\", \"Rural\", \"nan\"]");
+    EXPECT_EQ(json_of(payload, "cols"), "[\"Urban\", \"Rural\", \"missing\"]");
     EXPECT_EQ(json_of(payload, "cells"), "[[0, 0, 2.0], [0, 1, 5.0], [1, 0, 4.0], [1, 2, 7.0]]");
     EXPECT_EQ(json_of(payload, "title"), "\"Max of v by state and sector\"");
     EXPECT_EQ(json_of(payload, "xTitle"), "\"sector\"");
     EXPECT_EQ(json_of(payload, "yTitle"), "\"state\"");
     EXPECT_EQ(json_of(payload, "valueTitle"), "\"max(v)\"");
     EXPECT_EQ(table_head(payload), "[\"state\", \"sector\", \"max(v)\"]");
-    EXPECT_EQ(json(table_rows(payload)[3]), "[\"2\", \"nan\", 7.0]");
+    EXPECT_EQ(json(table_rows(payload)[3]), "[\"2\", \"missing\", 7.0]");
     EXPECT_EQ(json_of(chart.build("graph heatmap v, over(state) by(sector)"), "valueTitle"),
               "\"mean(v)\"");
 }
@@ -497,7 +501,7 @@ TEST(PieChart, TiesZerosMissingAndWeights) {
     // Rows without a category value make a slice of their own.
     const ChartPayload equal = chart.build("graph pie v, over(g)");
     EXPECT_EQ(get(equal, "slices").array().size(), 4u);
-    EXPECT_EQ(json(table_rows(equal)[3]), "[\"nan\", 1.0, \"25.0%\"]");
+    EXPECT_EQ(json(table_rows(equal)[3]), "[\"missing\", 1.0, \"25.0%\"]");
     chart.frame.set("g", doubles({1, 2, 3, 3}));
     chart.frame.set("v", doubles({1, 1, 1, 0}));
     const ChartPayload thirds = chart.build("graph pie v, over(g)");

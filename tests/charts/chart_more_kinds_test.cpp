@@ -90,8 +90,8 @@ TEST(DotCharts, PayloadOfDotAndLollipop) {
     const ChartPayload dot = chart.build("graph dot v, over(sector)");
     EXPECT_EQ(keys_of(dot), "kind categories values title xTitle yTitle table");
     EXPECT_EQ(json_of(dot, "kind"), "\"dot\"");
-    // Sectors by stored code with their labels; the missing sector is a last "nan".
-    EXPECT_EQ(json_of(dot, "categories"), "[\"Urban\", \"Rural\", \"nan\"]");
+    // Sectors by stored code with their labels; the missing sector is a last "missing".
+    EXPECT_EQ(json_of(dot, "categories"), "[\"Urban\", \"Rural\", \"missing\"]");
     EXPECT_EQ(json_of(dot, "values"), "[2.3333333333333335, 4.0, 7.0]");
     EXPECT_EQ(json_of(dot, "title"), "\"Mean of v by sector\"");
     EXPECT_EQ(json_of(dot, "xTitle"), "\"mean(v)\"");
@@ -101,23 +101,21 @@ TEST(DotCharts, PayloadOfDotAndLollipop) {
 
     const ChartPayload lollipop = chart.build("graph lollipop (SUM ) v, over(state) sort by(x)");
     EXPECT_EQ(json_of(lollipop, "kind"), "\"lollipop\"");
-    // Largest first; state 3 has no value but a sum of 0.
-    EXPECT_EQ(json_of(lollipop, "categories"), "[\"2\", \"1\", \"3\"]");
-    EXPECT_EQ(json_of(lollipop, "values"), "[12.0, 10.0, 0.0]");
+    // Largest first; state 3 has no value, so no sum: it is left out, and the note says so.
+    EXPECT_EQ(json_of(lollipop, "categories"), "[\"2\", \"1\"]");
+    EXPECT_EQ(json_of(lollipop, "values"), "[12.0, 10.0]");
+    EXPECT_EQ(json_of(lollipop, "note"), "\"3 has no values of v, so it is left out.\"");
     EXPECT_EQ(json_of(lollipop, "title"), "\"Sum of v by state\"");
     EXPECT_EQ(json_of(lollipop, "xTitle"), "\"state\"");
     EXPECT_EQ(json_of(lollipop, "yTitle"), "\"sum(v)\"");
 
-    // A text variable has no numbers: no mean anywhere, a count of 0 everywhere.
-    EXPECT_EQ(chart.refusal("graph dot name, over(state)"),
-              "no data to graph after applying if/in");
-    EXPECT_EQ(json_of(chart.build("graph dot (count) name, over(state)"), "values"),
-              "[0.0, 0.0, 0.0]");
-    // State 3 has no value: absent from a mean chart, 0 in a count chart.
+    // A text variable has no numbers: nothing to draw, whatever the statistic.
+    for (const char* line : {"graph dot name, over(state)", "graph dot (count) name, over(state)"})
+        EXPECT_EQ(chart.refusal(line), "no data to graph after applying if/in") << line;
+    // State 3 has no value: absent from a mean chart and from a count chart alike.
     EXPECT_EQ(json_of(chart.build("graph dot (max) v, over(state)"), "categories"),
               "[\"1\", \"2\"]");
-    EXPECT_EQ(json_of(chart.build("graph dot (count) v, over(state)"), "values"),
-              "[3.0, 3.0, 0.0]");
+    EXPECT_EQ(json_of(chart.build("graph dot (count) v, over(state)"), "values"), "[3.0, 3.0]");
 
     chart.weights = std::vector<double>{1, 3, 1, 1, 1, 1, 1};
     // State 1: (2 * 3 + 3 + 5) / 5.
@@ -150,12 +148,14 @@ TEST(DotCharts, RefusalsInOrder) {
 TEST(Dumbbell, PayloadAndTheTwoGroups) {
     Chart chart;
     fill_small(chart);
-    // The missing sector forms a third group.
+    // The missing sector forms a third group, and the message says so.
     EXPECT_EQ(chart.refusal("graph dumbbell v, over(state) by(sector)"),
-              "graph dumbbell needs by() to have exactly two groups, not 3; filter with `if`");
+              "graph dumbbell needs by() to have exactly two groups, not 3: one of them is the "
+              "rows with no value of sector; leave them out with `if !missing(sector)`");
     chart.frame = rows_of(chart.frame, first_rows(6));
     const ChartPayload payload = chart.build("graph dumbbell v, over(state) by(sector)");
-    EXPECT_EQ(keys_of(payload), "kind categories series title xTitle yTitle table");
+    EXPECT_EQ(keys_of(payload), "kind categories series title xTitle yTitle table note");
+    EXPECT_EQ(json_of(payload, "note"), "\"3 / Urban has no values of v, so it is left out.\"");
     // State 2 has no rural row: left out.
     EXPECT_EQ(json_of(payload, "categories"), "[\"1\"]");
     EXPECT_EQ(json_of(payload, "series"),
@@ -167,7 +167,8 @@ TEST(Dumbbell, PayloadAndTheTwoGroups) {
     EXPECT_EQ(table_head(payload), "[\"state\", \"Urban\", \"Rural\", \"difference\"]");
     EXPECT_EQ(json(table_rows(payload)[0]), "[\"1\", 2.0, 4.0, 2.0]");
 
-    // A count counts the values present; a pair without rows is still a missing cell.
+    // A count counts the values present; a pair without values is left out like one without
+    // rows, so a category is kept only where both groups have a value.
     const ChartPayload counted = chart.build("graph dumbbell (count) v, over(state) by(sector)");
     EXPECT_EQ(json_of(counted, "categories"), "[\"1\"]");
     EXPECT_EQ(json_of(counted, "series"),
@@ -178,8 +179,7 @@ TEST(Dumbbell, PayloadAndTheTwoGroups) {
     present.frame.set("o", doubles({1, 2, 2, 1}));
     present.frame.set("g", doubles({1, 1, 2, 2}));
     EXPECT_EQ(json_of(present.build("graph dumbbell (count) v, over(o) by(g)"), "series"),
-              "[{\"name\": \"1\", \"values\": [1.0, 0.0]}, {\"name\": \"2\", \"values\": "
-              "[1.0, 0.0]}]");
+              "[{\"name\": \"1\", \"values\": [1.0]}, {\"name\": \"2\", \"values\": [1.0]}]");
 }
 
 TEST(Dumbbell, RefusalsInOrder) {
@@ -194,8 +194,8 @@ TEST(Dumbbell, RefusalsInOrder) {
         {"graph dumbbell v, over(state)",
          "graph dumbbell needs over() for the axis and by() for the series"},
         {"graph dumbbell name, over(state) by(sector)", "no data to graph after applying if/in"},
-        {"graph dumbbell (count) v, over(sector) by(state)",
-         "graph dumbbell needs by() to have exactly two groups, not 3; filter with `if`"},
+        {"graph dumbbell (count) v, over(sector) by(name)",
+         "graph dumbbell needs by() to have exactly two groups, not 6; filter with `if`"},
     });
     chart.frame.set("two", doubles({1, 1, 1, 2, 2, 2, 2}));
     EXPECT_EQ(chart.refusal("graph dumbbell v, over(state) by(two)"), "");
@@ -247,7 +247,7 @@ TEST(Pyramid, MissingGroupsCountedButNotWeighed) {
     chart.frame.set("side", doubles({1, 2, 2, 1}));
     // Counting rows, the missing band is a band of its own; summing weights leaves it out.
     EXPECT_EQ(json_of(chart.build("graph pyramid, over(band) by(side)"), "categories"),
-              "[\"1\", \"2\", \"nan\"]");
+              "[\"1\", \"2\", \"missing\"]");
     chart.weights = std::vector<double>{1, 1, 1, 1};
     EXPECT_EQ(json_of(chart.build("graph pyramid, over(band) by(side)"), "categories"),
               "[\"1\", \"2\"]");
@@ -332,7 +332,10 @@ TEST(Slope, RefusalsInOrder) {
          "graph slope needs over() for the axis and by() for the series"},
         {"graph slope name, over(state) by(sector)", "no data to graph after applying if/in"},
         {"graph slope v, over(state) by(sector)",
-         "graph slope needs by() to have exactly two groups, not 3; filter with `if`"},
+         "graph slope needs by() to have exactly two groups, not 3: one of them is the rows with "
+         "no value of sector; leave them out with `if !missing(sector)`"},
+        {"graph slope v, over(sector) by(name)",
+         "graph slope needs by() to have exactly two groups, not 6; filter with `if`"},
     });
     chart.frame.set("two", doubles({1, 2, 2, 1, 2, 1, 1}));
     EXPECT_EQ(chart.refusal("graph slope v, over(state) by(two)"),
@@ -472,23 +475,25 @@ TEST(StackedAreas, BandsAlongANumber) {
     chart.frame.set("year", doubles({2004, 2004, 2006, 2008, 2008, NA}));
     chart.frame.set("sector", texts({"Rural", "Urban", "Rural", "Rural", "Urban", "Urban"}));
     const ChartPayload payload = chart.build("graph stackarea v, over(year) by(sector)");
-    EXPECT_EQ(keys_of(payload), "kind x series title xTitle yTitle table xColumn");
-    // The missing year is a last x position; a year one band lacks shows 0 there.
-    EXPECT_EQ(json_of(payload, "x"), "[2004.0, 2006.0, 2008.0, NaN]");
+    EXPECT_EQ(keys_of(payload), "kind x series title xTitle yTitle table xColumn note");
+    // The row without a year has no place on the axis: left out, and the note says so; a year
+    // one band lacks shows 0 there.
+    EXPECT_EQ(json_of(payload, "x"), "[2004.0, 2006.0, 2008.0]");
     EXPECT_EQ(json_of(payload, "series"),
-              "[{\"name\": \"Rural\", \"y\": [1.0, 3.0, 4.0, 0.0]}, {\"name\": \"Urban\", \"y\": "
-              "[2.0, 0.0, 5.0, 6.0]}]");
+              "[{\"name\": \"Rural\", \"y\": [1.0, 3.0, 4.0]}, {\"name\": \"Urban\", \"y\": "
+              "[2.0, 0.0, 5.0]}]");
+    EXPECT_EQ(json_of(payload, "note"), "\"1 row has no value of year, so it is left out.\"");
     EXPECT_EQ(json_of(payload, "title"), "\"Sum of v by year and sector\"");
     EXPECT_EQ(json_of(payload, "xTitle"), "\"year\"");
     EXPECT_EQ(json_of(payload, "yTitle"), "\"sum(v)\"");
     EXPECT_EQ(table_head(payload), "[\"series\", \"year\", \"sum(v)\"]");
-    EXPECT_EQ(json(table_rows(payload)[4]), "[\"Urban\", 2004.0, 2.0]");
+    EXPECT_EQ(json(table_rows(payload)[3]), "[\"Urban\", 2004.0, 2.0]");
     EXPECT_EQ(json_of(payload, "xColumn"), "1");
 
     const ChartPayload stream = chart.build("graph stream (count) v, over(year) by(sector)");
     EXPECT_EQ(json_of(stream, "kind"), "\"stream\"");
     EXPECT_EQ(json_of(stream, "title"), "\"Count of v by year and sector\"");
-    EXPECT_EQ(json(get(get(stream, "series").array()[0].object(), "y")), "[1.0, 1.0, 1.0, 0.0]");
+    EXPECT_EQ(json(get(get(stream, "series").array()[0].object(), "y")), "[1.0, 1.0, 1.0]");
 }
 
 TEST(StackedAreas, RefusalsInOrder) {

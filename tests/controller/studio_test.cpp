@@ -127,26 +127,41 @@ TEST(StudioRun, EchoOffLeavesTheErrorTextAlone) {
     EXPECT_FALSE(result.ok);
 }
 
-TEST(StudioRun, BrowseHandsOverTheSelectedRowsAndColumns) {
+// The browser gets the chosen columns themselves (no value copied) and, for an `if` or `in`,
+// the positions of the chosen rows.
+TEST(StudioRun, BrowseHandsOverColumnsAndRowPositions) {
     Studio studio;
     load_sample(studio);
+    const Frame& data = *studio.session().df;
     const Result result = studio.run_command("browse visitors in 2/4");
     ASSERT_TRUE(result.frame.has_value());
     EXPECT_EQ(result.frame->names(), std::vector<std::string>{"visitors"});
-    EXPECT_EQ(result.frame->nrows(), 3u);
+    EXPECT_EQ(&result.frame->column(0), &data.column("visitors"));
     EXPECT_EQ(result.rows, (std::vector<int64_t>{1, 2, 3}));
     EXPECT_EQ(studio.history().back().command, "browse visitors in 2/4");
+
+    const Result every = studio.run_command("edit");
+    ASSERT_TRUE(every.frame.has_value());
+    EXPECT_FALSE(every.rows.has_value());
+    EXPECT_EQ(every.frame->names(), data.names());
+    for (size_t index = 0; index < data.ncols(); ++index)
+        EXPECT_EQ(&every.frame->column(index), &data.column(index));
 }
 
 TEST(StudioRun, ViewRowsAnswersABrowseLineQuietly) {
     Studio studio;
     load_sample(studio);
     const size_t before = studio.history().size();
-    const auto table = studio.view_rows("edit visitors year if month == 3");
-    ASSERT_TRUE(table.has_value());
-    EXPECT_EQ(table->frame.names(), (std::vector<std::string>{"visitors", "year"}));
-    ASSERT_FALSE(table->rows.empty());
-    EXPECT_EQ(table->rows.size(), table->frame.nrows());
+    const auto view = studio.view_rows("edit visitors year if month == 3");
+    ASSERT_TRUE(view.has_value());
+    EXPECT_EQ(view->columns.names(), (std::vector<std::string>{"visitors", "year"}));
+    ASSERT_TRUE(view->rows.has_value());
+    const Column& month = studio.data_frame().column("month");
+    std::vector<int64_t> march;
+    for (size_t row = 0; row < month.size(); ++row)
+        if (month.number(row) == 3) march.push_back(static_cast<int64_t>(row));
+    ASSERT_FALSE(march.empty());
+    EXPECT_EQ(*view->rows, march);
     EXPECT_EQ(studio.history().size(), before);
     // Lines that no longer work, or never were data requests, give none.
     EXPECT_FALSE(studio.view_rows("browse nosuch").has_value());
@@ -156,6 +171,92 @@ TEST(StudioRun, ViewRowsAnswersABrowseLineQuietly) {
     ASSERT_TRUE(studio.run_command("clear").ok);
     EXPECT_FALSE(studio.view_rows("browse").has_value());
     EXPECT_EQ(studio.history().size(), before + 1);
+}
+
+// R mode reports a failing line as output beginning "Error: ": the studio marks it failed and
+// leaves its text as it is.
+class FailingRMode : public LanguageMode {
+  public:
+    std::string run(Session&, const std::string& source) override {
+        return source == "good" ? "[1] 1\n" : "Error: object 'zz' not found\n";
+    }
+};
+
+// A failure's first line travels beside the text, for the window to show where Results is
+// out of sight.
+TEST(StudioRun, AFailureNamesItsFirstLine) {
+    struct Case {
+        const char* language;
+        const char* line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"stata", "display 1", ""},
+        {"stata", "nosuchcommand", "unrecognised command: nosuchcommand"},
+        {"stata", "display 1/0", "unexpected error: ZeroDivisionError: float division by zero"},
+        {"stata", "display 1\nnosuchcommand\ndisplay 2", "unrecognised command: nosuchcommand"},
+        {"r", "zz", "Error: object 'zz' not found"},
+        {"python", "1 / 0", nullptr},
+    };
+    for (const Case& c : cases) {
+        Studio studio;
+        studio.session().r = std::make_unique<FailingRMode>();
+        if (std::string(c.language) != "stata") {
+            ASSERT_TRUE(studio.run_command(std::string("set language ") + c.language).ok);
+        }
+        const Result result = studio.run_command(c.line);
+        if (!c.error) {
+            // Python's own report: its first line, whatever it says.
+            EXPECT_FALSE(result.error.empty()) << c.line;
+            EXPECT_NE(result.text.find(result.error), std::string::npos) << result.text;
+            continue;
+        }
+        EXPECT_EQ(result.error, c.error) << c.line;
+    }
+    Studio studio;
+    const Result parse = studio.run_script("foreach x in a b {\ndisplay 1\n");
+    EXPECT_FALSE(parse.error.empty());
+    EXPECT_NE(parse.text.find(parse.error), std::string::npos);
+}
+
+// Each history entry keeps the language it ran in, and runs in it again; the session's own
+// language comes back, unless the line itself switched it.
+TEST(StudioHistory, EntriesKeepTheirLanguage) {
+    Studio studio;
+    load_sample(studio);
+    ASSERT_TRUE(studio.run_command("set language python").ok);
+    ASSERT_TRUE(studio.run_command("n = len(df)").ok);
+    ASSERT_TRUE(studio.run_command("set language r").ok);
+    ASSERT_TRUE(studio.run_command("df %>% count(year)").ok);
+    ASSERT_TRUE(studio.run_script("set language stata\ndisplay 1\nset language r\n").ok);
+    std::vector<std::pair<std::string, std::string>> recorded;
+    for (const auto& entry : studio.history()) recorded.emplace_back(entry.command, entry.language);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"sysuse quob.sample04, clear", "stata"},
+        {"keep month year visitors", "stata"},
+        {"set language python", "stata"},
+        {"n = len(df)", "python"},
+        {"set language r", "python"},
+        {"df %>% count(year)", "r"},
+        {"set language stata", "r"},
+        {"display 1", "stata"},
+        {"set language r", "stata"}};
+    EXPECT_EQ(recorded, expected);
+
+    ASSERT_TRUE(studio.run_command("set language stata").ok);
+    const Result python = studio.run_command_in("print(n)", "python");
+    EXPECT_EQ(python.text, ">>> print(n)\n96\n");
+    EXPECT_EQ(studio.session().language, "stata");
+    EXPECT_EQ(studio.history().back().language, "python");
+    const Result r = studio.run_command_in("df %>% count(year)", "r");
+    EXPECT_TRUE(r.ok) << r.text;
+    EXPECT_EQ(r.text.substr(0, 2), "> ");
+    EXPECT_EQ(studio.session().language, "stata");
+    // A switch run again stays switched, also to the language it ran in.
+    ASSERT_TRUE(studio.run_command_in("set language r", "python").ok);
+    EXPECT_EQ(studio.session().language, "r");
+    ASSERT_TRUE(studio.run_command_in("set language python", "python").ok);
+    EXPECT_EQ(studio.session().language, "python");
 }
 
 TEST(StudioRun, ATypedBlockRunsAsADoFile) {
@@ -186,15 +287,6 @@ TEST(StudioRun, APythonErrorHasNoReturnCode) {
     EXPECT_EQ(result.text.find("r(1"), std::string::npos);
     EXPECT_EQ(result.text.back(), '\n');
 }
-
-// R mode reports a failing line as output beginning "Error: ": the studio marks it failed and
-// leaves its text as it is.
-class FailingRMode : public LanguageMode {
-  public:
-    std::string run(Session&, const std::string& source) override {
-        return source == "good" ? "[1] 1\n" : "Error: object 'zz' not found\n";
-    }
-};
 
 TEST(StudioRun, AnRModeFailureIsMarkedFailed) {
     Studio studio;

@@ -117,7 +117,9 @@ TEST(Codebook, TextBlockCountsValuesAndShowsExamples) {
                     "         examples:  "));
 }
 
-TEST(Codebook, DatesAndCategoriesTakeTheTextLayout) {
+// A date-time reads as its milliseconds since 1960 (days for dates), its values tabulated as
+// list shows them; categories take the text layout.
+TEST(Codebook, DatesReadAsNumbersAndCategoriesTakeTheTextLayout) {
     Session session;
     session.df = Frame();
     constexpr int64_t kDay = 86'400'000'000'000;
@@ -126,9 +128,13 @@ TEST(Codebook, DatesAndCategoriesTakeTheTextLayout) {
     session.df->set("grade", Column::category({1, 0, -1}, texts({"low", "high"})));
     EXPECT_EQ(run_line(session, "codebook").text,
               block("born",
-                    "             type:  string\n"
-                    "    unique values:  2          missing \"\": 1/3\n"
-                    "         examples:  2020-01-01, 2020-01-01 01:00:00") +
+                    "             type:  numeric (datetime64[ns])\n"
+                    "            range:  [1893456000000, 1893459600000]      units: 100000\n"
+                    "    unique values:  2          missing: 1/3\n"
+                    "\n"
+                    "       tabulation:  Freq.  Value\n"
+                    "                        1  2020-01-01\n"
+                    "                        1  2020-01-01 01:00:00") +
                   "\n\n" +
                   block("grade",
                         "             type:  string\n"

@@ -184,10 +184,10 @@ TEST(Replace, CountsRealChangesOnly) {
          "float64 0.0 6.0 0.0 NA 9.0 0.0",
          "(3 real changes made)",
          {mask_of("g == 1"), "df.loc[mask, \"x\"] = " + python_of("0")}},
-        // 1 and 1.0 are equal; the int8 column takes floating point values as float64.
+        // 1 and 1.0 are equal; the int8 column keeps its kind for a whole number it holds.
         {"replace flag = 1",
          "flag",
-         "float64 1.0 1.0 1.0 1.0 1.0 1.0",
+         "int8 1 1 1 1 1 1",
          "(3 real changes made)",
          {"df[\"flag\"] = " + python_of("1")}},
         {"replace n = n",
@@ -229,6 +229,57 @@ TEST(Replace, CountsRealChangesOnly) {
     });
 }
 
+// A whole-number column keeps its kind when every new value is a whole number the kind holds
+// exactly (as pandas' where keeps int64 for Series([1, 2, 3]).where(mask, 99.0)); a fraction,
+// a missing value or a number out of range widens it. A date takes day numbers and stays a date.
+TEST(Replace, WholeNumberColumnsKeepTheirKind) {
+    SKIP_UNLESS_ENGINE_HANDLES("x > 1");
+    struct Case {
+        const char* line;
+        const char* variable;
+        const char* column;
+    };
+    const Case cases[] = {
+        {"replace l = 99 in 2", "l", "int32 1 99 3"},
+        {"replace l = l + 1", "l", "int32 2 3 4"},
+        {"replace l = l * 2 if l > 1", "l", "int32 1 4 6"},
+        {"replace l = 3 if l == 3", "l", "int32 1 2 3"},
+        {"replace l = . if l > 5", "l", "int32 1 2 3"},
+        {"replace l = 2.5 in 1", "l", "float64 2.5 2.0 3.0"},
+        {"replace l = . in 1", "l", "float64 NA 2.0 3.0"},
+        {"replace i = 40000 in 1", "i", "float64 40000.0 2.0 3.0"},
+        {"replace b = 127 in 1", "b", "int8 127 2 3"},
+        {"replace b = -128 in 1", "b", "int8 -128 2 3"},
+        {"replace b = b * 100", "b", "float64 100.0 200.0 300.0"},
+        {"replace i = -32768 in 1", "i", "int16 -32768 2 3"},
+        {"replace i = i / 2", "i", "float64 0.5 1.0 1.5"},
+        {"replace q = 2^53 in 1", "q", "int64 9007199254740992 2 3"},
+        {"replace q = q - 0.5", "q", "float64 0.5 1.5 2.5"},
+        {"replace x = 1 in 1", "x", "float64 1.0 2.5 3.5"},
+        // 2015-11-09, -03 and -04 in nanoseconds since 1970.
+        {"replace d = d + 7 in 1", "d",
+         "datetime64[ns] 1447027200000000000 1446508800000000000 1446595200000000000"},
+        {"generate byte small = l", "small", "int8 1 2 3"},
+        {"generate int mid = l * 1000", "mid", "int16 1000 2000 3000"},
+        {"generate byte big = l * 1000", "big", "float64 1000.0 2000.0 3000.0"},
+        {"generate long part = l / 2", "part", "float64 0.5 1.0 1.5"},
+    };
+    constexpr int64_t kDay = 86'400'000'000'000;
+    for (const Case& c : cases) {
+        Session session;
+        session.df = Frame();
+        session.df->set("b", Column(std::vector<int8_t>{1, 2, 3}));
+        session.df->set("i", Column(std::vector<int16_t>{1, 2, 3}));
+        session.df->set("l", Column(std::vector<int32_t>{1, 2, 3}));
+        session.df->set("q", ints({1, 2, 3}));
+        session.df->set("x", doubles({1.5, 2.5, 3.5}));
+        session.df->set("d", Column::datetimes({16741 * kDay, 16742 * kDay, 16743 * kDay}, "%td"));
+        const Outcome outcome = run_line(session, c.line);
+        ASSERT_EQ(outcome.error, "") << c.line;
+        EXPECT_EQ(shown(session.df->column(c.variable)), c.column) << c.line;
+    }
+}
+
 TEST(Replace, TruthValuesTakeNumbersAsNumbers) {
     SKIP_UNLESS_ENGINE_HANDLES("x > 1");
     Session session;
@@ -240,7 +291,7 @@ TEST(Replace, TruthValuesTakeNumbersAsNumbers) {
     EXPECT_EQ(run_line(session, "replace c = c").text, "(0 real changes made)");
     EXPECT_EQ(shown(session.df->column("c")), "int8 1 0 1");
     EXPECT_EQ(run_line(session, "replace c = 2 in 2").text, "(1 real changes made)");
-    EXPECT_EQ(shown(session.df->column("c")), "float64 1.0 2.0 1.0");
+    EXPECT_EQ(shown(session.df->column("c")), "int8 1 2 1");
 }
 
 TEST(ByGroup, CountsWithinScatteredGroups) {

@@ -90,17 +90,31 @@ TEST(List, CapsFiftyRowsWithoutAnInRange) {
     }
 }
 
-TEST(List, WidthsReadTheFirstTwoHundredValuesShown) {
+// Every value shown counts for its column's width, and the row numbers grow past 9,999, so
+// neighbours never run together: each row line is exactly as long as the header.
+TEST(List, WidthsReadEveryValueShown) {
     std::vector<std::optional<std::string>> values(250, std::string("ab"));
     values[230] = std::string("a much longer text");
     Session session;
     session.df = Frame();
     session.df->set("s", texts(values));
-    const std::vector<std::string> lines = lines_of(run_line(session, "list in 1/250").text);
-    EXPECT_EQ(lines[0], "        s");
-    EXPECT_EQ(lines[2], "   1.  ab");
-    EXPECT_EQ(lines[2 + 230], " 231.a much longer text");
-    EXPECT_EQ(lines[2 + 249], " 250.  ab");
+    std::vector<std::string> lines = lines_of(run_line(session, "list in 1/250").text);
+    EXPECT_EQ(lines[0], std::string(24, ' ') + "s");
+    EXPECT_EQ(lines[2], "   1." + std::string(18, ' ') + "ab");
+    EXPECT_EQ(lines[2 + 230], " 231.  a much longer text");
+
+    std::vector<std::optional<std::string>> tags(10001, std::string("row"));
+    tags[9999] = std::string("row10000");
+    session.df = counting(10001);
+    session.df->set("tag", texts(tags));
+    lines = lines_of(run_line(session, "list in 1/10001").text);
+    ASSERT_EQ(lines.size(), 2u + 10001u);
+    EXPECT_EQ(lines[0], "            i       tag");
+    EXPECT_EQ(lines[1], "      -----------------");
+    EXPECT_EQ(lines[2], "    1.      1       row");
+    EXPECT_EQ(lines[2 + 9999], "10000.  10000  row10000");
+    for (size_t at = 2; at < lines.size(); ++at)
+        ASSERT_EQ(lines[at].size(), lines[0].size()) << lines[at];
 }
 
 TEST(List, RowsInTenToTwelveAreNumberedOneToThree) {

@@ -40,16 +40,17 @@ TEST(SequentialReplace, ReadsTheRowsBeforeAsAlreadyReplaced) {
               "float64 5.0 5.0 5.0 5.0 7.0 7.0");
     // Without the by, the fill runs on across the groups.
     EXPECT_EQ(after({"replace x = x[_n-1] if missing(x)"}, "x"), "float64 5.0 5.0 5.0 5.0 7.0 7.0");
-    // A counter counts, and the first row, outside the condition, keeps its value.
-    EXPECT_EQ(after({"replace c = c[_n-1] + 1 if _n > 1"}, "c"), "float64 1.0 2.0 3.0 4.0 5.0 6.0");
+    // A counter counts, and the first row, outside the condition, keeps its value; the
+    // whole-number column keeps its kind.
+    EXPECT_EQ(after({"replace c = c[_n-1] + 1 if _n > 1"}, "c"), "int64 1 2 3 4 5 6");
     EXPECT_EQ(after({"by g: replace c = c[_n-1] + c if _n > 1"}, "c"), "int64 1 2 3 4 1 2");
     // Text fills the same way; the in range bounds the rows replaced.
     EXPECT_EQ(after({"replace s = s[_n-1] if s == \"\""}, "s"), "object 'a' 'a' 'a' 'b' 'b' 'b'");
-    EXPECT_EQ(after({"replace c = c[_n-1] * 2 in 2/4"}, "c"), "float64 1.0 2.0 4.0 8.0 1.0 1.0");
+    EXPECT_EQ(after({"replace c = c[_n-1] * 2 in 2/4"}, "c"), "int64 1 2 4 8 1 1");
     // A condition that reads the target at another row is worked out row by row as well.
-    EXPECT_EQ(after({"replace c = 0 if c[_n-1] == 1"}, "c"), "float64 1.0 0.0 1.0 0.0 1.0 0.0");
+    EXPECT_EQ(after({"replace c = 0 if c[_n-1] == 1"}, "c"), "int64 1 0 1 0 1 0");
     // c[1] is the first row's new value from the second row on.
-    EXPECT_EQ(after({"replace c = _N - _n + c[1]"}, "c"), "float64 6.0 10.0 9.0 8.0 7.0 6.0");
+    EXPECT_EQ(after({"replace c = _N - _n + c[1]"}, "c"), "int64 6 10 9 8 7 6");
 }
 
 TEST(SequentialReplace, LagsCountInPeriodsWithinEachPanel) {

@@ -49,7 +49,7 @@ TEST(SampleDatasets, ReadBackWithTheirSizesNamesAndLabels) {
     }
 
     run_line(session, "sysuse quob.sample01, clear");
-    EXPECT_EQ(kind_name(session.df->column("age").kind()), "int64");
+    EXPECT_EQ(kind_name(session.df->column("age").kind()), "int32");
     EXPECT_EQ(kind_name(session.df->column("state").kind()), "object");
     EXPECT_EQ(run_line(session, "assert inrange(age, 15, 74)").error, "");
     EXPECT_EQ(run_line(session, "misstable summarize").text, "(no missing values in the data)");

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "core/errors.h"
+
 namespace quobel::estimation {
 namespace {
 
@@ -60,6 +62,38 @@ TEST(CategoryCounts, TwoWayLeavesOutRowsAndCategoriesMissingOnEitherSide) {
         EXPECT_EQ(counts.columns.size(), 2u) << dense;  // so does 30
         EXPECT_EQ(counts.observed, (output::CountTable{{1, 1}, {1, 1}})) << dense;
     }
+}
+
+TEST(CategoryCounts, TablesPastTheCellLimitAreRefusedBeforeTheyAreBuilt) {
+    // 1,001 rows: a takes 1,001 values and b 1,000, so the table would have 1,001,000 cells,
+    // past the limit of 1,000,000, on the dense path (whole numbers) and the hash path (texts)
+    // alike. Without the last row it has exactly 1,000,000 cells and is built.
+    std::vector<int64_t> a(1001), b(1001);
+    std::vector<std::string> a_text(1001);
+    for (int64_t i = 0; i < 1001; ++i) {
+        a[size_t(i)] = i;
+        b[size_t(i)] = i % 1000;
+        a_text[size_t(i)] = "r" + std::to_string(i);
+    }
+    const Column columns(b);
+    for (const Column& rows : {Column(a), Column(a_text)}) {
+        try {
+            count_twoway(rows, columns, std::nullopt, "tabulate a b");
+            ADD_FAILURE() << "a table of 1,001,000 cells must be refused";
+        } catch (const Error& error) {
+            EXPECT_STREQ(error.what(),
+                         "tabulate a b would need 1,001,000 cells (1,001 rows by 1,000 columns); "
+                         "it makes at most 1,000,000");
+        }
+    }
+    std::vector<int64_t> thousand(a.begin(), a.end() - 1);
+    std::vector<int64_t> cycle(b.begin(), b.end() - 1);
+    const TwowayCounts square = count_twoway(Column(thousand), Column(cycle), std::nullopt);
+    EXPECT_EQ(square.rows.size() * square.columns.size(), 1'000'000u);
+    // The product of two huge counts does not overflow the test.
+    EXPECT_THROW(refuse_large_table("t", int64_t{1} << 40, int64_t{1} << 40, MAX_TABLE_CELLS),
+                 Error);
+    EXPECT_NO_THROW(refuse_large_table("t", 0, int64_t{1} << 62, MAX_TABLE_CELLS));
 }
 
 }  // namespace

@@ -44,12 +44,20 @@ TEST_F(DescriptiveReference, SummarizeMomentsAndWeights) {
     session.run("summarize x");
     EXPECT_TRUE(close_to(expected("mean"), r("mean"), TOLERANCE));
     EXPECT_TRUE(close_to(expected("sd"), r("sd"), TOLERANCE));
-    session.run("summarize x [fw=w]");
+    // Frequency weights stand for repeated rows: their count is the sum of the weights.
+    session.run("summarize x [fw=f]");
     EXPECT_TRUE(close_to(expected("fw_mean"), r("mean"), TOLERANCE));
     EXPECT_TRUE(close_to(expected("fw_sd"), r("sd"), TOLERANCE));
-    session.run("summarize x [aw=w]");
-    EXPECT_TRUE(close_to(expected("fw_mean"), r("mean"), TOLERANCE));
-    EXPECT_TRUE(close_to(expected("aw_sd"), r("sd"), TOLERANCE));
+    EXPECT_EQ(r("N"), expected("fw_N"));
+    // Analytic and sampling weights are rescaled to the number of rows, so their units do not
+    // matter: w and w / 1000 give one standard deviation, and Obs counts rows.
+    for (const char* line : {"summarize x [aw=w]", "summarize x [pw=w]", "summarize x [aw=w/1000]",
+                             "summarize x [pw=w*1000]"}) {
+        session.run(line);
+        EXPECT_TRUE(close_to(expected("w_mean"), r("mean"), TOLERANCE)) << line;
+        EXPECT_TRUE(close_to(expected("aw_sd"), r("sd"), TOLERANCE)) << line;
+        EXPECT_EQ(r("N"), 12.0) << line;
+    }
 }
 
 TEST_F(DescriptiveReference, DetailPercentilesAndShape) {

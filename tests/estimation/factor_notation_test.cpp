@@ -120,7 +120,12 @@ TEST_F(CleanName, Table) {
         {"C(x)[T.inf]", "x=inf"},
         {"C(code)[T.3]", "code=Three"},  // a text level that reads as a number
         {"C(sex)[1.0]", "sex[1.0]"},     // full rank, alone
-        {"reg[T.b]", "reg[T.b]"},
+        // A text or true/false column without i. reads like one with it.
+        {"reg[T.b]", "reg=b"},
+        {"flag[T.True]", "flag=True"},
+        {"reg[T.b]:age", "reg=b#age"},
+        {"age:reg[b]", "age#reg=b"},
+        {"reg[b]", "reg[b]"},  // full rank, alone
         // Interactions: each part on its own, joined with "#".
         {"C(sex)[T.2.0]:age", "sex=Female#age"},
         {"age:C(sex)[T.2.0]", "age#sex=Female"},

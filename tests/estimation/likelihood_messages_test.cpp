@@ -32,7 +32,9 @@ class LikelihoodMessages : public ::testing::Test {
             "\"one\": [1, 1, 1, 1, 1, 1, 1, 1, 1, 1], "
             "\"t\": [\"a\", \"b\", \"a\", \"b\", \"a\", \"b\", \"a\", \"b\", \"a\", \"b\"], "
             "\"n\": [0, 1, 2, -1, 3, 0, 1, 2, 1, 4], "
-            "\"w\": [1.0, 2.0, 1.0, 2.0, 1.0, 2.0, 1.0, 2.0, 1.0, 2.0]})");
+            "\"w\": [1.0, 2.0, 1.0, 2.0, 1.0, 2.0, 1.0, 2.0, 1.0, 2.0], "
+            "\"coded\": [1, 2, 1, 2, 2, 1, 2, 2, 1, 2], "
+            "\"lvl\": [1, 3, 2, 3, 1, 1, 1, 2, 2, 2]})");
         session.run("set language stata");
     }
     Session session;
@@ -54,7 +56,7 @@ TEST_F(LikelihoodMessages, RefusalsNameTheFault) {
         {"oprobit y x [aw=w]",
          "weights are not supported in oprobit yet -- only regress takes them. See "
          "docs/semantics.md"},
-        {"logit y x if x > 100", "no observations left after dropping missing values"},
+        {"logit y x if x > 100", "no observations"},
         {"logit t x", "t is not numeric"},
         {"probit t x", "t is not numeric"},
         {"poisson t x", "t is not numeric"},
@@ -67,13 +69,45 @@ TEST_F(LikelihoodMessages, RefusalsNameTheFault) {
         {"logit sep x", "sep is predicted perfectly by the regressors; the estimates do not exist"},
         {"probit sep x",
          "sep is predicted perfectly by the regressors; the estimates do not exist"},
-        {"logit quasi tied", "convergence not achieved"},
+        {"logit coded x",
+         "outcome does not vary; 0 = negative outcome, all other nonmissing values = positive "
+         "outcome"},
+        {"mlogit sep x",
+         "sep is predicted perfectly by the regressors; the estimates do not exist"},
+        // Quasi-separation: a term whose coefficient runs off to infinity is named.
+        {"logit quasi tied", "tied predicts quasi perfectly; the coefficient is infinite"},
+        {"probit quasi tied", "tied predicts quasi perfectly; the coefficient is infinite"},
+        {"mlogit quasi tied", "tied predicts quasi perfectly; the coefficient is infinite"},
+        {"logit y i.lvl", "lvl=3 predicts y perfectly; the coefficient is infinite"},
+        {"probit y x i.lvl", "lvl=3 predicts y perfectly; the coefficient is infinite"},
+        {"mlogit y i.lvl", "lvl=3 predicts y perfectly; the coefficient is infinite"},
         {"poisson n x", "n has negative values"},
         {"nbreg n x", "n has negative values"},
         {"mlogit y x, baseoutcome(9)", "baseoutcome(9) is not a value of y"},
         {"mlogit y x if x < 3, baseoutcome(1.5)", "baseoutcome(1.5) is not a value of y"},
         {"mlogit y x, baseoutcome(a)", "baseoutcome(a) is not a value of y"},
         {"logit y x, robust", "option robust not allowed; logit takes no options"},
+    };
+    for (const auto& [line, message] : cases) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(failure_of(session, line), message);
+    }
+}
+
+TEST(LikelihoodLimits, OutcomeLevelsAreCountedBeforeTheFit) {
+    Session session;
+    session.run("set language python");
+    session.run(
+        "df = pd.DataFrame({'y': np.arange(1001) % 1001, 'x': np.sin(np.arange(1001)), "
+        "'c': np.arange(1001) % 51, 'f': np.arange(1001) % 50})");
+    session.run("set language stata");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"ologit y x", "y has 1,001 levels; ologit takes at most 1,000 outcomes"},
+        {"oprobit y x", "y has 1,001 levels; oprobit takes at most 1,000 outcomes"},
+        {"ologit y x in 1/1000", ""},
+        {"mlogit y x", "y has 1,001 levels; mlogit takes at most 50 outcomes"},
+        {"mlogit c x", "c has 51 levels; mlogit takes at most 50 outcomes"},
+        {"mlogit f x", ""},
     };
     for (const auto& [line, message] : cases) {
         SCOPED_TRACE(line);

@@ -118,8 +118,9 @@ TEST_F(LikelihoodReference, EveryModelAgreesWithItsPeers) {
          {std::pair{"ologit", OrderedLink::Logit}, {"oprobit", OrderedLink::Probit}}) {
         Eigen::VectorXd start = Eigen::VectorXd::Zero(without_constant.cols() + 3);
         start.tail(3) = ordered_start(ordered, 4, link);
-        const NewtonResult result =
-            maximise(ordered_likelihood(without_constant, ordered, 4, link), start);
+        const auto banded = maximise(ordered_likelihood(without_constant, ordered, 4, link), start);
+        const NewtonResult result{banded.b, banded.log_likelihood, to_dense(banded.hessian),
+                                  banded.iterations};
         std::vector<std::string> names = slopes;
         for (int j = 1; j <= 3; ++j) names.push_back("/cut" + std::to_string(j));
         record(fits[model], result, names);

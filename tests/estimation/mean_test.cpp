@@ -17,7 +17,7 @@ const char* kSample =
     "'g': [1, 1, 2, 2, None, 1], 'f': [1.5, 1.5, 2.0, 2.0, 2.0, 1.5], "
     "'s': [1, 1, 1, 2, 2, 2], 'u': [1, 2, 3, 1, 2, 3], 'w': [1.0, 2.0, 1.0, 0.0, 1.0, 2.0], "
     "'t': ['a', 'b', 'a', 'b', 'a', 'b'], 'z': [0.0, 0.0, 0.0, 0.0, 0.0, 0.0], "
-    "'m': [1, 'a', 2, 'b', 1, 1]})";
+    "'m': [1, 'a', 2, 'b', 1, 1], 'i': [1.0, 2.0, float('inf'), 1.0, 2.0, 3.0]})";
 
 TEST(MeanCommands, MessageTable) {
     Session session;
@@ -42,15 +42,31 @@ TEST(MeanCommands, MessageTable) {
         {"mean x, over", "over() needs a list of variables in parentheses"},
         {"proportion t, over(g)", "over() is not supported in proportion yet"},
         {"proportion m", "m mixes numbers and text, so its levels have no order"},
-        {"mean x if g == 3", "no observations left for x"},
-        {"proportion x if g == 3", "(ran)"},
-        {"mean x in 1",
-         "stratum with only one sampling unit detected (1 such strata). Re-run "
-         "svyset with singleunit(certainty) to treat them as contributing no "
-         "variance, the way Stata does with that option."},
+        // Nothing left to estimate from: an if that selects nothing, a variable with no
+        // present value among the selected rows, weights that are all zero or missing.
+        {"mean x if g == 3", "no observations"},
+        {"total x if g == 3", "no observations"},
+        {"proportion x if g == 3", "no observations"},
+        {"mean t", "no observations"},
+        {"total x [pw=z]", "no observations"},
+        {"proportion g [pw=z]", "no observations"},
+        // One row is no sample to measure a standard error from; without a declared design
+        // that is what the message says.
+        {"mean x in 1", "mean needs at least two observations"},
+        {"total y in 1/2 if g == 1 & x > 1", "total needs at least two observations"},
+        {"proportion t in 4/5 if x < .", "proportion needs at least two observations"},
+        {"mean x y in 4/5", "mean needs at least two observations"},
+        // No estimate rests on an infinite value or weight; rows left out by if do not count.
+        {"mean y i", "i holds infinite values"},
+        {"total x [pw=i]", "i holds infinite values"},
+        {"mean x [aw=i] if i < 3", "(ran)"},
     };
     for (const auto& [line, message] : cases) {
-        if (message == "(ran)") continue;
+        if (message == "(ran)") {
+            EXPECT_EQ(failure_of(session, line), message) << line;
+            session.run("mean x");
+            continue;
+        }
         EXPECT_EQ(failure_of(session, line), message) << line;
         EXPECT_EQ(session.results.e, before) << line << " changed e()";
         EXPECT_EQ(session.df->ncols(), columns) << line;
@@ -68,11 +84,15 @@ TEST(MeanCommands, MessageTable) {
         {"svy: ratio y/nosuch", "variable nosuch not found"},
         {"svy: ratio y/z", "the denominator of the ratio is zero"},
         {"svy: proportion t, over(g)", "over() is not supported in proportion yet"},
+        {"svy: ratio i/x", "i holds infinite values"},
     };
     for (const auto& [line, message] : survey_cases) {
         EXPECT_EQ(failure_of(session, line), message) << line;
         EXPECT_EQ(session.results.e, before) << line << " changed e()";
     }
+    session.run("svyset u [pw=i], strata(s)");
+    EXPECT_EQ(failure_of(session, "svy: mean x"), "i holds infinite values");
+    session.run("svyset u [pw=w], strata(s)");
     session.run("drop s");
     EXPECT_EQ(failure_of(session, "svy: mean x"),
               "variable s named by svyset not found; run svyset again");
@@ -92,8 +112,9 @@ TEST(MeanCommands, ThePlainFormsEstimateOnTheSelectedRows) {
     EXPECT_EQ(weighted, session.run("mean x [pw=w]"));
     EXPECT_EQ(std::get<double>(session.results.e.at("N")), 5.0);
     EXPECT_EQ(std::get<double>(session.results.e.at("df_r")), 4.0);
-    // mean x y reports the last variable's count.
-    EXPECT_NE(session.run("mean x y").find("Number of obs   = 6\n"), std::string::npos);
+    // Several variables share one sample: the rows where each of them is present.
+    EXPECT_NE(session.run("mean x y").find("Number of obs   = 5\nDesign df       = 4\n"),
+              std::string::npos);
 }
 
 TEST(MeanCommands, GroupsAndLevelsAreLabelledByTheirValues) {
@@ -114,9 +135,6 @@ TEST(MeanCommands, GroupsAndLevelsAreLabelledByTheirValues) {
     EXPECT_NE(g.find("Number of obs   = 5\n"), std::string::npos) << g;
     EXPECT_NE(g.find("\n           g=1.0 |            .6"), std::string::npos) << g;
     EXPECT_NE(g.find("\n           g=2.0 |            .4"), std::string::npos) << g;
-    // A level found in no selected row adds no row; no row at all leaves an empty table.
-    const std::string empty = session.run("proportion x if g == 3");
-    EXPECT_NE(empty.find("Number of obs   = 0\nDesign df       = 0\n"), std::string::npos) << empty;
     const std::string text = session.run("proportion t");
     EXPECT_LT(text.find("t=a"), text.find("t=b"));
 }

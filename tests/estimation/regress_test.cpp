@@ -86,7 +86,14 @@ TEST(Regress, MessageTableKeepsTheEarlierResults) {
         {"regress nosuch", "regress needs a dependent variable and at least one regressor"},
         {"regress y nosuch other", "variable nosuch not found"},
         {"regress t x", "t is not numeric"},
-        {"regress y x if x > 100", "no observations left after dropping missing values"},
+        // Why nothing is left: no selected row, missing values (a missing weight too), or no
+        // positive weight among the complete rows.
+        {"regress y x if x > 100", "no observations"},
+        {"regress y x [aw=cond(x > 2, w, .)] if x <= 2",
+         "no observations left after dropping missing values"},
+        {"regress y x [aw=w] if w < 0", "negative weights are not allowed"},
+        {"regress y x [pw=w] if w <= 0", "negative weights are not allowed"},
+        {"regress y x [aw=w] if w == 0", "no observations"},
         {"regress y x [fw=n]", "fweight is not supported in regress yet"},
         {"regress y x [iw=n]", "iweight is not supported in regress yet"},
         {"regress y x, vce(robust)", "option vce not allowed; regress takes robust"},
@@ -147,7 +154,7 @@ TEST(SvyRegress, MessageTableKeepsTheEarlierResults) {
         {"svy: regress", "svy: regress needs a dependent variable"},
         {"svy: regress y nosuch", "variable nosuch not found"},
         {"svy: regress t x", "t is not numeric"},
-        {"svy: regress y x if x > 100", "no observations left after dropping missing values"},
+        {"svy: regress y x if x > 100", "no observations"},
         {"svy: regress y x if x < 3", "too few observations for this many coefficients"},
         {"svy: regress y x x2", "the regressors are collinear"},
         {"svy: regress y x, robust", "option robust not allowed; svy_regress takes no options"},
@@ -160,8 +167,9 @@ TEST(SvyRegress, MessageTableKeepsTheEarlierResults) {
     session.run("svyset s, strata(s)");
     EXPECT_EQ(failure_of(session, "svy: regress y x"),
               "stratum with only one sampling unit detected (3 such strata). Re-run svyset with "
-              "singleunit(certainty) to treat them as contributing no variance, the way Stata "
-              "does with that option.");
+              "singleunit(certainty) to count them as adding no variance, singleunit(scaled) to "
+              "give them the average variance of the other strata, or singleunit(centered) to "
+              "measure them about the mean of all units.");
 }
 
 }  // namespace

@@ -104,5 +104,63 @@ TEST(ConvertColumn, ConvertsValuesAndRefusesNarrowing) {
     EXPECT_THROW(convert_column(ints({1}), Kind::Bool), std::invalid_argument);
 }
 
+// Whole numbers that the kind holds exactly, at both ends of its range; the rows outside a mask
+// are not looked at.
+TEST(InIntegerKind, TakesWholeNumbersTheKindHoldsExactly) {
+    struct Case {
+        Column values;
+        Kind kind;
+        bool fits;
+    };
+    const Case cases[] = {
+        {doubles({-128, 127}), Kind::Int8, true},
+        {doubles({-129}), Kind::Int8, false},
+        {doubles({128}), Kind::Int8, false},
+        {doubles({1.5}), Kind::Int8, false},
+        {doubles({NA}), Kind::Int32, false},
+        {doubles({INFINITY}), Kind::Int64, false},
+        {doubles({-32768, 32767}), Kind::Int16, true},
+        {doubles({-2147483648.0, 2147483647.0}), Kind::Int32, true},
+        {doubles({2147483648.0}), Kind::Int32, false},
+        {doubles({-9223372036854775808.0}), Kind::Int64, true},
+        {doubles({9223372036854775808.0}), Kind::Int64, false},
+        {ints({-128, 127}), Kind::Int8, true},
+        {ints({300}), Kind::Int8, false},
+        {bools({1, 0}), Kind::Int8, true},
+        {Column(std::vector<float>{0.5f}), Kind::Int16, false},
+        {texts({"1"}), Kind::Int64, false},
+        {doubles({}), Kind::Int16, true},
+        {doubles({1}), Kind::Float64, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::optional<Column> kept = in_integer_kind(cases[i].values, cases[i].kind);
+        EXPECT_EQ(kept.has_value(), cases[i].fits) << "case " << i;
+        if (kept) {
+            EXPECT_EQ(kept->kind(), cases[i].kind) << "case " << i;
+        }
+    }
+    const std::vector<uint8_t> mask{1, 0};
+    const std::optional<Column> masked = in_integer_kind(doubles({7, 0.5}), Kind::Int8, &mask);
+    ASSERT_TRUE(masked.has_value());
+    EXPECT_EQ(masked->values<int8_t>(), (std::vector<int8_t>{7, 0}));
+}
+
+// A column handed back for an old one: floating-point whole numbers return to the old integer
+// kind, date-times without a format take the old one's; everything else stays as it came.
+TEST(InKindOf, KeepsTheOldKindWhereTheValuesAllow) {
+    const Column old_ints(std::vector<int16_t>{1, 2});
+    EXPECT_EQ(in_kind_of(old_ints, doubles({3, 4}))->kind(), Kind::Int16);
+    EXPECT_FALSE(in_kind_of(old_ints, doubles({3.5, 4})).has_value());
+    EXPECT_FALSE(in_kind_of(old_ints, ints({3, 4})).has_value());
+    EXPECT_FALSE(in_kind_of(old_ints, bools({1, 0})).has_value());
+    EXPECT_FALSE(in_kind_of(doubles({1, 2}), doubles({3, 4})).has_value());
+    const Column old_dates = Column::datetimes({0, 1}, "%tc");
+    const std::optional<Column> dates = in_kind_of(old_dates, Column::datetimes({5, 6}));
+    ASSERT_TRUE(dates.has_value());
+    EXPECT_EQ(dates->datetime_values().format, "%tc");
+    EXPECT_EQ(dates->datetime_values().values, (std::vector<int64_t>{5, 6}));
+    EXPECT_FALSE(in_kind_of(old_dates, Column::datetimes({5, 6}, "%td")).has_value());
+}
+
 }  // namespace
 }  // namespace quobel

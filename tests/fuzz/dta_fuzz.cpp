@@ -1,6 +1,6 @@
 // libFuzzer target for our own .dta reader (releases 117 to 119): any bytes must be read or
 // refused with an Error, never crash, hang or touch memory outside the input. Seed it with
-// the .dta files of tests/io/fixtures.
+// the .dta files of tests/io/fixtures (among them map117*.dta, whose map misplaces a section).
 //
 //   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DQUOBEL_FUZZ=ON -DQUOBEL_STUDIO=OFF \
 //       -DCMAKE_CXX_FLAGS=-fsanitize=address,undefined,fuzzer-no-link

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../charts/payload_reading.h"
 #include "../data/data_session.h"
 #include "graph/page_files.h"
 #include "graph/register_commands.h"
@@ -58,12 +59,7 @@ struct GraphSession : ::testing::Test {
 
     // The BarPageData record written into a page.
     io::json::Value record_of(const std::string& path) const {
-        std::ifstream in(folder / path);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string page = text.str();
-        const size_t at = page.find("const data = ") + 13;
-        return io::json::parse(page.substr(at, page.find(";\n", at) - at));
+        return testing::page_record(folder / path);
     }
 };
 
@@ -75,15 +71,16 @@ TEST_F(GraphSession, BarPage) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], file_url((folder / "graph_mpce.html").string()));
     EXPECT_EQ(io::json::dumps(record_of("graph_mpce.html")),
-              "{\"categories\": [\"1.0\", \"2.0\", \"nan\"], \"values\": [15.0, 3.0, 7.0], "
+              "{\"categories\": [\"1\", \"2\", \"missing\"], \"values\": [15.0, 3.0, 7.0], "
               "\"title\": \"Mean of "
               "mpce by sector\", \"yTitle\": \"mean(mpce)\", \"xTitle\": \"sector\", "
               "\"horizontal\": false, \"madeBy\": \"graph bar mpce, over(sector)\", \"madeFrom\": "
-              "\"6 observations\"}");
+              "\"5 of 6 observations\"}");
     EXPECT_EQ(run_line(session, "graph bar mpce, over(sector)").text,
               "(graph saved to graph_mpce_2.html)");
 
-    // Labels where the set has one, the plain value elsewhere, the missing group last.
+    // Labels where the set has one, the plain value elsewhere (as every chart writes it), the
+    // missing group last; the observations are the rows with a value of mpce.
     session.value_labels["sector"] = {{1.0, "Urban"}};
     session.variable_labels["sector"] = "Rural or urban";
     setenv("QUOBEL_NO_BROWSER", "1", 1);
@@ -92,13 +89,13 @@ TEST_F(GraphSession, BarPage) {
              "saving(counts)");
     EXPECT_EQ(opened.size(), 2u);
     const io::json::Value counted = record_of("counts.html");
-    EXPECT_EQ(io::json::dumps(counted.object()[0].value), "[\"Urban\", \"2.0\", \"nan\"]");
+    EXPECT_EQ(io::json::dumps(counted.object()[0].value), "[\"Urban\", \"2.0\", \"missing\"]");
     EXPECT_EQ(io::json::dumps(counted.object()[1].value), "[2.0, 1.0, 1.0]");
     EXPECT_EQ(io::json::dumps(counted.object()[2].value), "\"A & <b>B</b>\"");
     EXPECT_EQ(io::json::dumps(counted.object()[3].value), "\"count(mpce)\"");
     EXPECT_EQ(io::json::dumps(counted.object()[4].value), "\"Rural or urban\"");
     EXPECT_EQ(io::json::dumps(counted.object()[5].value), "true");
-    EXPECT_EQ(io::json::dumps(counted.object()[7].value), "\"5 of 6 observations\"");
+    EXPECT_EQ(io::json::dumps(counted.object()[7].value), "\"4 of 6 observations\"");
     std::ifstream in(folder / "counts.html");
     std::stringstream page;
     page << in.rdbuf();
@@ -114,10 +111,15 @@ TEST_F(GraphSession, RefusalsInOrder) {
     setenv("QUOBEL_NO_BROWSER", "1", 1);
     const std::pair<const char*, const char*> cases[] = {
         {"graph", "graph bar, or graph hbar"},
-        {"graph ba mpce, over(sector)",
-         "graph ba is not built yet; see docs/chart-catalogue.md for what is"},
+        {"graph ba mpce, over(sector)", "no chart called ba; type `help graph` for the list"},
         {"graph bar(mean) mpce, over(sector)",
-         "graph bar(mean) is not built yet; see docs/chart-catalogue.md for what is"},
+         "no chart called bar(mean); type `help graph` for the list"},
+        {"graph coefplot",
+         "coefplot is a command of its own: type coefplot, without graph, after a model"},
+        {"graph stac mpce, over(sector)",
+         "graph stac could be stackbar or stackarea; type more of the name"},
+        {"graph bar mpce, over(sector) bin(3)",
+         "option bin not allowed; graph bar takes over, saving, title, xtitle, ytitle"},
         {"graph bar (P50) mpce, over(sector)", "graph bar statistic (p50) is not supported"},
         {"graph bar (sum mpce", "unclosed ( in graph bar's statistic"},
         {"graph bar, over(sector)", "graph bar takes one variable at a time for now"},
@@ -131,6 +133,8 @@ TEST_F(GraphSession, RefusalsInOrder) {
          "a weight with statistic (median) is not supported yet -- only mean and sum are"},
         {"graph bar mpce if mpce > 100, over(sector)", "no data to graph after applying if/in"},
         {"graph bar word, over(sector)", "no data to graph after applying if/in"},
+        // A count of nothing is no bar either.
+        {"graph bar (count) word, over(sector)", "no data to graph after applying if/in"},
     };
     for (const auto& [line, message] : cases) {
         const testing::Outcome outcome = run_line(session, line);
@@ -139,11 +143,9 @@ TEST_F(GraphSession, RefusalsInOrder) {
     EXPECT_TRUE(fs::is_empty(folder));
     Session empty;
     EXPECT_EQ(run_line(empty, "graph bar x, over(y)").error, "no variables defined");
-    // Statistics read with and without blanks; a count of text that is no number is 0.
+    // Statistics read with and without blanks.
     EXPECT_EQ(run_line(session, "graph bar (sum)mpce, over(sector)").error, "");
     EXPECT_EQ(run_line(session, "graph bar ( Median ) mpce, over(sector)").error, "");
-    EXPECT_EQ(run_line(session, "graph bar (count) word, over(sector) saving(c)").error, "");
-    EXPECT_EQ(io::json::dumps(record_of("c.html").object()[1].value), "[0.0, 0.0, 0.0]");
 }
 
 TEST_F(GraphSession, FailuresLeaveNoFile) {

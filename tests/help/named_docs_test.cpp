@@ -47,8 +47,8 @@ std::set<std::string> words_of(const std::string& text) {
 
 TEST(NamedDocs, EveryNamedPageExists) {
     const std::set<std::string> docs = named_docs();
-    for (const char* expected : {"docs/semantics.md", "docs/python-reference.md",
-                                 "docs/r-equivalents.md", "docs/chart-catalogue.md"})
+    for (const char* expected :
+         {"docs/semantics.md", "docs/python-reference.md", "docs/r-equivalents.md"})
         EXPECT_TRUE(docs.contains(expected)) << expected;
     for (const std::string& name : docs) {
         ASSERT_TRUE(fs::is_regular_file(kSource / name)) << name;
@@ -64,8 +64,7 @@ TEST(NamedDocs, EachSaysWhatItsPointerPromises) {
     EXPECT_NE(doc("docs/r-equivalents.md").find("## Commands"), std::string::npos);
     EXPECT_NE(doc("docs/semantics.md").find("Where Quobel and Stata differ"), std::string::npos);
 
-    // "graph X is not built yet; see docs/chart-catalogue.md for what is": the page's two lists
-    // agree with the builders.
+    // The chart catalogue page's two lists agree with the builders.
     const std::string catalogue = doc("docs/chart-catalogue.md");
     const size_t split = catalogue.find("## Named but not built yet");
     ASSERT_NE(split, std::string::npos);

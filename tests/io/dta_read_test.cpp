@@ -112,7 +112,7 @@ TEST(OwnDtaReader, AgreesWithReadStatOnAMillionRowsReadOnSeveralThreads) {
     write_dta(frame, path);
     const DataFile ours = read_dta_own(path);
     EXPECT_EQ(read_text(ours, false), read_text(read_dta_with_readstat(path), false));
-    EXPECT_EQ(ours.frame.column("whole").values<int64_t>()[rows - 1], whole_last);
+    EXPECT_EQ(ours.frame.column("whole").values<int32_t>()[rows - 1], whole_last);
 }
 
 TEST(OwnDtaReader, KeepsTrailingBlanksOfTexts) {
@@ -140,11 +140,80 @@ TEST(OwnDtaReader, DamagedFilesAreErrorsWhereverTheyAreCut) {
             }
         }
         if (!closed) continue;
-        // A map that points outside the file.
+        // A map that points outside the file, at a section whose tag is not where the section
+        // before it ends either.
         std::string wrong = bytes;
         const size_t map = wrong.find("<map>") + 5 + 9 * 8;
         for (size_t k = 0; k < 8; ++k) wrong[map + k] = '\x7f';
-        EXPECT_THROW(read_dta_bytes(wrong), UnexpectedError) << name;
+        wrong[wrong.find("<data>") + 1] = 'D';
+        try {
+            read_dta_bytes(wrong);
+            ADD_FAILURE() << name << " with a map pointing nowhere was read";
+        } catch (const UnexpectedError& e) {
+            EXPECT_NE(std::string(e.what()).find("expected <data>"), std::string::npos)
+                << name << ": " << e.what();
+        }
+    }
+}
+
+// The bytes with map entry `entry` (0 for <stata_dta> ... 13 for the file's end) set to `offset`.
+std::string with_map_entry(std::string bytes, size_t entry, uint64_t offset) {
+    const size_t at = bytes.find("<map>") + 5 + 8 * entry;
+    const bool big = bytes.find("<byteorder>MSF") != std::string::npos;
+    for (size_t k = 0; k < 8; ++k)
+        bytes[at + (big ? 7 - k : k)] = static_cast<char>((offset >> (8 * k)) & 0xff);
+    return bytes;
+}
+
+// A release-118 file with a note added as Stata keeps notes, in a characteristic: <ch>, the
+// length, the variable name and the characteristic name (129 bytes each), the text, </ch>; the
+// map entries of the sections after it moved on by as many bytes.
+std::string with_note(std::string bytes) {
+    std::string body = std::string("_dta") + std::string(125, '\0') + "note1" +
+                       std::string(124, '\0') + "checked by hand" + '\0';
+    std::string record = "<ch>";
+    for (size_t k = 0; k < 4; ++k) record += static_cast<char>((body.size() >> (8 * k)) & 0xff);
+    record += body + "</ch>";
+    bytes.insert(bytes.find("<characteristics>") + std::string("<characteristics>").size(), record);
+    for (size_t entry = 9; entry <= 13; ++entry) {
+        const size_t slot = bytes.find("<map>") + 5 + 8 * entry;
+        uint64_t offset = 0;
+        for (size_t k = 0; k < 8; ++k)
+            offset |= uint64_t{static_cast<uint8_t>(bytes[slot + k])} << (8 * k);
+        bytes = with_map_entry(bytes, entry, offset + record.size());
+    }
+    return bytes;
+}
+
+// Stata 13 writes a wrong map entry for the variable labels (0, or an offset that does not
+// point at the tag): each section is taken from the map only when its tag is there, otherwise
+// from where the section before it ends. The fixtures with such a map, written by pandas
+// (release 117) and patched, read exactly as the untouched file; so does every release with any
+// one map entry set to 0, to an offset inside another section or past the file's end.
+TEST(OwnDtaReader, SectionsTheMapMisplacesAreFoundWhereTheSectionBeforeEnds) {
+    const std::string untouched = read_text(read_dta(kIoFixtures + "map117.dta"), false);
+    for (const char* name : {"map117_labels_zero.dta", "map117_labels_wrong.dta"})
+        EXPECT_EQ(read_text(read_dta(kIoFixtures + name), false), untouched) << name;
+
+    for (const char* name : {"map117.dta", "people117.dta", "people118.dta", "people119.dta",
+                             "big119.dta", "people118.dta with a note"}) {
+        const std::string file = name;
+        std::string bytes = file_bytes(kIoFixtures + file.substr(0, file.find(' ')));
+        if (file.ends_with(" with a note")) bytes = with_note(bytes);
+        const std::string expected = read_text(read_dta_bytes(bytes), false);
+        const uint64_t inside_formats = bytes.find("<formats>") + 3;
+        for (size_t entry = 2; entry <= 12; ++entry)
+            for (const uint64_t offset : {uint64_t{0}, inside_formats, uint64_t{1} << 40}) {
+                try {
+                    EXPECT_EQ(
+                        read_text(read_dta_bytes(with_map_entry(bytes, entry, offset)), false),
+                        expected)
+                        << name << " entry " << entry << " at " << offset;
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << name << " entry " << entry << " at " << offset << ": "
+                                  << e.what();
+                }
+            }
     }
 }
 
@@ -204,7 +273,7 @@ TEST(ReadStataAndSpss, ExtendedMissingValuesKeepTheirLetterThroughReadingAndSavi
 
 TEST(ReadStataAndSpss, TextsThatAreNotUtf8AreReadAsLatin1) {
     const DataFile file = read_dta(kIoFixtures + "latin1.dta");
-    EXPECT_EQ(frame_text(file.frame), "name:object=caf\u00e9,plain,Zo\u00eb n:int64=1,2,3");
+    EXPECT_EQ(frame_text(file.frame), "name:object=caf\u00e9,plain,Zo\u00eb n:int32=1,2,3");
     EXPECT_EQ(file.notes,
               std::vector<std::string>{"(1 text of name not valid UTF-8, read as Latin-1)"});
 }

@@ -18,12 +18,13 @@ using testing::ScratchDir;
 
 const std::string kFixtures = std::string(QUOBEL_TEST_DATA) + "/io/fixtures/";
 
-// The people files as pandas' read_stata shows them, in our kinds: byte, int and long without
-// a missing value are int64, with one (age) float64; float widened to float64; %td and %tc
+// The people files as pandas' read_stata shows them (its dtypes int8, float64, float32 and
+// int32; sex without its value labels applied): byte, int and long without a missing value
+// keep their width, with one (age) they are float64; float stays float32; %td and %tc
 // date-times.
 const char* kPeople =
-    "id:int64=1,2,3,4 age:float64=34.0,NA,51.0,20.0 income:float64=1500.5,NA,2200.0,0.1 "
-    "ratio:float64=0.10000000149011612,0.5,NA,2.0 sex:int64=1,2,1,2 code:int64=100000,-5,7,0 "
+    "id:int8=1,2,3,4 age:float64=34.0,NA,51.0,20.0 income:float64=1500.5,NA,2200.0,0.1 "
+    "ratio:float32=0.1,0.5,NA,2.0 sex:int8=1,2,1,2 code:int32=100000,-5,7,0 "
     "name:object=Ann,Bo,,D\u00e9e born:datetime64[ns]=1990-05-17,1985-01-01,NA,2001-12-31 "
     "stamp:datetime64[ns]=2020-01-02 03:04:05,NA,1960-01-01 00:00:00,1959-12-31 23:59:59";
 const char* kPeopleLabels = "age=Age in years;income=Monthly income;sex=Sex; sex{1:male;2:female;}";
@@ -47,7 +48,7 @@ TEST(ReadDta, EveryReleaseGivesTheSameTableAndLabels) {
 TEST(ReadDta, AFileWithoutObservations) {
     const DataFile file = read_dta(kFixtures + "empty118.dta");
     EXPECT_EQ(file.frame.nrows(), 0u);
-    EXPECT_EQ(frame_text(file.frame), "a:int64= b:object=");
+    EXPECT_EQ(frame_text(file.frame), "a:int32= b:object=");
 }
 
 TEST(ReadSav, NumbersDatesTimesAndUserMissingValues) {
@@ -128,9 +129,9 @@ TEST(WriteDta, EachKindIsStoredAsATypeThatHoldsIt) {
     EXPECT_EQ(back.frame.column("longtext").objects().text(0), std::string(5000, 'y'));
     back.frame.drop("longtext");
     EXPECT_EQ(frame_text(back.frame),
-              "i8:int64=1,-2,3 i32:int64=2147483620,0,-2147483647 "
-              "wide:float64=2147483647.0,0.0,1.0 i64:float64=10.0,20.0,30.0 "
-              "f32:float64=0.5,NA,1.0 f64:float64=0.1,NA,-1e+300 flag:int64=1,0,1 "
+              "i8:int8=1,-2,3 i32:int32=2147483620,0,-2147483647 "
+              "wide:float64=2147483647.0,0.0,1.0 i64:int32=10,20,30 "
+              "f32:float32=0.5,NA,1.0 f64:float64=0.1,NA,-1e+300 flag:int8=1,0,1 "
               "text:object=caf\u00e9,, mixed:object=1,a,2.5 numbers:float64=1.0,NA,1.0 "
               "day:datetime64[ns]=1960-01-01,NA,1969-12-31 "
               "moment:datetime64[ns]=2020-01-02 00:00:01.500,1970-01-01 00:00:00.000,NA "
@@ -183,12 +184,42 @@ TEST(WriteDta, RefusedNamesLeaveTheOldFile) {
     EXPECT_EQ(files, 1u);
 }
 
+// Each integer column takes the narrowest Stata type from its own width up that holds its
+// values (pandas' writer does the same; Stata's missing codes sit above 100, 32,740 and
+// 2,147,483,620), and reads back in the kind of that type.
+TEST(WriteDta, IntegersTakeTheNarrowestTypeFromTheirOwnWidthUp) {
+    struct Case {
+        Column column;
+        const char* back;
+    };
+    const Case cases[] = {
+        {Column(std::vector<int8_t>{-127, 100}), "x:int8=-127,100"},
+        {Column(std::vector<int8_t>{101}), "x:int16=101"},
+        {Column(std::vector<int8_t>{-128}), "x:int16=-128"},
+        {Column(std::vector<int16_t>{1, 2}), "x:int16=1,2"},
+        {Column(std::vector<int16_t>{32741}), "x:int32=32741"},
+        {Column(std::vector<int32_t>{2147483620}), "x:int32=2147483620"},
+        {Column(std::vector<int32_t>{2147483621}), "x:float64=2147483621.0"},
+        {Column(std::vector<int64_t>{1, -2147483647}), "x:int32=1,-2147483647"},
+        {Column(std::vector<int64_t>{-2147483648}), "x:float64=-2147483648.0"},
+        {Column::bools({1, 0}), "x:int8=1,0"},
+        {Column(std::vector<float>{0.25f}), "x:float32=0.25"},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        Frame frame;
+        frame.set("x", c.column);
+        write_dta(frame, dir.file("w.dta"));
+        EXPECT_EQ(frame_text(read_dta(dir.file("w.dta")).frame), c.back);
+    }
+}
+
 TEST(WriteDta, NamesStartingWithAnUnderscoreAreStataNames) {
     Frame frame;
     frame.set("_merge", Column(std::vector<int64_t>{3}));
     ScratchDir dir;
     write_dta(frame, dir.file("m.dta"));
-    EXPECT_EQ(frame_text(read_dta(dir.file("m.dta")).frame), "_merge:float64=3.0");
+    EXPECT_EQ(frame_text(read_dta(dir.file("m.dta")).frame), "_merge:int32=3");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +154,29 @@ TEST(SelfTestQt, PlatformPluginIsLookedForFirst) {
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->rfind("no Qt platform plug-in for \"nosuchplatform\" in ", 0), 0u)
         << *missing;
+}
+
+// What the report says when the window check's child died without a report.
+TEST(SelfTestQt, TheReasonAChildGaveOnItsWayOut) {
+    struct Case {
+        std::string messages;
+        int status;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"qt.qpa.xcb: could not connect to display \n"
+         "qt.qpa.plugin: Could not load the Qt platform plugin \"xcb\" in \"\" even though it "
+         "was found.\nThis application failed to start because no Qt platform plugin could be "
+         "initialized.\n\nAvailable platform plugins are: minimal, offscreen, xcb.\n",
+         SIGABRT,
+         "Qt could not start: could not connect to display; Could not load the Qt platform "
+         "plugin \"xcb\" in \"\" even though it was found."},
+        {"\nAvailable platform plugins are: offscreen.\n", SIGABRT,
+         "the window check ended by signal 6"},
+        {"", SIGSEGV, "the window check ended by signal 11"},
+        {"", 3 << 8, "the window check ended with status 3 and no report"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(qt_stop_reason(c.messages, c.status), c.reason);
 }
 
 TEST(SelfTestQt, WindowJudgement) {

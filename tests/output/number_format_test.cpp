@@ -146,6 +146,50 @@ TEST(NumberFormat, TruncateCutsCharactersNotBytes) {
     EXPECT_EQ(truncate(2.0, 12), "2.0");
 }
 
+TEST(NumberFormat, WithinKeepsAFigureToItsColumn) {
+    struct Within {
+        std::string text;
+        double value;
+        int width;
+        std::string expected;
+    };
+    const Within cases[] = {
+        {fixed(-9.56, 2), -9.56, 7, "-9.56"},               // fits: unchanged
+        {fixed(1.8e21, 2), 1.8e21, 7, "1.8e+21"},           // a t from round-off
+        {fixed(-1.23456e21, 2), -1.23456e21, 7, "-1e+21"},  // fewer digits to fit
+        {fixed(123456.789, 2), 123456.789, 7, "123457"},    // no exponent needed
+        {fixed(1e300, 2), 1e300, 12, "1e+300"},             // a header value
+        {counted(1.5e300), 1.5e300, 12, "1.5e+300"},        // a population size
+        {fixed(NAN, 2), NAN, 7, "."},                       // missing stays missing
+        {fixed(-1234.56, 2), -1234.56, 7, "-1234.6"},       // would touch its neighbour
+    };
+    for (const Within& c : cases) EXPECT_EQ(within(c.text, c.value, c.width), c.expected) << c.text;
+}
+
+TEST(NumberFormat, UniqueLabelsKeepCutNamesApart) {
+    using Names = std::vector<std::string>;
+    struct Labels {
+        Names names;
+        Names expected;
+    };
+    const Labels cases[] = {
+        // Cut alike, told apart by their ends.
+        {{"wool=B#tension=M", "wool=B#tension=H", "tension=M"},
+         {"wool=B#ten~M", "wool=B#ten~H", "tension=M"}},
+        {{"agecat=(19,24]", "agecat=(19,30]"}, {"agecat=(1~4]", "agecat=(1~0]"}},
+        // A name that fits, and names that are cut but differ already, stay as truncate has them.
+        {{"short", "a_rather_long_name", "another_long_name"},
+         {"short", "a_rather_lo~", "another_lon~"}},
+        // Alike at both ends: numbered.
+        {{"xxxxxxxxxxxxAyyyyyyyyyyyy", "xxxxxxxxxxxxByyyyyyyyyyyy"},
+         {"xxxxxxxxxx~1", "xxxxxxxxxx~2"}},
+        // The same name twice keeps one label.
+        {{"region=Zürich#sex=Female", "region=Zürich#sex=Female"},
+         {"region=Züri~", "region=Züri~"}},
+    };
+    for (const Labels& c : cases) EXPECT_EQ(unique_labels(c.names, 12), c.expected) << c.names[0];
+}
+
 TEST(NumberFormat, TextFormFollowsPythonStr) {
     EXPECT_EQ(text_form(Value::none()), "None");
     EXPECT_EQ(text_form(Value::missing()), "nan");

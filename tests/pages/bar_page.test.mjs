@@ -136,8 +136,9 @@ test("markup is shown literally", () => withPage("markup", async (page) => {
   assert.equal(await page.textContent("#chartTitle"), "<i>Title</i> & \"__DATA__\"");
   assert.equal(await page.title(), "<i>Title</i> & \"__DATA__\"");
   assert.equal(await page.$$eval("#chartHost b, #chartHost img, #chartTitle i", (n) => n.length), 0);
-  const ticks = await page.$$eval(".axis text", (t) => t.map((x) => x.textContent));
-  assert.ok(ticks.includes("<b>bold</b>") && ticks.includes("</script><script>alert(2)</script>"));
+  // A long label is cut with an ellipsis and keeps its whole text as its tooltip.
+  const ticks = await page.$$eval(".axis .tick", (t) => t.map((x) => x.querySelector("title")?.textContent ?? x.textContent));
+  assert.ok(ticks.includes("<b>bold</b>") && ticks.includes("</script><script>alert(2)</script>"), String(ticks));
   await page.click("#viewTable");
   assert.equal(await page.$$eval("#dataTable img", (n) => n.length), 0);
   assert.equal(await page.textContent("#dataTable tbody tr:nth-child(2) td"), "<img src=x onerror=alert(1)>");

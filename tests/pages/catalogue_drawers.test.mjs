@@ -53,7 +53,8 @@ const cases = [
   ["kdensity_one", { "path.curve": 1, "path.area": 1, "circle.ring": 0 }, [], null],
   ["kdensity_two", { "path.curve": 2, "path.area": 0 }, ["a", "b"], null],
   ["box", { "rect.mark": 2, "line.median": 2, "circle.ring": 2, "line.whisker": 8 }, [], null],
-  ["box_capped", { "rect.mark": 1 }, [], "Outlier points are capped at 100 per box; the table view has the quartiles."],
+  ["box_capped", { "rect.mark": 1 }, [],
+    "Outlier points are capped at 100 per box, the most extreme at both ends (2 of 140); the table view has the quartiles."],
   ["violin", { "path.mark": 2, "circle.ring": 2 }, [], null],
   ["groupbar", { "path.mark": 5 }, ["2023", "2024"], null],
   ["stackbar", { "path.mark": 8, "text.value-label": 3 }, ["a", "b", "c"], null],
@@ -181,6 +182,13 @@ test("negative grouped bars stay inside the plot", () => withPage("groupbar", as
     const b = d.getBBox(); return [b.y, b.y + b.height]; });
   const bars = await page.$$eval("#chartHost path.mark", (n) => n.map((p) => { const b = p.getBBox(); return [b.y, b.y + b.height]; }));
   for (const [y0, y1] of bars) assert.ok(y0 >= top - 0.5 && y1 <= bottom + 0.5, [y0, y1, top, bottom].join(","));
+}));
+
+test("grouped bars are never narrower than 1 unit, however many", () => withPage("groupbar_480", async (page) => {
+  const widths = await page.$$eval("#chartHost path.mark", (n) => n.map((p) => p.getBBox().width));
+  assert.equal(widths.length, 480);
+  const least = widths.reduce((m, w) => Math.min(m, w), Infinity);
+  assert.ok(least >= 1 - 1e-4, String(least));
 }));
 
 test("stacked bars round only the highest non-zero segment and show totals", () => withPage("stackbar", async (page) => {

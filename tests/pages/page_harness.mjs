@@ -42,7 +42,7 @@ export async function launch() {
 
 // Opens a page file; `problems` collects page errors, console errors and foreign requests.
 export async function open(browser, file, options = {}) {
-  const context = await browser.newContext({ locale: "en-US", colorScheme: options.colorScheme ?? "light",
+  const context = await browser.newContext({ locale: options.locale ?? "en-US", colorScheme: options.colorScheme ?? "light",
                                              viewport: { width: 1000, height: 800 } });
   const page = await context.newPage();
   const problems = [];

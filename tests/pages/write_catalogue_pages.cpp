@@ -67,6 +67,27 @@ ChartPayload heatmap_of(int rows, int cols, int cells) {
     return payload;
 }
 
+// Grouped bars of `categories` by `series`, every value 1.
+ChartPayload groupbar_of(int categories, int series) {
+    ChartPayload payload;
+    set(payload, "kind", text_value("groupbar"));
+    set(payload, "xTitle", text_value("c"));
+    set(payload, "yTitle", text_value("v"));
+    json::Array names, bands;
+    for (int c = 0; c < categories; ++c) names.push_back(text_value("c" + std::to_string(c)));
+    for (int s = 0; s < series; ++s) {
+        json::Array values;
+        for (int c = 0; c < categories; ++c) values.push_back(number_value(1.0));
+        json::Object band;
+        band.push_back({"name", text_value("s" + std::to_string(s))});
+        band.push_back({"values", json::Value{std::move(values)}});
+        bands.push_back(json::Value{std::move(band)});
+    }
+    set(payload, "categories", json::Value{std::move(names)});
+    set(payload, "series", json::Value{std::move(bands)});
+    return payload;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,5 +123,6 @@ int main(int argc, char** argv) {
     write_page(folder, "scatter_301", scatter_of(301));
     write_page(folder, "heatmap_60", heatmap_of(6, 10, 60));
     write_page(folder, "heatmap_61", heatmap_of(7, 9, 61));
+    write_page(folder, "groupbar_480", groupbar_of(60, 8));
     return 0;
 }

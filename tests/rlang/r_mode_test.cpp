@@ -141,6 +141,27 @@ TEST(RModeRun, IntegersWithMissingBecomeFloatingInTheDataset) {
     EXPECT_TRUE(k.cell(2).is_missing());
 }
 
+// Whole numbers mutate() assigns to an integer column keep the column's kind; a fraction or a
+// missing value widens it to float64.
+TEST(RModeRun, WholeNumbersKeepAnIntegerColumnsKind) {
+    const struct {
+        const char* line;
+        Kind kind;
+    } cases[] = {
+        {"df <- df %>% mutate(n = n * 10)", Kind::Int16},
+        {"df <- df %>% mutate(n = n + 0.5)", Kind::Float64},
+        {"df <- df %>% mutate(n = ifelse(n > 2, n, NA))", Kind::Float64},
+    };
+    for (const auto& c : cases) {
+        Session session;
+        session.df = small_dataset();
+        session.df->set("n", Column(std::vector<int16_t>{1, 2, 3, 4}));
+        RMode mode;
+        ASSERT_EQ(mode.run(session, c.line), "") << c.line;
+        EXPECT_EQ(session.df->column("n").kind(), c.kind) << c.line;
+    }
+}
+
 TEST(RModeSession, AFailedLineIsLoggedAndRaisedWithItsText) {
     Session session;
     session.df = small_dataset();

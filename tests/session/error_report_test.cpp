@@ -38,7 +38,10 @@ TEST(ErrorReport, CommandErrorsPythonErrorsAndUnexpectedFailures) {
          "unexpected error: TypeError: can only concatenate str (not \"float\") to str\nr(999);"},
         {[] { throw std::out_of_range("position 12"); },
          "unexpected error: IndexError: position 12\nr(999);"},
-        {[] { throw std::bad_alloc(); }, "unexpected error: MemoryError: std::bad_alloc\nr(999);"},
+        // No message names a C++ exception: running out of memory says so.
+        {[] { throw std::bad_alloc(); },
+         "unexpected error: MemoryError: out of memory: the command needed more memory than this "
+         "machine could give it\nr(999);"},
         {[] { throw std::logic_error("broken"); },
          "unexpected error: RuntimeError: broken\nr(999);"},
     };

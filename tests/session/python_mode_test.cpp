@@ -273,8 +273,9 @@ TEST_F(PythonModeTest, TheSessionRunsPythonLinesInPythonMode) {
 
 // What everyday pandas returns comes back in the kind that holds each value: unsigned
 // integers one size up, float16 as float32, the nullable kinds as their plain kind (or, with a
-// missing value, as float64 where a double holds every number, else as objects), dates as
-// date-times at midnight or, beyond the nanosecond range, as their text.
+// missing value, as float64 where a double holds every number, else as objects), true/false
+// with missing values (nullable or objects) as the numbers 1 and 0 with missing values, dates
+// as date-times at midnight or, beyond the nanosecond range, as their text.
 TEST_F(PythonModeTest, EverydayPandasKindsComeBackLosslessly) {
     const struct {
         const char* source;
@@ -289,7 +290,9 @@ TEST_F(PythonModeTest, EverydayPandasKindsComeBackLosslessly) {
         {"pd.array([2**60, None, 3, 4, 5, 6], dtype='Int64')",
          "object 1152921504606846976 NA 3 4 5 6"},
         {"pd.array([True, False] * 3, dtype='boolean')", "bool true false true false true false"},
-        {"pd.array([True, None] * 3, dtype='boolean')", "object true NA true NA true NA"},
+        {"pd.array([True, None] * 3, dtype='boolean')", "float64 1.0 NA 1.0 NA 1.0 NA"},
+        {"[True, False, None] * 2", "float64 1.0 0.0 NA 1.0 0.0 NA"},
+        {"[True, False, True] * 2", "bool true false true true false true"},
         {"pd.array(['a', None, 'c', 'd', 'e', 'f'], dtype='string')",
          "object 'a' NA 'c' 'd' 'e' 'f'"},
         {"[datetime.date(2020, 1, 2), None] * 3",
@@ -568,6 +571,35 @@ TEST_F(PythonModeTest, EveryColumnKindComesBackUnchanged) {
         EXPECT_EQ(py(source), "") << source;
         EXPECT_EQ(frame_text(*session.df), expected) << source;
     }
+}
+
+// A column handed back in place of one of the dataset's keeps its kind where its values allow:
+// whole floating-point numbers in an integer column's kind (as replace keeps it), date-times
+// with the display format they had. Integers of another kind, fractions and missing values come
+// back as pandas has them.
+TEST_F(PythonModeTest, ReplacedColumnsKeepTheirKindWhereTheValuesAllow) {
+    const struct {
+        const char* source;
+        const char* column;
+        const char* shown;
+    } cases[] = {
+        {"df['age'] = df['age'] * 1.0", "age", "int64 10 15 20 35 12 60"},
+        {"df['age'] = df['age'].astype('float32') + 1", "age", "int64 11 16 21 36 13 61"},
+        {"df['age'] = df['age'] / 10", "age", "float64 1.0 1.5 2.0 3.5 1.2 6.0"},
+        {"df.loc[0, 'age'] = np.nan", "age", "float64 NA 15.0 20.0 35.0 12.0 60.0"},
+        {"df['age'] = df['age'].astype('int16')", "age", "int16 10 15 20 35 12 60"},
+        {"df['age'] = df['age'] > 18", "age", "bool false false true true false true"},
+    };
+    for (const auto& c : cases) {
+        session.df = people();
+        ASSERT_EQ(py(c.source), "") << c.source;
+        EXPECT_EQ(testing::shown(session.df->column(c.column)), c.shown) << c.source;
+    }
+    constexpr int64_t kDay = 86'400'000'000'000;
+    session.df->set("when", Column::datetimes(std::vector<int64_t>(6, 0), "%tc"));
+    ASSERT_EQ(py("df['when'] = df['when'] + pd.Timedelta(days=1)"), "");
+    EXPECT_EQ(session.df->column("when").datetime_values().format, "%tc");
+    EXPECT_EQ(session.df->column("when").datetime_values().values[0], kDay);
 }
 
 TEST_F(PythonModeTest, PythonValuesOfAnObjectColumnAreKept) {

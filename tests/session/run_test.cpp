@@ -400,6 +400,53 @@ TEST(Dispatch, WhatIsRefusedBeforeWhat) {
     EXPECT_EQ(outcome(empty, "by id: list"), "no variables defined");
 }
 
+TEST(Dispatch, ByPrefixIsRefusedWhereTheOutputIsNotSplitByGroups) {
+    // One result over all selected rows would silently pool the groups: refused by the full
+    // name, abbreviations and bysort alike, before bysort sorts anything.
+    const std::vector<int64_t> unsorted = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const char* refused[][2] = {
+        {"by id: regress seq id", "regress"},
+        {"bysort id: reg seq id", "regress"},
+        {"by id: tab name", "tabulate"},
+        {"by id: tabstat seq", "tabstat"},
+        {"bys id: cor seq id", "correlate"},
+        {"by id: pwcorr seq id", "pwcorr"},
+        {"bysort id: ttest seq", "ttest"},
+        {"by id: mean seq", "mean"},
+        {"by id: total seq", "total"},
+        {"by id: prop name", "proportion"},
+        {"by id: logit seq id", "logit"},
+        {"by id: probit seq id", "probit"},
+        {"by id: poisson seq id", "poisson"},
+        {"by id: nbreg seq id", "nbreg"},
+        {"by id: ologit seq id", "ologit"},
+        {"by id: oprobit seq id", "oprobit"},
+        {"by id: mlogit seq id", "mlogit"},
+        {"by id: stcox id", "stcox"},
+        {"bysort name: sts list", "sts"},
+        {"by nosuch: regress seq id", "regress"},
+        {"by id: svy_mean seq", "svy: mean"},
+        {"by id: svy_regress seq id", "svy: regress"},
+        {"by id: svy_tabulate name", "svy: tabulate"},
+    };
+    for (const auto& [line, name] : refused) {
+        Session session;
+        session.df = sorting_fixture();
+        EXPECT_EQ(outcome(session, line),
+                  "by: " + std::string(name) + " is not supported; use if to fit one group")
+            << line;
+        EXPECT_EQ(seq_of(session), unsorted) << line;
+        EXPECT_TRUE(session.translation.empty()) << line;
+    }
+    // summarize keeps its by-groups and the data commands their by behaviour.
+    Session session;
+    session.df = sorting_fixture();
+    EXPECT_NE(outcome(session, "bysort id: summarize seq").find("-> id = 3.0"), std::string::npos);
+    EXPECT_EQ(outcome(session, "by id: count if seq > 5"), "  6");
+    outcome(session, "by id: generate k = _n");
+    EXPECT_EQ(session.df->column("k").number(0), 1.0);
+}
+
 TEST(Dispatch, TimeSeriesSettingsAreAttachedBeforeEveryParsedCommand) {
     Session session;
     session.df = sorting_fixture();

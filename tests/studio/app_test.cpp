@@ -273,7 +273,8 @@ class SecondLaunch : public ::testing::Test {
         EXPECT_TRUE(second.waitForStarted(10000));
         spin_until([&] { return second.state() == QProcess::NotRunning; }, 30000);
         spin_until([] { return false; }, 300);  // the last message's events
-        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit) << second.readAllStandardError().toStdString();
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit)
+            << second.readAllStandardError().toStdString();
         return second.exitCode();
     }
 

@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -89,10 +91,13 @@ TEST(DataBrowser, TypedValuesBecomeReplaceCommandsOrMessages) {
     const std::string macro(controller::MACRO_REFUSED);
     const std::vector<Case> cases = {
         {0, "price", "42", "replace price = 42 in 1", true, "", "42"},
-        // Sent unchanged; the command language reads no exponents, so replace refuses it.
-        {1, "price", "3.5e2", "replace price = 3.5e2 in 2", false, "", "10"},
+        // Sent unchanged; the command language reads no exponents, so replace refuses it, and
+        // the status bar says the cell is unchanged.
+        {1, "price", "3.5e2", "replace price = 3.5e2 in 2", false,
+         controller::edit_not_applied("unexpected 'e2' at end of expression"), "10"},
         {2, "region", " North ", "replace region = \"North\" in 3", true, "", "North"},
         {3, "price", "", "replace price = . in 4", true, "", "."},
+        {3, "region", "", "replace region = \"\" in 4", true, "", ""},
         {4, "price", ".", "replace price = . in 5", true, "", "."},
         {5, "price", "12 apples", nullptr, false, "price holds numbers, and 12 apples is not one",
          "60"},
@@ -106,7 +111,7 @@ TEST(DataBrowser, TypedValuesBecomeReplaceCommandsOrMessages) {
         window.status->clearMessage();
         const size_t before = window.studio->history().size();
         const bool sent = window.data_model->setData(cell(window, c.row, c.column), c.typed);
-        EXPECT_EQ(sent, c.command != nullptr) << c.typed;
+        EXPECT_EQ(sent, c.command != nullptr && c.ok) << c.typed;
         if (c.command) {
             EXPECT_EQ(window.studio->history().size(), before + 1) << c.typed;
             EXPECT_EQ(last_command(window), c.command);
@@ -121,14 +126,27 @@ TEST(DataBrowser, TypedValuesBecomeReplaceCommandsOrMessages) {
     EXPECT_NE(window.results->toPlainText().indexOf(". replace price = 42 in 1"), -1);
 }
 
-TEST(DataBrowser, AFailingReplaceStillCountsAsSent) {
+// An edit that cannot succeed is not reported as made: the status bar says why, whatever tab
+// is in front, and the cell keeps its value.
+TEST(DataBrowser, AFailingReplaceSaysSoAndLeavesTheCell) {
     StudioWindow window;
     load(window, cars());
     window.run_command("edit");
-    EXPECT_TRUE(window.data_model->setData(cell(window, 0, "region"), "."));
-    EXPECT_EQ(last_command(window), "replace region = . in 1");
-    EXPECT_FALSE(window.studio->history().back().ok);
-    EXPECT_EQ(shown(window, 0, "region"), "a");
+    for (QWidget* front : {window.data_pane, static_cast<QWidget*>(window.results)}) {
+        window.tabs->setCurrentWidget(front);
+        window.status->clearMessage();
+        EXPECT_FALSE(window.data_model->setData(cell(window, 0, "price"), "1e3"));
+        EXPECT_EQ(last_command(window), "replace price = 1e3 in 1");
+        EXPECT_FALSE(window.studio->history().back().ok);
+        EXPECT_EQ(window.status->currentMessage().toStdString(),
+                  controller::edit_not_applied("unexpected 'e3' at end of expression"));
+        EXPECT_EQ(shown(window, 0, "price"), "30");
+    }
+    // A cleared text cell becomes the empty text, which a text column can hold.
+    EXPECT_TRUE(window.data_model->setData(cell(window, 0, "region"), ""));
+    EXPECT_EQ(last_command(window), "replace region = \"\" in 1");
+    EXPECT_TRUE(window.studio->history().back().ok);
+    EXPECT_EQ(shown(window, 0, "region"), "");
 }
 
 TEST(DataBrowser, AfterASortTheFirstRowShownIsObservationOne) {
@@ -171,7 +189,10 @@ TEST(DataBrowser, TheViewFollowsTheDataAndEmptiesWhenTheRequestFails) {
     StudioWindow window;
     load(window, cars());
     window.browse_data();
-    EXPECT_EQ(&window.data_model->frame(), &window.studio->data_frame());
+    // The view holds the dataset's own columns, not copies of them.
+    for (size_t index = 0; index < 3; ++index)
+        EXPECT_EQ(&window.data_model->frame().column(index),
+                  &window.studio->data_frame().column(index));
     EXPECT_EQ(window.data_model->columnCount(), 3);
     window.run_command("generate z = 1");
     EXPECT_EQ(window.data_model->columnCount(), 4);
@@ -304,6 +325,197 @@ TEST(DataBrowser, DoubleClickMessages) {
     window.status->clearMessage();
     emit window.data_view->doubleClicked(cell(window, 0, "price"));
     EXPECT_TRUE(window.status->currentMessage().isEmpty());
+}
+
+// n rows: id 1..n (integers), price 100, 101, ... (doubles) and a text per row.
+Frame long_frame(int rows) {
+    std::vector<int64_t> id(static_cast<size_t>(rows));
+    std::vector<double> price(static_cast<size_t>(rows));
+    std::vector<std::string> name(static_cast<size_t>(rows));
+    for (int row = 0; row < rows; ++row) {
+        id[static_cast<size_t>(row)] = row + 1;
+        price[static_cast<size_t>(row)] = 100 + row;
+        name[static_cast<size_t>(row)] = "n" + std::to_string(row + 1);
+    }
+    Frame frame;
+    frame.set("id", Column(std::move(id)));
+    frame.set("price", Column(std::move(price)));
+    frame.set("name", Column(std::move(name)));
+    return frame;
+}
+
+// Qt's warnings while the object lives.
+class QtWarnings {
+  public:
+    QtWarnings() { previous_ = qInstallMessageHandler(&QtWarnings::take); }
+    ~QtWarnings() { qInstallMessageHandler(previous_); }
+    static QStringList& seen() {
+        static QStringList lines;
+        return lines;
+    }
+
+  private:
+    static void take(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg) seen() << text;
+    }
+    QtMessageHandler previous_;
+};
+
+// Types into the editor of a cell through the view, as a user does, and commits with Return.
+void type_into(StudioWindow& window, const QModelIndex& index, const QString& text) {
+    window.data_view->setCurrentIndex(index);
+    window.data_view->edit(index);
+    auto* editor = qobject_cast<QLineEdit*>(window.data_view->indexWidget(index));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits from the event queue, and what the commit leaves for later runs
+    // on the next round.
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+struct Place {
+    int top;
+    int row;
+    std::string column;
+};
+
+Place place_of(const StudioWindow& window) {
+    const QModelIndex current = window.data_view->currentIndex();
+    return {window.data_view->verticalScrollBar()->value(), current.row(),
+            current.isValid()
+                ? window.data_model->frame().name(static_cast<size_t>(current.column()))
+                : std::string()};
+}
+
+// After a change, typed into a cell or at the prompt, the view stays where it was, on the same
+// cell; the model is never reset under an editor that is committing.
+TEST(DataBrowser, AChangeKeepsTheScrollPositionAndTheCurrentCell) {
+    QtWarnings warnings;
+    QtWarnings::seen().clear();
+    StudioWindow window;
+    window.resize(1000, 600);
+    window.show();
+    load(window, long_frame(2000));
+    window.run_command("edit");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QModelIndex target = cell(window, 1200, "price");
+    window.data_view->scrollTo(target, QAbstractItemView::PositionAtTop);
+    window.data_view->setCurrentIndex(target);
+    const Place before = place_of(window);
+    ASSERT_GT(before.top, 1000);
+
+    QSignalSpy resets(window.data_model.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(window.data_model.get(), &QAbstractItemModel::dataChanged);
+    type_into(window, target, "7");
+    EXPECT_EQ(last_command(window), "replace price = 7 in 1201");
+    EXPECT_EQ(shown(window, 1200, "price"), "7");
+    // The edit repaints that cell only.
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.at(0).at(0).value<QModelIndex>(), target);
+    EXPECT_EQ(changes.at(0).at(1).value<QModelIndex>(), target);
+    const Place after_edit = place_of(window);
+    EXPECT_EQ(after_edit.top, before.top);
+    EXPECT_EQ(after_edit.row, before.row);
+    EXPECT_EQ(after_edit.column, before.column);
+
+    // Commands at the prompt: new values in place, and fewer rows, which resets the view.
+    for (const char* line : {"replace price = price * 2", "drop in 1/5", "order name"}) {
+        window.run_command(line);
+        const Place now = place_of(window);
+        EXPECT_EQ(now.top, before.top) << line;
+        EXPECT_EQ(now.row, before.row) << line;
+        EXPECT_EQ(now.column, "price") << line;
+    }
+    EXPECT_EQ(shown(window, 0, "price"), "210");
+    for (const QString& line : QtWarnings::seen())
+        EXPECT_EQ(line.indexOf("commitData"), -1) << line.toStdString();
+}
+
+// An edit that takes its row out of the subset shown needs a new view: it comes once the
+// editor has closed, still near the same place.
+TEST(DataBrowser, AnEditThatChangesTheSubsetRefillsOnceTheEditorHasClosed) {
+    QtWarnings warnings;
+    QtWarnings::seen().clear();
+    StudioWindow window;
+    window.show();
+    load(window, cars());
+    window.run_command("edit price region if price > 35");
+    ASSERT_EQ(window.data_model->rowCount(), 5);
+    type_into(window, cell(window, 1, "price"), "1");
+    EXPECT_EQ(last_command(window), "replace price = 1 in 5");
+    EXPECT_EQ(window.data_model->rowCount(), 4);
+    EXPECT_EQ(shown(window, 1, "price"), "60");
+    EXPECT_EQ(window.data_view->currentIndex().row(), 1);
+    for (const QString& line : QtWarnings::seen())
+        EXPECT_EQ(line.indexOf("commitData"), -1) << line.toStdString();
+}
+
+TEST(DataBrowser, ANewBrowseStartsAtItsFirstRow) {
+    StudioWindow window;
+    window.resize(1000, 600);
+    window.show();
+    load(window, long_frame(2000));
+    window.run_command("browse");
+    window.data_view->scrollTo(cell(window, 1500, "name"), QAbstractItemView::PositionAtTop);
+    window.data_view->setCurrentIndex(cell(window, 1500, "name"));
+    for (const char* line : {"browse", "edit id price", "browse if id > 10"}) {
+        window.run_command(line);
+        EXPECT_EQ(window.data_view->verticalScrollBar()->value(), 0) << line;
+        EXPECT_EQ(window.data_view->horizontalScrollBar()->value(), 0) << line;
+        EXPECT_EQ(window.data_view->currentIndex().row(), 0) << line;
+        EXPECT_EQ(window.data_view->currentIndex().column(), 0) << line;
+        window.data_view->scrollToBottom();
+    }
+}
+
+// A column is as wide as what its first and last rows show, is sized again on every refill,
+// and widens when a row painted between needs more: a number is never cut short.
+TEST(DataBrowser, ColumnsFitTheirNumbers) {
+    StudioWindow window;
+    window.resize(1000, 600);
+    window.show();
+    Frame frame = long_frame(20000);
+    frame.column("price").values<double>().back() = 123456789012.0;
+    load(window, std::move(frame));
+    window.run_command("browse");
+    const auto fits = [&window](int row, const char* column) {
+        const QModelIndex index = cell(window, row, column);
+        return window.data_view->columnWidth(index.column()) >=
+               window.data_view->sizeHintForIndex(index).width();
+    };
+    EXPECT_TRUE(fits(19999, "price"));
+    window.run_command("replace id = 987654321 in 1");
+    EXPECT_TRUE(fits(0, "id"));
+    // A row no sample reads: once painted, its column has widened.
+    window.run_command("replace id = 123456789012345 in 12345");
+    EXPECT_FALSE(fits(12344, "id"));
+    window.data_view->scrollTo(cell(window, 12344, "id"), QAbstractItemView::PositionAtCenter);
+    window.data_view->viewport()->repaint();
+    QApplication::processEvents();
+    EXPECT_TRUE(fits(12344, "id"));
+}
+
+// The shortcuts of the data work in the data's own window as in the main window.
+TEST(DataWindow, DataShortcutsWorkInTheDataWindow) {
+    StudioWindow window;
+    load(window, cars());
+    window.show();
+    window.detach_data();
+    ASSERT_NE(window.data_window, nullptr);
+    EXPECT_TRUE(window.data_window->actions().contains(window.browse_action));
+    EXPECT_TRUE(window.data_window->actions().contains(window.data_action));
+    window.run_command("browse in 1/2");
+    QApplication::setActiveWindow(window.data_window);
+    window.data_window->activateWindow();
+    QApplication::processEvents();
+    QTest::keyClick(window.data_window, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(window.data_model->rowCount(), 8);
+    QTest::keyClick(window.data_window, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(window.data_window, nullptr);
+    EXPECT_EQ(window.tabs->widget(1), window.data_pane);
 }
 
 QTabBar* bar(StudioWindow& window) {

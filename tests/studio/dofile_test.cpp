@@ -290,8 +290,15 @@ TEST(DoFileTabs, RunAndRunSelection) {
     editor->setTextCursor(cursor);
     window.run_selection();
     EXPECT_EQ(editor->textCursor().blockNumber(), 1);
-    EXPECT_EQ(window.tabs->currentIndex(), 0);
+    // The do-file stays in front, so the next press runs the next line; Results is marked.
+    EXPECT_EQ(window.tabs->currentIndex(), 2);
+    EXPECT_EQ(window.tabs->tabText(0), RESULTS_MARKED);
     EXPECT_TRUE(window.results->toPlainText().contains("11"));
+    window.run_selection();
+    EXPECT_EQ(editor->textCursor().blockNumber(), 2);
+    EXPECT_TRUE(window.results->toPlainText().contains("22"));
+    window.tabs->setCurrentIndex(0);
+    EXPECT_EQ(window.tabs->tabText(0), "Results");
     window.tabs->setCurrentIndex(2);
     cursor.setPosition(editor->document()->findBlockByNumber(2).position());
     editor->setTextCursor(cursor);
@@ -303,6 +310,27 @@ TEST(DoFileTabs, RunAndRunSelection) {
     EXPECT_TRUE(window.results->toPlainText().contains("33"));
 }
 
+// Stepping through a do-file with the key, as a user does: each press runs the next line.
+TEST(DoFileTabs, CtrlReturnStepsThroughTheLines) {
+    StudioWindow window;
+    window.show();
+    window.new_dofile();
+    DoFileEditor* editor = editor_at(window, 2);
+    editor->setPlainText("display 11\ndisplay 22\ndisplay 33");
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(0);
+    editor->setTextCursor(cursor);
+    QApplication::setActiveWindow(&window);
+    editor->setFocus();
+    for (int press = 0; press < 3; ++press) {
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(history(window), (QStringList{"display 11", "display 22", "display 33"}));
+    EXPECT_EQ(window.tabs->currentIndex(), 2);
+    EXPECT_EQ(editor->toPlainText(), "display 11\ndisplay 22\ndisplay 33");
+}
+
 TEST(DoFileTabs, SaveAsProposesTheWorkingDirectory) {
     QTemporaryDir elsewhere;
     QTemporaryDir target;
@@ -310,11 +338,49 @@ TEST(DoFileTabs, SaveAsProposesTheWorkingDirectory) {
     StudioWindow window;
     auto& dialogs = script(window);
     window.open_path(elsewhere.filePath("away.do"));
-    dialogs.paths = {target.filePath("renamed")};
+    dialogs.paths = {target.filePath("renamed.txt")};
     window.save_dofile_as();
     EXPECT_EQ(dialogs.proposed, QDir(QDir::currentPath()).filePath("away.do"));
-    EXPECT_EQ(window.tabs->tabText(2), "renamed");
-    EXPECT_EQ(window.status->currentMessage(), "saved " + target.filePath("renamed"));
+    EXPECT_EQ(window.tabs->tabText(2), "renamed.txt");
+    EXPECT_EQ(window.status->currentMessage(), "saved " + target.filePath("renamed.txt"));
+}
+
+// A name typed without an extension is saved as a do-file, which opens as one again; a
+// do-file of that name already there is replaced only when the user says so.
+TEST(DoFileTabs, SaveAsAddsTheDoExtension) {
+    QTemporaryDir target;
+    write_bytes(target.filePath("kept.do"), "display 0\n");
+    StudioWindow window;
+    auto& dialogs = script(window);
+    window.new_dofile();
+    editor_at(window, 2)->setPlainText("display 1\n");
+    struct Case {
+        const char* typed;
+        QMessageBox::StandardButton answer;  // to the question, when one is asked
+        const char* written;                 // the file written, or nullptr
+        qsizetype questions;
+    };
+    const Case cases[] = {
+        {"analysis", QMessageBox::NoButton, "analysis.do", 0},
+        {"dotted.", QMessageBox::NoButton, "dotted.do", 0},
+        {"kept", QMessageBox::No, nullptr, 1},
+        {"kept", QMessageBox::Yes, "kept.do", 1},
+    };
+    for (const Case& c : cases) {
+        dialogs.paths = {target.filePath(c.typed)};
+        dialogs.answers.clear();
+        if (c.questions) dialogs.answers.push_back(c.answer);
+        const auto asked = dialogs.asked.size();
+        window.save_dofile_as();
+        // The save dialog, then any question.
+        EXPECT_EQ(dialogs.asked.size() - asked, 1 + c.questions) << c.typed;
+        EXPECT_FALSE(QFileInfo::exists(target.filePath(c.typed))) << c.typed;
+        if (c.written) {
+            EXPECT_EQ(window.tabs->tabText(2), c.written);
+            EXPECT_EQ(read_bytes(target.filePath(c.written)), "display 1\n") << c.typed;
+        }
+    }
+    EXPECT_EQ(read_bytes(target.filePath("kept.do")), "display 1\n");
 }
 
 }  // namespace

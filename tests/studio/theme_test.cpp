@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QProcess>
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -48,7 +49,35 @@ TEST(Theme, StyleSheetOfTheLightPaletteMatchesItsGoldenText) {
               std::string::npos);
     size_t rules = 0;
     for (char c : sheet) rules += c == '}';
-    EXPECT_EQ(rules, 45u);
+    EXPECT_EQ(rules, 48u);
+    // Disabled controls are quiet, not painted like enabled ones by the first rule.
+    EXPECT_NE(sheet.find("QPushButton:disabled, QToolButton:disabled"), std::string::npos);
+    EXPECT_NE(sheet.find("QMenu::item:disabled, QMenuBar::item:disabled { color: #666c75; }"),
+              std::string::npos);
+}
+
+// The WCAG contrast ratio of two six-digit colours.
+double contrast(const std::string& one, const std::string& other) {
+    const auto luminance = [](const std::string& hex) {
+        const QColor colour(QString::fromStdString(hex));
+        double channels[3] = {colour.redF(), colour.greenF(), colour.blueF()};
+        for (double& c : channels)
+            c = c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        return 0.2126 * channels[0] + 0.7152 * channels[1] + 0.0722 * channels[2];
+    };
+    const double a = luminance(one);
+    const double b = luminance(other);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// Quiet text carries the status bar's messages, the captions and the headers: it must still
+// be read, at 4.5 : 1 at least on both backgrounds it stands on, in both palettes.
+TEST(Theme, QuietTextIsReadable) {
+    for (const Palette* palette : {&LIGHT, &DARK})
+        for (const char* ground : {"paper", "card"})
+            for (const char* text : {"ink", "ink_soft", "ink_faint"})
+                EXPECT_GE(contrast(*colour_of(*palette, text), *colour_of(*palette, ground)), 4.5)
+                    << text << " on " << ground << (palette == &DARK ? " (dark)" : " (light)");
 }
 
 TEST(Theme, StyleSheetPlaceholders) {

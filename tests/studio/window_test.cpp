@@ -68,7 +68,7 @@ TEST(StudioWindow, Construction) {
     EXPECT_TRUE(lines[0].startsWith("Quobel "));
     EXPECT_EQ(lines[1], "Type a command below, or open a do-file with Ctrl+O.");
     EXPECT_EQ(lines[2], "");
-    EXPECT_EQ(window.prompt_label->text(), ".");
+    EXPECT_EQ(window.prompt_label->text(), ". ");
     EXPECT_TRUE(window.data_note->isHidden());
     EXPECT_EQ(window.variable_table->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(window.variable_table->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -140,13 +140,15 @@ TEST(CommandLine, InsertWord) {
 TEST(StudioWindow, ABlockIsCollectedThenRunOnce) {
     StudioWindow window;
     window.run_command("foreach x in 1 2 {");
-    EXPECT_EQ(window.prompt_label->text(), ">");
+    EXPECT_EQ(window.prompt_label->text(), BLOCK_PROMPT);
     EXPECT_EQ(window.status->currentMessage(), "block open -- close it with }");
     window.run_command("display `x'");
-    EXPECT_EQ(window.prompt_label->text(), ">");
+    EXPECT_EQ(window.prompt_label->text(), BLOCK_PROMPT);
     EXPECT_EQ(window.history_list->count(), 0);
     window.run_command("}");
-    EXPECT_EQ(window.prompt_label->text(), ".");
+    // The message goes with the block.
+    EXPECT_TRUE(window.status->currentMessage().isEmpty());
+    EXPECT_EQ(window.prompt_label->text(), ". ");
     EXPECT_TRUE(window.pending.isEmpty());
     EXPECT_EQ(window.history_list->count(), 2);
     const QString text = window.results->toPlainText();
@@ -157,9 +159,9 @@ TEST(StudioWindow, ABlockIsCollectedThenRunOnce) {
 TEST(StudioWindow, BracesInCommentsOpenNoBlock) {
     StudioWindow window;
     window.run_command("display 1 // {");
-    EXPECT_EQ(window.prompt_label->text(), ".");
+    EXPECT_EQ(window.prompt_label->text(), ". ");
     window.run_command("* {");
-    EXPECT_EQ(window.prompt_label->text(), ".");
+    EXPECT_EQ(window.prompt_label->text(), ". ");
     EXPECT_TRUE(window.pending.isEmpty());
 }
 
@@ -220,8 +222,11 @@ TEST(StatusLine, Texts) {
     EXPECT_EQ(state_line(none), "no data    0 obs    0 vars    /work");
     controller::Status big{1234567, 1005, std::string("/data/survey.dta"), "/data"};
     EXPECT_EQ(state_line(big), "survey.dta    1,234,567 obs    1,005 vars    /data");
+    // Data read from no file are unsaved, not missing.
     controller::Status small{999, 3, std::nullopt, "/d"};
-    EXPECT_EQ(state_line(small), "no data    999 obs    3 vars    /d");
+    EXPECT_EQ(state_line(small), "unsaved    999 obs    3 vars    /d");
+    controller::Status empty_name{5, 1, std::string(), "/d"};
+    EXPECT_EQ(state_line(empty_name), "unsaved    5 obs    1 vars    /d");
 }
 
 TEST(StudioWindow, FilterAndInsertVariable) {
@@ -292,7 +297,7 @@ TEST(StudioWindow, CopyAndClearResults) {
     window.run_command("foreach x in 1 {");
     window.clear_results();
     EXPECT_TRUE(window.results->toPlainText().isEmpty());
-    EXPECT_EQ(window.prompt_label->text(), ">");
+    EXPECT_EQ(window.prompt_label->text(), BLOCK_PROMPT);
 }
 
 TEST(StudioWindow, ResultsKeepsTheLineLimit) {

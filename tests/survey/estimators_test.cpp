@@ -183,8 +183,10 @@ TEST(SurveyEstimators, SingleUnitStrataFollowTheDesignsRule) {
     } catch (const SurveyError& e) {
         EXPECT_STREQ(e.what(),
                      "stratum with only one sampling unit detected (1 such strata). Re-run "
-                     "svyset with singleunit(certainty) to treat them as contributing no "
-                     "variance, the way Stata does with that option.");
+                     "svyset with singleunit(certainty) to count them as adding no variance, "
+                     "singleunit(scaled) to give them the average variance of the other "
+                     "strata, or singleunit(centered) to measure them about the mean of all "
+                     "units.");
     }
     design.singleunit = "certainty";
     const SurveyEstimate certain = estimate_total(df, design, "y");

@@ -147,9 +147,13 @@ TEST(Stcox, RefusalsInOrderLeaveTheModelAlone) {
         {"stcox x", "variable x not found"},
         {"stcox x1*", "variable x1* not found"},
         {"stcox x1 if missing(x1)", "no observations left after dropping missing values"},
+        {"stcox x1 if x1 < -1000000000", "no observations"},
         {"stcox i.one", "stcox needs at least one covariate"},
         {"stcox x1 twice", "the covariates are collinear"},
-        {"stcox separates", "the model did not converge"},
+        {"stcox separates", "separates predicts failure perfectly; the coefficient is infinite"},
+        {"stcox x1 separates", "separates predicts failure perfectly; the coefficient is infinite"},
+        {"stcox separates, efron",
+         "separates predicts failure perfectly; the coefficient is infinite"},
     };
     Session session;
     Frame df = subjects();

@@ -45,10 +45,20 @@ TEST(Stset, FailureForms) {
         {"status==2.5", "status == 2.5", "status.isin([2.5])", "0 0 0 0 0 0 0 0 0 0"},
         {"status==1234567 0.00001", "status == 1e-05 1.23457e+06",
          "status.isin([1e-05, 1234567.0])", "0 0 0 0 0 0 0 0 0 0"},
+        // Texts in quotes: outcome D died, C censored, X died of another cause; a missing text
+        // is censored.
+        {"outcome==\"D\"", "outcome == \"D\"", "status.isin(['D'])", "1 0 0 0 0 0 0 0 1 0"},
+        {"outcome == \"X\" \"D\"", "outcome == \"D\" \"X\"", "status.isin(['D', 'X'])",
+         "1 0 0 0 0 1 0 0 1 0"},
+        {"outcome == \"D\",\"X\",\"D\"", "outcome == \"D\" \"X\"", "status.isin(['D', 'X'])",
+         "1 0 0 0 0 1 0 0 1 0"},
+        {"outcome == \"d\"", "outcome == \"d\"", "status.isin(['d'])", "0 0 0 0 0 0 0 0 0 0"},
     };
     for (const Case& c : cases) {
         Session session;
         session.df = ten_rows();
+        session.df->set("outcome",
+                        texts({"D", "C", "D", "X", "C", "X", std::nullopt, "D", "D", ""}));
         const Outcome outcome =
             run_line(session, std::string("stset months, failure(") + c.option + ")");
         ASSERT_EQ(outcome.error, "") << c.option;
@@ -60,6 +70,10 @@ TEST(Stset, FailureForms) {
         EXPECT_EQ(outcome.notes[4],
                   "df[\"_d\"] = ((" + std::string(c.event_note) + ") & valid).astype(int)");
         EXPECT_EQ(shown(session.df->column("_d")), std::string("int64 ") + c.d) << c.option;
+        const bool text = std::string(c.event_note).find('\'') != std::string::npos;
+        // Text codes compare the texts themselves; number codes read the column as numbers.
+        EXPECT_EQ(outcome.notes[1].starts_with("status = pd.to_numeric("), !text) << c.option;
+        EXPECT_EQ(session.st->texts.has_value(), text) << c.option;
     }
 }
 
@@ -93,7 +107,13 @@ TEST(Stset, RefusalsInTheirOrderChangeNothing) {
         {"stset months if left == 1, failure(left)", "stset does not take if or in"},
         {"stset months in 1/3, failure(left)", "stset does not take if or in"},
         {"stset months [pw=left], failure(left)", "stset does not take weights"},
-        {"stset months, failure(status==2 x)", "could not convert string to float: 'x'"},
+        {"stset months, failure(status==2 x)",
+         "failure() codes are numbers or texts in quotes: x is neither"},
+        {"stset months, failure(status==2 \"x\")",
+         "failure() codes are either all numbers or all texts in quotes"},
+        {"stset months, failure(status==\"D\")",
+         "failure() codes must be numbers; status is numeric"},
+        {"stset months, failure(status==\"D)", "failure() has a code whose quote is never closed"},
         {"stset months, failure(left) title(x)",
          "option title not allowed; stset takes enter, exit, failure, id, origin, scale"},
     };
@@ -110,6 +130,37 @@ TEST(Stset, RefusalsInTheirOrderChangeNothing) {
         EXPECT_EQ(session.st, settings) << c.line;
         EXPECT_EQ(session.evaluate_scalar("r(N_sub)").number(), 7.0) << c.line;
     }
+}
+
+TEST(Stset, AColumnOfWordsNeedsTextCodes) {
+    // Numbers, or no codes, cannot tell the words of a text column apart: refused, with the
+    // form that can. A text column of numbers is read as numbers, as before.
+    Session session;
+    session.df = ten_rows();
+    session.df->set("outcome", texts({"D", "C", "D", "X", "C", "X", std::nullopt, "D", "D", ""}));
+    session.df->set("coded", texts({"1", "0", "1", "1", "0", "1", std::nullopt, "0", "1", "0"}));
+    for (const char* option : {"outcome", "outcome==1"})
+        EXPECT_EQ(run_line(session, std::string("stset months, failure(") + option + ")").error,
+                  "failure() codes must be numbers; outcome is text: give its codes in quotes, "
+                  "as in failure(outcome == \"D\")")
+            << option;
+    EXPECT_FALSE(session.st);
+    ASSERT_EQ(run_line(session, "stset months, failure(coded)").error, "");
+    EXPECT_EQ(shown(session.df->column("_d")), "int64 1 0 0 0 0 1 0 0 1 0");
+}
+
+TEST(Stset, InfiniteTimesAreRefusedByName) {
+    Session session;
+    session.df = ten_rows();
+    session.df->set("spell", doubles({5, 12, INFINITY, NA, 30, 7, 18, -2, 24, 9}));
+    EXPECT_EQ(run_line(session, "stset spell, failure(left)").error, "spell holds infinite values");
+    EXPECT_FALSE(session.st);
+    EXPECT_FALSE(session.df->has("_t"));
+    // Declared, then _t made infinite: every survival command refuses it.
+    ASSERT_EQ(run_line(session, "stset months, failure(left)").error, "");
+    session.df->set("_t", doubles({INFINITY, 12, NA, NA, 30, 7, 18, NA, 24, 9}));
+    for (const char* line : {"sts list", "sts test grade", "stcox grade"})
+        EXPECT_EQ(run_line(session, line).error, "_t holds infinite values") << line;
 }
 
 TEST(Stset, MarkerColumnsAndStoredResults) {
@@ -190,9 +241,15 @@ TEST(Sts, SubcommandWords) {
         {"sts Foo", "sts foo is not supported; the subcommands are list, graph and test"},
         {"sts list [fw=status]", "sts does not take weights"},
         {"sts list using x.dta", "sts does not take using"},
-        {"sts list, title(x)",
-         "option title not allowed; sts takes at, by, cox, peto, saving, "
-         "strata, tware, wilcoxon"},
+        {"sts list, title(x)", "title() is an option of sts graph only"},
+        {"sts graph, at(5)",
+         "sts graph does not take at; it takes by, saving, title, xtitle and ytitle"},
+        {"sts graph, wilcoxon",
+         "sts graph does not take wilcoxon; it takes by, saving, title, xtitle and ytitle"},
+        {"sts test dept, ytitle(x)", "ytitle() is an option of sts graph only"},
+        {"sts list, note(x)",
+         "option note not allowed; sts takes at, by, cox, peto, saving, "
+         "strata, title, tware, wilcoxon, xtitle, ytitle"},
     };
     Session session;
     session.df = ten_rows();
@@ -295,6 +352,8 @@ TEST(StsGraph, StepSeriesGroupsAndTheTableCut) {
     EXPECT_EQ(dumped(payload, "title"), "\"Kaplan-Meier survival estimates\"");
     EXPECT_EQ(dumped(payload, "xTitle"), "\"t\"");
     EXPECT_EQ(dumped(payload, "xColumn"), "1");
+    // A survivor function is drawn against the whole of 0 to 1.
+    EXPECT_EQ(dumped(payload, "zeroBase"), "true");
     EXPECT_EQ(charts::get(charts::get(payload, "table").object(), "rows").array().size(), 8u);
 
     // The curve runs on flat to the last censoring; a group without failures is flat.

@@ -99,10 +99,10 @@ TEST_F(TslinePages, RefusalsInOrderWriteNothing) {
         {one_series(), "tsset t", "tsline , by(t)", "tsline what? name one or more variables"},
         {one_series(), "tsset t", "tsline v1-v9", nine.c_str()},
         {one_series(), "tsset t", "tsline v1-v9 if t > 100", nine.c_str()},
-        {one_series(), "tsset t", "tsline y, title(Sales)",
-         "option title not allowed; tsline takes by, saving"},
-        {one_series(), "tsset t", "tsline y, xtitle(Time)",
-         "option xtitle not allowed; tsline takes by, saving"},
+        {one_series(), "tsset t", "tsline y, note(x)",
+         "option note not allowed; tsline takes by, saving, title, xtitle, ytitle"},
+        {one_series(), "tsset t", "tsline y, title(Sales) z",
+         "option z not allowed; tsline takes by, saving, title, xtitle, ytitle"},
         {one_series(), "tsset t", "tsline word", "no observations of word to graph"},
         {one_series(), "tsset t", "tsline y word", "no observations of word to graph"},
         {one_series(), "tsset t", "tsline y if t > 100", "no observations of y to graph"},
@@ -168,6 +168,13 @@ TEST(Tsline, SeriesInTimeOrderWithTheirOwnMissingValues) {
     for (const auto& member : payload) keys.push_back(member.key);
     EXPECT_EQ(keys, (std::vector<std::string>{"kind", "series", "title", "xTitle", "yTitle",
                                               "table", "xColumn"}));
+
+    // The title options replace the composed titles, as on every chart.
+    const charts::ChartPayload titled =
+        payload_of(session, "tsline y z, title(Sales) xtitle(Month) ytitle(\"\")");
+    EXPECT_EQ(dumped(titled, "title"), "\"Sales\"");
+    EXPECT_EQ(dumped(titled, "xTitle"), "\"Month\"");
+    EXPECT_EQ(dumped(titled, "yTitle"), "\"value\"");
 
     // One variable names the y axis; a text variable gives the values that read as numbers;
     // if and in select the points.

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "core/machine_memory.h"
+#include "estimation/formula/factor_notation.h"
 #include "frame/date_numbers.h"
 #include "text/number_text.h"
 #include "text/pystring.h"
@@ -84,11 +86,13 @@ class TermReader {
         for (std::string_view operand : text::py_split(piece, "#")) {
             const std::string_view trimmed = text::py_strip(operand);
             bool forced = false;
+            bool continuous = false;
             std::string_view name = trimmed;
             if (starts_with(trimmed, "i.")) {
                 forced = true;
                 name = trimmed.substr(2);
             } else if (starts_with(trimmed, "c.")) {
+                continuous = true;
                 name = trimmed.substr(2);
             }
             if (name.empty()) continue;
@@ -98,7 +102,9 @@ class TermReader {
             if (kind == Kind::Category)
                 throw StataError("variable " + variable + " is " + std::string(kind_name(kind)) +
                                  "; a model takes numbers, text or true/false values");
-            term.multiply({variable, forced || categorical_kind(kind)}, 1);
+            if (continuous && kind == Kind::Object)
+                throw StataError("c. needs a numeric variable: " + variable + " is text");
+            term.multiply({variable, forced || (!continuous && categorical_kind(kind))}, 1);
         }
         return term;
     }
@@ -112,8 +118,7 @@ struct Levels {
     std::vector<size_t> codes;       // per row used
 };
 
-Levels categorical_levels(const Column& column, const std::string& variable,
-                          const std::vector<size_t>& rows) {
+Levels categorical_levels(const Column& column, const std::string& variable, RowList rows) {
     Levels out;
     out.codes.resize(rows.size());
     auto missing = [&variable]() {
@@ -128,7 +133,8 @@ Levels categorical_levels(const Column& column, const std::string& variable,
     if (column.kind() == Kind::Object) {
         const ObjectData& cells = column.objects();
         std::map<std::string, size_t> index;
-        for (size_t row : rows) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const size_t row = rows[i];
             if (cells.is_missing(row)) throw missing();
             if (!cells.is_text(row))
                 throw StataError("variable " + variable + " mixes text and numbers");
@@ -143,8 +149,8 @@ Levels categorical_levels(const Column& column, const std::string& variable,
     }
     const bool integer = is_integer_kind(column.kind());
     std::map<double, size_t> index;
-    for (size_t row : rows) {
-        const double v = column.number(row);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const double v = column.number(rows[i]);
         if (std::isnan(v)) throw missing();
         index.emplace(v, 0);
     }
@@ -226,117 +232,34 @@ std::vector<std::map<FactorKey, bool>> pick_codings(const Term& term,
     return codings;
 }
 
-class Builder {
-  public:
-    Builder(const Frame& frame, const std::vector<size_t>& rows) : frame_(frame), rows_(rows) {}
+// The columns of one subterm: its factors in term order, each numeric one with its power and
+// each categorical one with its coding; the first factor varies fastest.
+struct Piece {
+    const FactorKey* key = nullptr;
+    int power = 1;           // numeric factors
+    bool full_rank = false;  // categorical factors
+    const Levels* levels = nullptr;
+    size_t count = 1;  // columns of this factor
+};
 
-    void add_term(const Term& term, const std::vector<std::map<FactorKey, bool>>& codings,
-                  const std::set<std::string>& forced) {
-        for (const auto& coding : codings) add_subterm(term, coding, forced);
-    }
-
-    DesignMatrix finish() {
-        DesignMatrix out;
-        out.names = std::move(names_);
-        out.matrix.resize(static_cast<Eigen::Index>(rows_.size()),
-                          static_cast<Eigen::Index>(columns_.size()));
-        for (size_t c = 0; c < columns_.size(); ++c)
-            for (size_t r = 0; r < rows_.size(); ++r)
-                out.matrix(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(c)) =
-                    columns_[c][r];
+struct PlannedSubterm {
+    std::vector<Piece> pieces;
+    size_t word = 0;  // the term word it came from
+    size_t columns() const {
+        size_t out = 1;
+        for (const Piece& piece : pieces) out = saturating_product(out, piece.count);
         return out;
     }
-
-  private:
-    struct Piece {
-        std::vector<std::string> suffixes;        // one per column of this factor
-        std::vector<std::vector<double>> values;  // per column, per row
-        std::string name;
-    };
-
-    Piece numeric_piece(const FactorKey& key, int power) const {
-        const Column& column = frame_.column(key.variable);
-        std::vector<double> values(rows_.size());
-        for (size_t i = 0; i < rows_.size(); ++i) {
-            const double v = column.number(rows_[i]);
-            if (std::isnan(v))
-                throw std::invalid_argument("design: missing value in " + key.variable);
-            double product = 1.0;
-            for (int p = 0; p < power; ++p) product *= v;
-            values[i] = product;
-        }
-        std::string name = key.variable;
-        for (int p = 1; p < power; ++p) name += ":" + key.variable;
-        return {{""}, {std::move(values)}, std::move(name)};
+    static size_t saturating_product(size_t a, size_t b) {
+        constexpr size_t kCap = size_t{1} << 62;
+        return a == 0 || b == 0 ? 0 : (a > kCap / b ? kCap : a * b);
     }
+};
 
-    const Levels& levels_of(const FactorKey& key) {
-        auto found = levels_.find(key.variable);
-        if (found == levels_.end())
-            found = levels_
-                        .emplace(key.variable, categorical_levels(frame_.column(key.variable),
-                                                                  key.variable, rows_))
-                        .first;
-        return found->second;
-    }
-
-    Piece categorical_piece(const FactorKey& key, bool full_rank, bool forced) {
-        const Levels& levels = levels_of(key);
-        Piece piece;
-        piece.name = forced ? "C(" + key.variable + ")" : key.variable;
-        for (size_t level = full_rank ? 0 : 1; level < levels.texts.size(); ++level) {
-            piece.suffixes.push_back("[" + std::string(full_rank ? "" : "T.") +
-                                     levels.texts[level] + "]");
-            std::vector<double> indicator(rows_.size());
-            for (size_t i = 0; i < rows_.size(); ++i)
-                indicator[i] = levels.codes[i] == level ? 1.0 : 0.0;
-            piece.values.push_back(std::move(indicator));
-        }
-        return piece;
-    }
-
-    void add_subterm(const Term& term, const std::map<FactorKey, bool>& coding,
-                     const std::set<std::string>& forced) {
-        std::vector<Piece> pieces;
-        for (const auto& [key, power] : term.factors) {
-            if (!key.categorical) {
-                pieces.push_back(numeric_piece(key, power));
-            } else if (auto found = coding.find(key); found != coding.end()) {
-                pieces.push_back(
-                    categorical_piece(key, found->second, forced.count(key.variable) > 0));
-            }
-        }
-        if (pieces.empty()) {
-            names_.push_back("Intercept");
-            columns_.emplace_back(rows_.size(), 1.0);
-            return;
-        }
-        // The first factor varies fastest.
-        std::vector<size_t> index(pieces.size(), 0);
-        for (const Piece& piece : pieces)
-            if (piece.values.empty()) return;
-        while (true) {
-            std::string name;
-            std::vector<double> values(rows_.size(), 1.0);
-            for (size_t f = 0; f < pieces.size(); ++f) {
-                if (f) name += ":";
-                name += pieces[f].name + pieces[f].suffixes[index[f]];
-                const auto& factor_values = pieces[f].values[index[f]];
-                for (size_t r = 0; r < rows_.size(); ++r) values[r] *= factor_values[r];
-            }
-            names_.push_back(std::move(name));
-            columns_.push_back(std::move(values));
-            size_t f = 0;
-            while (f < pieces.size() && ++index[f] == pieces[f].values.size()) index[f++] = 0;
-            if (f == pieces.size()) break;
-        }
-    }
-
-    const Frame& frame_;
-    const std::vector<size_t>& rows_;
-    std::map<std::string, Levels> levels_;
-    std::vector<std::string> names_;
-    std::vector<std::vector<double>> columns_;
+// One column of the design: its subterm and, per piece, the level it takes (0 for numeric).
+struct PlannedColumn {
+    const PlannedSubterm* subterm = nullptr;  // null for the intercept
+    std::vector<size_t> levels;
 };
 
 // The variables a term word marks with i. (their names show "C(...)").
@@ -350,53 +273,269 @@ void collect_forced(std::string_view word, std::set<std::string>& forced) {
 
 }  // namespace
 
+// The plan: the terms read, their codings chosen and their levels counted over the rows used;
+// then the names and the columns in order. Any block of rows is filled from it.
+class DesignPlan::Plan {
+  public:
+    Plan(const Frame& frame, const std::vector<std::string>& terms, RowList rows)
+        : frame_(dates_as_numbers(frame)), rows_(rows) {
+        check_factor_terms(terms);
+        const TermReader reader(frame_);
+        all_.push_back(Term{});  // the intercept
+        std::vector<size_t> origin{terms.size()};
+        std::set<std::map<FactorKey, int>> contents{Term{}.content()};
+        std::set<std::string> forced;
+        for (size_t w = 0; w < terms.size(); ++w) {
+            collect_forced(terms[w], forced);
+            bool added = false;
+            for (Term& term : reader.read(terms[w])) {
+                if (!contents.insert(term.content()).second) continue;
+                all_.push_back(std::move(term));
+                origin.push_back(w);
+                added = true;
+            }
+            if (!added) repeated_.push_back(terms[w]);
+        }
+        forced_ = std::move(forced);
+        // Group by numeric factors (with their powers); the group without any comes first.
+        std::vector<std::map<FactorKey, int>> bucket_order;
+        std::map<std::map<FactorKey, int>, std::vector<size_t>> buckets;
+        for (size_t t = 0; t < all_.size(); ++t) {
+            std::map<FactorKey, int> numeric;
+            for (const auto& [key, power] : all_[t].factors)
+                if (!key.categorical) numeric.emplace(key, power);
+            if (!buckets.count(numeric)) bucket_order.push_back(numeric);
+            buckets[numeric].push_back(t);
+        }
+        auto none = std::find(bucket_order.begin(), bucket_order.end(), std::map<FactorKey, int>{});
+        std::rotate(bucket_order.begin(), none, none + 1);
+        for (const auto& key : bucket_order) {
+            std::vector<size_t>& bucket = buckets[key];
+            std::stable_sort(bucket.begin(), bucket.end(), [&](size_t a, size_t b) {
+                return all_[a].factors.size() < all_[b].factors.size();
+            });
+            std::set<std::set<FactorKey>> used;
+            for (size_t t : bucket) add_term(all_[t], pick_codings(all_[t], used), origin[t]);
+        }
+        check_size(terms);
+        plan_columns();
+    }
+
+    const std::vector<std::string>& names() const { return names_; }
+    const std::vector<std::string>& repeated() const { return repeated_; }
+    size_t rows() const { return rows_.size(); }
+
+    void fill(size_t first, size_t count, Eigen::Ref<Eigen::MatrixXd> out) const {
+        for (size_t c = 0; c < columns_.size(); ++c) {
+            auto column = out.col(Eigen::Index(c)).head(Eigen::Index(count));
+            column.setOnes();
+            const PlannedColumn& planned = columns_[c];
+            if (planned.subterm == nullptr) continue;
+            for (size_t f = 0; f < planned.subterm->pieces.size(); ++f)
+                multiply(planned.subterm->pieces[f], planned.levels[f], first, count, column);
+        }
+    }
+
+  private:
+    const Levels& levels_of(const FactorKey& key) {
+        auto found = levels_.find(key.variable);
+        if (found == levels_.end())
+            found = levels_
+                        .emplace(key.variable, categorical_levels(frame_.column(key.variable),
+                                                                  key.variable, rows_))
+                        .first;
+        return found->second;
+    }
+
+    void add_term(const Term& term, const std::vector<std::map<FactorKey, bool>>& codings,
+                  size_t word) {
+        for (const auto& coding : codings) {
+            PlannedSubterm subterm;
+            subterm.word = word;
+            for (const auto& [key, power] : term.factors) {
+                Piece piece;
+                piece.key = &key;
+                piece.power = power;
+                if (key.categorical) {
+                    const auto found = coding.find(key);
+                    if (found == coding.end()) continue;
+                    piece.full_rank = found->second;
+                    piece.levels = &levels_of(key);
+                    const size_t levels = piece.levels->texts.size();
+                    piece.count = piece.full_rank ? levels : (levels > 0 ? levels - 1 : 0);
+                }
+                subterm.pieces.push_back(piece);
+            }
+            subterms_.push_back(std::move(subterm));
+        }
+    }
+
+    // StataError when the design would not fit in memory, naming the word that makes the most
+    // columns; nothing has been allocated for the columns yet.
+    void check_size(const std::vector<std::string>& words) const {
+        const size_t memory = machine_memory_bytes();
+        if (memory == 0) return;
+        std::vector<size_t> per_word(words.size() + 1, 0);
+        size_t total = 0;
+        for (const PlannedSubterm& subterm : subterms_) {
+            per_word[subterm.word] =
+                std::min(per_word[subterm.word] + subterm.columns(), size_t{1} << 62);
+            total = std::min(total + subterm.columns(), size_t{1} << 62);
+        }
+        const double bytes = double(total) * double(rows_.size()) * double(sizeof(double));
+        // The fits hold at least one more copy of the design, so it may take half the memory.
+        if (bytes <= double(memory) / 2) return;
+        const size_t word = static_cast<size_t>(
+            std::max_element(per_word.begin(), per_word.begin() + long(words.size())) -
+            per_word.begin());
+        const std::string need = ": the design would need " + byte_count_text(bytes);
+        if (word >= words.size())
+            throw StataError("the design would need " + byte_count_text(bytes));
+        // One categorical variable alone: its levels.
+        for (const PlannedSubterm& subterm : subterms_)
+            if (subterm.word == word && subterm.pieces.size() == 1 &&
+                subterm.pieces[0].levels != nullptr && words[word].find('#') == std::string::npos)
+                throw StataError(words[word] + " has " +
+                                 text::thousands(int64_t(subterm.pieces[0].levels->texts.size())) +
+                                 " levels" + need);
+        throw StataError(words[word] + " makes " + text::thousands(int64_t(per_word[word])) +
+                         " columns" + need);
+    }
+
+    std::string piece_name(const Piece& piece, size_t level) const {
+        const std::string& variable = piece.key->variable;
+        if (piece.levels == nullptr) {
+            std::string name = variable;
+            for (int p = 1; p < piece.power; ++p) name += ":" + variable;
+            return name;
+        }
+        const std::string shown = forced_.count(variable) ? "C(" + variable + ")" : variable;
+        return shown + "[" + (piece.full_rank ? "" : "T.") + piece.levels->texts[level] + "]";
+    }
+
+    // The columns of every subterm in order: the first factor varies fastest, a categorical
+    // factor's index is its level.
+    void plan_columns() {
+        for (const PlannedSubterm& subterm : subterms_) {
+            const std::vector<Piece>& pieces = subterm.pieces;
+            if (pieces.empty()) {
+                names_.push_back("Intercept");
+                columns_.push_back({});
+                continue;
+            }
+            if (std::any_of(pieces.begin(), pieces.end(),
+                            [](const Piece& piece) { return piece.count == 0; }))
+                continue;
+            std::vector<size_t> index(pieces.size(), 0);
+            while (true) {
+                PlannedColumn column{&subterm, {}};
+                std::string name;
+                for (size_t f = 0; f < pieces.size(); ++f) {
+                    const size_t level = index[f] + (pieces[f].full_rank ? 0 : 1);
+                    if (f) name += ":";
+                    name += piece_name(pieces[f], level);
+                    column.levels.push_back(level);
+                }
+                names_.push_back(std::move(name));
+                columns_.push_back(std::move(column));
+                size_t f = 0;
+                while (f < pieces.size() && ++index[f] == pieces[f].count) index[f++] = 0;
+                if (f == pieces.size()) break;
+            }
+        }
+    }
+
+    // Multiplies `target` by the factor's values at rows [first, first + count) of those used
+    // (x^power for a numeric factor, the indicator of `level` for a categorical one).
+    void multiply(const Piece& piece, size_t level, size_t first, size_t count,
+                  Eigen::Ref<Eigen::VectorXd> target) const {
+        if (piece.levels != nullptr) {
+            const std::vector<size_t>& codes = piece.levels->codes;
+            for (size_t i = 0; i < count; ++i)
+                target[Eigen::Index(i)] *= codes[first + i] == level ? 1.0 : 0.0;
+            return;
+        }
+        const std::string& variable = piece.key->variable;
+        const int power = piece.power;
+        frame_.column(variable).visit([&](const auto& data) {
+            using T = std::decay_t<decltype(data)>;
+            auto at = [&](size_t row) -> double {
+                if constexpr (std::is_same_v<T, Bools>)
+                    return data.values[row] ? 1.0 : 0.0;
+                else if constexpr (std::is_same_v<T, ObjectData> || std::is_same_v<T, Datetimes> ||
+                                   std::is_same_v<T, CategoryData>)
+                    return NAN;
+                else
+                    return static_cast<double>(data[row]);
+            };
+            for (size_t i = 0; i < count; ++i) {
+                const double v = at(rows_[first + i]);
+                if (std::isnan(v))
+                    throw std::invalid_argument("design: missing value in " + variable);
+                double product = 1.0;
+                for (int p = 0; p < power; ++p) product *= v;
+                target[Eigen::Index(i)] *= product;
+            }
+        });
+    }
+
+    Frame frame_;  // dates read as numbers; the other columns shared with the caller's
+    RowList rows_;
+    std::vector<Term> all_;
+    std::vector<std::string> repeated_;
+    std::set<std::string> forced_;
+    std::map<std::string, Levels> levels_;
+    std::vector<PlannedSubterm> subterms_;
+    std::vector<std::string> names_;
+    std::vector<PlannedColumn> columns_;
+};
+
+DesignPlan::DesignPlan(const Frame& frame, const std::vector<std::string>& terms, RowList rows) {
+    if (rows.list)
+        for (size_t row : *rows.list)
+            if (row >= frame.nrows()) throw std::out_of_range("design: row outside the frame");
+    plan_ = std::make_unique<Plan>(frame, terms, rows);
+}
+
+DesignPlan::~DesignPlan() = default;
+
+const std::vector<std::string>& DesignPlan::names() const {
+    return plan_->names();
+}
+
+const std::vector<std::string>& DesignPlan::repeated() const {
+    return plan_->repeated();
+}
+
+Eigen::Index DesignPlan::rows() const {
+    return Eigen::Index(plan_->rows());
+}
+
+Eigen::Index DesignPlan::cols() const {
+    return Eigen::Index(plan_->names().size());
+}
+
+void DesignPlan::fill(Eigen::Index first, Eigen::Index count,
+                      Eigen::Ref<Eigen::MatrixXd> out) const {
+    plan_->fill(size_t(first), size_t(count), out);
+}
+
+DesignMatrix DesignPlan::matrix() const {
+    DesignMatrix out;
+    out.names = names();
+    out.repeated = repeated();
+    out.matrix.resize(rows(), cols());
+    fill(0, rows(), out.matrix);
+    return out;
+}
+
 DesignMatrix build_design(const Frame& frame, const std::vector<std::string>& terms) {
-    std::vector<size_t> rows(frame.nrows());
-    std::iota(rows.begin(), rows.end(), size_t{0});
-    return build_design(frame, terms, rows);
+    return DesignPlan(frame, terms, RowList::every(frame.nrows())).matrix();
 }
 
 DesignMatrix build_design(const Frame& frame, const std::vector<std::string>& terms,
                           const std::vector<size_t>& rows) {
-    for (size_t row : rows)
-        if (row >= frame.nrows()) throw std::out_of_range("design: row outside the frame");
-    const Frame numbers = dates_as_numbers(frame);
-    const TermReader reader(numbers);
-    std::vector<Term> all{Term{}};  // the intercept
-    std::set<std::string> forced;
-    for (const std::string& word : terms) {
-        collect_forced(word, forced);
-        for (Term& term : reader.read(word)) {
-            const auto content = term.content();
-            const bool seen = std::any_of(all.begin(), all.end(), [&](const Term& other) {
-                return other.content() == content;
-            });
-            if (!seen) all.push_back(std::move(term));
-        }
-    }
-    // Group by numeric factors (with their powers); the group without any comes first.
-    std::vector<std::map<FactorKey, int>> bucket_order;
-    std::map<std::map<FactorKey, int>, std::vector<Term>> buckets;
-    for (const Term& term : all) {
-        std::map<FactorKey, int> numeric;
-        for (const auto& [key, power] : term.factors)
-            if (!key.categorical) numeric.emplace(key, power);
-        if (!buckets.count(numeric)) bucket_order.push_back(numeric);
-        buckets[numeric].push_back(term);
-    }
-    auto none = std::find(bucket_order.begin(), bucket_order.end(), std::map<FactorKey, int>{});
-    std::rotate(bucket_order.begin(), none, none + 1);
-
-    Builder builder(numbers, rows);
-    for (const auto& key : bucket_order) {
-        std::vector<Term>& bucket = buckets[key];
-        std::stable_sort(bucket.begin(), bucket.end(), [](const Term& a, const Term& b) {
-            return a.factors.size() < b.factors.size();
-        });
-        std::set<std::set<FactorKey>> used;
-        for (const Term& term : bucket) builder.add_term(term, pick_codings(term, used), forced);
-    }
-    return builder.finish();
+    return DesignPlan(frame, terms, RowList::of(rows)).matrix();
 }
 
 }  // namespace quobel::estimation

@@ -13,6 +13,7 @@
 // - within an interaction the first factor varies fastest; parts are joined with ":".
 
 #include <Eigen/Dense>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,49 @@ namespace quobel::estimation {
 
 struct DesignMatrix {
     std::vector<std::string> names;
-    Eigen::MatrixXd matrix;  // one row per row used, one column per name
+    Eigen::MatrixXd matrix;             // one row per row used, one column per name
+    std::vector<std::string> repeated;  // term words that add nothing the model does not hold
+};
+
+// The rows a design is built over: positions in the frame (the caller keeps the list alive), or
+// every row of it.
+struct RowList {
+    const std::vector<size_t>* list = nullptr;
+    size_t count = 0;
+    static RowList of(const std::vector<size_t>& rows) { return {&rows, rows.size()}; }
+    static RowList every(size_t n) { return {nullptr, n}; }
+    size_t size() const { return count; }
+    size_t operator[](size_t i) const { return list ? (*list)[i] : i; }
+};
+
+// A design planned over its rows (terms read, codings chosen, levels counted, size checked),
+// whose rows are filled on demand, a block at a time, so a fit that needs the design's values
+// more than once need not keep a copy of them. The frame and the row list must outlive it.
+class DesignPlan {
+  public:
+    DesignPlan(const Frame& frame, const std::vector<std::string>& terms, RowList rows);
+    ~DesignPlan();
+    DesignPlan(const DesignPlan&) = delete;
+    DesignPlan& operator=(const DesignPlan&) = delete;
+
+    const std::vector<std::string>& names() const;
+    const std::vector<std::string>& repeated() const;
+    Eigen::Index rows() const;
+    Eigen::Index cols() const;
+    // Rows [first, first + count) of the design into the first `count` rows of `out`.
+    void fill(Eigen::Index first, Eigen::Index count, Eigen::Ref<Eigen::MatrixXd> out) const;
+    DesignMatrix matrix() const;
+
+  private:
+    class Plan;
+    std::unique_ptr<Plan> plan_;
 };
 
 // Over every row of the frame, or over the rows given (positions in the frame). The variables
 // must be columns of the frame with no missing value in the rows used (callers check and drop
-// rows first); StataError names a variable whose kind a model cannot use.
+// rows first). StataError for terms check_factor_terms refuses, a variable whose kind a model
+// cannot use or c. on a text variable, and a design too large for the machine's memory ("i.id
+// has 20,000 levels: the design would need 160 GB"), checked before its columns are allocated.
 DesignMatrix build_design(const Frame& frame, const std::vector<std::string>& terms);
 DesignMatrix build_design(const Frame& frame, const std::vector<std::string>& terms,
                           const std::vector<size_t>& rows);

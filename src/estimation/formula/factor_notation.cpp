@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "core/errors.h"
 #include "session/session.h"
 #include "text/number_parse.h"
 #include "text/number_text.h"
@@ -170,6 +171,19 @@ std::string clean_part(std::string_view raw, const Session& session, bool in_int
             return level_name(variable, std::string(raw.substr(close + 2, last - close - 2)),
                               session);
         }
+    } else if (!raw.empty() && raw.back() == ']' &&
+               !(session.df && session.df->has(std::string(raw)))) {
+        // A text or true/false column taken as categorical without i.: "status[T.D]" is
+        // status=D (in an interaction also the full-rank "status[D]").
+        const size_t contrast = raw.find("[T.");
+        const size_t open = raw.find('[');
+        if (contrast != std::string_view::npos && contrast == open)
+            return level_name(std::string(raw.substr(0, contrast)),
+                              std::string(raw.substr(contrast + 3, raw.size() - contrast - 4)),
+                              session);
+        if (in_interaction && open != std::string_view::npos && open > 0)
+            return level_name(std::string(raw.substr(0, open)),
+                              std::string(raw.substr(open + 1, raw.size() - open - 2)), session);
     }
     return without_c_parentheses(raw);
 }
@@ -235,6 +249,37 @@ std::vector<std::string> term_variables(const std::vector<std::string>& terms) {
         }
     }
     return names;
+}
+
+void check_factor_terms(const std::vector<std::string>& terms) {
+    // The terms a##b##c expands to: every non-empty subset of its ## pieces.
+    constexpr size_t kCountCap = size_t{1} << 62;
+    const std::string limit = text::thousands(int64_t(kMaxModelTerms));
+    size_t total = 0;
+    for (const std::string& word : terms) {
+        size_t pieces = 0;
+        size_t operands = 0;
+        for (std::string_view piece : text::py_split(word, "##")) {
+            ++pieces;
+            for (std::string_view operand : text::py_split(piece, "#")) {
+                ++operands;
+                if (read_operand(operand).name.empty())
+                    throw StataError("invalid factor-variable term '" + word + "'");
+            }
+        }
+        const size_t expanded = pieces >= 62 ? kCountCap : (size_t{1} << pieces) - 1;
+        if (expanded > kMaxModelTerms)
+            throw StataError(word + " expands to " + text::thousands(int64_t(expanded)) +
+                             " terms; a model takes at most " + limit);
+        if (operands > kMaxInteractionVariables)
+            throw StataError(word + " joins " + std::to_string(operands) +
+                             " variables; an interaction takes at most " +
+                             std::to_string(kMaxInteractionVariables));
+        total += expanded;
+    }
+    if (total > kMaxModelTerms)
+        throw StataError("the model has " + text::thousands(int64_t(total)) +
+                         " terms; a model takes at most " + limit);
 }
 
 MaybeNumber _maybe_number(std::string_view text) {

@@ -27,6 +27,16 @@ std::string build_formula(const std::vector<std::string>& terms, bool quote_name
 // Every column name the terms mention, in order, repeats kept, prefixes removed.
 std::vector<std::string> term_variables(const std::vector<std::string>& terms);
 
+// The limits on what the terms may expand to, checked before anything is built.
+inline constexpr size_t kMaxModelTerms = 1000;        // after ## is expanded
+inline constexpr size_t kMaxInteractionVariables = 10;  // operands of one term
+
+// StataError for a term a model cannot read: an empty operand or prefix ("#", "##", "i.",
+// "i.g#c.x#": "invalid factor-variable term '#'"), an interaction of more than
+// kMaxInteractionVariables operands, or terms that expand to more than kMaxModelTerms (the
+// message names the term that expands most). Runs on the words alone, before any column is read.
+void check_factor_terms(const std::vector<std::string>& terms);
+
 // A number read from text the way a level is: a whole number, another number, or the text.
 struct MaybeNumber {
     enum class Kind { Integer, Real, Text };

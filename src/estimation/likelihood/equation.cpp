@@ -7,6 +7,7 @@
 #include "estimation/command_rows.h"
 #include "estimation/formula/design_matrix.h"
 #include "estimation/formula/factor_notation.h"
+#include "estimation/model_checks.h"
 #include "estimation/regress.h"
 #include "frame/date_numbers.h"
 #include "frame/gather.h"
@@ -26,6 +27,7 @@ Equation _prepare_equation(Session& session, const Command& command, std::string
     Equation equation;
     equation.dependent = words[0];
     equation.regressors.assign(words.begin() + 1, words.end());
+    check_factor_terms(equation.regressors);
     const std::vector<std::string> needed =
         model_variables(equation.dependent, equation.regressors);
     require_columns(df, needed);
@@ -33,6 +35,8 @@ Equation _prepare_equation(Session& session, const Command& command, std::string
         throw StataError("weights are not supported in " + std::string(what) +
                          " yet -- only regress takes them. See docs/semantics.md");
     std::vector<uint8_t> keep = session.row_mask(command);
+    const auto selected_rows =
+        size_t(std::count_if(keep.begin(), keep.end(), [](uint8_t k) { return k != 0; }));
     const Frame& data = session.require_data();
     for (const std::string& name : needed) {
         const Column& column = data.column(name);
@@ -44,8 +48,8 @@ Equation _prepare_equation(Session& session, const Command& command, std::string
     selected.attrs.clear();
     const bool every_row = std::all_of(keep.begin(), keep.end(), [](uint8_t k) { return k != 0; });
     equation.frame = every_row ? std::move(selected) : filter_rows(selected, keep);
-    if (equation.frame.nrows() == 0)
-        throw StataError("no observations left after dropping missing values");
+    if (equation.frame.nrows() == 0) refuse_empty_sample(selected_rows, 0);
+    refuse_infinite(equation.frame, needed);
     equation.formula = formula_literal(equation.dependent, equation.regressors);
     return equation;
 }
@@ -105,6 +109,7 @@ EquationDesign equation_design(const Session& session, const Equation& equation)
     DesignMatrix design = build_design(equation.frame, equation.regressors);
     const std::vector<Eigen::Index> kept = independent_columns(design.matrix);
     EquationDesign out;
+    out.notes = repeated_term_notes(design.repeated);
     if (static_cast<Eigen::Index>(kept.size()) == design.matrix.cols()) {
         out.names = std::move(design.names);
         out.matrix = std::move(design.matrix);
@@ -130,6 +135,17 @@ std::string note_lines(const std::vector<std::string>& notes) {
     std::string out;
     for (const std::string& note : notes) out += note + "\n";
     return out;
+}
+
+void perfectly_predicted(const std::string& dependent) {
+    throw StataError(dependent +
+                     " is predicted perfectly by the regressors; the estimates do not exist");
+}
+
+void infinite_coefficient_error(const std::string& raw, const std::string& dependent,
+                                const Session& session) {
+    throw StataError(clean_coefficient_name(raw, session) + " predicts " + dependent +
+                     " perfectly; the coefficient is infinite");
 }
 
 void require_numeric_outcome(const Equation& equation) {

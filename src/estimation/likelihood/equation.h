@@ -37,13 +37,23 @@ struct EquationDesign {
 };
 EquationDesign equation_design(const Session& session, const Equation& equation);
 
-// The columns of x that add to the span of the columns before them, in model order, by the
-// rank rule of regress: a column whose part outside that span is below a relative 1e-7 of its
-// length is collinear.
+// The columns of x that add to the span of the columns before them, in model order: a column
+// whose part outside that span is below a relative 1e-7 of its length is collinear. (regress
+// judges on centred columns with a finer tolerance: its refined least squares keeps its digits
+// where a likelihood's Newton steps in double precision would not.)
 std::vector<Eigen::Index> independent_columns(const Eigen::MatrixXd& x);
 
 // The collinearity notes as lines above a model's header ("" when there are none).
 std::string note_lines(const std::vector<std::string>& notes);
+
+// StataError y + " is predicted perfectly by the regressors; the estimates do not exist": every
+// row's outcome is predicted with certainty.
+[[noreturn]] void perfectly_predicted(const std::string& dependent);
+
+// StataError "gear=5 predicts am perfectly; the coefficient is infinite" for the design column
+// `raw` (the design builder's name) of a model of `dependent`.
+[[noreturn]] void infinite_coefficient_error(const std::string& raw, const std::string& dependent,
+                                             const Session& session);
 
 // StataError y + " is not numeric" for a text dependent variable.
 void require_numeric_outcome(const Equation& equation);

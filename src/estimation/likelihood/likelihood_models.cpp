@@ -9,6 +9,7 @@
 #include "estimation/likelihood/equation.h"
 #include "estimation/likelihood/likelihoods.h"
 #include "estimation/likelihood/newton.h"
+#include "estimation/likelihood/separation.h"
 #include "estimation/regress.h"
 #include "lang/command.h"
 #include "output/estimate_table.h"
@@ -24,11 +25,6 @@ bool is_constant(const Eigen::VectorXd& y) {
     return y.size() == 0 || (y.array() == y[0]).all();
 }
 
-[[noreturn]] void perfectly_predicted(const std::string& dependent) {
-    throw StataError(dependent +
-                     " is predicted perfectly by the regressors; the estimates do not exist");
-}
-
 struct BinarySpec {
     const char* what;
     BinaryLink link;
@@ -40,9 +36,13 @@ std::string binary_model(Session& session, const Command& command, const BinaryS
     Equation equation = _prepare_equation(session, command, spec.what);
     require_numeric_outcome(equation);
     Eigen::VectorXd y = outcome_values(equation);
+    const bool values_vary = !is_constant(y);
     // Every non-zero outcome counts as a success.
     for (Eigen::Index i = 0; i < y.size(); ++i) y[i] = y[i] != 0 ? 1.0 : 0.0;
-    if (is_constant(y)) throw StataError("outcome does not vary");
+    if (is_constant(y))
+        throw StataError(values_vary ? "outcome does not vary; 0 = negative outcome, all other "
+                                       "nonmissing values = positive outcome"
+                                     : "outcome does not vary");
     const EquationDesign design = equation_design(session, equation);
     const Eigen::MatrixXd& x = design.matrix;
     NewtonOptions options;
@@ -54,8 +54,19 @@ std::string binary_model(Session& session, const Command& command, const BinaryS
         if (((p - y).array().abs() <= 1e-8 + 1e-5 * y.array()).all())
             perfectly_predicted(equation.dependent);
     };
+    // Quasi-separation: a coefficient running off to infinity, found where the fit gives up or
+    // where it stops because the score has underflowed.
+    const std::vector<double> spreads = column_spreads(x);
+    const double bound = spec.link == BinaryLink::Logit ? kLogisticBound : kProbitBound;
+    const auto refuse_infinite = [&](const Eigen::VectorXd& b, const Eigen::MatrixXd& hessian) {
+        if (const auto j = infinite_coefficient(b, -hessian, spreads, bound))
+            infinite_coefficient_error(design.names[static_cast<size_t>(*j)], equation.dependent,
+                                       session);
+    };
+    options.before_failure = refuse_infinite;
     const NewtonResult fit =
         maximise(binary_likelihood(x, y, spec.link), Eigen::VectorXd::Zero(x.cols()), options);
+    refuse_infinite(fit.b, fit.hessian);
     FittedModel model = fitted_model(design.names, fit.b, covariance_of(fit.hessian));
     model.nobs = static_cast<double>(y.size());
     model.llf = fit.log_likelihood;
@@ -106,7 +117,7 @@ NewtonResult negative_binomial_fit(const Eigen::MatrixXd& x, const std::vector<s
 
 HeaderPairs _likelihood_statistics(const FittedModel& model) {
     return {{"Number of obs", output::counted(model.nobs)},
-            {"LR chi2", output::fixed(model.llr(), 2)},
+            {"LR chi2", output::within(output::fixed(model.llr(), 2), model.llr(), 12)},
             {"Prob > chi2", output::fixed(model.llr_pvalue(), 4)},
             {"Pseudo R2", output::fixed(model.prsquared(), 4)}};
 }
@@ -139,6 +150,7 @@ std::string _single_equation_table(Session& session, const FittedModel& model,
     const std::string body = output::regression_table(
         shown, take(model.params), take(model.bse), take(model.tvalues), take(model.pvalues),
         take(model.lower), take(model.upper), dependent, "z");
+    table->observations = static_cast<int64_t>(model.nobs);
     session.coef_table = std::move(table);
     return header + "\n\n" + body;
 }
@@ -205,10 +217,11 @@ std::string do_nbreg(Session& session, const Command& command) {
     session.store("e", {{"N", ResultValue(model.nobs)},
                         {"ll", ResultValue(model.llf)},
                         {"alpha", ResultValue(alpha)}});
-    const HeaderPairs statistics = {{"Number of obs", output::counted(model.nobs)},
-                                    {"LR chi2", output::fixed(model.llr(), 2)},
-                                    {"Prob > chi2", output::fixed(model.llr_pvalue(), 4)},
-                                    {"Log likelihood", output::fixed(model.llf, 4)}};
+    const HeaderPairs statistics = {
+        {"Number of obs", output::counted(model.nobs)},
+        {"LR chi2", output::within(output::fixed(model.llr(), 2), model.llr(), 12)},
+        {"Prob > chi2", output::fixed(model.llr_pvalue(), 4)},
+        {"Log likelihood", output::within(output::fixed(model.llf, 4), model.llf, 12)}};
     std::string text =
         note_lines(design.notes) + _single_equation_table(session, model, equation.dependent,
                                                           "Negative binomial regression",

@@ -315,22 +315,24 @@ double ordered_pdf_slope(double t, OrderedLink link) {
 
 }  // namespace
 
-LogLikelihood ordered_likelihood(const Eigen::MatrixXd& x, const std::vector<int>& outcome,
-                                 int levels, OrderedLink link) {
+BandedLogLikelihood ordered_likelihood(const Eigen::MatrixXd& x, const std::vector<int>& outcome,
+                                       int levels, OrderedLink link) {
     return [&x, &outcome, levels, link](const Eigen::VectorXd& parameters, Eigen::VectorXd* g,
-                                        Eigen::MatrixXd* h) {
+                                        BandedHessian* h) {
         const Eigen::Index k = x.cols();
         const Eigen::Index cuts = levels - 1;
         const Eigen::Index p = k + cuts;
+        const Eigen::Index n = x.rows();
         for (Eigen::Index j = 1; j < cuts; ++j)
             if (!(parameters[k + j] > parameters[k + j - 1])) return -HUGE_VAL;
         const Eigen::VectorXd eta =
-            k > 0 ? Eigen::VectorXd(x * parameters.head(k)) : Eigen::VectorXd::Zero(x.rows());
+            k > 0 ? Eigen::VectorXd(x * parameters.head(k)) : Eigen::VectorXd::Zero(n);
         if (g) g->setZero(p);
-        if (h) h->setZero(p, p);
+        if (h) h->set_zero(k, cuts);
+        // Each row's weight in the coefficient block: the Hessian there is X' diag(w) X.
+        Eigen::VectorXd weight(h ? n : 0);
         double ll = 0;
-        Eigen::VectorXd d(p);
-        for (Eigen::Index i = 0; i < x.rows(); ++i) {
+        for (Eigen::Index i = 0; i < n; ++i) {
             const int j = outcome[static_cast<size_t>(i)];
             // The observation lies between the cut points below (j-1) and above (j).
             const bool has_upper = j < cuts;
@@ -361,29 +363,40 @@ LogLikelihood ordered_likelihood(const Eigen::MatrixXd& x, const std::vector<int
             }
             ll += std::log(prob);
             if (!g && !h) continue;
+            // The derivatives of prob: in the coefficients -(fu - fl)·x, in the cut points fu
+            // (above) and -fl (below).
             const double fu = has_upper ? ordered_pdf(upper, link) : 0.0;
             const double fl = has_lower ? ordered_pdf(lower, link) : 0.0;
-            // d prob / d parameter, over the parameters this row touches.
-            d.setZero();
-            d.head(k) = -(fu - fl) * x.row(i).transpose();
-            if (has_upper) d[k + j] += fu;
-            if (has_lower) d[k + j - 1] -= fl;
-            if (g) *g += d / prob;
+            const double slope = fu - fl;
+            const auto row = x.row(i);
+            if (g) {
+                if (k > 0) g->head(k).noalias() -= (slope / prob) * row.transpose();
+                if (has_upper) (*g)[k + j] += fu / prob;
+                if (has_lower) (*g)[k + j - 1] -= fl / prob;
+            }
             if (h) {
+                // The Hessian of log prob: the second derivatives of prob over prob, less the
+                // outer product of its first derivatives over prob².
                 const double su = has_upper ? ordered_pdf_slope(upper, link) : 0.0;
                 const double sl = has_lower ? ordered_pdf_slope(lower, link) : 0.0;
-                // Second derivatives of prob: upper and lower each depend on (κ, -xβ).
-                Eigen::VectorXd au = Eigen::VectorXd::Zero(p), al = Eigen::VectorXd::Zero(p);
-                au.head(k) = -x.row(i).transpose();
-                al.head(k) = -x.row(i).transpose();
-                if (has_upper) au[k + j] = 1;
-                if (has_lower) al[k + j - 1] = 1;
-                Eigen::MatrixXd second = Eigen::MatrixXd::Zero(p, p);
-                if (has_upper) second += su * au * au.transpose();
-                if (has_lower) second -= sl * al * al.transpose();
-                *h += second / prob - d * d.transpose() / (prob * prob);
+                const double p2 = prob * prob;
+                weight[i] = (su - sl) / prob - slope * slope / p2;
+                if (has_upper) {
+                    if (k > 0)
+                        h->border.col(j).noalias() +=
+                            (-su / prob + slope * fu / p2) * row.transpose();
+                    h->diagonal[j] += su / prob - fu * fu / p2;
+                }
+                if (has_lower) {
+                    if (k > 0)
+                        h->border.col(j - 1).noalias() +=
+                            (sl / prob - slope * fl / p2) * row.transpose();
+                    h->diagonal[j - 1] += -sl / prob - fl * fl / p2;
+                }
+                if (has_upper && has_lower) h->off[j - 1] += fu * fl / p2;
             }
         }
+        if (h && k > 0) h->dense = signed_cross(x, weight);
         return ll;
     };
 }

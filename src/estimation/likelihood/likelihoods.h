@@ -34,8 +34,9 @@ LogLikelihood negative_binomial_likelihood(const Eigen::MatrixXd& x, const Eigen
 
 // Outcome codes 0..J-1 in order; parameters (β, κ1 < ... < κ(J-1)) and no constant in X.
 enum class OrderedLink { Logit, Probit };
-LogLikelihood ordered_likelihood(const Eigen::MatrixXd& x, const std::vector<int>& outcome,
-                                 int levels, OrderedLink link);
+// The Hessian comes in the banded form (cut points touch only their neighbours).
+BandedLogLikelihood ordered_likelihood(const Eigen::MatrixXd& x, const std::vector<int>& outcome,
+                                       int levels, OrderedLink link);
 // Σ n_j log(n_j / n): the null model of the ordered and the multinomial models.
 double categorical_null_likelihood(const std::vector<int>& outcome, int levels);
 // Cut points where the cumulative frequencies put them (the start of the ordered fit).

@@ -14,10 +14,12 @@
 #include "estimation/likelihood/likelihood_models.h"
 #include "estimation/likelihood/likelihoods.h"
 #include "estimation/likelihood/newton.h"
+#include "estimation/likelihood/separation.h"
 #include "lang/command.h"
 #include "output/number_format.h"
 #include "output/text_table.h"
 #include "session/session.h"
+#include "text/number_text.h"
 
 namespace quobel::estimation {
 
@@ -88,6 +90,11 @@ std::string do_mlogit(Session& session, const Command& command) {
     Equation equation = _prepare_equation(session, command, "mlogit");
     const Column& outcome_column = std::as_const(equation.frame).column(equation.dependent);
     const Frequencies counts = frequencies_of(outcome_column);
+    if (counts.values.size() > kMaxMultinomialOutcomes)
+        throw StataError(equation.dependent + " has " +
+                         text::thousands(int64_t(counts.values.size())) +
+                         " levels; mlogit takes at most " +
+                         std::to_string(kMaxMultinomialOutcomes) + " outcomes");
 
     OutcomeValue base = counts.values.front();
     if (const std::optional<OutcomeValue> chosen = chosen_base(command)) {
@@ -118,8 +125,39 @@ std::string do_mlogit(Session& session, const Command& command) {
     const Eigen::MatrixXd& x = design.matrix;
     const Eigen::Index k = x.cols();
     const Eigen::Index equations = levels - 1;
-    const NewtonResult fit =
-        maximise(multinomial_likelihood(x, outcome, levels), Eigen::VectorXd::Zero(k * equations));
+    NewtonOptions options;
+    options.after_step = [&](const Eigen::VectorXd& b, double ll) {
+        // Every row's own outcome at a probability within 1e-8 of 1 needs a log likelihood
+        // above -1e-8 per row; only then are the probabilities worked out.
+        if (ll < -1e-6 * static_cast<double>(outcome.size())) return;
+        const Eigen::Map<const Eigen::MatrixXd> beta(b.data(), k, equations);
+        const Eigen::MatrixXd eta = x * beta;
+        for (Eigen::Index i = 0; i < eta.rows(); ++i) {
+            double top = 0;
+            for (Eigen::Index e = 0; e < equations; ++e) top = std::max(top, eta(i, e));
+            double sum = std::exp(-top);
+            for (Eigen::Index e = 0; e < equations; ++e) sum += std::exp(eta(i, e) - top);
+            const int j = outcome[static_cast<size_t>(i)];
+            const double own = std::exp((j == 0 ? 0.0 : eta(i, j - 1)) - top) / sum;
+            if (own < 1 - 1e-8) return;
+        }
+        perfectly_predicted(equation.dependent);
+    };
+    // A coefficient of one equation running off to infinity (an outcome that a level or a
+    // regressor rules out).
+    std::vector<double> spreads;
+    const std::vector<double> column = column_spreads(x);
+    for (Eigen::Index e = 0; e < equations; ++e)
+        spreads.insert(spreads.end(), column.begin(), column.end());
+    const auto refuse_infinite = [&](const Eigen::VectorXd& b, const Eigen::MatrixXd& hessian) {
+        if (const auto j = infinite_coefficient(b, -hessian, spreads, kLogisticBound))
+            infinite_coefficient_error(design.names[static_cast<size_t>(*j % k)],
+                                       equation.dependent, session);
+    };
+    options.before_failure = refuse_infinite;
+    const NewtonResult fit = maximise(multinomial_likelihood(x, outcome, levels),
+                                      Eigen::VectorXd::Zero(k * equations), options);
+    refuse_infinite(fit.b, fit.hessian);
     std::vector<std::string> all_names;
     for (Eigen::Index e = 0; e < equations; ++e)
         all_names.insert(all_names.end(), design.names.begin(), design.names.end());
@@ -149,16 +187,18 @@ std::string do_mlogit(Session& session, const Command& command) {
     std::vector<std::string> lines{rule, right_align(output::truncate(equation.dependent, 12), 12) +
                                              " | Coefficient  Std. err." + right_align("z", 7) +
                                              "   P>|z|     [95% conf. interval]"};
+    const std::vector<std::string> labels = output::unique_labels(names, 12);
     for (size_t column = 0; column < others.size(); ++column) {
         lines.push_back(std::string(13, '-') + "+" + std::string(64, '-'));
         lines.push_back(
             right_align(output::truncate(output::general(shown(others[column])), 12), 12) + " |");
         for (size_t i : row_order) {
             const size_t at = column * static_cast<size_t>(k) + i;
-            lines.push_back(right_align(output::truncate(names[i], 12), 12) + " |" +
+            const double z = model.tvalues[at];
+            lines.push_back(right_align(labels[i], 12) + " |" +
                             right_align(output::gformat(model.params[at]), 12) +
                             right_align(output::gformat(model.bse[at]), 11) +
-                            right_align(output::fixed(model.tvalues[at], 2), 8) +
+                            right_align(output::within(output::fixed(z, 2), z, 7), 8) +
                             right_align(output::fixed(model.pvalues[at], 3), 8) +
                             right_align(output::gformat(model.lower[at]), 13) +
                             right_align(output::gformat(model.upper[at]), 12));

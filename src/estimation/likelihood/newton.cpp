@@ -1,6 +1,8 @@
 #include "estimation/likelihood/newton.h"
 
 #include <cmath>
+#include <optional>
+#include <type_traits>
 
 #include "core/errors.h"
 
@@ -12,52 +14,77 @@ namespace {
     throw StataError("convergence not achieved");
 }
 
-// The Newton direction; when -H is not positive definite (far from the optimum of a likelihood
-// that is not concave), a growing multiple of the identity is added until it is.
-Eigen::VectorXd direction(const Eigen::MatrixXd& hessian, const Eigen::VectorXd& gradient) {
-    const Eigen::MatrixXd information = -hessian;
-    Eigen::LLT<Eigen::MatrixXd> llt(information);
-    if (llt.info() == Eigen::Success) return llt.solve(gradient);
-    const double scale = std::max(1.0, information.diagonal().cwiseAbs().maxCoeff());
-    for (double ridge = 1e-8 * scale; ridge < 1e12 * scale; ridge *= 10) {
-        Eigen::MatrixXd shifted = information;
-        shifted.diagonal().array() += ridge;
-        llt.compute(shifted);
-        if (llt.info() == Eigen::Success) return llt.solve(gradient);
-    }
-    not_converged();
+// The dense forms of what the iteration asks of a Hessian.
+std::optional<Eigen::VectorXd> newton_solve(const Eigen::MatrixXd& hessian,
+                                            const Eigen::VectorXd& gradient, double ridge = 0) {
+    Eigen::MatrixXd information = -hessian;
+    if (ridge != 0) information.diagonal().array() += ridge;
+    const Eigen::LLT<Eigen::MatrixXd> llt(information);
+    if (llt.info() != Eigen::Success) return std::nullopt;
+    return llt.solve(gradient);
+}
+bool all_finite(const Eigen::MatrixXd& hessian) {
+    return hessian.allFinite();
+}
+bool all_finite(const BandedHessian& hessian) {
+    return hessian.all_finite();
+}
+double largest_diagonal(const Eigen::MatrixXd& hessian) {
+    return hessian.diagonal().cwiseAbs().maxCoeff();
+}
+double largest_diagonal(const BandedHessian& hessian) {
+    return hessian.largest_diagonal();
 }
 
-}  // namespace
+// The Newton direction; when -H is not positive definite (far from the optimum of a likelihood
+// that is not concave), a growing multiple of the identity is added until it is. Nothing when
+// no multiple helps.
+template <class Hessian>
+std::optional<Eigen::VectorXd> direction(const Hessian& hessian, const Eigen::VectorXd& gradient) {
+    if (std::optional<Eigen::VectorXd> d = newton_solve(hessian, gradient)) return d;
+    const double scale = std::max(1.0, largest_diagonal(hessian));
+    for (double ridge = 1e-8 * scale; ridge < 1e12 * scale; ridge *= 10)
+        if (std::optional<Eigen::VectorXd> d = newton_solve(hessian, gradient, ridge)) return d;
+    return std::nullopt;
+}
 
-NewtonResult maximise(const LogLikelihood& f, Eigen::VectorXd start, const NewtonOptions& options) {
+template <class Hessian>
+BasicNewtonResult<Hessian> newton(const BasicLogLikelihood<Hessian>& f, Eigen::VectorXd start,
+                                  const NewtonOptions& options) {
     const Eigen::Index k = start.size();
     Eigen::VectorXd b = std::move(start);
     Eigen::VectorXd gradient(k);
-    Eigen::MatrixXd hessian(k, k);
+    Hessian hessian;
     double ll = f(b, &gradient, &hessian);
     if (!std::isfinite(ll)) not_converged();
+    // The caller may name the cause from the last accepted estimates.
+    const auto fail = [&]() {
+        if constexpr (std::is_same_v<Hessian, Eigen::MatrixXd>)
+            if (options.before_failure) options.before_failure(b, hessian);
+        not_converged();
+    };
     const auto judged = [&](Eigen::Index j) {
         return options.free_steps.empty() || !options.free_steps[static_cast<size_t>(j)];
     };
     double last_step = INFINITY;
     for (int iteration = 0; iteration <= options.max_iterations; ++iteration) {
-        if (!gradient.allFinite() || !hessian.allFinite()) not_converged();
-        Eigen::LLT<Eigen::MatrixXd> llt(-hessian);
-        if (llt.info() == Eigen::Success) {
-            const double scaled = gradient.dot(llt.solve(gradient));
+        if (!gradient.allFinite() || !all_finite(hessian)) fail();
+        if (const std::optional<Eigen::VectorXd> exact = newton_solve(hessian, gradient)) {
+            const double scaled = gradient.dot(*exact);
             if (std::abs(scaled) <= options.gradient_tolerance * std::max(1.0, std::abs(ll)) &&
                 last_step <= options.step_tolerance)
                 return {b, ll, hessian, iteration};
         }
         if (iteration == options.max_iterations) break;
-        const Eigen::VectorXd d = direction(hessian, gradient);
+        const std::optional<Eigen::VectorXd> step = direction(hessian, gradient);
+        if (!step) fail();
+        const Eigen::VectorXd& d = *step;
         // The full step is tried with its derivatives at once (one pass over the data when it
         // is taken, as it nearly always is); a step that lowers the log likelihood is halved.
         const double floor = ll - 1e-12 * std::max(1.0, std::abs(ll));
         Eigen::VectorXd candidate = b + d;
         Eigen::VectorXd new_gradient(k);
-        Eigen::MatrixXd new_hessian(k, k);
+        Hessian new_hessian;
         double candidate_ll = f(candidate, &new_gradient, &new_hessian);
         if (!(std::isfinite(candidate_ll) && candidate_ll >= floor)) {
             double factor = 0.5;
@@ -66,7 +93,7 @@ NewtonResult maximise(const LogLikelihood& f, Eigen::VectorXd start, const Newto
                 candidate_ll = f(candidate, nullptr, nullptr);
                 if (std::isfinite(candidate_ll) && candidate_ll >= floor) break;
             }
-            if (!std::isfinite(candidate_ll)) not_converged();
+            if (!std::isfinite(candidate_ll)) fail();
             candidate_ll = f(candidate, &new_gradient, &new_hessian);
         }
         last_step = 0;
@@ -80,7 +107,19 @@ NewtonResult maximise(const LogLikelihood& f, Eigen::VectorXd start, const Newto
         hessian = std::move(new_hessian);
         if (options.after_step) options.after_step(b, ll);
     }
+    fail();
     not_converged();
+}
+
+}  // namespace
+
+NewtonResult maximise(const LogLikelihood& f, Eigen::VectorXd start, const NewtonOptions& options) {
+    return newton<Eigen::MatrixXd>(f, std::move(start), options);
+}
+
+BasicNewtonResult<BandedHessian> maximise(const BandedLogLikelihood& f, Eigen::VectorXd start,
+                                          const NewtonOptions& options) {
+    return newton<BandedHessian>(f, std::move(start), options);
 }
 
 Eigen::MatrixXd covariance_of(const Eigen::MatrixXd& hessian) {

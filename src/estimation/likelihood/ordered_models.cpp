@@ -15,6 +15,7 @@
 #include "output/number_format.h"
 #include "output/text_table.h"
 #include "session/session.h"
+#include "text/number_text.h"
 #include "text/pystring.h"
 
 namespace quobel::estimation {
@@ -35,6 +36,10 @@ std::string _ordered_model(Session& session, const Command& command,
         outcome[static_cast<size_t>(i)] =
             static_cast<int>(std::lower_bound(levels.begin(), levels.end(), y[i]) - levels.begin());
     const int level_count = static_cast<int>(levels.size());
+    if (levels.size() > kMaxOrderedLevels)
+        throw StataError(equation.dependent + " has " + text::thousands(int64_t(levels.size())) +
+                         " levels; " + what + " takes at most " +
+                         text::thousands(int64_t(kMaxOrderedLevels)) + " outcomes");
 
     // Collinearity is judged with the constant present, so a constant regressor is dropped;
     // the cut points then take the constant's place.
@@ -52,9 +57,10 @@ std::string _ordered_model(Session& session, const Command& command,
     Eigen::VectorXd start(k + level_count - 1);
     start.head(k).setZero();
     start.tail(level_count - 1) = ordered_start(outcome, level_count, link);
-    const NewtonResult fit = maximise(ordered_likelihood(x, outcome, level_count, link), start);
-    const FittedModel model =
-        fitted_model(names, fit.b.head(k), covariance_of(fit.hessian).topLeftCorner(k, k));
+    const auto fit = maximise(ordered_likelihood(x, outcome, level_count, link), start);
+    const std::optional<Eigen::MatrixXd> covariance = coefficient_covariance(fit.hessian);
+    if (!covariance) throw StataError("convergence not achieved");
+    const FittedModel model = fitted_model(names, fit.b.head(k), *covariance);
     const double nobs = static_cast<double>(y.size());
     const double llnull = categorical_null_likelihood(outcome, level_count);
     const double llr = 2 * (fit.log_likelihood - llnull);
@@ -80,15 +86,18 @@ std::string _ordered_model(Session& session, const Command& command,
     for (const std::string& name : names) shown.push_back(clean_coefficient_name(name, session));
     const std::string header = output::header_block(
         title, {{"Number of obs", output::counted(nobs)},
-                {"LR chi2", output::fixed(llr, 2)},
+                {"LR chi2", output::within(output::fixed(llr, 2), llr, 12)},
                 {"Prob > chi2", output::fixed(chi2_sf(llr, static_cast<double>(k)), 4)},
-                {"Log likelihood", output::fixed(fit.log_likelihood, 4)}});
+                {"Log likelihood",
+                 output::within(output::fixed(fit.log_likelihood, 4), fit.log_likelihood, 12)}});
     std::string table =
         output::regression_table(shown, model.params, model.bse, model.tvalues, model.pvalues,
                                  model.lower, model.upper, equation.dependent, "z");
-    while (!table.empty() && (table.back() == '-' || table.back() == '\n')) table.pop_back();
-    std::string text = note_lines(design.notes) + header + "\n\n" + table + "\n" +
-                       std::string(13, '-') + "+" + std::string(64, '-');
+    // The closing rule gives way to the cut points, below a divider of their own when there
+    // are coefficient rows above them.
+    table.resize(table.rfind('\n'));
+    std::string text = note_lines(design.notes) + header + "\n\n" + table;
+    if (k > 0) text += "\n" + std::string(13, '-') + "+" + std::string(64, '-');
     for (int j = 0; j + 1 < level_count; ++j)
         text += "\n" + output::right_align("/cut" + std::to_string(j + 1), 12) + " |" +
                 output::right_align(output::gformat(fit.b[k + j]), 12);

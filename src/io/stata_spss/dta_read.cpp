@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -214,9 +215,12 @@ struct Variable {
     Store store = Store::Double;
     size_t width = 0;   // bytes in a row
     size_t offset = 0;  // within the row
-    // The values, by store: whole numbers (missing codes as stored), numbers (NaN where
-    // missing), texts, or strL references.
-    std::vector<int64_t> ints;
+    // The values, by store: whole numbers and floats in their own width (missing codes as
+    // stored), doubles (NaN where missing), texts, or strL references.
+    std::vector<int8_t> int8s;
+    std::vector<int16_t> int16s;
+    std::vector<int32_t> int32s;
+    std::vector<float> floats;
     std::vector<double> numbers;
     std::vector<std::string> texts;
     std::vector<uint64_t> refs;
@@ -263,15 +267,15 @@ double missing_of_code(int64_t code) {
     return code >= 1 && code <= 26 ? tagged_missing(static_cast<char>('a' + code - 1)) : kNaN;
 }
 
-template <bool Swap>
-inline double float_value(const char* p) {
-    const uint32_t bits = load<Swap, uint32_t>(p);
-    const float f = std::bit_cast<float>(bits);
-    if (!(f < 0x1p127f)) {  // from 2^127 up (past the largest float Stata holds), or a NaN
-        const bool coded = !(bits >> 31) && bits >= kFloatMissing;
-        return missing_of_code(coded ? (bits - kFloatMissing) >> 11 : 0);
-    }
-    return f;
+// A float as stored is missing from 2^127 up (past the largest float Stata holds), or as a NaN.
+inline bool float_is_missing(float f) {
+    return !(f < 0x1p127f);
+}
+
+// The missing value of a float's bits: .a to .z by their code, else the system missing value.
+inline double float_missing(uint32_t bits) {
+    const bool coded = !(bits >> 31) && bits >= kFloatMissing;
+    return missing_of_code(coded ? (bits - kFloatMissing) >> 11 : 0);
 }
 
 template <bool Swap>
@@ -296,6 +300,141 @@ struct Layout {
     bool xml() const { return release.number >= 117; }
 };
 
+// The tags that open and close each section of the map, by map entry; the stretch between them
+// has a fixed length (fixed_body) or is a run of tagged records (walked by section_end).
+constexpr std::array<std::string_view, 13> kOpening = {"<stata_dta>",
+                                                       "<map>",
+                                                       "<variable_types>",
+                                                       "<varnames>",
+                                                       "<sortlist>",
+                                                       "<formats>",
+                                                       "<value_label_names>",
+                                                       "<variable_labels>",
+                                                       "<characteristics>",
+                                                       "<data>",
+                                                       "<strls>",
+                                                       "<value_labels>",
+                                                       "</stata_dta>"};
+constexpr std::array<std::string_view, 12> kClosing = {"",
+                                                       "</map>",
+                                                       "</variable_types>",
+                                                       "</varnames>",
+                                                       "</sortlist>",
+                                                       "</formats>",
+                                                       "</value_label_names>",
+                                                       "</variable_labels>",
+                                                       "</characteristics>",
+                                                       "</data>",
+                                                       "</strls>",
+                                                       "</value_labels>"};
+
+bool tag_at(const Source& source, uint64_t at, std::string_view tag) {
+    return at <= source.size() && tag.size() <= source.size() - at &&
+           source.read(at, tag.size()) == tag;
+}
+
+// a * b + c, or damaged when it overflows.
+uint64_t checked(uint64_t a, uint64_t b, uint64_t c = 0) {
+    uint64_t out;
+    if (__builtin_mul_overflow(a, b, &out) || __builtin_add_overflow(out, c, &out))
+        damaged("a section is longer than any file");
+    return out;
+}
+
+// The bytes of one row: the widths of the stored types of the variable_types section.
+uint64_t row_width_of(const Source& source, const Layout& layout) {
+    const uint64_t at = layout.map[kTypes] + kOpening[kTypes].size();
+    if (!tag_at(source, checked(layout.k, 2, at), "</variable_types>"))
+        damaged("expected </variable_types>");
+    const std::string types = source.read(at, checked(layout.k, 2));
+    uint64_t width = 0;
+    for (uint64_t i = 0; i < layout.k; ++i) {
+        size_t w = 0;
+        store_of(read_uint(std::string_view(types).substr(2 * i, 2), 2, layout.big_endian), w);
+        width += w;
+    }
+    return width;
+}
+
+// Where the section at map entry `entry` (placed at layout.map[entry]) ends: just past its
+// closing tag.
+uint64_t section_end(const Source& source, const Layout& layout, size_t entry) {
+    const Release& r = layout.release;
+    const uint64_t k = layout.k;
+    uint64_t at = checked(1, layout.map[entry], kOpening[entry].size());
+    auto uint_at = [&](uint64_t offset, size_t width) {
+        if (offset > source.size() || width > source.size() - offset)
+            damaged("the section " + std::string(kOpening[entry]) + " runs past the file's end");
+        return read_uint(source.read(offset, width), width, layout.big_endian);
+    };
+    // Records of a tag, a length of `length_width` bytes at `length_at` past the tag's start,
+    // and that many bytes after `header` bytes, closed by a tag, until the section's closing tag.
+    auto records = [&](std::string_view open, size_t length_at, size_t length_width, size_t header,
+                       std::string_view close) {
+        while (!tag_at(source, at, kClosing[entry])) {
+            if (!tag_at(source, at, open)) damaged("expected " + std::string(open));
+            at = checked(1, at, header + uint_at(checked(1, at, length_at), length_width));
+            if (!close.empty()) {
+                if (!tag_at(source, at, close)) damaged("expected " + std::string(close));
+                at += close.size();
+            }
+        }
+    };
+    switch (entry) {
+        case 1:
+            at = checked(14, 8, at);
+            break;
+        case kTypes:
+            at = checked(k, 2, at);
+            break;
+        case kNames:
+        case kLabelNames:
+            at = checked(k, r.name_width, at);
+            break;
+        case 4:  // the sort list: K + 1 entries of the width of K
+            at = checked(k + 1, r.k_width, at);
+            break;
+        case kFormats:
+            at = checked(k, r.format_width, at);
+            break;
+        case kVariableLabels:
+            at = checked(k, r.label_width, at);
+            break;
+        case kCharacteristics:
+            records("<ch>", 4, 4, 8, "</ch>");
+            break;
+        case kData:
+            at = checked(layout.n, row_width_of(source, layout), at);
+            break;
+        case kStrls:
+            // "GSO", the variable (4 bytes), the observation, the type (1 byte), the length.
+            records("GSO", 3 + 4 + r.gso_o_width + 1, 4, 3 + 4 + r.gso_o_width + 1 + 4, "");
+            break;
+        case kValueLabels:
+            records("<lbl>", 5, 4, 5 + 4 + r.name_width + 3, "</lbl>");
+            break;
+        default:
+            damaged("no section follows </stata_dta>");
+    }
+    if (!tag_at(source, at, kClosing[entry])) damaged("expected " + std::string(kClosing[entry]));
+    return at + kClosing[entry].size();
+}
+
+// Each section where the map says it is, when its opening tag is really there; else where the
+// section before it ends. Stata 13 itself writes a wrong map entry for the variable labels (0,
+// or an offset that does not point at the tag); other readers find that section by position too.
+void place_sections(const Source& source, Layout& layout, uint64_t map_at) {
+    layout.map[0] = 0;
+    layout.map[1] = map_at;
+    for (size_t entry = kTypes; entry <= kDataClose; ++entry) {
+        if (tag_at(source, layout.map[entry], kOpening[entry])) continue;
+        const uint64_t after = section_end(source, layout, entry - 1);
+        if (!tag_at(source, after, kOpening[entry]))
+            damaged("expected " + std::string(kOpening[entry]));
+        layout.map[entry] = after;
+    }
+}
+
 Layout read_xml_header(const Source& source, const std::string& head, int number) {
     Layout layout;
     layout.release = release_of(number);
@@ -315,13 +454,13 @@ Layout read_xml_header(const Source& source, const std::string& head, int number
     h.bytes(h.uint(layout.release.label_length_width, "the header"), "the data label");
     h.expect("</label><timestamp>");
     h.bytes(h.uint(1, "the header"), "the time stamp");
-    h.expect("</timestamp></header><map>");
+    h.expect("</timestamp></header>");
+    const uint64_t map_at = c.pos() + h.pos();
+    h.expect("<map>");
     for (uint64_t& offset : layout.map) offset = h.uint(8, "the map");
     h.expect("</map>");
-    const uint64_t data = layout.map[kData];
-    if (data > source.size() || source.size() - data < 6 || source.read(data, 6) != "<data>")
-        damaged("expected <data>");
-    layout.data_start = data + 6;
+    place_sections(source, layout, map_at);
+    layout.data_start = layout.map[kData] + 6;
     return layout;
 }
 
@@ -448,10 +587,10 @@ struct RowStats {  // one thread's findings for one variable
 };
 
 template <bool Swap, class T>
-bool scatter_ints(const char* base, size_t stride, size_t m, int64_t* out, int64_t max) {
+bool scatter_ints(const char* base, size_t stride, size_t m, T* out, int64_t max) {
     bool missing = false;
     for (size_t i = 0; i < m; ++i) {
-        const int64_t v = load<Swap, T>(base + i * stride);
+        const T v = load<Swap, T>(base + i * stride);
         out[i] = v;
         missing |= v > max;
     }
@@ -466,19 +605,24 @@ void scatter(Variable& v, const Release& release, const char* rows, size_t strid
     switch (v.store) {
         case Store::Int8:
             stats.any_missing |=
-                scatter_ints<Swap, int8_t>(base, stride, m, v.ints.data() + first, kMaxInt8);
+                scatter_ints<Swap, int8_t>(base, stride, m, v.int8s.data() + first, kMaxInt8);
             break;
         case Store::Int16:
             stats.any_missing |=
-                scatter_ints<Swap, int16_t>(base, stride, m, v.ints.data() + first, kMaxInt16);
+                scatter_ints<Swap, int16_t>(base, stride, m, v.int16s.data() + first, kMaxInt16);
             break;
         case Store::Int32:
             stats.any_missing |=
-                scatter_ints<Swap, int32_t>(base, stride, m, v.ints.data() + first, kMaxInt32);
+                scatter_ints<Swap, int32_t>(base, stride, m, v.int32s.data() + first, kMaxInt32);
             break;
         case Store::Float: {
-            double* dst = v.numbers.data() + first;
-            for (size_t i = 0; i < m; ++i) dst[i] = float_value<Swap>(base + i * stride);
+            float* dst = v.floats.data() + first;
+            bool missing = false;
+            for (size_t i = 0; i < m; ++i) {
+                dst[i] = std::bit_cast<float>(load<Swap, uint32_t>(base + i * stride));
+                missing |= float_is_missing(dst[i]);
+            }
+            stats.any_missing |= missing;
             break;
         }
         case Store::Double: {
@@ -517,11 +661,17 @@ void allocate(std::vector<Variable>& variables, size_t rows) {
             Variable& v = variables[i];
             switch (v.store) {
                 case Store::Int8:
+                    v.int8s = large_vector<int8_t>(rows);
+                    break;
                 case Store::Int16:
+                    v.int16s = large_vector<int16_t>(rows);
+                    break;
                 case Store::Int32:
-                    v.ints = large_vector<int64_t>(rows);
+                    v.int32s = large_vector<int32_t>(rows);
                     break;
                 case Store::Float:
+                    v.floats = large_vector<float>(rows);
+                    break;
                 case Store::Double:
                     v.numbers = large_vector<double>(rows);
                     break;
@@ -665,23 +815,46 @@ std::map<std::string, std::vector<ValueLabel>> read_value_labels(const Source& s
 
 // ----- columns
 
-// Whole numbers with Stata's missing codes as numbers with NaN where missing.
-std::vector<double> ints_as_numbers(const Variable& v) {
-    const int64_t max = v.store == Store::Int8    ? kMaxInt8
-                        : v.store == Store::Int16 ? kMaxInt16
-                                                  : kMaxInt32;
-    std::vector<double> out = large_vector<double>(v.ints.size());
+// Whole numbers with Stata's missing codes (above max) as numbers with NaN where missing.
+template <class T>
+std::vector<double> ints_as_numbers(const std::vector<T>& ints, int64_t max) {
+    std::vector<double> out = large_vector<double>(ints.size());
     parallel_chunks(out.size(), chunk_count(out.size()), [&](size_t, size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            const int64_t x = v.ints[i];
+            const int64_t x = ints[i];
             out[i] = x > max ? missing_of_code(x - max - 1) : static_cast<double>(x);
         }
     });
     return out;
 }
 
+// Floats as stored with their missing values as doubles (.a to .z keep their letter).
+std::vector<double> floats_as_numbers(const std::vector<float>& floats) {
+    std::vector<double> out = large_vector<double>(floats.size());
+    parallel_chunks(out.size(), chunk_count(out.size()), [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            out[i] = float_is_missing(floats[i]) ? float_missing(std::bit_cast<uint32_t>(floats[i]))
+                                                 : floats[i];
+    });
+    return out;
+}
+
+// A float variable's missing values as NaN in place, when none of them is .a to .z (whose
+// letter only a double keeps); false, with the floats untouched, when one is.
+bool system_missing_only(std::vector<float>& floats) {
+    for (float f : floats)
+        if (float_is_missing(f) && missing_tag(float_missing(std::bit_cast<uint32_t>(f))) != 0)
+            return false;
+    for (float& f : floats)
+        if (float_is_missing(f)) f = std::numeric_limits<float>::quiet_NaN();
+    return true;
+}
+
+// byte, int, long and float variables keep their width (int8, int16, int32, float32) unless
+// they hold missing values: whole numbers then become float64, as do floats holding .a to .z.
 Column make_column(Variable& v, std::vector<std::string>& notes) {
     const MomentScale scale = stata_moment(v.format);
+    const bool plain = scale.moment == Moment::None;
     switch (v.store) {
         case Store::Str:
         case Store::StrL:
@@ -691,17 +864,31 @@ Column make_column(Variable& v, std::vector<std::string>& notes) {
                                 " not valid UTF-8, read as Latin-1)");
             return Column(std::move(v.texts));
         case Store::Int8:
+            if (!v.any_missing && plain) return Column(std::move(v.int8s));
+            v.numbers = ints_as_numbers(v.int8s, kMaxInt8);
+            v.int8s = {};
+            break;
         case Store::Int16:
+            if (!v.any_missing && plain) return Column(std::move(v.int16s));
+            v.numbers = ints_as_numbers(v.int16s, kMaxInt16);
+            v.int16s = {};
+            break;
         case Store::Int32:
-            if (!v.any_missing && scale.moment == Moment::None) return Column(std::move(v.ints));
-            v.numbers = ints_as_numbers(v);
-            v.ints = {};
+            if (!v.any_missing && plain) return Column(std::move(v.int32s));
+            v.numbers = ints_as_numbers(v.int32s, kMaxInt32);
+            v.int32s = {};
             break;
         case Store::Float:
+            if (plain && (!v.any_missing || system_missing_only(v.floats)))
+                return Column(std::move(v.floats));
+            v.numbers = floats_as_numbers(v.floats);
+            v.floats = {};
+            break;
         case Store::Double:
             break;
     }
-    if (scale.moment != Moment::None) return moment_column(v.numbers, scale, v.name, notes);
+    if (scale.moment != Moment::None)
+        return moment_column(v.numbers, scale, v.name, kept_format(scale, v.format), notes);
     return Column(std::move(v.numbers));
 }
 

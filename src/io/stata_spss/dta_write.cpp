@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 
+#include "frame/date_numbers.h"
 #include "frame/missing_tag.h"
 #include "io/calendar.h"
 #include "io/cell_text.h"
@@ -19,48 +21,79 @@ namespace quobel::io::stata_spss {
 namespace {
 
 constexpr size_t kMaxStrWidth = 2045;
-// Stata's long holds -2,147,483,647 to 2,147,483,620; the values above are missing codes.
-constexpr int64_t kLongMin = -2147483647;
-constexpr int64_t kLongMax = 2147483620;
 
 // How one column is stored.
-enum class Storage { Long, Double, Str, StrL };
+enum class Storage { Byte, Int, Long, Float, Double, Str, StrL };
+
+// The values each whole-number type holds; those above are missing codes.
+struct WholeRange {
+    Storage storage;
+    int64_t smallest, largest;
+};
+constexpr WholeRange kByte{Storage::Byte, -127, 100};
+constexpr WholeRange kInt{Storage::Int, -32767, 32740};
+constexpr WholeRange kLong{Storage::Long, -2147483647, 2147483620};
+
+bool is_numeric_storage(Storage storage) {
+    return storage != Storage::Str && storage != Storage::StrL;
+}
 
 struct Plan {
     Storage storage = Storage::Double;
     size_t width = 1;
-    const char* format = nullptr;  // %td or %tc for date-times
-    double datetime_unit = 0;      // nanoseconds per stored unit
+    std::string format;  // the display format of date-times
+    DateUnit unit = DateUnit::Days;
 };
+
+// The first of the whole-number types given that holds every value, else double; as pandas'
+// writer does, an integer column keeps at least its own width (int8 as byte, int16 as int,
+// int32 and int64 as long).
+Storage whole_storage(const Column& column, std::initializer_list<WholeRange> ranges) {
+    int64_t low = 0, high = 0;
+    column.visit([&](const auto& d) {
+        using T = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<T, Bools>) {
+            high = 1;
+        } else if constexpr (std::is_same_v<T, std::vector<int8_t>> ||
+                             std::is_same_v<T, std::vector<int16_t>> ||
+                             std::is_same_v<T, std::vector<int32_t>> ||
+                             std::is_same_v<T, std::vector<int64_t>>) {
+            if (d.empty()) return;
+            const auto [lo, hi] = std::minmax_element(d.begin(), d.end());
+            low = *lo;
+            high = *hi;
+        }
+    });
+    for (const WholeRange& range : ranges)
+        if (low >= range.smallest && high <= range.largest) return range.storage;
+    return Storage::Double;
+}
 
 Plan plan_for(const Column& column) {
     Plan plan;
     switch (column.kind()) {
         case Kind::Bool:
-            plan.storage = Storage::Long;
-            return plan;
         case Kind::Int8:
-        case Kind::Int16:
-        case Kind::Int32: {
-            plan.storage = Storage::Long;
-            for (size_t i = 0; i < column.size(); ++i) {
-                const double v = column.number(i);
-                if (v < kLongMin || v > kLongMax) plan.storage = Storage::Double;
-            }
+            plan.storage = whole_storage(column, {kByte, kInt});
             return plan;
-        }
+        case Kind::Int16:
+            plan.storage = whole_storage(column, {kInt, kLong});
+            return plan;
+        case Kind::Int32:
+            plan.storage = whole_storage(column, {kLong});
+            return plan;
         case Kind::Int64:
             if (holds_inexact_integers(column)) break;  // saved as text
+            plan.storage = whole_storage(column, {kLong});
             return plan;
         case Kind::Float32:
+            plan.storage = Storage::Float;
+            return plan;
         case Kind::Float64:
             return plan;
         case Kind::Datetime: {
-            bool midnight = true;
-            for (int64_t v : column.datetime_values().values)
-                if (v != kNaT && v % kNanosPerDay != 0) midnight = false;
-            plan.format = midnight ? "%td" : "%tc";
-            plan.datetime_unit = midnight ? static_cast<double>(kNanosPerDay) : 1e6;
+            plan.format = date_format(column.datetime_values());
+            plan.unit = date_unit(column.datetime_values());
             return plan;
         }
         case Kind::Category:
@@ -105,12 +138,9 @@ double number_of(const Column& column, const Plan& plan, size_t i) {
                               : number_of(*d.categories, plan, static_cast<size_t>(d.codes[i]));
     }
     if (column.kind() == Kind::Datetime) {
-        const int64_t ns = column.datetime_values().values[i];
-        if (ns == kNaT) return kNaN;
-        // Stata counts from 1960-01-01, 3,653 days before 1970-01-01.
-        const double since_1960 =
-            static_cast<double>(ns) + 3653.0 * static_cast<double>(kNanosPerDay);
-        return std::floor(since_1960 / plan.datetime_unit + 0.5);
+        // Days or milliseconds since 1960-01-01; Stata's date-times are whole milliseconds.
+        const double x = date_number(column.datetime_values().values[i], plan.unit);
+        return plan.unit == DateUnit::Milliseconds ? std::floor(x + 0.5) : x;
     }
     if (column.kind() == Kind::Object) {
         const ObjectData& cells = column.objects();
@@ -132,6 +162,21 @@ readstat_error_t insert_missing(readstat_writer_t* w, readstat_variable_t* v, do
     const char tag = missing_tag(x);
     return tag ? readstat_insert_tagged_missing_value(w, v, tag)
                : readstat_insert_missing_value(w, v);
+}
+
+// A present value in a byte, int, long or float variable.
+readstat_error_t insert_number(readstat_writer_t* w, readstat_variable_t* v, Storage storage,
+                               double x) {
+    switch (storage) {
+        case Storage::Byte:
+            return readstat_insert_int8_value(w, v, static_cast<int8_t>(x));
+        case Storage::Int:
+            return readstat_insert_int16_value(w, v, static_cast<int16_t>(x));
+        case Storage::Float:
+            return readstat_insert_float_value(w, v, static_cast<float>(x));
+        default:
+            return readstat_insert_int32_value(w, v, static_cast<int32_t>(x));
+    }
 }
 
 struct Output {
@@ -270,7 +315,10 @@ std::vector<std::string> write_dta(const Frame& frame, const std::string& path,
         const Plan& plan = plans[c];
         readstat_type_t type = READSTAT_TYPE_DOUBLE;
         size_t width = 0;
+        if (plan.storage == Storage::Byte) type = READSTAT_TYPE_INT8;
+        if (plan.storage == Storage::Int) type = READSTAT_TYPE_INT16;
         if (plan.storage == Storage::Long) type = READSTAT_TYPE_INT32;
+        if (plan.storage == Storage::Float) type = READSTAT_TYPE_FLOAT;
         if (plan.storage == Storage::Str) {
             type = READSTAT_TYPE_STRING;
             width = plan.width;
@@ -279,15 +327,15 @@ std::vector<std::string> write_dta(const Frame& frame, const std::string& path,
         readstat_variable_t* v = readstat_add_variable(w, name.c_str(), type, width);
         auto label = variable_labels.find(name);
         if (label != variable_labels.end()) readstat_variable_set_label(v, label->second.c_str());
-        if (plan.format) readstat_variable_set_format(v, plan.format);
+        if (!plan.format.empty()) readstat_variable_set_format(v, plan.format.c_str());
         auto labels = value_labels.find(name);
         if (labels != value_labels.end() && !labels->second.empty()) {
-            const bool numeric = plan.storage == Storage::Long || plan.storage == Storage::Double;
+            const bool numeric = is_numeric_storage(plan.storage);
             const LabelSetChoice choice =
                 label_set_for(name, labels->second,
                               !numeric ? "a Stata file labels the values of numeric variables only"
-                              : plan.format ? "a Stata file labels no date variables"
-                                            : nullptr,
+                              : !plan.format.empty() ? "a Stata file labels no date variables"
+                                                     : nullptr,
                               label_set_names, written_sets, notes);
             if (!choice.entries.empty()) {
                 readstat_label_set_t*& set = label_sets[choice.name];
@@ -322,9 +370,8 @@ std::vector<std::string> write_dta(const Frame& frame, const std::string& path,
     for (size_t c = 0; c < frame.ncols(); ++c) {
         const Column& column = frame.column(c);
         if (plans[c].storage == Storage::Str) texts[c] = std::make_unique<CellText>(column);
-        const bool numeric_plan =
-            plans[c].storage == Storage::Long || plans[c].storage == Storage::Double;
-        if (numeric_plan && column.is_numeric()) numbers[c] = column.to_doubles();
+        if (is_numeric_storage(plans[c].storage) && column.is_numeric())
+            numbers[c] = column.to_doubles();
     }
     std::string cell;
     for (size_t r = 0; r < frame.nrows(); ++r) {
@@ -341,12 +388,14 @@ std::vector<std::string> write_dta(const Frame& frame, const std::string& path,
                 case Storage::StrL:
                     check(readstat_insert_string_ref(w, v, refs[c][r]), out);
                     break;
-                case Storage::Long: {
+                case Storage::Byte:
+                case Storage::Int:
+                case Storage::Long:
+                case Storage::Float: {
                     const double x =
                         numbers[c].empty() ? number_of(column, plans[c], r) : numbers[c][r];
-                    check(std::isnan(x)
-                              ? insert_missing(w, v, x)
-                              : readstat_insert_int32_value(w, v, static_cast<int32_t>(x)),
+                    check(std::isnan(x) ? insert_missing(w, v, x)
+                                        : insert_number(w, v, plans[c].storage, x),
                           out);
                     break;
                 }

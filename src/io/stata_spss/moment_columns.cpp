@@ -106,8 +106,14 @@ MomentScale spss_moment(const std::string& format) {
     return {};
 }
 
+std::string kept_format(const MomentScale& scale, const std::string& stata_format) {
+    if (!stata_format.empty()) return stata_format;
+    return scale.moment == Moment::Date ? "%td" : "%tc";
+}
+
 Column moment_column(const std::vector<double>& counts, const MomentScale& scale,
-                     const std::string& name, std::vector<std::string>& notes) {
+                     const std::string& name, const std::string& format,
+                     std::vector<std::string>& notes) {
     std::vector<int64_t> out(counts.size(), kNaT);
     size_t outside = 0;
     for (size_t i = 0; i < counts.size(); ++i) {
@@ -118,7 +124,7 @@ Column moment_column(const std::vector<double>& counts, const MomentScale& scale
         else
             ++outside;
     }
-    if (outside == 0) return Column::datetimes(std::move(out));
+    if (outside == 0) return Column::datetimes(std::move(out), format);
     ObjectData texts;
     texts.reserve(counts.size());
     for (double count : counts) {

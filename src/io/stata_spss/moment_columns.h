@@ -28,9 +28,14 @@ MomentScale stata_moment(const std::string& format);
 // seconds, read as date-times on 1960-01-01.
 MomentScale spss_moment(const std::string& format);
 
-// The column of counts (NaN where missing) on that scale; a note is added to notes when the
-// column had to become text.
+// The display format a date-time column keeps: a Stata file's own (%td, %tcHH:MM:SS, ...); for
+// SPSS "%td" for dates and "%tc" for date-times and times of day.
+std::string kept_format(const MomentScale& scale, const std::string& stata_format);
+
+// The column of counts (NaN where missing) on that scale, with the display format given; a
+// note is added to notes when the column had to become text.
 Column moment_column(const std::vector<double>& counts, const MomentScale& scale,
-                     const std::string& name, std::vector<std::string>& notes);
+                     const std::string& name, const std::string& format,
+                     std::vector<std::string>& notes);
 
 }  // namespace quobel::io::stata_spss

@@ -151,12 +151,23 @@ Column make_column(Variable& v, Flavour flavour, std::vector<std::string>& notes
     }
     const MomentScale scale =
         flavour == Flavour::Stata ? stata_moment(v.format) : spss_moment(v.format);
-    if (scale.moment != Moment::None) return moment_column(v.numbers, scale, v.name, notes);
+    if (scale.moment != Moment::None)
+        return moment_column(v.numbers, scale, v.name,
+                             kept_format(scale, flavour == Flavour::Stata ? v.format : ""), notes);
+    // Stata's byte, int, long and float keep their width: whole numbers without missing values,
+    // floats unless a missing value is .a to .z (whose letter only a double keeps).
     if (flavour == Flavour::Stata) {
-        const bool integer_type = v.type == READSTAT_TYPE_INT8 || v.type == READSTAT_TYPE_INT16 ||
-                                  v.type == READSTAT_TYPE_INT32;
-        if (integer_type && !v.any_missing)
-            return Column(std::vector<int64_t>(v.numbers.begin(), v.numbers.end()));
+        auto narrowed = [&](auto zero) {
+            using T = decltype(zero);
+            return Column(std::vector<T>(v.numbers.begin(), v.numbers.end()));
+        };
+        if (!v.any_missing && v.type == READSTAT_TYPE_INT8) return narrowed(int8_t{});
+        if (!v.any_missing && v.type == READSTAT_TYPE_INT16) return narrowed(int16_t{});
+        if (!v.any_missing && v.type == READSTAT_TYPE_INT32) return narrowed(int32_t{});
+        if (v.type == READSTAT_TYPE_FLOAT &&
+            std::none_of(v.numbers.begin(), v.numbers.end(),
+                         [](double x) { return missing_tag(x) != 0; }))
+            return narrowed(float{});
     }
     return Column(std::move(v.numbers));
 }

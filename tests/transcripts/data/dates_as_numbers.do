@@ -15,3 +15,5 @@ list first in 1
 collapse (min) from=date (max) to=date (mean) ozone
 describe
 list
+use fixtures/daily.dta, clear
+codebook date

@@ -7,7 +7,7 @@ label define reg 1 "North" 2 "South" 3 "East" 4 "West"
 label values region reg
 tabulate region
 display r(N) " " r(r)
-tab region [fw=w]
+tab region [aw=w]
 display r(N)
 tab region, nolabel
 tab city
