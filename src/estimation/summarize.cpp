@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <type_traits>
 
 #include "core/errors.h"
 #include "data/cell_text.h"
@@ -12,6 +14,7 @@
 #include "estimation/sample_grid.h"
 #include "frame/gather.h"
 #include "frame/group.h"
+#include "frame/parallel.h"
 #include "lang/command.h"
 #include "lang/varlist.h"
 #include "output/suppress.h"
@@ -40,8 +43,9 @@ double sd_of(const std::vector<double>& values, double mean) {
 }
 
 // Unweighted: one pass for the count, sum and extremes, one for the squared deviations, both
-// summed pairwise.
-output::SummaryRecord plain_summary(const std::string& name, std::span<const double> column) {
+// summed pairwise, the values read as doubles where they lie.
+template <class V>
+output::SummaryRecord plain_summary(const std::string& name, std::span<const V> column) {
     output::SummaryRecord record{name, 0, NaN, NaN, NaN, NaN};
     const Totals totals = present_totals(column);
     const auto n = static_cast<int64_t>(totals.count);
@@ -59,12 +63,31 @@ output::SummaryRecord plain_summary(const std::string& name, std::span<const dou
     return record;
 }
 
+// The unweighted record of a column: integers and floats read in place, other kinds as the
+// numbers they read as.
+output::SummaryRecord plain_summary(const std::string& name, const Column& column) {
+    return column.visit([&](const auto& values) {
+        using Storage = std::decay_t<decltype(values)>;
+        if constexpr (std::is_same_v<Storage, std::vector<int8_t>> ||
+                      std::is_same_v<Storage, std::vector<int16_t>> ||
+                      std::is_same_v<Storage, std::vector<int32_t>> ||
+                      std::is_same_v<Storage, std::vector<int64_t>> ||
+                      std::is_same_v<Storage, std::vector<float>> ||
+                      std::is_same_v<Storage, std::vector<double>>) {
+            using V = typename Storage::value_type;
+            return plain_summary(name, std::span<const V>(values));
+        } else {
+            const Numbers numbers(column);
+            return plain_summary(name, numbers.values());
+        }
+    });
+}
+
 // Weighted: rows with a missing, zero or negative weight are left out. Frequency weights count
 // as that many observations; the standard deviation's divisor follows the weight kind.
-output::SummaryRecord summary_of(const std::string& name, std::span<const double> column,
-                                 const std::optional<std::vector<double>>& weights,
-                                 const std::optional<std::string>& kind) {
-    if (!weights) return plain_summary(name, column);
+output::SummaryRecord weighted_summary(const std::string& name, std::span<const double> column,
+                                       const std::optional<std::vector<double>>& weights,
+                                       const std::optional<std::string>& kind) {
     std::vector<double> values;
     std::vector<double> w;
     for (size_t i = 0; i < column.size(); ++i) {
@@ -206,10 +229,15 @@ std::string _summarize_block(Session& session, const Frame& frame,
                              const std::optional<std::vector<double>>& weights,
                              const Command& command) {
     const bool detail = command.has("detail");
-    std::vector<output::SummaryRecord> records;
-    for (const std::string& name : names)
-        records.push_back(
-            summary_of(name, Numbers(frame.column(name)).values(), weights, command.weight_kind));
+    // The variables side by side on large data (each also split over threads).
+    std::vector<output::SummaryRecord> records(names.size());
+    parallel_jobs(
+        names.size(), frame.nrows() < (size_t{1} << 20) ? 1 : names.size(), [&](size_t k) {
+            const std::string& name = names[k];
+            records[k] = weights ? weighted_summary(name, Numbers(frame.column(name)).values(),
+                                                    weights, command.weight_kind)
+                                 : plain_summary(name, frame.column(name));
+        });
     if (!records.empty()) store_last(session, records.back());
     note_block(session, names, detail);
     const int64_t minimum = session.min_cell;
