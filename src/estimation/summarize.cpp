@@ -1,6 +1,7 @@
 #include "estimation/summarize.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -15,6 +16,7 @@
 #include "frame/gather.h"
 #include "frame/group.h"
 #include "frame/parallel.h"
+#include "frame/radix.h"
 #include "lang/command.h"
 #include "lang/varlist.h"
 #include "output/suppress.h"
@@ -156,10 +158,18 @@ std::string group_value_text(const Session& session, const std::string& variable
     return data::cell_text_form(column, row);
 }
 
-double moment(const std::vector<double>& values, double mean, int power) {
-    double sum = 0;
-    for (double v : values) sum += std::pow(v - mean, power);
-    return sum / static_cast<double>(values.size());
+// The second, third and fourth central moments (divisor n), summed in the values' order by
+// multiplication.
+std::array<double, 3> central_moments(const std::vector<double>& values, double mean) {
+    double m2 = 0, m3 = 0, m4 = 0;
+    for (double v : values) {
+        const double d = v - mean, d2 = d * d;
+        m2 += d2;
+        m3 += d2 * d;
+        m4 += d2 * d2;
+    }
+    const auto n = static_cast<double>(values.size());
+    return {m2 / n, m3 / n, m4 / n};
 }
 
 }  // namespace
@@ -181,7 +191,7 @@ std::string _summarize_footnote(const std::vector<output::SummaryRecord>& result
 }
 
 output::DetailRecord detail_statistics(const std::string& name, std::vector<double> values) {
-    std::sort(values.begin(), values.end());
+    radix::sort_doubles(values);
     const size_t n = values.size();
     output::DetailRecord item;
     item.variable = name;
@@ -196,9 +206,9 @@ output::DetailRecord detail_statistics(const std::string& name, std::vector<doub
     item.skewness = NaN;
     item.kurtosis = NaN;
     if (!all_equal && n > 2) {
-        const double m2 = moment(values, item.mean, 2);
-        item.skewness = moment(values, item.mean, 3) / std::pow(m2, 1.5);
-        if (n > 3) item.kurtosis = moment(values, item.mean, 4) / (m2 * m2);
+        const auto [m2, m3, m4] = central_moments(values, item.mean);
+        item.skewness = m3 / std::pow(m2, 1.5);
+        if (n > 3) item.kurtosis = m4 / (m2 * m2);
     }
     for (size_t i = 0; i < std::min<size_t>(4, n); ++i) item.smallest.emplace_back(values[i]);
     for (size_t i = n > 4 ? n - 4 : 0; i < n; ++i) item.largest.emplace_back(values[i]);
@@ -206,10 +216,11 @@ output::DetailRecord detail_statistics(const std::string& name, std::vector<doub
 }
 
 std::string _detail_block(const Frame& frame, const std::string& name, int64_t minimum) {
+    const Numbers numbers(frame.column(name));
     std::vector<double> values;
-    for (double v : numbers_of(frame, name))
+    values.reserve(numbers.values().size());
+    for (double v : numbers.values())
         if (!std::isnan(v)) values.push_back(v);
-    std::sort(values.begin(), values.end());
     const size_t n = values.size();
     if (minimum != 0 && n >= 1 && static_cast<int64_t>(n) < minimum) {
         const std::string threshold = std::to_string(minimum);
