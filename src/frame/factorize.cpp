@@ -266,61 +266,9 @@ Codes factorize_keys(const std::vector<uint64_t>& keys, bool may_miss, GroupOrde
         keys.size(), [&](size_t i) { return keys[i]; }, may_miss, order);
 }
 
-// f(n, key_at, may_miss) over the unsigned keys of a column of any kind but object, read in
-// place.
-template <class F>
-auto with_column_keys(const Column& column, F&& f) {
-    return column.visit([&](const auto& d) {
-        using T = std::decay_t<decltype(d)>;
-        if constexpr (std::is_same_v<T, Bools>) {
-            const uint8_t* v = d.values.data();
-            return f(
-                d.values.size(), [v](size_t i) -> uint64_t { return v[i] != 0; }, false);
-        } else if constexpr (std::is_same_v<T, Datetimes>) {
-            const int64_t* v = d.values.data();
-            return f(
-                d.values.size(),
-                [v](size_t i) { return v[i] == kNaT ? kMissingKey : int_key(v[i]) - 1; }, true);
-        } else if constexpr (std::is_same_v<T, CategoryData>) {
-            const int32_t* v = d.codes.data();
-            return f(
-                d.codes.size(),
-                [v](size_t i) { return v[i] < 0 ? kMissingKey : static_cast<uint64_t>(v[i]); },
-                true);
-        } else if constexpr (std::is_same_v<T, ObjectData>) {
-            // not reached: object columns have their own path
-            return f(
-                size_t{0}, [](size_t) { return uint64_t{0}; }, false);
-        } else {
-            using V = typename T::value_type;
-            const V* v = d.data();
-            if constexpr (std::is_floating_point_v<V>) {
-                if (all_whole(d))
-                    return f(
-                        d.size(),
-                        [v](size_t i) {
-                            return std::isnan(v[i]) ? kMissingKey
-                                                    : int_key(static_cast<int64_t>(v[i]));
-                        },
-                        true);
-                return f(
-                    d.size(),
-                    [v](size_t i) {
-                        return std::isnan(v[i]) ? kMissingKey
-                                                : double_key(static_cast<double>(v[i]));
-                    },
-                    true);
-            } else {
-                return f(
-                    d.size(), [v](size_t i) { return int_key(static_cast<int64_t>(v[i])); }, false);
-            }
-        }
-    });
-}
-
 // Codes of a column of any kind but object, read in place.
 Codes factorize_values(const Column& column, GroupOrder order) {
-    return with_column_keys(column, [order](size_t n, auto key_at, bool may_miss) {
+    return with_column_keys(column, [order](size_t n, auto key_at, bool may_miss, bool) {
         return factorize_by(n, key_at, may_miss, order);
     });
 }
@@ -559,7 +507,7 @@ int64_t distinct_count(const std::vector<const Column*>& columns) {
         const Column& column = *columns[0];
         if (column.kind() == Kind::Object)
             return factorize_objects(column.objects(), GroupOrder::Sorted).count;
-        return with_column_keys(column, [](size_t n, auto key_at, bool may_miss) {
+        return with_column_keys(column, [](size_t n, auto key_at, bool may_miss, bool) {
             return count_distinct_by(n, key_at, may_miss);
         });
     }

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
+#include "frame/column.h"
 #include "frame/large_vector.h"
 
 namespace quobel::keys {
@@ -45,6 +47,60 @@ bool all_whole(const std::vector<V>& values) {
         if (!(d >= -limit && d <= limit) || d != std::trunc(d)) return false;
     }
     return true;
+}
+
+// f(n, key_at, may_miss, whole_floats) over the keys of a column of any kind but object, read
+// in place: the keys order_keys (factorize.h) gives, one per row, computed as they are read.
+template <class F>
+auto with_column_keys(const Column& column, F&& f) {
+    return column.visit([&](const auto& d) {
+        using T = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<T, Bools>) {
+            const uint8_t* v = d.values.data();
+            return f(
+                d.values.size(), [v](size_t i) -> uint64_t { return v[i] != 0; }, false, false);
+        } else if constexpr (std::is_same_v<T, Datetimes>) {
+            const int64_t* v = d.values.data();
+            return f(
+                d.values.size(),
+                [v](size_t i) { return v[i] == kNaT ? kMissingKey : int_key(v[i]) - 1; }, true,
+                false);
+        } else if constexpr (std::is_same_v<T, CategoryData>) {
+            const int32_t* v = d.codes.data();
+            return f(
+                d.codes.size(),
+                [v](size_t i) { return v[i] < 0 ? kMissingKey : static_cast<uint64_t>(v[i]); },
+                true, false);
+        } else if constexpr (std::is_same_v<T, ObjectData>) {
+            // not reached: object columns have their own path
+            return f(
+                size_t{0}, [](size_t) { return uint64_t{0}; }, false, false);
+        } else {
+            using V = typename T::value_type;
+            const V* v = d.data();
+            if constexpr (std::is_floating_point_v<V>) {
+                if (all_whole(d))
+                    return f(
+                        d.size(),
+                        [v](size_t i) {
+                            return std::isnan(v[i]) ? kMissingKey
+                                                    : int_key(static_cast<int64_t>(v[i]));
+                        },
+                        true, true);
+                return f(
+                    d.size(),
+                    [v](size_t i) {
+                        return std::isnan(v[i]) ? kMissingKey
+                                                : double_key(static_cast<double>(v[i]));
+                    },
+                    true, false);
+            } else {
+                return f(
+                    d.size(), [v](size_t i) { return int_key(static_cast<int64_t>(v[i])); }, false,
+                    false);
+            }
+        }
+    });
 }
 
 // ----- hash table of unsigned keys, ids in order of first appearance

@@ -125,7 +125,7 @@ ColumnValues joined(std::vector<ColumnValues>& pieces, PhysicalType type) {
                 auto& from = std::get<std::decay_t<decltype(into)>>(piece.values);
                 into.insert(into.end(), std::make_move_iterator(from.begin()),
                             std::make_move_iterator(from.end()));
-                from = {};
+                std::decay_t<decltype(from)>().swap(from);  // `= {}` would keep the memory
             }
         },
         out.values);
@@ -159,7 +159,7 @@ void place(PlacedValues& placed, size_t group, size_t first_row, PhysicalValues&
                 invalid("A row group holds more values than its rows");
             std::copy(from.begin(), from.end(), into.begin() + static_cast<ptrdiff_t>(first_row));
             placed.present[group] = from.size();
-            from = {};
+            std::decay_t<decltype(from)>().swap(from);  // `= {}` would keep the memory
         },
         piece);
 }
