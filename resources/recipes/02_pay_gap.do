@@ -9,7 +9,9 @@ sysuse quob.sample03, clear
 tabstat salary, statistics(mean median n) by(gender)
 
 * Is the difference in mean salary larger than chance? Read the t statistic and the
-* two-sided p-value on the last line.
+* two-sided p-value on the last line. The table names each group: diff is the mean of the
+* first one (gender = Female) minus the second's (gender = Male), so a negative diff says
+* that women earn less on average.
 ttest salary, by(gender)
 
 * The gap can come from men and women holding different levels. Compare like with like:

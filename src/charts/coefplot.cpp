@@ -65,6 +65,15 @@ ChartPayload build_coefplot(Session& session, const Command& command) {
     std::erase_if(terms, [&](const CoefTerm& term) { return contains(dropped, term.name); });
     if (terms.empty())
         throw StataError("nothing left to plot; add `constant`, or loosen keep()/drop()");
+    // A coefficient or limit that is infinite or missing (a model whose standard error is) has
+    // no place on the axis.
+    for (const CoefTerm& term : terms) {
+        const bool coefficient = !std::isfinite(term.b);
+        if (coefficient || !std::isfinite(term.lo) || !std::isfinite(term.hi))
+            throw StataError(term.name + " has an infinite or missing " +
+                             (coefficient ? "coefficient" : "confidence limit") +
+                             ", which a chart cannot draw; drop(" + term.name + ") leaves it out");
+    }
 
     double largest = 0.0, smallest = INFINITY;
     size_t sizes = 0;

@@ -5,6 +5,7 @@
 namespace quobel::data {
 
 std::string do_clear(Session& session, const Command&) {
+    if (session.df) session.note("del df");
     session.df.reset();
     session.filename.reset();
     session.variable_labels.clear();

@@ -335,7 +335,17 @@ std::string do_tostring(Session& session, const Command& command) {
         Column texts(number_texts(source, pattern));
         df.set(targets.names[i], std::move(texts));
         messages.push_back(variable + ": " + done + " as str");
+        lines.push_back("df[" + double_quoted(targets.names[i]) + "] = df[" +
+                        double_quoted(variable) + "].map(text_of_number)");
     }
+    // The text of each number as the command writes it: missing as "", a whole number below
+    // 1e15 as its digits, any other as %g with 7 digits, or through format().
+    if (!lines.empty())
+        session.note(pattern ? "text_of_number = lambda v: \"\" if pd.isna(v) else format(v, " +
+                                   double_quoted(*pattern) + ")"
+                             : "text_of_number = lambda v: \"\" if pd.isna(v) else (str(int(v)) "
+                               "if float(v).is_integer() and abs(v) < 1e15 else \"%.7g\" % v)");
+    for (std::string& line : lines) session.note(std::move(line));
     return joined_lines(messages);
 }
 

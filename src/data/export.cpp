@@ -2,6 +2,7 @@
 #include "data/file_commands.h"
 #include "data/file_kind.h"
 #include "data/file_paths.h"
+#include "data/pandas_text.h"
 #include "data/qualifiers.h"
 #include "equivalents/file_formats.h"
 #include "io/csv/csv_write.h"
@@ -27,6 +28,7 @@ std::string do_export(Session& session, const Command& command) {
     const std::string file = expand_home(path);
     if (delimited) {
         io::csv::write_csv(frame, file);
+        session.note("df.to_csv(" + double_quoted(path) + ", index=False)");
     } else {
         // As pandas, which picks the Excel writer by the file's ending.
         std::string ext = lower_ascii(equivalents::file_extension(path));
@@ -36,6 +38,7 @@ std::string do_export(Session& session, const Command& command) {
                 "No engine for filetype: '" +
                     (ext.empty() ? ext : equivalents::file_extension(path).substr(1)) + "'");
         io::excel::write_xlsx(frame, file);
+        session.note("df.to_excel(" + double_quoted(path) + ", index=False)");
     }
     return "file " + path + " saved";
 }

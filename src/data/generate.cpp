@@ -116,9 +116,15 @@ std::optional<Kind> requested_integer_kind(const std::string& storage) {
     return std::nullopt;
 }
 
-// The pandas text of the expression; ExprError when it cannot be read.
+// The pandas text of the expression; ExprError when it cannot be read. A truth value is
+// stored as the numbers 1 and 0, as the command stores it: pandas would keep True and False,
+// which its model formulas read as two categories.
 std::string python_text(const expr::Node& tree) {
-    return tree.to_python();
+    const std::string text = tree.to_python();
+    if (!expr::gives_truth_values(tree)) return text;
+    const bool per_row =
+        text.find("df") != std::string::npos || text.find("np.arange(") != std::string::npos;
+    return per_row ? text + ".astype(\"int8\")" : "np.int8(" + text + ")";
 }
 
 bool uses_spreadsheet_helpers(const std::string& python) {

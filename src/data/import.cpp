@@ -2,6 +2,7 @@
 #include "data/file_commands.h"
 #include "data/file_kind.h"
 #include "data/file_paths.h"
+#include "data/pandas_text.h"
 #include "data/qualifiers.h"
 #include "equivalents/file_formats.h"
 #include "io/csv/csv_read.h"
@@ -41,6 +42,22 @@ io::excel::SheetChoice sheet_of(const Command& command) {
     return choice;
 }
 
+// The pandas read of delimited text: the separator as read_csv takes it (a text of more than
+// one character is a regular expression there, so it is escaped and read by the python
+// engine).
+std::string read_csv_call(const std::string& path, const io::csv::Separator& separator) {
+    std::string call = "pd.read_csv(" + double_quoted(path);
+    if (separator.whitespace) return call + ", sep=" + double_quoted("\\s+") + ")";
+    if (separator.text == ",") return call + ")";
+    if (separator.text.size() == 1) return call + ", sep=" + double_quoted(separator.text) + ")";
+    std::string pattern;
+    for (char c : separator.text) {
+        if (std::string_view(".^$*+?{}[]\\|()").find(c) != std::string_view::npos) pattern += '\\';
+        pattern += c;
+    }
+    return call + ", sep=" + double_quoted(pattern) + ", engine=\"python\")";
+}
+
 }  // namespace
 
 std::string do_import(Session& session, const Command& command) {
@@ -60,7 +77,7 @@ std::string do_import(Session& session, const Command& command) {
     if (kind.starts_with("delim")) {
         const io::csv::Separator separator = separator_of(command);
         frame = io::csv::read_csv(expand_home(path), separator);
-        note = "df = pd.read_csv(\"" + path + "\")";
+        note = "df = " + read_csv_call(path, separator);
     } else if (kind.starts_with("excel")) {
         const io::excel::SheetChoice choice = sheet_of(command);
         const std::string lower = lower_ascii(path);
@@ -69,8 +86,8 @@ std::string do_import(Session& session, const Command& command) {
                                                     base_name(path) +
                                                     " as an .xlsx workbook first");
         frame = io::excel::read_xlsx(expand_home(path), choice, &read_notes);
-        note = "df = pd.read_excel(\"" + path + "\", sheet_name=" +
-               (choice.name ? equivalents::quoted(*choice.name) : std::string("0")) +
+        note = "df = pd.read_excel(" + double_quoted(path) +
+               ", sheet_name=" + (choice.name ? double_quoted(*choice.name) : std::string("0")) +
                ", header=" + (choice.header ? "0" : "None") + ")";
     } else {
         throw StataError("import delimited and import excel are supported");

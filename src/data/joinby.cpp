@@ -111,8 +111,15 @@ std::string do_joinby(Session& session, const Command& command) {
         if (from_file(name)) session.value_labels.emplace(name, labels);
     session.df = std::move(result);
     session.note("other = " + pandas_reader(path));
-    session.note("df = df.merge(other, on=" + name_list(keys) + ", how=\"" + choice.word +
-                 "\", suffixes=(\"\", \"_using\"))");
+    const std::string merge = ".merge(other, on=" + name_list(keys) + ", how=\"" + choice.word +
+                              "\", suffixes=(\"\", \"_using\"))";
+    // pandas gathers an inner join's rows key by key; the command keeps the master's order.
+    if (choice.kind == JoinKind::Inner)
+        session.note("df = df.assign(__row__=range(len(df)))" + merge +
+                     ".sort_values(\"__row__\", kind=\"stable\").drop(columns=\"__row__\")"
+                     ".reset_index(drop=True)");
+    else
+        session.note("df = df" + merge);
     return "(" + text::thousands(static_cast<int64_t>(before)) + " observations joined into " +
            text::thousands(static_cast<int64_t>(after)) + ")";
 }

@@ -82,7 +82,7 @@ std::string pandas_reader(std::string_view file) {
     std::string path(file);
     if (equivalents::file_extension(path).empty()) path += ".dta";
     if (auto call = equivalents::read_calls(path).pandas) return *call;
-    return "pd.read_stata(" + text::python_str_repr(path) + ")";
+    return "pd.read_stata(" + text::python_str_repr(path) + ", convert_categoricals=False)";
 }
 
 std::string truth_list(const std::vector<bool>& values) {

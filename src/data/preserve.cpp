@@ -30,6 +30,7 @@ std::string do_preserve(Session& session, const Command& command) {
     snapshot->filename = session.filename;
     snapshot->design = session.design;
     session.snapshot = std::move(snapshot);
+    session.note("preserved = df.copy()");
     return "";
 }
 
@@ -42,6 +43,7 @@ std::string do_restore(Session& session, const Command& command) {
     if (discard) {
         // Cancels the preserve: the data in memory stay as they are.
         session.snapshot.reset();
+        session.note("del preserved");
         return "";
     }
     const Snapshot& snapshot = *session.snapshot;
@@ -51,6 +53,8 @@ std::string do_restore(Session& session, const Command& command) {
     session.filename = snapshot.filename;
     session.design = snapshot.design;
     if (!keep) session.snapshot.reset();
+    session.note(keep ? "df = preserved.copy()" : "df = preserved");
+    if (!keep) session.note("del preserved");
     return "";
 }
 

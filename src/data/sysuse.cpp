@@ -1,5 +1,6 @@
 #include "data/sysuse.h"
 #include "data/qualifiers.h"
+#include "equivalents/file_formats.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -83,6 +84,8 @@ std::string do_sysuse(Session& session, const Command& command) {
     const size_t rows = read.frame.nrows();
     replace_dataset(session, std::move(read.frame), path, std::move(read.variable_labels),
                     std::move(read.value_labels));
+    if (const std::optional<std::string> call = equivalents::read_calls(path).pandas)
+        session.note("df = " + *call);
     return "(" + output::counted(static_cast<long long>(rows)) + " observations read from " +
            fs::path(path).filename().string() + ")";
 }

@@ -4,8 +4,8 @@ namespace quobel::equivalents {
 
 const std::map<std::string, FileFormat, std::less<>> FILE_FORMATS = {
     {".dta",
-     {"pd.read_stata({p})", "df.to_stata({p}, write_index=False)", "read_dta({p})",
-      "write_dta(df, {p})"}},
+     {"pd.read_stata({p}, convert_categoricals=False)", "df.to_stata({p}, write_index=False)",
+      "read_dta({p})", "write_dta(df, {p})"}},
     {".sav", {"pd.read_spss({p})", std::nullopt, "read_sav({p})", std::nullopt}},
     {".parquet",
      {"pd.read_parquet({p})", "df.to_parquet({p}, index=False)", "arrow::read_parquet({p})",

@@ -1,9 +1,11 @@
 #include "equivalents/r_block.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/errors.h"
 #include "equivalents/r_builders.h"
+#include "equivalents/r_forms.h"
 #include "equivalents/r_wrap.h"
 #include "lang/command.h"
 
@@ -149,6 +151,16 @@ const std::map<std::string, std::string, std::less<>>& checked_against_r() {
         "rename",
         "replace",
         "sort",
+        // the commands that change how values are stored or arranged, and tssmooth
+        "cross",
+        "decode",
+        "destring",
+        "encode",
+        "joinby",
+        "order",
+        "recode",
+        "tostring",
+        "tssmooth",
         // survey, survival and time series
         "svyset",
         "svy_mean",
@@ -175,6 +187,173 @@ const std::map<std::string, std::string, std::less<>>& checked_against_r() {
         return made;
     }();
     return checked;
+}
+
+const std::vector<std::string> COMMAND_CASE_R_FORMS = {
+    "a:.after",
+    "a:.before",
+    "a:.direction",
+    "a:Hess",
+    "a:by",
+    "a:correct",
+    "a:data",
+    "a:each",
+    "a:family",
+    "a:fixed",
+    "a:link",
+    "a:method",
+    "a:mu",
+    "a:na.rm",
+    "a:name",
+    "a:suffix",
+    "a:times",
+    "a:type",
+    "a:use",
+    "a:var.equal",
+    "a:vcov",
+    "a:weights",
+    "f:I",
+    "f:MASS::polr",
+    "f:abs",
+    "f:all",
+    "f:any_of",
+    "f:arrange",
+    "f:as.character",
+    "f:as.integer",
+    "f:as.numeric",
+    "f:bind_cols",
+    "f:bind_rows",
+    "f:binomial",
+    "f:c",
+    "f:case_when",
+    "f:ceiling",
+    "f:chisq.test",
+    "f:cor",
+    "f:count",
+    "f:cur_group_id",
+    "f:desc",
+    "f:exp",
+    "f:factor",
+    "f:filter",
+    "f:floor",
+    "f:for",
+    "f:full_join",
+    "f:function",
+    "f:glm",
+    "f:group_by",
+    "f:gsub",
+    "f:if",
+    "f:ifelse",
+    "f:inner_join",
+    "f:is.character",
+    "f:is.na",
+    "f:is.numeric",
+    "f:lag",
+    "f:last_col",
+    "f:lead",
+    "f:library",
+    "f:lm",
+    "f:lmtest::coeftest",
+    "f:log",
+    "f:log10",
+    "f:match",
+    "f:max",
+    "f:mean",
+    "f:median",
+    "f:min",
+    "f:mutate",
+    "f:n",
+    "f:names",
+    "f:nchar",
+    "f:nrow",
+    "f:order",
+    "f:paste0",
+    "f:pmax",
+    "f:pmin",
+    "f:poisson",
+    "f:quantile",
+    "f:read_dta",
+    "f:relocate",
+    "f:rename",
+    "f:rep",
+    "f:round",
+    "f:row_number",
+    "f:sandwich::vcovHC",
+    "f:sd",
+    "f:select",
+    "f:seq_len",
+    "f:setdiff",
+    "f:sort",
+    "f:sprintf",
+    "f:sqrt",
+    "f:stata_missing",
+    "f:substr",
+    "f:sum",
+    "f:summarise",
+    "f:summary",
+    "f:suppressWarnings",
+    "f:t.test",
+    "f:table",
+    "f:tidyr::fill",
+    "f:tolower",
+    "f:toupper",
+    "f:trimws",
+    "f:trunc",
+    "f:ungroup",
+    "f:unname",
+    "f:weighted.mean",
+    "f:with",
+    "o:!",
+    "o:!=",
+    "o:$",
+    "o:%%",
+    "o:%>%",
+    "o:%in%",
+    "o:&",
+    "o:*",
+    "o:+",
+    "o:-",
+    "o:/",
+    "o::",
+    "o:<",
+    "o:<-",
+    "o:<=",
+    "o:==",
+    "o:>",
+    "o:>=",
+    "o:[",
+    "o:[[",
+    "o:^",
+    "o:|",
+    "o:~",
+};
+
+const std::vector<std::string> SURVEY_CASE_R_FORMS = {
+    "a:conf.type",  "a:design",   "a:frequency",         "a:ids",
+    "a:nest",       "a:strata",   "a:survey.lonely.psu", "a:ties",
+    "f:Surv",       "f:coxph",    "f:decompose",         "f:options",
+    "f:prop.table", "f:subset",   "f:survdiff",          "f:survfit",
+    "f:svyby",      "f:svychisq", "f:svydesign",         "f:svyglm",
+    "f:svymean",    "f:svyratio", "f:svytable",          "f:svytotal",
+    "f:ts",
+};
+
+bool checked_r_form(std::string_view form) {
+    static const std::set<std::string, std::less<>> checked = [] {
+        std::set<std::string, std::less<>> made(COMMAND_CASE_R_FORMS.begin(),
+                                                COMMAND_CASE_R_FORMS.end());
+        made.insert(SURVEY_CASE_R_FORMS.begin(), SURVEY_CASE_R_FORMS.end());
+        return made;
+    }();
+    return checked.find(form) != checked.end();
+}
+
+std::string checked_note(std::string_view name, const std::vector<std::string>& lines) {
+    const std::set<std::string> forms = r_forms(lines);
+    if (std::all_of(forms.begin(), forms.end(),
+                    [](const std::string& form) { return checked_r_form(form); }))
+        return checked_note(name);
+    return checked_note("");
 }
 
 std::string checked_note(std::string_view name) {

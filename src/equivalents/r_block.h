@@ -94,4 +94,16 @@ const std::map<std::string, std::string, std::less<>>& checked_against_r();
 // "This R has NOT been run against a real R yet: read it as documentation."
 std::string checked_note(std::string_view name);
 
+// The pieces of R (r_forms.h) that the comparison cases in tests/equivalents/r ran and found
+// giving Quobel's results: the pieces of the command and statistics cases, and those that
+// only the survey, survival and time-series cases use. Each list is kept in step with its
+// cases by a test there.
+extern const std::vector<std::string> COMMAND_CASE_R_FORMS;
+extern const std::vector<std::string> SURVEY_CASE_R_FORMS;
+bool checked_r_form(std::string_view form);
+
+// The note under a block of R: the checked sentence only for a checked name whose every piece
+// the comparison cases ran; else the other one.
+std::string checked_note(std::string_view name, const std::vector<std::string>& lines);
+
 }  // namespace quobel::equivalents

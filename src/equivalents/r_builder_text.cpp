@@ -2,6 +2,8 @@
 
 #include "core/errors.h"
 #include "equivalents/r_text.h"
+#include "expr/function_text.h"
+#include "session/session.h"
 #include "text/pystring.h"
 
 namespace quobel::equivalents {
@@ -21,20 +23,11 @@ std::vector<std::string> plain_names(const Command& command) {
 }
 
 std::string r_name(std::string_view name) {
-    bool syntactic =
-        !name.empty() &&
-        (std::isalpha(static_cast<unsigned char>(name[0])) ||
-         (name[0] == '.' && name.size() > 1 && !std::isdigit(static_cast<unsigned char>(name[1]))));
-    for (const char c : name)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'))
-            syntactic = false;
-    static const char* const RESERVED[] = {"if",   "else", "repeat", "while", "function",
-                                           "for",  "next", "break",  "TRUE",  "FALSE",
-                                           "NULL", "Inf",  "NaN",    "NA",    "in"};
-    for (const char* word : RESERVED)
-        if (name == word) syntactic = false;
-    if (syntactic) return std::string(name);
-    return "`" + std::string(name) + "`";
+    return expr::r_symbol(name);
+}
+
+expr::RContext r_context(const Session& session) {
+    return {session.df ? &*session.df : nullptr};
 }
 
 std::string unquoted(std::string_view text) {

@@ -6,9 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "expr/node.h"
+
 namespace quobel {
+class Session;
 struct Command;
-}
+}  // namespace quobel
 
 namespace quobel::equivalents {
 
@@ -21,6 +24,10 @@ void check_plain_name(std::string_view word);
 // A variable name as R reads it inside a verb: bare, or between backticks when R would not
 // take it bare (a name beginning with "_", say).
 std::string r_name(std::string_view name);
+
+// What the R text of an expression knows of the data: the session's dataset, which says which
+// variables hold text.
+expr::RContext r_context(const Session& session);
 
 // Blanks removed from both ends, then every double quote at either end.
 std::string unquoted(std::string_view text);

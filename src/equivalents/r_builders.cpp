@@ -8,6 +8,7 @@ void register_builders(Builders& registry) {
 
     register_file_builders(registry);
     register_variable_builders(registry);
+    register_value_builders(registry);
     register_collapse_builders(registry);
     register_combine_builders(registry);
     register_descriptive_builders(registry);
@@ -20,6 +21,7 @@ void register_builders(Builders& registry) {
     registry.add({"stset"}, r_stset, survival);
     registry.add({"sts"}, r_sts, survival);
     registry.add({"tsdecomp"}, r_tsdecomp);
+    registry.add({"tssmooth"}, r_tssmooth, {"dplyr"});
     registry.add({"stcox"}, r_stcox, survival);
     registry.add({"svy_tabulate"}, r_svy_tabulate, survey);
     registry.add({"svy_ratio"}, r_svy_ratio, survey);

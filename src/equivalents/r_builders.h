@@ -22,6 +22,7 @@ void register_collapse_builders(Builders& registry);
 void register_combine_builders(Builders& registry);
 void register_descriptive_builders(Builders& registry);
 void register_model_builders(Builders& registry);
+void register_value_builders(Builders& registry);
 
 // The builders themselves, callable by name.
 std::vector<std::string> r_use(const Command& command, const Session& session);
@@ -40,11 +41,21 @@ std::vector<std::string> r_keep(const Command& command, const Session& session);
 std::vector<std::string> r_sort(const Command& command, const Session& session);
 std::vector<std::string> r_gsort(const Command& command, const Session& session);
 std::vector<std::string> r_egen(const Command& command, const Session& session);
+std::vector<std::string> r_encode(const Command& command, const Session& session);
+std::vector<std::string> r_decode(const Command& command, const Session& session);
+std::vector<std::string> r_destring(const Command& command, const Session& session);
+std::vector<std::string> r_tostring(const Command& command, const Session& session);
+std::vector<std::string> r_recode(const Command& command, const Session& session);
+std::vector<std::string> r_order(const Command& command, const Session& session);
+std::vector<std::string> r_preserve(const Command& command, const Session& session);
+std::vector<std::string> r_restore(const Command& command, const Session& session);
 std::vector<std::string> r_collapse(const Command& command, const Session& session);
 std::vector<std::string> r_contract(const Command& command, const Session& session);
 std::vector<std::string> r_merge(const Command& command, const Session& session);
 std::vector<std::string> r_append(const Command& command, const Session& session);
 std::vector<std::string> r_reshape(const Command& command, const Session& session);
+std::vector<std::string> r_cross(const Command& command, const Session& session);
+std::vector<std::string> r_joinby(const Command& command, const Session& session);
 std::vector<std::string> r_summarize(const Command& command, const Session& session);
 std::vector<std::string> r_tabulate(const Command& command, const Session& session);
 std::vector<std::string> r_tabstat(const Command& command, const Session& session);
@@ -79,6 +90,7 @@ std::vector<std::string> r_stset(const Command& command, const Session& session)
 std::vector<std::string> r_sts(const Command& command, const Session& session);
 std::vector<std::string> r_stcox(const Command& command, const Session& session);
 std::vector<std::string> r_tsdecomp(const Command& command, const Session& session);
+std::vector<std::string> r_tssmooth(const Command& command, const Session& session);
 
 // The name and the expression text of a `name = expression` body (a storage type before the
 // name falls away). NoRForm "no = in the command".

@@ -50,6 +50,28 @@ std::vector<std::string> by_words(const Command& command) {
     return names;
 }
 
+// The (result, source) names of one statistic's words: "x" gives (x, x), "new=x" and
+// "new = x" give (new, x).
+std::vector<std::pair<std::string, std::string>> targets_of(const std::vector<std::string>& words) {
+    std::vector<std::pair<std::string, std::string>> targets;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (const size_t equals = word.find('='); equals != std::string::npos) {
+            std::string source = word.substr(equals + 1);
+            if (source.empty() && i + 1 < words.size()) source = words[++i];
+            targets.emplace_back(word.substr(0, equals), source);
+        } else if (i + 1 < words.size() && words[i + 1].starts_with('=')) {
+            std::string source = words[i + 1].substr(1);
+            i += 1;
+            if (source.empty() && i + 1 < words.size()) source = words[++i];
+            targets.emplace_back(word, source);
+        } else {
+            targets.emplace_back(word, word);
+        }
+    }
+    return targets;
+}
+
 }  // namespace
 
 std::vector<std::string> r_collapse(const Command& command, const Session& session) {
@@ -62,14 +84,16 @@ std::vector<std::string> r_collapse(const Command& command, const Session& sessi
     if (!leading.empty()) pairs.insert(pairs.begin(), StatisticPair{"mean", leading});
     const std::vector<std::string> grouping = by_words(command);
     const std::string weight =
-        command.weight_exp ? expr::parse_expression(*command.weight_exp)->to_r() : "";
+        command.weight_exp ? expr::parse_expression(*command.weight_exp)->to_r(r_context(session))
+                           : "";
 
     std::vector<std::string> entries;
     for (const StatisticPair& pair : pairs) {
         const auto statistic = COLLAPSE_STATISTICS.find(pair.statistic);
         if (statistic == COLLAPSE_STATISTICS.end())
             throw NoRForm("collapse (" + pair.statistic + ") is not covered yet");
-        for (const std::string& typed : pair.names) {
+        for (const auto& [target, typed] : targets_of(pair.names)) {
+            check_plain_name(target);
             check_plain_name(typed);
             const std::string name = r_name(typed);
             std::string value;
@@ -87,11 +111,11 @@ std::vector<std::string> r_collapse(const Command& command, const Session& sessi
                         name + ", na.rm = TRUE)";
             else
                 value = statistic->second + "(" + name + ", na.rm = TRUE)";
-            entries.push_back(name + " = " + value);
+            entries.push_back(r_name(target) + " = " + value);
         }
     }
     const std::string summary = "summarise(" + joined(entries) + ")";
-    const std::string source = filtered(command);
+    const std::string source = filtered(command, "df", r_context(session));
     if (grouping.empty()) return {"df <- " + source + " %>% " + summary};
     return {"df <- " + source + " %>% " + group_by(grouping) + " %>% " + summary +
             " %>% ungroup()"};
@@ -109,7 +133,8 @@ std::vector<std::string> r_contract(const Command& command, const Session& sessi
     };
     const std::string freq = named("freq").value_or("_freq");
     names.push_back("name = " + quoted(freq));
-    std::string line = "df <- " + filtered(command) + " %>% count(" + joined(names) + ")";
+    std::string line = "df <- " + filtered(command, "df", r_context(session)) + " %>% count(" +
+                       joined(names) + ")";
     if (const auto percent = named("percent"))
         line += " %>% mutate(" + r_name(*percent) + " = 100 * " + r_name(freq) + " / sum(" +
                 r_name(freq) + "))";

@@ -22,6 +22,15 @@ std::string read_dta_call(const std::string& typed) {
     return "read_dta(" + quoted(path) + ")";
 }
 
+// The rows sorted by the key words from `first` on (the words with ":" left out), missing keys
+// last, texts by character code, ties kept in their order, as the command sorts them.
+std::string sorted_by(const std::vector<std::string>& words, size_t first) {
+    std::vector<std::string> columns;
+    for (size_t i = first; i < words.size(); ++i)
+        if (words[i].find(':') == std::string::npos) columns.push_back("df$" + r_name(words[i]));
+    return "df <- df[order(" + joined(columns) + ", method = \"radix\"), ]";
+}
+
 void refuse_options(const Command& command, const std::string& verb,
                     std::initializer_list<const char*> options) {
     for (const char* option : options)
@@ -42,8 +51,67 @@ std::vector<std::string> r_merge(const Command& command, const Session&) {
         check_plain_name(words[i]);
         keys.push_back(quoted(words[i]));
     }
+    // The indicator the command makes: _merge, the name generate() gives, or none.
+    std::optional<std::string> indicator = "_merge";
+    if (command.has("nogenerate") || command.has("nogen")) indicator.reset();
+    if (const auto generate = command.option("generate"); generate && !generate->is_bare()) {
+        indicator = std::string(text::py_strip(generate->text()));
+        check_plain_name(*indicator);
+    }
+    const std::string by = "c(" + joined(keys) + ")";
+    // Which side each row came from; a variable of both files keeps the master's value but on
+    // the rows only the using file has, as the command keeps it.
+    std::string last = "df <- df %>% ";
+    if (indicator)
+        last += "mutate(" + r_name(*indicator) +
+                " = ifelse(is.na(.in_using), 1, ifelse(is.na(.in_master), 2, 3))) %>% ";
+    last += "select(-any_of(paste0(names(using), \".using\")), -c(.in_master, .in_using))";
+    std::vector<std::string> statements = {
+        "using <- " + read_dta_call(command.using_file.value_or("")),
+        "df <- full_join(mutate(df, .in_master = TRUE), mutate(using, .in_using = TRUE), by = " +
+            by + ", suffix = c(\"\", \".using\"))",
+        "for (v in names(using)) if (paste0(v, \".using\") %in% names(df)) df[[v]] <- "
+        "ifelse(is.na(df$.in_master), df[[paste0(v, \".using\")]], df[[v]])",
+        last};
+    // The command sorts the rows by the keys.
+    if (!keys.empty()) statements.push_back(sorted_by(words, 1));
+    return statements;
+}
+
+std::vector<std::string> r_cross(const Command& command, const Session&) {
+    // Each observation in memory with every observation of the file, in that order.
     return {"using <- " + read_dta_call(command.using_file.value_or("")),
-            "df <- full_join(df, using, by = c(" + joined(keys) + "))"};
+            "df <- bind_cols(df[rep(seq_len(nrow(df)), each = nrow(using)), ], "
+            "using[rep(seq_len(nrow(using)), times = nrow(df)), ])"};
+}
+
+std::vector<std::string> r_joinby(const Command& command, const Session&) {
+    const std::vector<std::string> keys = words_of(command.body.substr(0, command.body.find(',')));
+    if (keys.empty()) throw NoRForm("joinby needs the key variables");
+    std::vector<std::string> quoted_keys;
+    for (const std::string& key : keys) {
+        check_plain_name(key);
+        quoted_keys.push_back(quoted(key));
+    }
+    std::string how = "inner_join";
+    bool sort = false;
+    if (const auto unmatched = command.option("unmatched"); unmatched && !unmatched->is_bare()) {
+        const std::string word = text::py_lower(text::py_strip(unmatched->text()));
+        if (word == "master") how = "left_join";
+        if (word == "both") {
+            how = "full_join";
+            sort = true;
+        }
+        // The command keeps the file's order for unmatched(using); right_join keeps the order
+        // of the data in memory.
+        if (word == "using") throw NoRForm("joinby with unmatched(using) has no R form here");
+    }
+    std::vector<std::string> statements = {
+        "using <- " + read_dta_call(command.using_file.value_or("")),
+        "df <- " + how + "(df, using, by = c(" + joined(quoted_keys) +
+            "), suffix = c(\"\", \"_using\"))"};
+    if (sort) statements.push_back(sorted_by(keys, 0));
+    return statements;
 }
 
 std::vector<std::string> r_append(const Command& command, const Session&) {
@@ -85,6 +153,8 @@ void register_combine_builders(Builders& registry) {
     registry.add({"merge"}, r_merge, {"dplyr", "haven"});
     registry.add({"append"}, r_append, {"dplyr", "haven"});
     registry.add({"reshape"}, r_reshape, {"tidyr"});
+    registry.add({"cross"}, r_cross, {"dplyr", "haven"});
+    registry.add({"joinby"}, r_joinby, {"dplyr", "haven"});
 }
 
 }  // namespace quobel::equivalents

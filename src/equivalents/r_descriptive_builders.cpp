@@ -44,9 +44,9 @@ std::optional<std::string> option_text(const Command& command, std::string_view 
 
 // `call` evaluated over the rows the command used: `call` itself over df, or
 // with(<filtered source>, call) when an if or in applies.
-std::string over_rows(const Command& command, const std::string& call) {
-    if (!row_selection(command)) return call;
-    return "with(" + filtered(command) + ", " + call + ")";
+std::string over_rows(const Session& session, const Command& command, const std::string& call) {
+    if (!row_selection(command, r_context(session))) return call;
+    return "with(" + filtered(command, "df", r_context(session)) + ", " + call + ")";
 }
 
 // A column of df by name: "df$v" (the plain form, only without if and in).
@@ -56,15 +56,15 @@ std::string df_column(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> r_summarize(const Command& command, const Session&) {
+std::vector<std::string> r_summarize(const Command& command, const Session& session) {
     const std::vector<std::string> names = r_names(command);
     if (names.empty()) throw NoRForm("summarize needs a variable");
     refuse_weight(command, "summarize", "the R summarises without weights");
-    const std::string source = filtered(command);
+    const std::string source = filtered(command, "df", r_context(session));
     if (command.has("detail")) {
         const std::string& v = names.front();
         const std::string quantile =
-            row_selection(command)
+            row_selection(command, r_context(session))
                 ? "with(" + source + ", quantile(" + v + ", " + QUANTILES + ", na.rm = TRUE))"
                 : "quantile(" + df_column(v) + ", " + QUANTILES + ", na.rm = TRUE)";
         return {source + " %>% summarise(n = sum(!is.na(" + v + ")), mean = mean(" + v +
@@ -85,7 +85,7 @@ std::vector<std::string> r_summarize(const Command& command, const Session&) {
 std::vector<std::string> r_tabulate(const Command& command, const Session& session) {
     const std::vector<std::string> typed = variables(command);
     // An if that has no R form is reported before a missing variable.
-    std::optional<std::string> selection = row_selection(command);
+    std::optional<std::string> selection = row_selection(command, r_context(session));
     if (typed.empty()) throw NoRForm("tabulate needs a variable");
     const std::vector<std::string> names = r_names(command);
     refuse_weight(command, "tabulate", "the R counts rows");
@@ -103,14 +103,14 @@ std::vector<std::string> r_tabulate(const Command& command, const Session& sessi
     const std::string& a = names[0];
     const std::string& b = names[1];
     std::vector<std::string> statements = {
-        "counts <- " + (selection ? over_rows(command, "table(" + a + ", " + b + ")")
+        "counts <- " + (selection ? over_rows(session, command, "table(" + a + ", " + b + ")")
                                   : "table(" + df_column(a) + ", " + df_column(b) + ")"),
         "counts"};
     if (command.has("chi2")) statements.push_back("chisq.test(counts, correct = FALSE)");
     return statements;
 }
 
-std::vector<std::string> r_tabstat(const Command& command, const Session&) {
+std::vector<std::string> r_tabstat(const Command& command, const Session& session) {
     const std::vector<std::string> names = r_names(command);
     if (names.empty()) throw NoRForm("tabstat needs a variable");
     std::vector<std::string> wanted;
@@ -129,7 +129,8 @@ std::vector<std::string> r_tabstat(const Command& command, const Session&) {
         }
     const std::optional<std::string> weight =
         command.weight_exp
-            ? std::optional<std::string>(expr::parse_expression(*command.weight_exp)->to_r())
+            ? std::optional<std::string>(
+                  expr::parse_expression(*command.weight_exp)->to_r(r_context(session)))
             : std::nullopt;
 
     std::vector<std::string> terms;
@@ -162,7 +163,7 @@ std::vector<std::string> r_tabstat(const Command& command, const Session&) {
     }
     // Under a weight only the rows with a positive weight count, for every statistic.
     std::vector<std::string> kept;
-    if (const std::optional<std::string> selection = row_selection(command))
+    if (const std::optional<std::string> selection = row_selection(command, r_context(session)))
         kept.push_back(*selection);
     if (weight) {
         const bool bare =
@@ -177,14 +178,16 @@ std::vector<std::string> r_tabstat(const Command& command, const Session&) {
 
 namespace {
 
-std::vector<std::string> correlation(const Command& command, std::string_view what,
-                                     std::string_view use) {
+std::vector<std::string> correlation(const Session& session, const Command& command,
+                                     std::string_view what, std::string_view use) {
     const std::vector<std::string> names = plain_names(command);
     if (names.size() < 2) throw NoRForm(std::string(what) + " needs at least two variables");
     refuse_weight(command, what, "the R correlates without weights");
     std::vector<std::string> columns;
     for (const std::string& name : names) columns.push_back(quoted(name));
-    const std::string data = row_selection(command) ? "(" + filtered(command) + ")" : "df";
+    const std::string data = row_selection(command, r_context(session))
+                                 ? "(" + filtered(command, "df", r_context(session)) + ")"
+                                 : "df";
     return {"cor(" + data + "[, c(" + joined(columns) + ")], use = \"" + std::string(use) + "\")"};
 }
 
@@ -200,15 +203,15 @@ std::optional<std::string> r_number_text(std::string_view typed) {
 
 }  // namespace
 
-std::vector<std::string> r_correlate(const Command& command, const Session&) {
-    return correlation(command, "correlate", "complete.obs");
+std::vector<std::string> r_correlate(const Command& command, const Session& session) {
+    return correlation(session, command, "correlate", "complete.obs");
 }
 
-std::vector<std::string> r_pwcorr(const Command& command, const Session&) {
-    return correlation(command, "pwcorr", "pairwise.complete.obs");
+std::vector<std::string> r_pwcorr(const Command& command, const Session& session) {
+    return correlation(session, command, "pwcorr", "pairwise.complete.obs");
 }
 
-std::vector<std::string> r_ttest(const Command& command, const Session&) {
+std::vector<std::string> r_ttest(const Command& command, const Session& session) {
     const std::vector<std::string> names = variables(command);
     refuse_weight(command, "ttest", "the R tests without weights");
     if (const std::optional<std::string> by = option_text(command, "by");
@@ -218,7 +221,7 @@ std::vector<std::string> r_ttest(const Command& command, const Session&) {
         const std::string group(text::py_strip(*by));
         check_plain_name(group);
         return {"t.test(" + r_name(names.front()) + " ~ " + r_name(group) +
-                ", data = " + filtered(command) + ", var.equal = TRUE)"};
+                ", data = " + filtered(command, "df", r_context(session)) + ", var.equal = TRUE)"};
     }
     const size_t at = command.body.find("==");
     if (at == std::string::npos) throw NoRForm("ttest needs by() or a hypothesised value");
@@ -229,7 +232,7 @@ std::vector<std::string> r_ttest(const Command& command, const Session&) {
     if (!mu)
         throw NoRForm("the R compares " + name + " with a number, and " + value + " is not one");
     const std::string call = "t.test(" + r_name(name) + ", mu = " + *mu + ")";
-    if (row_selection(command)) return {over_rows(command, call)};
+    if (row_selection(command, r_context(session))) return {over_rows(session, command, call)};
     return {"t.test(" + df_column(r_name(name)) + ", mu = " + *mu + ")"};
 }
 

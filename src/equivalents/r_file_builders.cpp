@@ -42,7 +42,13 @@ std::vector<std::string> r_save(const Command& command, const Session& session) 
     return {*call};
 }
 
-std::vector<std::string> r_sysuse(const Command& command, const Session&) {
+std::vector<std::string> r_sysuse(const Command& command, const Session& session) {
+    const std::string word(text::py_strip(before_comma(command.body)));
+    if (word.empty() || word == "dir")
+        throw NoRForm("sysuse dir lists the sample datasets, which R does not have");
+    // The file in the program's datasets folder that the command read.
+    if (session.filename && !session.filename->empty())
+        return {"df <- read_dta(" + quoted(*session.filename) + ")"};
     const std::string name(text::py_strip(before_comma(command.body)));
     return {"df <- read_dta(" + quoted(name + ".dta") + ")"};
 }
@@ -55,15 +61,15 @@ std::vector<std::string> r_describe(const Command&, const Session&) {
     return {"glimpse(df)"};
 }
 
-std::vector<std::string> r_count(const Command& command, const Session&) {
-    const std::string source = filtered(command);
+std::vector<std::string> r_count(const Command& command, const Session& session) {
+    const std::string source = filtered(command, "df", r_context(session));
     if (source == "df") return {"nrow(df)"};
     return {source + " %>% nrow()"};
 }
 
-std::vector<std::string> r_list(const Command& command, const Session&) {
+std::vector<std::string> r_list(const Command& command, const Session& session) {
     const std::vector<std::string> names = plain_names(command);
-    std::string line = filtered(command);
+    std::string line = filtered(command, "df", r_context(session));
     if (!names.empty()) line += " %>% select(" + joined(names) + ")";
     // An in range already says which rows to show.
     if (!command.in_range) line += " %>% head(10)";

@@ -7,6 +7,7 @@
 #include "equivalents/r_builder_text.h"
 #include "equivalents/r_builders.h"
 #include "equivalents/r_text.h"
+#include "expr/function_text.h"
 #include "lang/command.h"
 #include "session/session.h"
 #include "text/pystring.h"
@@ -68,15 +69,16 @@ std::vector<std::string> fitted(const std::string& fit) {
 
 }  // namespace
 
-std::vector<std::string> r_regress(const Command& command, const Session&) {
+std::vector<std::string> r_regress(const Command& command, const Session& session) {
     const std::string model_formula = formula(command);
     check_terms(variables(command));
     refuse_options(command, "regress", {"robust"});
     const std::string kind = command.weight_kind.value_or("");
     if (command.weight_exp && kind != "aweight" && kind != "pweight")
         throw NoRForm("regress under " + kind + " has no R form here");
-    const std::string fit =
-        "lm(" + model_formula + ", data = " + filtered(command) + weight_argument(command) + ")";
+    const std::string fit = "lm(" + model_formula +
+                            ", data = " + filtered(command, "df", r_context(session)) +
+                            weight_argument(command) + ")";
     // Robust errors, which a pweight implies, are the HC1 sandwich.
     if (command.has("robust") || kind == "pweight")
         return {"model <- " + fit,
@@ -84,7 +86,7 @@ std::vector<std::string> r_regress(const Command& command, const Session&) {
     return fitted(fit);
 }
 
-std::vector<std::string> r_glm(const Command& command, const Session&) {
+std::vector<std::string> r_glm(const Command& command, const Session& session) {
     const std::string name = text::py_lower(command.name);
     std::string key;
     for (const auto& entry : GLM_FAMILIES)
@@ -97,27 +99,30 @@ std::vector<std::string> r_glm(const Command& command, const Session&) {
     const auto family = std::find_if(GLM_FAMILIES.begin(), GLM_FAMILIES.end(),
                                      [&](const auto& entry) { return entry.first == key; });
     return fitted("glm(" + model_formula + ", family = " + family->second +
-                  ", data = " + filtered(command) + ")");
+                  ", data = " + filtered(command, "df", r_context(session)) + ")");
 }
 
-std::vector<std::string> r_nbreg(const Command& command, const Session&) {
+std::vector<std::string> r_nbreg(const Command& command, const Session& session) {
     const std::string model_formula = formula(command);
     check_terms(variables(command));
     refuse_options(command, "nbreg");
     refuse_weight(command, "nbreg");
-    return fitted("glm.nb(" + model_formula + ", data = " + filtered(command) + ")");
+    // MASS is named, not attached: library(MASS) would hide dplyr's select().
+    return fitted("MASS::glm.nb(" + model_formula +
+                  ", data = " + filtered(command, "df", r_context(session)) + ")");
 }
 
-std::vector<std::string> r_mlogit(const Command& command, const Session&) {
+std::vector<std::string> r_mlogit(const Command& command, const Session& session) {
     const std::string model_formula = formula(command);
     check_terms(variables(command));
     // The base outcome changes how the estimates are written, not the fit.
     refuse_options(command, "mlogit", {"baseoutcome"});
     refuse_weight(command, "mlogit");
-    return fitted("multinom(" + model_formula + ", data = " + filtered(command) + ")");
+    return fitted("multinom(" + model_formula +
+                  ", data = " + filtered(command, "df", r_context(session)) + ")");
 }
 
-std::vector<std::string> r_ordered(const Command& command, const Session&) {
+std::vector<std::string> r_ordered(const Command& command, const Session& session) {
     const std::string name = text::py_lower(command.name);
     const std::string method = name.starts_with("olog") ? "logistic" : "probit";
     const std::vector<std::string> names = variables(command);
@@ -128,15 +133,17 @@ std::vector<std::string> r_ordered(const Command& command, const Session&) {
     refuse_weight(command, what);
     std::vector<std::string> terms;
     for (size_t i = 1; i < names.size(); ++i) terms.push_back(factor_term(names[i]));
-    return fitted("polr(factor(" + names.front() + ") ~ " + joined(terms, " + ") + ", data = " +
-                  filtered(command) + ", Hess = TRUE, method = " + quoted(method) + ")");
+    // MASS is named, not attached: library(MASS) would hide dplyr's select().
+    return fitted("MASS::polr(factor(" + expr::r_symbol(names.front()) + ") ~ " +
+                  joined(terms, " + ") + ", data = " + filtered(command, "df", r_context(session)) +
+                  ", Hess = TRUE, method = " + quoted(method) + ")");
 }
 
 void register_model_builders(Builders& registry) {
     registry.add({"regress"}, r_regress);
     registry.add({"logit", "probit", "poisson"}, r_glm);
-    registry.add({"nbreg"}, r_nbreg, {"MASS"});
-    registry.add({"ologit", "oprobit"}, r_ordered, {"MASS"});
+    registry.add({"nbreg"}, r_nbreg);
+    registry.add({"ologit", "oprobit"}, r_ordered);
     registry.add({"mlogit"}, r_mlogit, {"nnet"});
 }
 

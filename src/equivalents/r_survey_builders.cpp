@@ -86,9 +86,9 @@ void refuse_uneven_missing(const std::vector<std::string>& names, const Session&
 
 // The design an estimate reads: the whole design, or under `if` the subpopulation that
 // subset() marks, which keeps every sampling unit for the variance as Quobel does.
-std::string design_source(const Command& command) {
+std::string design_source(const Session& session, const Command& command) {
     if (command.in_range) throw NoRForm("an in range has no R form for a survey design");
-    const std::optional<std::string> test = condition(command);
+    const std::optional<std::string> test = condition(command, r_context(session));
     if (!test) return "design";
     return "subset(design, " + *test + ")";
 }
@@ -159,7 +159,7 @@ std::vector<std::string> svy_call(const Command& command, const Session& session
     const std::vector<std::string> names = typed_columns(variables(command), session);
     if (names.empty()) throw NoRForm("nothing to estimate");
     refuse_uneven_missing(names, session);
-    const std::string design = design_source(command);
+    const std::string design = design_source(session, command);
     const std::string estimated = one_sided(names, bare);
     if (const auto over = over_formula(command, session))
         return {"svyby(" + estimated + ", " + *over + ", " + design + ", " + r_function +
@@ -179,7 +179,7 @@ std::vector<std::string> r_svy_proportion(const Command& command, const Session&
     const std::vector<std::string> names = typed_columns(variables(command), session);
     if (names.empty()) throw NoRForm("nothing to estimate");
     refuse_uneven_missing(names, session);
-    const std::string design = design_source(command);
+    const std::string design = design_source(session, command);
     const std::string estimated = one_sided(names, factor_of);
     if (const auto over = over_formula(command, session))
         return {"svyby(" + estimated + ", " + *over + ", " + design + ", svymean" +
@@ -194,7 +194,7 @@ std::vector<std::string> r_svy_regress(const Command& command, const Session& se
     std::vector<std::string> terms;
     for (size_t i = 1; i < words.size(); ++i) terms.push_back(factor_term(words[i]));
     const std::string right = terms.empty() ? "1" : joined(terms, " + ");
-    const std::string design = design_source(command);
+    const std::string design = design_source(session, command);
     return {"model <- svyglm(" + words.front() + " ~ " + right + ", design = " + design + ")",
             "summary(model)"};
 }
@@ -204,7 +204,7 @@ std::vector<std::string> r_svy_tabulate(const Command& command, const Session& s
     if (names.empty() || names.size() > 2)
         throw NoRForm("svy: tabulate takes one or two variables");
     typed_columns(names, session);
-    const std::string design = design_source(command);
+    const std::string design = design_source(session, command);
     if (names.size() == 1) {
         // The weighted counts of one variable are totals, not shares.
         const std::string function = command.has("count") ? "svytotal" : "svymean";
@@ -229,8 +229,8 @@ std::vector<std::string> r_svy_ratio(const Command& command, const Session& sess
     if (numerator.empty() || denominator.empty())
         throw NoRForm("a ratio needs a numerator and a denominator");
     typed_columns({numerator, denominator}, session);
-    return {"svyratio(~" + numerator + ", ~" + denominator + ", " + design_source(command) +
-            ", na.rm = TRUE)"};
+    return {"svyratio(~" + numerator + ", ~" + denominator + ", " +
+            design_source(session, command) + ", na.rm = TRUE)"};
 }
 
 }  // namespace quobel::equivalents

@@ -9,12 +9,14 @@
 #include "equivalents/r_builder_text.h"
 #include "equivalents/r_builders.h"
 #include "equivalents/r_text.h"
+#include "expr/time_series_operator.h"
 #include "lang/command.h"
 #include "session/session.h"
 #include "survival/settings.h"
 #include "text/number_parse.h"
 #include "text/number_text.h"
 #include "text/pystring.h"
+#include "timeseries/settings.h"
 
 namespace quobel::equivalents {
 
@@ -83,8 +85,8 @@ void check_markers(const Session& session, const SurvivalSettings& settings) {
 }
 
 // The source a survival or time-series line reads: df, or df filtered by `if` and `in`.
-std::string source_of(const Command& command) {
-    return filtered(command);
+std::string source_of(const Session& session, const Command& command) {
+    return filtered(command, "df", r_context(session));
 }
 
 }  // namespace
@@ -130,8 +132,57 @@ std::vector<std::string> r_stset(const Command& command, const Session& session)
         const std::string listed = joined(codes);
         event += " %in% c(" + listed + ")";
     }
+    // The variables stset leaves: _st marks the rows with a usable time (present and above
+    // 0), _d their events, _t their times and _t0 their start at 0.
+    const std::string t = r_name(names.front());
+    const std::string event_test = equals == std::string::npos
+                                       ? "!is.na(" + r_name(fail) + ") & " + r_name(fail) + " != 0"
+                                       : r_name(fail) + event.substr(fail.size());
+    const std::string marks = "df <- df %>% mutate(`_st` = as.integer(!is.na(" + t + ") & " + t +
+                              " > 0), `_d` = as.integer(`_st` == 1 & " + event_test +
+                              "), `_t` = ifelse(`_st` == 1, " + t +
+                              ", NA_real_), `_t0` = ifelse(`_st` == 1, 0, NA_real_))";
     // Surv() reads the columns of df, not names of their own.
-    return {"surv <- with(df, Surv(" + names.front() + ", " + event + "))"};
+    return {marks, "surv <- with(df, Surv(" + names.front() + ", " + event + "))"};
+}
+
+std::vector<std::string> r_tssmooth(const Command& command, const Session& session) {
+    // tssmooth ma new = var, window(#l #c #f): the mean of var at those periods, missing
+    // where one of them is missing or has no row.
+    const std::string body(text::py_strip(command.body));
+    const std::vector<std::string> words = words_of(body);
+    const size_t equals = body.find('=');
+    if (words.empty() || text::py_lower(words.front()) != "ma" || equals == std::string::npos)
+        throw NoRForm("only tssmooth ma has an R form");
+    const std::string target(
+        text::py_strip(body.substr(words.front().size(), equals - words.front().size())));
+    const std::string source(text::py_strip(body.substr(equals + 1)));
+    check_plain_name(target);
+    check_plain_name(source);
+    const auto window = command.option("window");
+    const std::vector<std::string> numbers =
+        window ? words_of(window->text()) : std::vector<std::string>{};
+    if (numbers.size() != 3) throw NoRForm("tssmooth ma needs window(#l #c #f)");
+    int64_t span[3];
+    for (size_t i = 0; i < 3; ++i) {
+        const std::optional<double> number = text::parse_python_float(numbers[i]);
+        if (!number || !(*number >= 0 && *number <= 12))
+            throw NoRForm("a window that long has no R form here");
+        span[i] = static_cast<int64_t>(std::trunc(*number));
+    }
+    const std::optional<timeseries::TimeSeriesSettings> settings =
+        session.df ? timeseries::settings_of(*session.df) : std::nullopt;
+    if (!settings) throw NoRForm("tsset has not been run, so the time is unknown");
+    if (settings->panel) throw NoRForm("a moving average within panels has no R form here");
+    const std::string x = r_name(source);
+    const std::string time = r_name(settings->time);
+    std::vector<std::string> terms;
+    for (int64_t k = -span[0]; k <= span[2]; ++k) {
+        if (k == 0 && span[1] == 0) continue;
+        terms.push_back(expr::r_at_period(x, time, k * settings->delta));
+    }
+    return {"df <- df %>% mutate(" + r_name(target) + " = (" + joined(terms, " + ") + ") / " +
+            std::to_string(terms.size()) + ")"};
 }
 
 std::vector<std::string> r_sts(const Command& command, const Session& session) {
@@ -153,7 +204,7 @@ std::vector<std::string> r_sts(const Command& command, const Session& session) {
             right = joined(groups, " + ");
         }
         std::vector<std::string> lines = {"fit <- survfit(" + r_surv(session) + " ~ " + right +
-                                          ", data = " + source_of(command) +
+                                          ", data = " + source_of(session, command) +
                                           ", conf.type = " + quoted("log-log") + ")"};
         if (subcommand.starts_with("g")) {
             lines.push_back("plot(fit)");
@@ -173,7 +224,7 @@ std::vector<std::string> r_sts(const Command& command, const Session& session) {
         if (words.size() != 2) throw NoRForm("sts test takes one grouping variable");
         check_term_columns({words[1]}, session);
         return {"survdiff(" + r_surv(session) + " ~ " + words[1] +
-                ", data = " + source_of(command) + ")"};
+                ", data = " + source_of(session, command) + ")"};
     }
     throw NoRForm("sts " + subcommand + " has no R form here");
 }
@@ -186,7 +237,7 @@ std::vector<std::string> r_stcox(const Command& command, const Session& session)
     check_term_columns(words, session);
     for (const std::string& word : words) terms.push_back(factor_term(word));
     return {"model <- coxph(" + r_surv(session) + " ~ " + joined(terms, " + ") +
-                ", data = " + source_of(command) + ", ties = " + quoted(ties) + ")",
+                ", data = " + source_of(session, command) + ", ties = " + quoted(ties) + ")",
             "summary(model)"};
 }
 
@@ -201,12 +252,25 @@ std::vector<std::string> r_tsdecomp(const Command& command, const Session& sessi
     if (!typed || !std::isfinite(*typed) || std::trunc(*typed) < 2.0)
         throw NoRForm("tsdecomp needs one variable and period()");
     const std::string frequency = text::printf_f(std::trunc(*typed), 0);
-    const std::string source = source_of(command);
+    const std::string source = source_of(session, command);
     const std::string series =
         source == "df" ? "df$" + names.front() : "(" + source + ")$" + names.front();
     const std::string type = command.has("multiplicative") ? "multiplicative" : "additive";
-    return {"series <- ts(" + series + ", frequency = " + frequency + ")",
-            "decomposed <- decompose(series, type = " + quoted(type) + ")"};
+    std::vector<std::string> statements = {
+        "series <- ts(" + series + ", frequency = " + frequency + ")",
+        "decomposed <- decompose(series, type = " + quoted(type) + ")"};
+    // The three parts become variables of the rows they were worked out on.
+    if (!command.if_exp && !command.in_range) {
+        std::string stub = names.front();
+        if (const auto generate = command.option("generate"); given(generate))
+            stub = std::string(text::py_strip(generate->text()));
+        check_plain_name(stub);
+        statements.push_back("df <- df %>% mutate(" + r_name(stub + "_trend") +
+                             " = as.numeric(decomposed$trend), " + r_name(stub + "_seasonal") +
+                             " = as.numeric(decomposed$seasonal), " + r_name(stub + "_resid") +
+                             " = as.numeric(decomposed$random))");
+    }
+    return statements;
 }
 
 }  // namespace quobel::equivalents

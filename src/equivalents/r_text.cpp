@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "expr/func.h"
+#include "expr/function_text.h"
 #include "expr/nodes.h"
 #include "expr/parser.h"
 #include "lang/command.h"
@@ -21,32 +22,11 @@ std::vector<std::string> variables(const Command& command) {
     return names;
 }
 
-namespace {
-
-// The R of an expression used as a condition. Comparisons (guarded by stata_missing), and
-// !, & and | over them, are TRUE or FALSE on every row as they stand. Anything else is true
-// where it is not zero, a missing value included, as the command language reads it; R would
-// give NA there, so such a part is written as a test.
-std::string truth(const expr::Node& node) {
-    if (const auto* binary = dynamic_cast<const expr::Binary*>(&node)) {
-        if (expr::is_comparison(binary->op())) return node.to_r();
-        if (expr::is_logical(binary->op()))
-            return "(" + truth(binary->left()) + " " + binary->op() + " " + truth(binary->right()) +
-                   ")";
-    }
-    if (const auto* unary = dynamic_cast<const expr::Unary*>(&node); unary && unary->op() == "!")
-        return "(!(" + truth(unary->operand()) + "))";
-    if (const auto* call = dynamic_cast<const expr::Func*>(&node);
-        call && text::py_lower(call->name()) == "missing")
-        return node.to_r();
-    return "(stata_missing(" + node.to_r() + ") != 0)";
-}
-
-}  // namespace
-
-std::optional<std::string> condition(const Command& command) {
+std::optional<std::string> condition(const Command& command, const expr::RContext& context) {
     if (!command.if_exp || command.if_exp->empty()) return std::nullopt;
-    return truth(*expr::parse_expression(*command.if_exp));
+    // Anything that is not TRUE or FALSE on every row as it stands is true where it is not
+    // zero, a missing value included, as the command language reads it.
+    return expr::r_truth(*expr::parse_expression(*command.if_exp), context);
 }
 
 namespace {
@@ -62,8 +42,8 @@ std::string row_position(long long position) {
 
 }  // namespace
 
-std::optional<std::string> row_selection(const Command& command) {
-    const std::optional<std::string> test = condition(command);
+std::optional<std::string> row_selection(const Command& command, const expr::RContext& context) {
+    const std::optional<std::string> test = condition(command, context);
     if (!test && !command.in_range) return std::nullopt;
     std::vector<std::string> pieces;
     if (test) pieces.push_back(*test);
@@ -75,8 +55,9 @@ std::optional<std::string> row_selection(const Command& command) {
     return joined(pieces, " & ");
 }
 
-std::string filtered(const Command& command, std::string_view source) {
-    const std::optional<std::string> selection = row_selection(command);
+std::string filtered(const Command& command, std::string_view source,
+                     const expr::RContext& context) {
+    const std::optional<std::string> selection = row_selection(command, context);
     if (!selection) return std::string(source);
     return std::string(source) + " %>% filter(" + *selection + ")";
 }
@@ -91,7 +72,7 @@ std::string formula(const Command& command) {
     if (names.size() < 2) throw NoRForm("a model needs a dependent variable and at least one term");
     std::vector<std::string> terms;
     for (size_t i = 1; i < names.size(); ++i) terms.push_back(factor_term(names[i]));
-    return names.front() + " ~ " + joined(terms, " + ");
+    return expr::r_symbol(names.front()) + " ~ " + joined(terms, " + ");
 }
 
 namespace {
@@ -134,12 +115,13 @@ std::string interaction(const std::vector<std::string>& parts) {
     }
     std::vector<std::string> written;
     for (const auto& [operand, power] : operands) {
+        const std::string name = expr::r_symbol(operand.name);
         if (operand.factor)
-            written.push_back("factor(" + operand.name + ")");
+            written.push_back("factor(" + name + ")");
         else if (power > 1)
-            written.push_back("I(" + operand.name + "^" + std::to_string(power) + ")");
+            written.push_back("I(" + name + "^" + std::to_string(power) + ")");
         else
-            written.push_back(operand.name);
+            written.push_back(name);
     }
     return joined(written, ":");
 }
@@ -186,9 +168,9 @@ std::string factor_term(std::string_view term) {
         return joined(terms, " + ");
     }
     if (term.find('#') != std::string_view::npos) return interaction(split_at(term, "#"));
-    if (term.starts_with("i.")) return "factor(" + std::string(term.substr(2)) + ")";
-    if (term.starts_with("c.")) return std::string(term.substr(2));
-    return std::string(term);
+    if (term.starts_with("i.")) return "factor(" + expr::r_symbol(term.substr(2)) + ")";
+    if (term.starts_with("c.")) return expr::r_symbol(term.substr(2));
+    return expr::r_symbol(term);
 }
 
 std::string group_by(const std::vector<std::string>& names) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "expr/node.h"
+
 namespace quobel {
 struct Command;
 }
@@ -19,18 +21,20 @@ namespace quobel::equivalents {
 // "(" (such as "(mean)") left out. Nothing is expanded: "x*", "a-b" and "i.sector" stay.
 std::vector<std::string> variables(const Command& command);
 
-// The R text of the `if` expression, or nothing when the command has none. The expression
-// engine's ExprError and NoRForm pass through.
-std::optional<std::string> condition(const Command& command);
+// The R text of the `if` expression, or nothing when the command has none; the context says
+// which variables hold text. The expression engine's ExprError and NoRForm pass through.
+std::optional<std::string> condition(const Command& command, const expr::RContext& context = {});
 
 // The rows the command's `if` and `in` select, as one R condition: the condition and the
 // row bounds joined by " & ", or nothing when the command has neither.
-std::optional<std::string> row_selection(const Command& command);
+std::optional<std::string> row_selection(const Command& command,
+                                         const expr::RContext& context = {});
 
 // `source` with the command's row selection applied: the source alone, or
 // source + " %>% filter(" + the condition and the row bounds joined by " & " + ")". A negative
 // `in` bound counts from the end, as the command read it ("n() - 4" for -5, "n()" for -1).
-std::string filtered(const Command& command, std::string_view source = "df");
+std::string filtered(const Command& command, std::string_view source = "df",
+                     const expr::RContext& context = {});
 
 // ", weights = " + the weight expression as typed, or "" without a weight.
 std::string weight_argument(const Command& command);

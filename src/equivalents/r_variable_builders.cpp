@@ -3,11 +3,16 @@
 #include <stdexcept>
 
 #include "core/errors.h"
+#include "data/sequential_replace.h"
 #include "equivalents/r_builder_text.h"
 #include "equivalents/r_builders.h"
 #include "equivalents/r_text.h"
+#include "expr/func.h"
+#include "expr/nodes.h"
 #include "expr/parser.h"
+#include "expr/subscript.h"
 #include "lang/command.h"
+#include "session/session.h"
 #include "text/pystring.h"
 
 namespace quobel::equivalents {
@@ -27,8 +32,8 @@ std::pair<std::string, std::string> assignment(const Command& command) {
 
 namespace {
 
-std::string r_of(const std::string& expression) {
-    return expr::parse_expression(expression)->to_r();
+std::string r_of(const std::string& expression, const Session& session) {
+    return expr::parse_expression(expression)->to_r(r_context(session));
 }
 
 std::vector<std::string> r_names(const std::vector<std::string>& names) {
@@ -38,24 +43,62 @@ std::vector<std::string> r_names(const std::vector<std::string>& names) {
 }
 
 // generate and replace: the value on the selected rows, `otherwise` on the rest.
-std::vector<std::string> assigned(const Command& command, const std::string& otherwise) {
+std::vector<std::string> assigned(const Command& command, const Session& session,
+                                  const std::string& otherwise) {
     const auto [name, expression] = assignment(command);
     check_plain_name(name);
-    std::string value = r_of(expression);
-    if (const std::optional<std::string> rows = row_selection(command))
+    std::string value = r_of(expression, session);
+    if (const std::optional<std::string> rows = row_selection(command, r_context(session)))
         value = "ifelse(" + *rows + ", " + value + ", " + otherwise + ")";
     return {"df <- df %>% mutate(" + r_name(name) + " = " + value + ")"};
 }
 
-}  // namespace
-
-std::vector<std::string> r_generate(const Command& command, const Session&) {
-    return assigned(command, "NA_real_");
+// Whether the node is the variable's value at the row before: name[_n-1].
+bool is_previous_row(const expr::Node& node, const std::string& name) {
+    const auto* subscript = dynamic_cast<const expr::Subscript*>(&node);
+    if (!subscript || subscript->name() != name) return false;
+    const auto* index = dynamic_cast<const expr::Binary*>(&subscript->index());
+    if (!index || index->op() != "-") return false;
+    const auto* row = dynamic_cast<const expr::Var*>(&index->left());
+    const auto* step = dynamic_cast<const expr::Num*>(&index->right());
+    return row && row->name() == "_n" && step && step->value() == 1;
 }
 
-std::vector<std::string> r_replace(const Command& command, const Session&) {
+// Whether the node is missing(name).
+bool is_missing_test(const expr::Node& node, const std::string& name) {
+    const auto* call = dynamic_cast<const expr::Func*>(&node);
+    if (!call || text::py_lower(call->name()) != "missing" || call->args().size() != 1)
+        return false;
+    const auto* var = dynamic_cast<const expr::Var*>(call->args()[0].get());
+    return var && var->name() == name;
+}
+
+}  // namespace
+
+std::vector<std::string> r_generate(const Command& command, const Session& session) {
+    return assigned(command, session, "NA_real_");
+}
+
+std::vector<std::string> r_replace(const Command& command, const Session& session) {
     const auto [name, expression] = assignment(command);
-    return assigned(command, r_name(name));
+    // A replace that reads the variable at other rows runs row by row, each row seeing the
+    // rows before it already replaced: a fill carries a value down a run of missing rows,
+    // which one vectorised lag() does not.
+    const expr::NodePtr tree = expr::parse_expression(expression);
+    const expr::NodePtr test = command.if_exp ? expr::parse_expression(*command.if_exp) : nullptr;
+    if (data::reads_other_rows(*tree, name) || (test && data::reads_other_rows(*test, name))) {
+        // tidyr::fill() fills NA only: a text variable's missing value is the empty text.
+        const bool numeric =
+            session.df && session.df->has(name) && session.df->column(name).is_numeric();
+        if (numeric && is_previous_row(*tree, name) && test && is_missing_test(*test, name) &&
+            !command.in_range) {
+            check_plain_name(name);
+            return {"df <- df %>% tidyr::fill(" + r_name(name) + ", .direction = \"down\")"};
+        }
+        throw NoRForm("a replace that reads " + name +
+                      " at other rows runs row by row, and has no R form here");
+    }
+    return assigned(command, session, r_name(name));
 }
 
 std::vector<std::string> r_rename(const Command& command, const Session&) {
@@ -67,14 +110,15 @@ std::vector<std::string> r_rename(const Command& command, const Session&) {
     return {"df <- df %>% rename(" + r_name(names[1]) + " = " + r_name(names[0]) + ")"};
 }
 
-std::vector<std::string> r_drop(const Command& command, const Session&) {
-    if (const std::optional<std::string> rows = row_selection(command))
+std::vector<std::string> r_drop(const Command& command, const Session& session) {
+    if (const std::optional<std::string> rows = row_selection(command, r_context(session)))
         return {"df <- df %>% filter(!(" + *rows + "))"};
     return {"df <- df %>% select(-c(" + joined(r_names(plain_names(command))) + "))"};
 }
 
-std::vector<std::string> r_keep(const Command& command, const Session&) {
-    if (row_selection(command)) return {"df <- " + filtered(command)};
+std::vector<std::string> r_keep(const Command& command, const Session& session) {
+    if (row_selection(command, r_context(session)))
+        return {"df <- " + filtered(command, "df", r_context(session))};
     return {"df <- df %>% select(" + joined(r_names(plain_names(command))) + ")"};
 }
 
@@ -99,7 +143,7 @@ std::vector<std::string> r_gsort(const Command& command, const Session&) {
     return {"df <- df %>% arrange(" + joined(terms) + ")"};
 }
 
-std::vector<std::string> r_egen(const Command& command, const Session&) {
+std::vector<std::string> r_egen(const Command& command, const Session& session) {
     const auto [target, written] = assignment(command);
     check_plain_name(target);
     const std::string call(text::py_strip(written));
@@ -127,7 +171,7 @@ std::vector<std::string> r_egen(const Command& command, const Session&) {
     }
     std::string value;
     if (const auto statistic = EGEN_STATISTICS.find(function); statistic != EGEN_STATISTICS.end()) {
-        const std::string argument = r_of(inside);
+        const std::string argument = r_of(inside, session);
         if (function == "count")
             value = "sum(!is.na(" + argument + "))";
         else if (function == "max" || function == "min")

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "data/qualifiers.h"
+#include "equivalents/pandas_rows.h"
 #include "estimation/command_rows.h"
 #include "estimation/distributions.h"
 #include "lang/command.h"
@@ -133,7 +134,8 @@ std::string do_correlate(Session& session, const Command& command) {
     for (size_t i = 0; i < k; ++i)
         for (size_t j = 0; j <= i; ++j)
             matrix[i][j] = matrix[j][i] = pearson(block.columns[i], block.columns[j], 1).rho;
-    session.note("df[" + text::python_list_repr(block.names) + "].dropna().corr()");
+    session.note(equivalents::selected_frame(command) + "[" + text::python_list_repr(block.names) +
+                 "].dropna().corr()");
     const auto n = static_cast<double>(complete.size());
     std::optional<ResultValue> rho;
     if (k == 2) rho = ResultValue(matrix[0][1]);
@@ -154,7 +156,8 @@ std::string do_correlate(Session& session, const Command& command) {
 
 std::string do_pwcorr(Session& session, const Command& command) {
     Block block = read_block(session, command, "pwcorr");
-    session.note("df[" + text::python_list_repr(block.names) + "].corr()  # pairwise");
+    session.note(equivalents::selected_frame(command) + "[" + text::python_list_repr(block.names) +
+                 "].corr()  # pairwise");
     const bool show_obs = command.has("obs");
     const bool show_sig = command.has("sig");
     std::optional<double> threshold;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "equivalents/pandas_rows.h"
 #include "estimation/coef_table.h"
 #include "estimation/command_rows.h"
 #include "estimation/distributions.h"
@@ -45,6 +46,22 @@ double wald(const Eigen::VectorXd& b, const Eigen::MatrixXd& v) {
     } catch (const SingularMatrix&) {
         return NAN;
     }
+}
+
+// The statsmodels of the fit over the selected rows: ols, or wls over the rows with a positive
+// weight, as the model uses them; robust errors (and pweights) are HC1, with normal intervals
+// as the command gives them.
+void note_fit(Session& session, const Command& command, const std::string& formula, bool robust) {
+    const std::string fit = robust ? ".fit(cov_type=\"HC1\")" : ".fit()";
+    const std::string rows = equivalents::selected_frame(command);
+    session.note("import statsmodels.formula.api as smf");
+    if (!command.weight_exp) {
+        session.note("model = smf.ols(" + formula + ", data=" + rows + ")" + fit);
+        return;
+    }
+    session.note("rows, weight = " + rows + ", " + equivalents::selected_weight(command));
+    session.note("keep = weight > 0");
+    session.note("model = smf.wls(" + formula + ", data=rows[keep], weights=weight[keep])" + fit);
 }
 
 }  // namespace
@@ -138,12 +155,11 @@ std::string do_regress(Session& session, const Command& command) {
                 throw StataError(std::string(text::py_strip(*command.weight_exp)) +
                                  " holds infinite values");
 
-    session.note("import statsmodels.formula.api as smf");
-    session.note("model = smf.ols(" + formula_literal(dependent, terms) + ", data=df).fit()");
     const std::string kind = command.weight_kind.value_or("");
     if (weights && kind != "aweight" && kind != "pweight")
         throw StataError(kind + " is not supported in regress yet");
     const bool robust = command.has("robust") || kind == "pweight";
+    note_fit(session, command, formula_literal(dependent, terms), robust);
 
     const DesignPlan design(df, terms, rows);
     const auto n = Eigen::Index(rows.size());
@@ -167,8 +183,6 @@ std::string do_regress(Session& session, const Command& command) {
             design.fill(first, count, out);
         }};
     const LeastSquaresFit fit = weighted_least_squares(design_rows, y, w);
-    if (kind == "pweight") session.note("model = smf.wls(...).fit(cov_type=\"HC1\")  # pweight");
-    if (robust && !w.size()) session.note("model = smf.ols(...).fit(cov_type=\"HC1\")  # robust");
 
     const auto r = Eigen::Index(fit.kept.size());
     const double df_r = double(n - r);

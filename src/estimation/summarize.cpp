@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "data/cell_text.h"
 #include "data/qualifiers.h"
+#include "equivalents/pandas_rows.h"
 #include "estimation/command_rows.h"
 #include "estimation/pairwise_sum.h"
 #include "estimation/sample_grid.h"
@@ -128,10 +129,15 @@ void store_last(Session& session, const output::SummaryRecord& last) {
               {"sum", ResultValue(last.obs ? last.mean * static_cast<double>(last.obs) : 0.0)}});
 }
 
-void note_block(Session& session, const std::vector<std::string>& names, bool detail) {
+// The pandas of the summary: describe() of the selected rows, a weighted summary written out
+// (analytic weights rescaled to the number of rows used, as the command does), or the detail
+// statistics of the first variable.
+void note_block(Session& session, const Command& command, const std::vector<std::string>& names,
+                bool detail) {
+    const std::string rows = equivalents::selected_frame(command);
     if (detail) {
         if (!names.empty()) {
-            session.note("values = df[\"" + names.front() + "\"].dropna().sort_values()");
+            session.note("values = " + rows + "[\"" + names.front() + "\"].dropna().sort_values()");
             session.note("values.quantile([.01, .05, .10, .25, .50, .75, .90, .95, .99])");
             session.note("values.agg([\"count\", \"mean\", \"std\", \"var\"])");
             session.note("stats.skew(values), stats.kurtosis(values, fisher=False)");
@@ -139,8 +145,25 @@ void note_block(Session& session, const std::vector<std::string>& names, bool de
             if (names.size() > 1)
                 session.note("# one block per variable; this one is " + names.front());
         }
+    } else if (command.weight_exp) {
+        session.note("def weighted_summary(x, w):");
+        session.note("    keep = x.notna() & (w > 0)");
+        session.note("    x, w = x[keep], w[keep]");
+        if (rescales_weights(command.weight_kind))
+            session.note("    w = w * len(w) / w.sum()  # the weights sum to the rows used");
+        session.note("    mean = (w * x).sum() / w.sum()");
+        session.note(
+            "    sd = np.sqrt((w * (x - mean) ** 2).sum() / (w.sum() - 1)) if w.sum() > 1 else "
+            "np.nan");
+        // Frequency weights count as that many observations.
+        const std::string obs = command.weight_kind == "fweight" ? "int(w.sum())" : "len(x)";
+        session.note("    return pd.Series({\"Obs\": " + obs +
+                     ", \"Mean\": mean, \"Std. dev.\": sd, \"Min\": x.min(), \"Max\": x.max()})");
+        session.note("rows, weight = " + rows + ", " + equivalents::selected_weight(command));
+        session.note("pd.DataFrame({name: weighted_summary(rows[name], weight) for name in " +
+                     text::python_list_repr(names) + "})");
     } else {
-        session.note("df[" + text::python_list_repr(names) + "].describe()");
+        session.note(rows + "[" + text::python_list_repr(names) + "].describe()");
     }
     if (session.min_cell != 0)
         session.note("# set mincell " + std::to_string(session.min_cell) +
@@ -250,7 +273,7 @@ std::string _summarize_block(Session& session, const Frame& frame,
                                  : plain_summary(name, frame.column(name));
         });
     if (!records.empty()) store_last(session, records.back());
-    note_block(session, names, detail);
+    note_block(session, command, names, detail);
     const int64_t minimum = session.min_cell;
     std::string text;
     if (detail) {

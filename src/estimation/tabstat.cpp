@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "data/frame_text.h"
 #include "data/qualifiers.h"
+#include "equivalents/pandas_rows.h"
 #include "estimation/command_rows.h"
 #include "estimation/register_commands.h"
 #include "frame/gather.h"
@@ -307,15 +308,17 @@ std::string do_tabstat(Session& session, const Command& command) {
     }
 
     if (weighted) {
-        session.note("# weighted tabstat -- see docs/python-reference.md");
+        session.note(equivalents::no_pandas_form("tabstat with weights") +
+                     " -- see docs/python-reference.md");
     } else {
         std::vector<std::string> functions;
         for (const std::string& word : wanted) functions.push_back(HOW.at(word));
         const std::string aggregation = "[" + text::python_list_repr(names) + "].agg(" +
                                         text::python_list_repr(functions) + ")";
-        session.note(by_vars.empty()
-                         ? "df" + aggregation
-                         : "df.groupby(" + text::python_list_repr(by_vars) + ")" + aggregation);
+        const std::string rows = equivalents::selected_frame(command);
+        session.note(by_vars.empty() ? rows + aggregation
+                                     : rows + ".groupby(" + text::python_list_repr(by_vars) + ")" +
+                                           aggregation);
     }
 
     const int64_t minimum = session.min_cell;

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "data/qualifiers.h"
+#include "equivalents/pandas_rows.h"
 #include "estimation/category_counts.h"
 #include "estimation/command_rows.h"
 #include "estimation/distributions.h"
@@ -55,7 +56,12 @@ std::string oneway(Session& session, const Command& command, const Selection& se
     for (double sum : sums) total += sum;
     session.store(
         "r", {{"N", ResultValue(total)}, {"r", ResultValue(static_cast<double>(shown.size()))}});
-    session.note("df[\"" + name + "\"].value_counts().sort_index()");
+    const std::string rows = equivalents::selected_frame(command);
+    if (command.weight_exp)
+        session.note(equivalents::selected_weight(command) + ".groupby(" + rows + "[\"" + name +
+                     "\"]).sum()");
+    else
+        session.note(rows + "[\"" + name + "\"].value_counts().sort_index()");
     std::vector<output::CategoryCount> counts;
     for (size_t c = 0; c < shown.size(); ++c) counts.push_back({shown[c], sums[c]});
     std::string text = output::oneway_table(name, counts, {}, hidden, hidden_total);
@@ -100,7 +106,13 @@ std::string twoway(Session& session, const Command& command, const Selection& se
     const std::vector<Cell> row_keys = relabel(session, counted.rows, row_name, show_labels);
     const std::vector<Cell> column_keys =
         relabel(session, counted.columns, column_name, show_labels);
-    session.note("pd.crosstab(df[\"" + row_name + "\"], df[\"" + column_name + "\"])");
+    const std::string rows = equivalents::selected_frame(command);
+    const std::string pair = rows + "[\"" + row_name + "\"], " + rows + "[\"" + column_name + "\"]";
+    if (command.weight_exp)
+        session.note("pd.crosstab(" + pair + ", values=" + equivalents::selected_weight(command) +
+                     ", aggfunc=\"sum\").fillna(0)");
+    else
+        session.note("pd.crosstab(" + pair + ")");
     double total = 0;
     for (const auto& line : table)
         for (double cell : line) total += cell;

@@ -1,6 +1,8 @@
 #include "expr/func.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "core/errors.h"
 #include "expr/excelfuncs.h"
@@ -60,14 +62,89 @@ std::string Func::to_python() const {
     return python_call(key, texts);
 }
 
-std::string Func::to_r() const {
+namespace {
+
+// A start or length of substr written as a number (or minus a number): its whole part, as the
+// function cuts it.
+std::optional<int64_t> constant_whole(const Node& node) {
+    double sign = 1;
+    const Node* inner = &node;
+    if (const auto* unary = dynamic_cast<const Unary*>(&node); unary && unary->op() != "!") {
+        if (unary->op() == "-") sign = -1;
+        inner = &unary->operand();
+    }
+    const auto* number = dynamic_cast<const Num*>(inner);
+    if (!number || !(std::fabs(number->value()) < 1e15)) return std::nullopt;
+    return static_cast<int64_t>(sign * std::trunc(number->value()));
+}
+
+// substr as the function slices: from start - 1 up to start - 1 + length, a negative position
+// counting back from the end, clipped to the text; R's substr() counts only forwards.
+std::string substr_text(const std::vector<NodePtr>& args, const std::vector<std::string>& texts) {
+    const std::optional<int64_t> start = constant_whole(*args[1]);
+    const std::optional<int64_t> length = constant_whole(*args[2]);
+    if (!start || !length)
+        throw NoRForm(
+            "substr() with a start or length worked out from the data has no R form here");
+    if (*length < 0) return "\"\"";
+    if (*start >= 1) return r_call("substr", texts);
+    const int64_t from = *start - 1;
+    const int64_t to = from + *length;
+    const std::string& text = texts[0];
+    const std::string first = "pmax(nchar(" + text + ") - " + std::to_string(-from) + ", 0) + 1";
+    const std::string last =
+        to >= 0 ? std::to_string(to) : "nchar(" + text + ") - " + std::to_string(-to);
+    return "substr(" + text + ", " + first + ", " + last + ")";
+}
+
+// Whether a value's text form is the same in R: text, and whole numbers stored as integers
+// (a float prints as 2.0 here and as 2 in R).
+bool same_text_in_r(const Node& node, const RContext& context) {
+    if (holds_text(node, context) == true) return true;
+    const auto* var = dynamic_cast<const Var*>(&node);
+    if (!var || !context.data || !context.data->has(var->name())) return false;
+    switch (context.data->column(var->name()).kind()) {
+        case Kind::Int8:
+        case Kind::Int16:
+        case Kind::Int32:
+        case Kind::Int64:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool is_literal(const Node& node) {
+    return node.is_r_literal();
+}
+
+}  // namespace
+
+std::string Func::to_r(const RContext& context) const {
     std::vector<std::string> texts;
     texts.reserve(args_.size());
-    for (const auto& arg : args_) texts.push_back(arg->to_r());
+    for (const auto& arg : args_) texts.push_back(arg->to_r(context));
+    const std::string key = function_key(name_);
+    check_argument_count(key, args_.size());
+    // A missing test is true, as the command language reads it; R's ifelse(NA, ...) is NA.
+    if (key == "cond")
+        return "ifelse(" + r_truth(*args_[0], context) + ", " + texts[1] + ", " + texts[2] + ")";
+    // A missing value or bound gives false, where R's comparisons would give NA.
+    if (key == "inrange") {
+        std::string text = "(";
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (!is_literal(*args_[i])) text += "!is.na(" + texts[i] + ") & ";
+        return text + texts[0] + " >= " + texts[1] + " & " + texts[0] + " <= " + texts[2] + ")";
+    }
+    if (key == "substr") return substr_text(args_, texts);
+    if (key == "string" && context.data && !same_text_in_r(*args_[0], context))
+        throw NoRForm("string() of a decimal number has no R form here: R writes 2 for 2.0");
     return r_call(name_, texts);
 }
 
 bool Func::needs_r_missing_helper() const {
+    const std::string key = function_key(name_);
+    if (key == "cond" && !args_.empty() && !gives_truth_values(*args_[0])) return true;
     return std::any_of(args_.begin(), args_.end(),
                        [](const NodePtr& arg) { return arg->needs_r_missing_helper(); });
 }

@@ -33,7 +33,8 @@ class Func : public Node {
     // The pandas text (the spreadsheet aggregates write their own), and the R text, which
     // throws NoRForm for functions without one.
     std::string to_python() const override;
-    std::string to_r() const override;
+    using Node::to_r;
+    std::string to_r(const RContext& context) const override;
     // True when an argument's R text needs stata_missing().
     bool needs_r_missing_helper() const override;
 

@@ -55,6 +55,12 @@ bool is_builtin_function(std::string_view key) {
     return find_builtin(key) != nullptr;
 }
 
+std::vector<std::string> builtin_function_names() {
+    std::vector<std::string> names;
+    for (const Builtin& b : kBuiltins) names.emplace_back(b.name);
+    return names;
+}
+
 void check_argument_count(std::string_view key, size_t count) {
     const Builtin* b = find_builtin(key);
     if (b == nullptr || (count >= b->min_args && count <= b->max_args)) return;

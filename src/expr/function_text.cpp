@@ -1,5 +1,7 @@
 #include "expr/function_text.h"
 
+#include <cctype>
+
 #include "core/errors.h"
 #include "expr/functions.h"
 
@@ -96,13 +98,32 @@ std::string r_call(std::string_view name, const std::vector<std::string>& args) 
     if (auto it = R_FUNCTION_NAMES.find(key); it != R_FUNCTION_NAMES.end())
         return it->second + "(" + joined(args) + ")";
     if (key == "mod") return "(" + args[0] + " %% " + args[1] + ")";
-    if (key == "min" || key == "max") return "p" + key + "(" + joined(args) + ")";
+    // Missing values are skipped, as the function skips them.
+    if (key == "min" || key == "max") return "p" + key + "(" + joined(args) + ", na.rm = TRUE)";
     if (key == "inlist") return "(" + args[0] + " %in% c(" + joined(args, 1) + "))";
     if (key == "inrange")
         return "(" + args[0] + " >= " + args[1] + " & " + args[0] + " <= " + args[2] + ")";
     if (key == "substr")
         return "substr(" + args[0] + ", " + args[1] + ", " + args[1] + " + " + args[2] + " - 1)";
     throw NoRForm(std::string(name) + "() has no R form here");
+}
+
+std::string r_symbol(std::string_view name) {
+    if (name.empty()) return "";
+    bool syntactic =
+        !name.empty() &&
+        (std::isalpha(static_cast<unsigned char>(name[0])) ||
+         (name[0] == '.' && name.size() > 1 && !std::isdigit(static_cast<unsigned char>(name[1]))));
+    for (const char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'))
+            syntactic = false;
+    static const char* const RESERVED[] = {"if",   "else", "repeat", "while", "function",
+                                           "for",  "next", "break",  "TRUE",  "FALSE",
+                                           "NULL", "Inf",  "NaN",    "NA",    "in"};
+    for (const char* word : RESERVED)
+        if (name == word) syntactic = false;
+    if (syntactic) return std::string(name);
+    return "`" + std::string(name) + "`";
 }
 
 }  // namespace quobel::expr

@@ -22,4 +22,8 @@ std::string python_call(std::string_view key, const std::vector<std::string>& ar
 // "NAME() has no R form here" (the name as typed) for a function without an R form.
 std::string r_call(std::string_view name, const std::vector<std::string>& args);
 
+// A variable name as R reads it: bare, or between backticks when R would not take it bare (a
+// name beginning with "_", a reserved word).
+std::string r_symbol(std::string_view name);
+
 }  // namespace quobel::expr

@@ -27,6 +27,9 @@ std::string function_key(std::string_view name);
 // True when the table holds the (lower-cased) name.
 bool is_builtin_function(std::string_view key);
 
+// Every name the table holds, in its order.
+std::vector<std::string> builtin_function_names();
+
 // Throws the ExprError for a wrong number of arguments when the (lower-cased) name is a
 // built-in function that does not take `count` arguments; does nothing for other names.
 void check_argument_count(std::string_view key, size_t count);

@@ -4,7 +4,7 @@
 
 namespace quobel::expr {
 
-std::string Node::to_r() const {
+std::string Node::to_r(const RContext&) const {
     throw NoRForm(std::string(class_name()) + " has no R form");
 }
 

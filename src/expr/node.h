@@ -12,6 +12,12 @@
 
 namespace quobel::expr {
 
+// What the R text of an expression knows of the data it will run on. Without a dataset every
+// variable counts as a number, as the text of a lone expression has always read.
+struct RContext {
+    const Frame* data = nullptr;
+};
+
 class Node {
   public:
     virtual ~Node() = default;
@@ -23,9 +29,12 @@ class Node {
     virtual Value evaluate(const Environment& env) const = 0;
     // Pandas code computing the same value over a data frame named `df`.
     virtual std::string to_python() const = 0;
-    // R code in dplyr style (bare names). Throws NoRForm "<class> has no R form" unless the
-    // node has one.
-    virtual std::string to_r() const;
+    // R code in dplyr style (bare names, backquoted where R would not read them bare) that
+    // gives the command's values, missing values included. Throws NoRForm "<class> has no R
+    // form" unless the node has one, and NoRForm with the reason where the R would give other
+    // values than the command. The context says which variables hold text.
+    std::string to_r() const { return to_r(RContext{}); }
+    virtual std::string to_r(const RContext& context) const;
     // Every variable name the expression mentions, left to right, repeats kept.
     virtual std::vector<std::string> variables() const { return {}; }
     // True when the R text needs stata_missing() defined in front of it.

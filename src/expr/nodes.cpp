@@ -6,8 +6,11 @@
 
 #include "core/errors.h"
 #include "expr/func.h"
+#include "expr/function_text.h"
 #include "expr/functions.h"
 #include "expr/operators.h"
+#include "expr/subscript.h"
+#include "expr/time_series_operator.h"
 #include "text/number_text.h"
 #include "text/pystring.h"
 #include "text/unexpected.h"
@@ -23,10 +26,6 @@ bool is_logical(std::string_view op) {
     return op == "&" || op == "|";
 }
 
-namespace {
-
-// Whether a node's pandas text is already true/false values: a comparison, a logical
-// operator, or a function that answers true or false.
 bool gives_truth_values(const Node& node) {
     if (const auto* binary = dynamic_cast<const Binary*>(&node))
         return is_comparison(binary->op()) || binary->op() == "&" || binary->op() == "|";
@@ -37,6 +36,8 @@ bool gives_truth_values(const Node& node) {
     }
     return false;
 }
+
+namespace {
 
 // An operand of "&", "|" or "!": a number is true when it is not zero (missing included).
 std::string truth_text(const Node& node) {
@@ -91,7 +92,7 @@ std::string Num::to_python() const {
     return text::python_repr(value_);
 }
 
-std::string Num::to_r() const {
+std::string Num::to_r(const RContext&) const {
     return to_python();
 }
 
@@ -105,7 +106,7 @@ std::string Str::to_python() const {
     return text::python_str_repr(value_);
 }
 
-std::string Str::to_r() const {
+std::string Str::to_r(const RContext&) const {
     std::string out = "\"";
     for (char c : value_) {
         if (c == '\\' || c == '"') out += '\\';
@@ -124,7 +125,7 @@ std::string Missing::to_python() const {
     return "np.nan";
 }
 
-std::string Missing::to_r() const {
+std::string Missing::to_r(const RContext&) const {
     return "NA_real_";
 }
 
@@ -140,10 +141,10 @@ std::string Var::to_python() const {
     return "df[\"" + name_ + "\"]";
 }
 
-std::string Var::to_r() const {
+std::string Var::to_r(const RContext&) const {
     if (name_ == "_n") return "row_number()";
     if (name_ == "_N") return "n()";
-    return name_;
+    return r_symbol(name_);
 }
 
 std::vector<std::string> Var::variables() const {
@@ -162,10 +163,10 @@ std::string Unary::to_python() const {
     return "(" + op_ + number_text(*operand_) + ")";
 }
 
-std::string Unary::to_r() const {
-    std::string operand = operand_->to_r();
-    if (op_ == "!") return "(!(" + operand + "))";
-    return "(" + op_ + operand + ")";
+std::string Unary::to_r(const RContext& context) const {
+    // A missing operand is true, so its negation is false: R's !NA would be NA.
+    if (op_ == "!") return "(!(" + r_truth(*operand_, context) + "))";
+    return "(" + op_ + operand_->to_r(context) + ")";
 }
 
 // ----- Binary
@@ -199,10 +200,22 @@ std::string Binary::to_python() const {
     return "(" + left + " " + op_ + " " + right + ")";
 }
 
-std::string Binary::to_r() const {
+std::string Binary::to_r(const RContext& context) const {
+    // The operands of & and | are true or false on every row: R's NA & TRUE would be NA.
+    if (is_logical(op_))
+        return "(" + r_truth(*left_, context) + " " + op_ + " " + r_truth(*right_, context) + ")";
     const bool comparison = is_comparison(op_);
-    std::string left = guarded(*left_, left_->to_r(), comparison);
-    std::string right = guarded(*right_, right_->to_r(), comparison);
+    std::string left = guarded(*left_, left_->to_r(context), comparison);
+    std::string right = guarded(*right_, right_->to_r(context), comparison);
+    if (op_ == "+") {
+        // + joins texts; R's + is arithmetic only.
+        const std::optional<bool> left_text = holds_text(*left_, context);
+        const std::optional<bool> right_text = holds_text(*right_, context);
+        if (left_text == true || right_text == true) return "paste0(" + left + ", " + right + ")";
+        if (!left_text || !right_text)
+            throw NoRForm(
+                "+ of a value whose kind is not known (number or text) has no R form here");
+    }
     return "(" + left + " " + op_ + " " + right + ")";
 }
 
@@ -215,7 +228,51 @@ std::vector<std::string> Binary::variables() const {
 
 bool Binary::needs_r_missing_helper() const {
     if (is_comparison(op_)) return true;
+    if (is_logical(op_) && (!gives_truth_values(*left_) || !gives_truth_values(*right_)))
+        return true;
     return left_->needs_r_missing_helper() || right_->needs_r_missing_helper();
+}
+
+bool Unary::needs_r_missing_helper() const {
+    if (op_ == "!" && !gives_truth_values(*operand_)) return true;
+    return operand_->needs_r_missing_helper();
+}
+
+// ----- what the R text needs to know
+
+std::optional<bool> holds_text(const Node& node, const RContext& context) {
+    if (dynamic_cast<const Str*>(&node)) return true;
+    if (dynamic_cast<const Num*>(&node) || dynamic_cast<const Missing*>(&node) ||
+        dynamic_cast<const Unary*>(&node) || dynamic_cast<const TimeSeriesOperator*>(&node))
+        return false;
+    std::string name;
+    if (const auto* var = dynamic_cast<const Var*>(&node)) name = var->name();
+    if (const auto* subscript = dynamic_cast<const Subscript*>(&node)) name = subscript->name();
+    if (!name.empty()) {
+        if (name == "_n" || name == "_N" || !context.data) return false;
+        if (!context.data->has(name)) return std::nullopt;
+        return context.data->column(name).kind() == Kind::Object;
+    }
+    if (const auto* binary = dynamic_cast<const Binary*>(&node)) {
+        if (binary->op() != "+") return false;
+        const std::optional<bool> left = holds_text(binary->left(), context);
+        const std::optional<bool> right = holds_text(binary->right(), context);
+        if (left == true || right == true) return true;
+        if (left && right) return false;
+        return std::nullopt;
+    }
+    if (const auto* call = dynamic_cast<const Func*>(&node)) {
+        const std::string key = function_key(call->name());
+        if (key == "string" || key == "upper" || key == "lower" || key == "substr") return true;
+        if (key == "cond" && call->args().size() == 3) return holds_text(*call->args()[1], context);
+        if (is_builtin_function(key)) return false;
+    }
+    return std::nullopt;
+}
+
+std::string r_truth(const Node& node, const RContext& context) {
+    if (gives_truth_values(node)) return node.to_r(context);
+    return "(stata_missing(" + node.to_r(context) + ") != 0)";
 }
 
 }  // namespace quobel::expr

@@ -1,6 +1,7 @@
 #pragma once
 // The constant, variable and operator nodes that make up most expression trees.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ class Num : public Node {
     std::string_view class_name() const override { return "Num"; }
     Value evaluate(const Environment& env) const override;
     std::string to_python() const override;
-    std::string to_r() const override;
+    using Node::to_r;
+    std::string to_r(const RContext& context) const override;
     bool is_r_literal() const override { return true; }
 
   private:
@@ -35,7 +37,8 @@ class Str : public Node {
     std::string_view class_name() const override { return "Str"; }
     Value evaluate(const Environment& env) const override;
     std::string to_python() const override;
-    std::string to_r() const override;
+    using Node::to_r;
+    std::string to_r(const RContext& context) const override;
     bool is_r_literal() const override { return true; }
 
   private:
@@ -48,7 +51,8 @@ class Missing : public Node {
     std::string_view class_name() const override { return "Missing"; }
     Value evaluate(const Environment& env) const override;
     std::string to_python() const override;
-    std::string to_r() const override;
+    using Node::to_r;
+    std::string to_r(const RContext& context) const override;
 };
 
 // A bare name: a column, `_n`, `_N` or a named scalar.
@@ -60,7 +64,8 @@ class Var : public Node {
     std::string_view class_name() const override { return "Var"; }
     Value evaluate(const Environment& env) const override;
     std::string to_python() const override;
-    std::string to_r() const override;
+    using Node::to_r;
+    std::string to_r(const RContext& context) const override;
     std::vector<std::string> variables() const override;
 
   private:
@@ -77,9 +82,10 @@ class Unary : public Node {
     std::string_view class_name() const override { return "Unary"; }
     Value evaluate(const Environment& env) const override;
     std::string to_python() const override;
-    std::string to_r() const override;
+    using Node::to_r;
+    std::string to_r(const RContext& context) const override;
     std::vector<std::string> variables() const override { return operand_->variables(); }
-    bool needs_r_missing_helper() const override { return operand_->needs_r_missing_helper(); }
+    bool needs_r_missing_helper() const override;
 
   private:
     std::string op_;
@@ -98,7 +104,8 @@ class Binary : public Node {
     std::string_view class_name() const override { return "Binary"; }
     Value evaluate(const Environment& env) const override;
     std::string to_python() const override;
-    std::string to_r() const override;
+    using Node::to_r;
+    std::string to_r(const RContext& context) const override;
     std::vector<std::string> variables() const override;
     bool needs_r_missing_helper() const override;
 
@@ -110,5 +117,20 @@ class Binary : public Node {
 
 bool is_comparison(std::string_view op);  // == != > >= < <=
 bool is_logical(std::string_view op);     // & |
+
+// Whether a node's value is text, as its R text must know ("+" joins texts with paste0): true
+// for a text literal, a text variable (from the context's dataset) and the text functions;
+// nothing when it cannot tell (a name that is no variable, a function it does not know).
+// Without a dataset in the context every variable counts as a number.
+std::optional<bool> holds_text(const Node& node, const RContext& context);
+
+// The R text of a node read as true or false: its own text when that is TRUE or FALSE on every
+// row (comparisons, missing(), inlist(), inrange(), and !, & and | over them), otherwise a
+// test that it is not zero, a missing value counting as true as the command language reads it.
+std::string r_truth(const Node& node, const RContext& context);
+
+// Whether a node's pandas text is already true/false values: a comparison, a logical
+// operator, or a function that answers true or false (missing, inlist, inrange).
+bool gives_truth_values(const Node& node);
 
 }  // namespace quobel::expr

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "expr/buffers.h"
+#include "expr/function_text.h"
 #include "expr/nodes.h"
 #include "expr/operand.h"
 #include "frame/gather.h"
@@ -195,17 +196,20 @@ std::string Subscript::to_python() const {
            ", index=df.index)) - 1).set_axis(df.index)";
 }
 
-std::string Subscript::to_r() const {
+std::string Subscript::to_r(const RContext& context) const {
+    const std::string name = name_ == "_n"   ? "row_number()"
+                             : name_ == "_N" ? "n()"
+                                             : r_symbol(name_);
     if (auto s = shift()) {
-        if (s->k == 0) return name_;
-        return std::string(s->sign == '-' ? "lag(" : "lead(") + name_ + ", " +
-               std::to_string(s->k) + ")";
+        if (s->k == 0) return name;
+        return std::string(s->sign == '-' ? "lag(" : "lead(") + name + ", " + std::to_string(s->k) +
+               ")";
     }
     if (auto position = constant_position(*index_))
-        return name_ + "[" + std::to_string(*position) + "]";
-    if (is_row_count(*index_)) return name_ + "[n()]";
-    const std::string index = index_->to_r();
-    return "ifelse(" + index + " >= 1, " + name_ + "[pmax(" + index + ", 1)], NA_real_)";
+        return name + "[" + std::to_string(*position) + "]";
+    if (is_row_count(*index_)) return name + "[n()]";
+    const std::string index = index_->to_r(context);
+    return "ifelse(" + index + " >= 1, " + name + "[pmax(" + index + ", 1)], NA_real_)";
 }
 
 bool Subscript::needs_r_missing_helper() const {

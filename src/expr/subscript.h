@@ -35,7 +35,8 @@ class Subscript : public Node {
     // stands for a single value.
     Value evaluate(const Environment& env) const override;
     std::string to_python() const override;
-    std::string to_r() const override;
+    using Node::to_r;
+    std::string to_r(const RContext& context) const override;
     bool needs_r_missing_helper() const override;
 
   private:

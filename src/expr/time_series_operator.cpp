@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/errors.h"
+#include "expr/function_text.h"
 #include "expr/time_shift.h"
 #include "text/pystring.h"
 #include "text/utf8.h"
@@ -75,19 +76,46 @@ std::string TimeSeriesOperator::to_python() const {
     return text;
 }
 
-std::string TimeSeriesOperator::to_r() const {
-    const std::string k = std::to_string(order_);
+std::string r_at_period(const std::string& name, const std::string& time, int64_t periods) {
+    if (periods == 0) return name;
+    const std::string shift =
+        periods < 0 ? " - " + std::to_string(-periods) : " + " + std::to_string(periods);
+    return name + "[match(" + time + shift + ", " + time + ")]";
+}
+
+std::string TimeSeriesOperator::to_r(const RContext& context) const {
+    // The value at another period is found by its time, as the operator finds it: R's lag()
+    // and lead() would count rows. Panels would need the rows grouped, which an expression
+    // cannot do.
+    const std::optional<timeseries::TimeSeriesSettings> settings =
+        context.data ? timeseries::settings_of(*context.data) : std::nullopt;
+    if (!settings)
+        throw NoRForm(written_form() + " counts time, and R's lag() counts rows: no R form here");
+    if (settings->panel) throw NoRForm(written_form() + " within panels has no R form here");
+    if (letter_ == 'D' && order_ > kLongestNestedDifference)
+        throw NoRForm(written_form() + " reaches too many periods back for an R form here");
+    const std::string x = r_symbol(name_);
+    const std::string t = r_symbol(settings->time);
+    const int64_t step = settings->delta;
     switch (letter_) {
         case 'L':
-            return "lag(" + name_ + ", " + k + ")";
+            return r_at_period(x, t, -order_ * step);
         case 'F':
-            return "lead(" + name_ + ", " + k + ")";
+            return r_at_period(x, t, order_ * step);
         case 'S':
-            return "(" + name_ + " - lag(" + name_ + ", " + k + "))";
+            return "(" + x + " - " + r_at_period(x, t, -order_ * step) + ")";
         default:
             break;
     }
-    return "c(rep(NA, " + k + "), diff(" + name_ + ", differences = " + k + "))";
+    // D of order k: the sum over j of (-1)^j C(k, j) times the value j periods back.
+    std::string text = "(" + x;
+    int64_t binomial = 1;
+    for (int64_t j = 1; j <= order_; ++j) {
+        binomial = binomial * (order_ - j + 1) / j;
+        text += (j % 2 ? " - " : " + ") + (binomial == 1 ? "" : std::to_string(binomial) + " * ") +
+                r_at_period(x, t, -j * step);
+    }
+    return text + ")";
 }
 
 }  // namespace quobel::expr

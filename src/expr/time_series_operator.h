@@ -29,14 +29,21 @@ class TimeSeriesOperator : public Node {
     // apply_time_operator (time_shift.h).
     Value evaluate(const Environment& env) const override;
     // Rows, not periods, and no panels: L2.x is df["x"].shift(2), D.x is
-    // (df["x"] - df["x"].shift(1)); in R, lag(x, 2) and c(rep(NA, 1), diff(x, differences = 1)).
+    // (df["x"] - df["x"].shift(1)). In R, with the dataset's settings in the context and no
+    // panel, the value `k` periods away is found by its time: x[match(t - k, t)].
     std::string to_python() const override;
-    std::string to_r() const override;
+    using Node::to_r;
+    std::string to_r(const RContext& context) const override;
 
   private:
     char letter_;
     int64_t order_;
     std::string name_;
 };
+
+// The R text of `name` (an R name) `periods` periods of the time variable `time` away: the
+// name itself for 0, else name[match(time - periods, time)], missing where no row has that
+// time.
+std::string r_at_period(const std::string& name, const std::string& time, int64_t periods);
 
 }  // namespace quobel::expr

@@ -13,6 +13,7 @@
 #include "controller/studio.h"
 #include "core/errors.h"
 #include "core/resource_folder.h"
+#include "equivalents/pandas_block.h"
 #include "graph/page_files.h"
 #include "help/help_pages.h"
 #include "help/manual_pages.h"
@@ -187,6 +188,33 @@ std::vector<std::string> block_lines(const std::string& output, std::string_view
     return found;
 }
 
+}  // namespace
+
+std::vector<std::string> step_code(std::string_view language, std::string_view prompt,
+                                   const std::string& line, const std::string& output) {
+    const bool typed_in_it =
+        (language == "python" && prompt == ">>> ") || (language == "r" && prompt == "> ");
+    if (typed_in_it && !line_text::trim(line).starts_with("set ")) {
+        // The line is the code itself; a fresh start needs its imports or library.
+        std::vector<std::string> code;
+        if (language == "python") code = equivalents::python_preamble({line});
+        if (language == "r" && line.find("%>%") != std::string::npos)
+            code.emplace_back("library(dplyr)");
+        code.push_back(line);
+        return code;
+    }
+    std::vector<std::string> code =
+        block_lines(output, language == "python" ? "equivalent pandas" : "the same in R");
+    // The pandas of an R line comes without its imports.
+    if (language == "python" && prompt == "> " && !code.empty()) {
+        std::vector<std::string> imports = equivalents::python_preamble(code);
+        code.insert(code.begin(), imports.begin(), imports.end());
+    }
+    return code;
+}
+
+namespace {
+
 // ---------------------------------------------------------------- HTML
 
 std::string esc(std::string_view text) {
@@ -248,13 +276,12 @@ std::string examples_html(const std::vector<std::string>& lines, const Run& plai
     if (plain.steps.size() < lines.size() || (!plain.steps.empty() && !plain.steps.back().ok))
         html += "<p>The example stops at the line that failed: that part does not work yet.</p>\n";
 
-    const std::pair<View, const char*> views[] = {{View::pandas, "equivalent pandas"},
-                                                  {View::r, "the same in R"}};
-    for (const auto& [view, title] : views) {
+    for (const View view : {View::pandas, View::r}) {
         const Run run = run_steps(lines, view);
         std::string code;
         for (const Step& step : run.steps) {
-            const std::vector<std::string> found = block_lines(step.output, title);
+            const std::vector<std::string> found = step_code(
+                view == View::pandas ? "python" : "r", step.prompt, step.command, step.output);
             if (found.empty()) continue;
             code += (code.empty() ? "" : "\n") + ("# " + step.command) + "\n";
             for (const std::string& line : found) code += line + "\n";
@@ -312,14 +339,23 @@ std::vector<std::string> command_page_names() {
     return {names.begin(), names.end()};
 }
 
+// A command page's examples: its help entry's, or the sources' where they give some.
+std::vector<std::string> command_examples(const std::string& name,
+                                          const std::vector<ManualSource>& sources) {
+    const ManualSource* source = source_for(sources, stem_of(name));
+    if (source && !source->examples.empty())
+        return example_lines(source->dataset, source->examples);
+    const auto entry = PAGES().find(name);
+    if (entry == PAGES().end()) return {};
+    return example_lines(entry->second->dataset.value_or(""), entry->second->examples);
+}
+
 std::string command_page(const std::string& name, const std::vector<ManualSource>& sources) {
     const std::string topic = topic_of(name);
     const ManualSource* source = source_for(sources, stem_of(name));
     std::string body = "<h1><code>" + esc(shown_name(name)) + "</code></h1>\n";
     body += prose_of(source);
 
-    std::string dataset;
-    std::vector<std::string> examples;
     const auto written = HELP_TEXT.find(topic);
     const std::optional<std::string> chart = charts::help_text(topic);
     const auto entry = PAGES().find(name);
@@ -333,15 +369,7 @@ std::string command_page(const std::string& name, const std::vector<ManualSource
     } else {
         body += "<p><code>help " + esc(topic) + "</code> has no page for this command yet.</p>\n";
     }
-    if (entry != PAGES().end()) {
-        dataset = entry->second->dataset.value_or("");
-        examples = entry->second->examples;
-    }
-    if (source && !source->examples.empty()) {
-        dataset = source->dataset;
-        examples = source->examples;
-    }
-    const std::vector<std::string> lines = example_lines(dataset, examples);
+    const std::vector<std::string> lines = command_examples(name, sources);
     if (!lines.empty()) body += examples_html(lines, run_steps(lines, View::plain));
     return whole_page(shown_name(name), body);
 }
@@ -497,6 +525,26 @@ std::vector<std::string> manual_page_stems() {
     for (const std::string& name : command_page_names()) stems.push_back(stem_of(name));
     for (std::string_view kind : CHART_PAGE_KINDS) stems.push_back("graph-" + std::string(kind));
     return stems;
+}
+
+std::vector<PageExamples> manual_examples(const std::string& source_folder) {
+    const std::vector<ManualSource> sources = parse_manual_sources(
+        io::read_whole_file((fs::absolute(source_folder) / "pages.txt").string()));
+    std::vector<PageExamples> pages;
+    const auto add = [&](const std::string& stem, std::vector<std::string> lines) {
+        if (!lines.empty()) pages.push_back({stem, std::move(lines)});
+    };
+    for (const std::string& stem : kTopicStems)
+        if (const ManualSource* source = source_for(sources, stem))
+            add(stem, example_lines(source->dataset, source->examples));
+    for (const std::string& name : command_page_names())
+        add(stem_of(name), command_examples(name, sources));
+    for (std::string_view kind : CHART_PAGE_KINDS) {
+        const std::string stem = "graph-" + std::string(kind);
+        if (const ManualSource* source = source_for(sources, stem))
+            add(stem, example_lines(source->dataset, source->examples));
+    }
+    return pages;
 }
 
 void build_manual(const std::string& folder, const std::string& source_folder) {

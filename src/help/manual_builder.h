@@ -9,6 +9,7 @@
 // program: no dates, no paths of the machine.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quobel::help {
@@ -29,6 +30,24 @@ std::vector<ManualSource> parse_manual_sources(const std::string& text);
 
 // The stem of every page the manual holds, in the contents page's order.
 std::vector<std::string> manual_page_stems();
+
+// One page's examples as the manual runs them, in a fresh session: the sysuse of its sample
+// dataset, then its example lines.
+struct PageExamples {
+    std::string stem;
+    std::vector<std::string> lines;
+};
+
+// The examples of every page that has some, in the contents page's order, from the source
+// folder's pages.txt and the commands' help entries.
+std::vector<PageExamples> manual_examples(const std::string& source_folder);
+
+// The code one step adds to a page's "same steps" in pandas (language "python") or in R
+// ("r"), given the prompt the line was typed at and what it printed: the line itself when it
+// was typed in that language (with the imports or library a fresh start needs), otherwise
+// the lines of the block the command printed in that language.
+std::vector<std::string> step_code(std::string_view language, std::string_view prompt,
+                                   const std::string& line, const std::string& output);
 
 // Writes every page, the style sheet and charts/d3.v7.min.js into `folder` (made when
 // missing); pages already there are replaced. Examples run in a scratch folder that is removed

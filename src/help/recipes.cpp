@@ -1,5 +1,7 @@
 #include "help/recipes.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +79,28 @@ RecipeEntry entry_of(const std::string& name, const std::string& text) {
     }
     return entry;
 }
+
+// A fresh folder under the system's temporary folder, the working folder while a recipe
+// runs; the earlier one comes back however the run ends. The folder stays, so that chart
+// pages a recipe wrote can still be opened.
+class RecipeFolder {
+  public:
+    RecipeFolder() : before_(fs::current_path()) {
+        std::string pattern = (fs::temp_directory_path() / "quobel-recipe-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw StataError("cannot make a scratch folder for the recipe");
+        fs::current_path(pattern);
+    }
+    ~RecipeFolder() {
+        std::error_code ignored;
+        fs::current_path(before_, ignored);
+    }
+    RecipeFolder(const RecipeFolder&) = delete;
+    RecipeFolder& operator=(const RecipeFolder&) = delete;
+
+  private:
+    fs::path before_;
+};
 
 std::string without_do(std::string word) {
     for (size_t at = word.find(".do"); at != std::string::npos; at = word.find(".do"))
@@ -164,6 +188,8 @@ std::string do_recipe(Session& session, const Command& command) {
         return "(copied to " + target.string() + ")";
     }
     session.note("# ran recipe " + name + ": an ordinary do-file");
+    // The files a recipe writes go to a scratch folder of its own, never among the user's.
+    const RecipeFolder folder;
     const std::string result = session.run_script(text);
     return "(running recipe " + name + ")\n" + result;
 }

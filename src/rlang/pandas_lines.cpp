@@ -187,10 +187,16 @@ void render_step(const Call& step, const std::string& frame, std::vector<std::st
                             text::python_str_repr(name));
         lines.push_back(rebind + ".rename(columns={" + joined(pairs) + "})");
     } else if (verb == "count") {
-        const std::vector<std::string> counted = _names(own_arguments(step), "count");
-        lines.push_back(rebind + ".groupby(" + name_list(counted) +
-                        ", dropna=False).size().reset_index(name=" +
-                        text::python_str_repr(count_column_name(counted)) + ")");
+        // A grouped pipeline counts by its grouping columns too, and stays grouped; with no
+        // column at all the count is the number of rows.
+        const std::vector<std::string> counted =
+            counted_columns(grouped, _names(own_arguments(step), "count"));
+        if (counted.empty())
+            lines.push_back(frame + " = pd.DataFrame({'n': [len(" + frame + ")]})");
+        else
+            lines.push_back(rebind + ".groupby(" + name_list(counted) +
+                            ", dropna=False).size().reset_index(name=" +
+                            text::python_str_repr(count_column_name(counted)) + ")");
     } else if (verb == "distinct") {
         const std::vector<std::string> names = _names(own_arguments(step), "distinct");
         lines.push_back(names.empty() ? rebind + ".drop_duplicates()"

@@ -221,7 +221,9 @@ std::vector<std::string> stata_lines(const Node& node) {
                 lines.push_back("rename " + _names({old.get()}, "rename").front() + " " + name);
             }
         } else if (verb == "count") {
-            const std::vector<std::string> names = _names(own_arguments(*step), "count");
+            // A grouped pipeline counts by its grouping columns too, and stays grouped.
+            const std::vector<std::string> names =
+                counted_columns(grouped, _names(own_arguments(*step), "count"));
             if (names.empty()) throw NoStataForm("count() with no column has no contract form");
             lines.push_back("contract " + joined(names));
             lines.push_back("rename _freq " + count_column_name(names));

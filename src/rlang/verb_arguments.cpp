@@ -55,6 +55,15 @@ void refuse_positional_after(const Call& node, size_t kept, std::string_view ver
                  " after the two frames is not in the subset R mode understands");
 }
 
+std::vector<std::string> counted_columns(const std::vector<std::string>& grouping,
+                                         const std::vector<std::string>& given) {
+    std::vector<std::string> out;
+    for (const std::vector<std::string>* names : {&grouping, &given})
+        for (const std::string& name : *names)
+            if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
+    return out;
+}
+
 std::string count_column_name(const std::vector<std::string>& counted) {
     std::string name = "n";
     while (std::find(counted.begin(), counted.end(), name) != counted.end()) name = "n" + name;

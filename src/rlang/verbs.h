@@ -38,6 +38,10 @@ void refuse_positional_after(const Call& node, size_t kept, std::string_view ver
 // one of dplyr's own arguments (.groups, .keep, .by), which R mode does not read.
 void check_new_name(const std::string& name, std::string_view verb);
 
+// The columns count() counts by: the grouping in force first, then the columns it was given,
+// each once, as dplyr counts a grouped frame.
+std::vector<std::string> counted_columns(const std::vector<std::string>& grouping,
+                                         const std::vector<std::string>& given);
 // The name count() gives its counts: n, or nn (nnn, ...) when a column counted is called n.
 std::string count_column_name(const std::vector<std::string>& counted);
 

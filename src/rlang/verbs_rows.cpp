@@ -152,13 +152,12 @@ Value verb_count(const Call& node, const Scope& scope) {
     refuse_named(node, "count");
     const Value data = verb_data(node, scope, "count");
     const FramePtr frame = frame_of(data, "count");
-    std::vector<std::string> names = column_names(nodes_after_data(node), *frame, "count");
-    // A grouped frame is counted per group, the grouping columns first, as dplyr counts.
-    if (const Grouped* g = data.grouped()) {
-        std::vector<std::string> all = g->keys;
-        all.insert(all.end(), names.begin(), names.end());
-        names = without_repeats(all);
-    }
+    // A grouped frame is counted per group, the grouping columns first, and the counts keep
+    // its grouping, as dplyr counts.
+    const Grouped* grouped = data.grouped();
+    const std::vector<std::string> names =
+        counted_columns(grouped ? grouped->keys : std::vector<std::string>{},
+                        column_names(nodes_after_data(node), *frame, "count"));
     if (names.empty()) {
         auto result = std::make_shared<Frame>(1);
         result->set("n", Column(std::vector<double>{static_cast<double>(frame->nrows())}));
@@ -176,6 +175,7 @@ Value verb_count(const Call& node, const Scope& scope) {
         set_labels(*result, name, labels_of(*frame, name));
     }
     result->set(count_name, Column(std::vector<double>(groups.sizes.begin(), groups.sizes.end())));
+    if (grouped) return Grouped(result, grouped->keys);
     return FramePtr(result);
 }
 

@@ -38,6 +38,17 @@ Prefix prefix_of(std::string_view head) {
     return Prefix::None;
 }
 
+// The survey command word behind a `by` prefix (`by g: svy: mean x` gives "mean"). A line is
+// read with one prefix, so there the survey prefix stays in the command word; it is found here
+// only so that the by-group refusal can name the survey form.
+std::optional<std::string> survey_word_after_by(const Command& command) {
+    if (command.by_vars.empty() || command.prefix) return std::nullopt;
+    if (command.name != "svy" && command.name != "svy:") return std::nullopt;
+    const std::optional<Command> inner = parse_command(command.name + " " + command.body);
+    if (!inner || inner->prefix != "svy") return std::nullopt;
+    return inner->name;
+}
+
 // The log text of a failed command.
 std::string failure_text(const std::exception& error) {
     return std::string(error.what()) + "\nr(198);";
@@ -126,11 +137,13 @@ std::string Session::run_one(const std::string& line) {
     if (ts && !ts->empty() && df) df->attrs["tsset"] = *ts;
 
     std::string name;
-    if (command.prefix == "svy") {
-        const std::string base = registry_->find(command.name).value_or(command.name);
+    const std::optional<std::string> survey_word =
+        command.prefix == "svy" ? std::optional(command.name) : survey_word_after_by(command);
+    if (survey_word) {
+        const std::string base = registry_->find(*survey_word).value_or(*survey_word);
         name = "svy_" + base;
         if (!registry_->has(name))
-            throw StataError("svy: " + command.name + " is not supported yet");
+            throw StataError("svy: " + *survey_word + " is not supported yet");
     } else {
         try {
             name = registry_->resolve(command.name);

@@ -24,7 +24,7 @@ std::vector<EquivalentBlock> equivalent_blocks(const Session& session, std::stri
         std::vector<std::string> lines = equivalents::r_for(name, command, session);
         if (lines.empty() || !equivalents::is_refusal_line(lines.front())) {
             lines.emplace_back();
-            lines.push_back("# " + equivalents::checked_note(name));
+            lines.push_back("# " + equivalents::checked_note(name, lines));
         }
         blocks.push_back({"the same in R", std::move(lines)});
     }

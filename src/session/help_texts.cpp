@@ -86,14 +86,16 @@ const std::string MINCELL_HELP = R"TEXT(set mincell N | off
 Hides table cells with fewer than N observations, so that a table can be
 published without pointing at two real people.
 
+    . sysuse quob.sample03, clear
     . set mincell 5
-    . tabulate condition sex
+    . tabulate region gender if level == 5
 
-     condition |      Male    Female |     Total
-    -----------+---------------------+----------
-        Asthma |        <5        <5 |         *
-      Diabetes |        14         9 |        23
+          region |    Female      Male |     Total
+    -------------+---------------------+----------
+            East |         6        22 |        28
     ...
+        Overseas |        <5        <5 |        <5
+            West |        <5         * |         *
     (<5 = fewer than 5 observations; * = hidden so that a neighbouring
     cell cannot be worked out from the totals)
 
@@ -129,14 +131,19 @@ does not say:
       spaces or capital letters were ignored, it says so and shows one;
     - `diagnose` lists the keys that matched nothing on each side.
 
-    . merge 1:1 id using "lookup.dta", diagnose
+    . sysuse quob.sample03, clear
+    . contract dept
+    . replace dept = lower(dept) in 1
+    . save "depts.dta", replace
+    . sysuse quob.sample03, clear
+    . merge m:1 dept using "depts.dta", diagnose
     ...
-        matched                               2  (_merge==3)
+        matched                           2,959  (_merge==3)
         ------------------------------------------
-        keys only in the master data (2): id='C3', id='F6'
-        keys only in the using data (1): id='c3'
+        keys only in the master data (1): dept='Engineering'
+        keys only in the using data (1): dept='engineering'
         note: 1 more unmatched key would match if capital letters were
-        ignored (e.g. id='C3' vs id='c3').
+        ignored (e.g. dept='Engineering' vs dept='engineering').
 
 A clean merge prints only Stata's table.)TEXT";
 
@@ -198,7 +205,8 @@ Survival data say how long it took until something happened, and for whom it
 has not happened yet: someone still employed when the study ends has not left,
 but is censored, and counts for as long as they were seen.
 
-    . stset months, failure(left)        // months until leaving; left = 1
+    . sysuse quob.sample03, clear
+    . stset tenure_months, failure(left)  // months in post until leaving
     . sts list, by(dept) at(12 24 36)    // survivor function by department
     . sts graph, by(dept)                // Kaplan-Meier curves
     . sts test dept                      // log-rank test across departments
@@ -228,11 +236,12 @@ tsline var [var ...]
 tssmooth ma newvar = var, window(#l #c #f)
 tsdecomp var, period(#) [multiplicative] [generate(stub)]
 
+    . sysuse quob.sample04, clear
     . tsset month
-    . generate growth = D.sales / L.sales
-    . generate yoy    = S12.sales / L12.sales
-    . tsdecomp sales, period(12)
-    . tsline sales sales_trend
+    . generate growth = D.visitors / L.visitors
+    . generate yoy    = S12.visitors / L12.visitors
+    . tsdecomp visitors, period(12)
+    . tsline visitors visitors_trend
 
 The operators count in units of the time variable, not in rows: L.x at month 5
 is x at month 4, and missing when there is no month 4. In panel data each unit

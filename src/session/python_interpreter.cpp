@@ -72,6 +72,11 @@ def flatten_index(frame):
         if index.start == 0 and index.step == 1:
             return frame
         return frame.reset_index(drop=True)
+    # An unnamed index of the positions 0..n-1 in order is the default one in another type
+    # (merge and a filter that keeps every row give one): it carries nothing to keep.
+    if (index.nlevels == 1 and index.name is None and index.dtype.kind in "iu"
+            and index.equals(pd.RangeIndex(len(index)))):
+        return frame.reset_index(drop=True)
     try:
         return frame.reset_index()
     except ValueError:

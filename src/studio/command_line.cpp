@@ -9,7 +9,7 @@ namespace quobel::studio {
 
 CommandLine::CommandLine() {
     setFont(mono_font());
-    setPlaceholderText("type a Stata command and press Enter");
+    show_language("stata");
     connect(this, &QLineEdit::returnPressed, this, &CommandLine::submit);
 }
 
@@ -44,6 +44,13 @@ void CommandLine::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void CommandLine::show_language(const std::string& language) {
+    const char* what = language == "r"        ? "an R pipeline"
+                       : language == "python" ? "a Python line"
+                                              : "a Stata command";
+    setPlaceholderText(QString("type ") + what + " and press Enter");
 }
 
 void CommandLine::insert_word(const QString& word) {

@@ -549,6 +549,7 @@ void StudioWindow::recolour_history() {
 
 void StudioWindow::refresh_prompt() {
     prompt_label->setText(pending.isEmpty() ? from_std(studio->session().prompt()) : BLOCK_PROMPT);
+    command_line->show_language(studio->session().language);
 }
 
 void StudioWindow::fit_state_line() {

@@ -156,18 +156,24 @@ LinearisedVariance variance_matrix_from_linearised(const DesignFrame& frame,
     const bool centered = singleunit && *singleunit == "centered";
     Eigen::RowVectorXd grand = Eigen::RowVectorXd::Zero(m);
     if (centered && units > 0) grand = totals.colwise().sum() / double(units);
+    // Each unit total becomes its scaled deviation, so that the covariance is one product of
+    // the deviations with themselves: a unit of a stratum with several units deviates from
+    // the stratum's mean, scaled by the root of n_h / (n_h - 1); a single unit deviates from
+    // the mean of all units under "centered" and adds nothing otherwise.
     for (Eigen::Index u = 0; u < units; ++u) {
         const auto h = static_cast<size_t>(frame.unit_stratum[size_t(u)]);
         const double n_h = double(count[h]);
-        if (count[h] < 2) {
-            if (!centered) continue;
-            const Eigen::RowVectorXd d = totals.row(u) - grand;
-            out.matrix.noalias() += d.transpose() * d;
-            continue;
-        }
-        const Eigen::RowVectorXd d = totals.row(u) - sums.row(Eigen::Index(h)) / n_h;
-        out.matrix.noalias() += (n_h / (n_h - 1.0)) * (d.transpose() * d);
+        if (count[h] >= 2)
+            totals.row(u) =
+                std::sqrt(n_h / (n_h - 1.0)) * (totals.row(u) - sums.row(Eigen::Index(h)) / n_h);
+        else if (centered)
+            totals.row(u) -= grand;
+        else
+            totals.row(u).setZero();
     }
+    out.matrix.selfadjointView<Eigen::Lower>().rankUpdate(totals.transpose());
+    for (Eigen::Index j = 1; j < m; ++j)
+        for (Eigen::Index i = 0; i < j; ++i) out.matrix(i, j) = out.matrix(j, i);
     if (singleunit && *singleunit == "scaled" && out.singleton_strata > 0) {
         // Each single-unit stratum takes the average contribution of the others.
         out.matrix *= several > 0 ? double(strata) / double(several) : 0.0;

@@ -1,5 +1,8 @@
 #include "survey/rao_scott.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "estimation/distributions.h"
 #include "estimation/linear_algebra.h"
 
@@ -45,9 +48,10 @@ std::optional<RaoScottTest> rao_scott_test(const Eigen::VectorXd& p, const Eigen
             if (c > 0) m(k, rows - 1 + c) = 1.0;
             if (r > 0 && c > 0) z(k, (r - 1) * (cols - 1) + (c - 1)) = 1.0;
         }
-    // The interaction contrasts with their projection on the main effects removed.
-    Eigen::MatrixXd b(main, contrasts);
-    for (Eigen::Index j = 0; j < contrasts; ++j) b.col(j) = estimation::lstsq(m, z.col(j)).x;
+    // The interaction contrasts with their projection on the main effects removed: the
+    // least-squares fit of every contrast through one decomposition of the main effects.
+    const double cut = std::numeric_limits<double>::epsilon() * double(std::max(cells, main));
+    const Eigen::MatrixXd b = estimation::pinv(m, cut) * z;
     const Eigen::MatrixXd contrast = z - m * b;
 
     Eigen::VectorXd inverse(cells);
@@ -62,8 +66,12 @@ std::optional<RaoScottTest> rao_scott_test(const Eigen::VectorXd& p, const Eigen
         return std::nullopt;
     }
     const double trace = delta.trace();
-    const double trace2 = (delta * delta).trace();
-    if (!(trace > 0) || !(trace2 > 0)) return std::nullopt;
+    // The trace of delta squared, without forming the square.
+    const double trace2 = (delta.array() * delta.transpose().array()).sum();
+    // delta's eigenvalues are the design effects of the contrasts. A mean design effect
+    // below 1e-10 is a design that gives the departures from independence no variance, left
+    // over only as round-off: there is no test.
+    if (!(trace > 1e-10 * double(contrasts)) || !(trace2 > 0)) return std::nullopt;
     out.F = out.pearson / trace;
     out.numerator = trace * trace / trace2;
     out.denominator = out.numerator * double(degrees);

@@ -21,8 +21,9 @@ struct RaoScottTest {
 
 // `p` holds the nr·nc cell proportions with the row index varying fastest (cell (r, c) at
 // c·nr + r), `v` their covariance, `n` the observations behind the table. No test (nothing)
-// when the design gives none: the denominator matrix is singular, or trace(Δ) or trace(Δ²) is
-// not positive (a zero covariance, as when every stratum holds one unit).
+// when the design gives none: the denominator matrix is singular, trace(Δ²) is not positive, or
+// the mean design effect trace(Δ)/((nr-1)(nc-1)) is not above 1e-10 (a zero covariance of the
+// contrasts up to round-off, as when every stratum holds one unit).
 std::optional<RaoScottTest> rao_scott_test(const Eigen::VectorXd& p, const Eigen::MatrixXd& v,
                                            int64_t nr, int64_t nc, int64_t n, int64_t degrees);
 

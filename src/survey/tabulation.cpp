@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "core/errors.h"
+#include "core/machine_memory.h"
+#include "estimation/category_counts.h"
 #include "survey/linearised.h"
+#include "text/number_text.h"
 
 namespace quobel::survey {
 
@@ -191,9 +195,41 @@ Eigen::VectorXd errors_of(const Eigen::MatrixXd& covariance) {
     return se;
 }
 
+// A table past the cell limit is refused in plain tabulate's words, and one whose matrices of
+// sampling units by cells would not fit in memory is refused naming the size, before any of its
+// matrices is allocated.
+void refuse_large_survey_table(const std::string& row_variable, const std::string& column_variable,
+                               int64_t rows, int64_t columns, size_t units) {
+    const std::string what =
+        "svy: tabulate " + row_variable + (column_variable.empty() ? "" : " " + column_variable);
+    if (!column_variable.empty()) {
+        estimation::refuse_large_table(what, rows, columns, MAX_SURVEY_TABLE_CELLS);
+    } else if (rows > MAX_SURVEY_TABLE_CELLS) {
+        throw StataError(what + " would need " + text::thousands(rows) + " cells (" +
+                         text::thousands(rows) + " rows); it makes at most " +
+                         text::thousands(MAX_SURVEY_TABLE_CELLS));
+    }
+    // The unit totals of the cells and of the three denominators, the linearised values and
+    // their unit totals: six matrices of units by cells, the rest of the memory staying free
+    // for the matrices of cells by cells.
+    const size_t memory = machine_memory_bytes();
+    const int64_t cells = rows * columns;
+    const double bytes = 6.0 * double(units) * double(cells) * double(sizeof(double));
+    if (memory > 0 && bytes > double(memory) / 2)
+        throw StataError(what + " would need " + byte_count_text(bytes) + " (" +
+                         text::thousands(int64_t(units)) + " sampling units by " +
+                         text::thousands(cells) + " cells)");
+}
+
 // A flat vector in cell order (rows fastest) as a matrix.
 Eigen::MatrixXd as_matrix(const Eigen::VectorXd& flat, Eigen::Index nr, Eigen::Index nc) {
     return Eigen::Map<const Eigen::MatrixXd>(flat.data(), nr, nc);
+}
+
+// A family's estimates and their standard errors, each as a matrix of nr by nc.
+std::pair<Eigen::MatrixXd, Eigen::MatrixXd> estimates_and_errors(const Family& family,
+                                                                 Eigen::Index nr, Eigen::Index nc) {
+    return {as_matrix(family.estimate, nr, nc), as_matrix(errors_of(family.covariance), nr, nc)};
 }
 
 }  // namespace
@@ -224,6 +260,7 @@ Tabulation estimate_tabulation(const Frame& df, const SurveyDesign& design,
     const Coded columns = code_levels(column_values, inside, two_way ? column_variable : "_all");
     const auto nr = Eigen::Index(rows.levels.size());
     const auto nc = Eigen::Index(columns.levels.size());
+    refuse_large_survey_table(row_variable, column_variable, nr, nc, frame.units());
     const Eigen::Index cells = nr * nc;
 
     // Weighted totals per sampling unit: of each cell (rows fastest), each row level, each
@@ -257,28 +294,20 @@ Tabulation estimate_tabulation(const Frame& df, const SurveyDesign& design,
     const Family proportion = estimate_family(units, design, unit_cell, cell_all, true);
     handle_singletons(proportion.singleton_strata, design);
     out.degrees = proportion.degrees;
-    out.proportion = as_matrix(proportion.estimate, nr, nc);
-    out.proportion_se = as_matrix(errors_of(proportion.covariance), nr, nc);
+    std::tie(out.proportion, out.proportion_se) = estimates_and_errors(proportion, nr, nc);
 
-    const Family row_margin =
-        estimate_family(units, design, unit_row, unit_all.replicate(1, nr), true);
-    out.row_margin = row_margin.estimate;
-    out.row_margin_se = errors_of(row_margin.covariance);
-    const Family column_margin =
-        estimate_family(units, design, unit_column, unit_all.replicate(1, nc), true);
-    out.column_margin = column_margin.estimate;
-    out.column_margin_se = errors_of(column_margin.covariance);
-
-    const Family row_share = estimate_family(units, design, unit_cell, cell_row, true);
-    out.row_share = as_matrix(row_share.estimate, nr, nc);
-    out.row_share_se = as_matrix(errors_of(row_share.covariance), nr, nc);
-    const Family column_share = estimate_family(units, design, unit_cell, cell_column, true);
-    out.column_share = as_matrix(column_share.estimate, nr, nc);
-    out.column_share_se = as_matrix(errors_of(column_share.covariance), nr, nc);
-
-    const Family total = estimate_family(units, design, unit_cell, cell_all, false);
-    out.total = as_matrix(total.estimate, nr, nc);
-    out.total_se = as_matrix(errors_of(total.covariance), nr, nc);
+    // Only the cell shares' covariance is kept (the test reads it); every other family's goes
+    // as soon as its standard errors are taken, so few matrices of cells by cells live at once.
+    std::tie(out.row_margin, out.row_margin_se) = estimates_and_errors(
+        estimate_family(units, design, unit_row, unit_all.replicate(1, nr), true), nr, 1);
+    std::tie(out.column_margin, out.column_margin_se) = estimates_and_errors(
+        estimate_family(units, design, unit_column, unit_all.replicate(1, nc), true), nc, 1);
+    std::tie(out.row_share, out.row_share_se) =
+        estimates_and_errors(estimate_family(units, design, unit_cell, cell_row, true), nr, nc);
+    std::tie(out.column_share, out.column_share_se) =
+        estimates_and_errors(estimate_family(units, design, unit_cell, cell_column, true), nr, nc);
+    std::tie(out.total, out.total_se) =
+        estimates_and_errors(estimate_family(units, design, unit_cell, cell_all, false), nr, nc);
 
     out.observations = observations;
     out.population = population;

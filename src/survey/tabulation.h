@@ -41,10 +41,19 @@ struct Tabulation {
     std::optional<RaoScottTest> test;
 };
 
+// The most cells a survey table is estimated with. Each family of estimates has a covariance
+// matrix of cells by cells, several of them at once, and the test of independence works on
+// matrices of the same order: at 2,500 cells each is 50 MB.
+inline constexpr int64_t MAX_SURVEY_TABLE_CELLS = 2'500;
+
 // `column_variable` empty makes a one-way table; `subpopulation` empty means every row. Levels
 // are the distinct values of the rows that enter the estimates, ascending. SurveyError "no
 // observations left to tabulate" when no row enters; SurveyError "<name> mixes numbers and
-// text, so its levels have no order" for a column whose values cannot be ordered.
+// text, so its levels have no order" for a column whose values cannot be ordered. A table of
+// more than MAX_SURVEY_TABLE_CELLS cells is refused before anything is estimated:
+// "svy: tabulate a b would need N cells (R rows by C columns); it makes at most 2,500", and so
+// is one whose matrices of sampling units by cells would take more than half the machine's
+// memory: "svy: tabulate a b would need 12 GB (100,000 sampling units by 2,500 cells)".
 Tabulation estimate_tabulation(const Frame& df, const SurveyDesign& design,
                                const std::string& row_variable,
                                const std::string& column_variable = "",

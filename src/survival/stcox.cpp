@@ -212,11 +212,14 @@ std::string do_stcox(Session& session, const Command& command) {
         "_t ~ " + std::string(text::py_strip(estimation::build_formula(terms, true)));
     session.note("import patsy");
     session.note("from statsmodels.duration.hazard_regression import PHReg");
-    session.note("usable = df[df[\"_st\"] == 1]");
+    const bool selects = command.if_exp || command.in_range;
+    session.note(selects ? "usable = df[mask & (df[\"_st\"] == 1)]"
+                         : "usable = df[df[\"_st\"] == 1]");
     session.note("X = patsy.dmatrices(" + quoted_literal(formula) +
                  ", usable, return_type=\"dataframe\")[1].drop(columns=[\"Intercept\"], "
                  "errors=\"ignore\")");
-    session.note("t, d = usable[\"_t\"], usable[\"_d\"]");
+    // The times of the rows patsy keeps (those with every covariate present).
+    session.note("t, d = usable.loc[X.index, \"_t\"], usable.loc[X.index, \"_d\"]");
     session.note("model = PHReg(t, X, status=d, ties=\"" + method + "\").fit()");
 
     std::string text;

@@ -149,6 +149,11 @@ charts::BuiltChart sts_graph_chart(Session& session, const Command& command) {
     io::json::Array series;
     std::vector<charts::TableRow> table;
     const std::vector<GroupBlock> blocks = survival_groups(session, rows, command);
+    // Rows whose by() value is missing belong to no curve: with no other rows there is nothing
+    // to draw.
+    if (blocks.empty())
+        throw StataError(command.option("by")->text() +
+                         " has no nonmissing values to draw curves by");
     int64_t rows_fed = 0;
     size_t drawn = 0, total = 0;
     for (const GroupBlock& block : blocks) {

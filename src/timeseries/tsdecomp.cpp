@@ -6,6 +6,7 @@
 #include "data/numeric_values.h"
 #include "data/qualifiers.h"
 #include "data/selection.h"
+#include "equivalents/pandas_rows.h"
 #include "frame/gather.h"
 #include "frame/group.h"
 #include "lang/command.h"
@@ -105,8 +106,9 @@ std::string do_tsdecomp(Session& session, const Command& command) {
             std::to_string(period / 2) + " periods)";
 
     session.note("from statsmodels.tsa.seasonal import seasonal_decompose");
-    session.note("parts = seasonal_decompose(df[\"" + name + "\"], model=\"" + model +
-                 "\", period=" + std::to_string(period) + ", two_sided=True)");
+    session.note("parts = seasonal_decompose(" + equivalents::selected_frame(command) + "[\"" +
+                 name + "\"], model=\"" + model + "\", period=" + std::to_string(period) +
+                 ", two_sided=True)");
     for (const std::string& variable : created) {
         const std::string part = variable.substr(stub.size() + 1);
         session.note("df[\"" + variable + "\"] = parts." + part);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "../data/data_session.h"
@@ -593,6 +594,41 @@ TEST(CoefficientPlot, TermsAndTheirSelection) {
               "no estimates to plot; run regress, logit or a similar command first");
     EXPECT_EQ(PlotOf({}).refusal("coefplot"),
               "no estimates to plot; run regress, logit or a similar command first");
+}
+
+// A term whose coefficient or limit is infinite or missing is refused by name, and only when
+// it is among the terms plotted: drop() leaves it out.
+TEST(CoefficientPlot, NonFiniteTermsAreRefused) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        CoefTerm term;
+        const char* line;
+        const char* message;  // empty: plotted
+    };
+    const Case cases[] = {
+        {{"x", 0.5, -inf, inf},
+         "coefplot",
+         "x has an infinite or missing confidence limit, which a chart cannot draw; drop(x) "
+         "leaves it out"},
+        {{"x", 0.5, 0.1, NA},
+         "coefplot",
+         "x has an infinite or missing confidence limit, which a chart cannot draw; drop(x) "
+         "leaves it out"},
+        {{"x", NA, NA, NA},
+         "coefplot",
+         "x has an infinite or missing coefficient, which a chart cannot draw; drop(x) leaves it "
+         "out"},
+        {{"_cons", 1, 0, inf},
+         "coefplot, constant",
+         "_cons has an infinite or missing confidence limit, which a chart cannot draw; "
+         "drop(_cons) leaves it out"},
+        {{"x", -inf, -inf, -inf}, "coefplot, drop(x)", ""},
+        {{"_cons", 1, 0, inf}, "coefplot", ""},
+    };
+    for (const Case& c : cases) {
+        PlotOf plot({{"age", 0.6, 0.5, 0.7}, c.term});
+        EXPECT_EQ(plot.refusal(c.line), c.message) << c.line;
+    }
 }
 
 TEST(CoefficientPlot, ScaleNote) {

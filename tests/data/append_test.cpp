@@ -54,10 +54,11 @@ TEST(Append, StacksThePiecesWithTheUnionOfTheirVariables) {
     EXPECT_EQ(session.label_of("score"), "Score");
     EXPECT_EQ(session.value_labels.at("region"), (ValueLabels{{std::string("north"), "N"}}));
     EXPECT_EQ(outcome.notes,
-              std::vector<std::string>{"df = pd.concat([df.assign(**{\"wave\": 0}), "
-                                       "pd.read_stata(\"w2.dta\").assign(**{\"wave\": 1}), "
-                                       "pd.read_stata(\"w3.dta\").assign(**{\"wave\": 2})], "
-                                       "ignore_index=True)"});
+              std::vector<std::string>{
+                  "df = pd.concat([df.assign(**{\"wave\": 0}), "
+                  "pd.read_stata(\"w2.dta\", convert_categoricals=False).assign(**{\"wave\": 1}), "
+                  "pd.read_stata(\"w3.dta\", convert_categoricals=False).assign(**{\"wave\": 2})], "
+                  "ignore_index=True)"});
 }
 
 TEST(Append, OneFileAndKeepWithTheMarkerLast) {

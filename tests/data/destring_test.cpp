@@ -248,7 +248,14 @@ TEST(Tostring, GeneralFormatWithoutAPattern) {
     const Outcome outcome = run_line(session, "tostring n i b s, generate(n2 i2 b2 s2)");
     EXPECT_EQ(outcome.text,
               "n: generated as str\ni: generated as str\nb: generated as str\ns: already string");
-    EXPECT_TRUE(outcome.notes.empty());
+    // The pandas writes each number's text as the command does; s, already text, is left.
+    EXPECT_EQ(outcome.notes,
+              (std::vector<std::string>{
+                  "text_of_number = lambda v: \"\" if pd.isna(v) else (str(int(v)) if "
+                  "float(v).is_integer() and abs(v) < 1e15 else \"%.7g\" % v)",
+                  "df[\"n2\"] = df[\"n\"].map(text_of_number)",
+                  "df[\"i2\"] = df[\"i\"].map(text_of_number)",
+                  "df[\"b2\"] = df[\"b\"].map(text_of_number)"}));
     EXPECT_EQ(shown(session.df->column("n2")), "object '3' '2.5' '1234568' '' '1e+15' '1e-05'");
     EXPECT_EQ(shown(session.df->column("i2")), "object '1' '-20' '300' '4' '1.234568e+17' '0'");
     EXPECT_EQ(shown(session.df->column("b2")), "object '1' '0' '1' '1' '0' '0'");

@@ -170,7 +170,7 @@ TEST_F(FileCommands, UseSetsTheSessionAndNotesTheRead) {
     EXPECT_EQ(session_.variable_labels.at("age"), "Age in years");
     EXPECT_EQ(session_.variable_labels.count("id"), 0u);
     EXPECT_EQ(session_.value_labels.at("sex").at(LabelValue(2.0)), "female");
-    EXPECT_EQ(notes(), "df = pd.read_stata(\"people.dta\")");
+    EXPECT_EQ(notes(), "df = pd.read_stata(\"people.dta\", convert_categoricals=False)");
     // A refused use leaves everything as it was.
     run("use people.csv");
     EXPECT_EQ(session_.filename, "people.dta");
@@ -276,7 +276,7 @@ TEST_F(FileCommands, ImportReadsDelimitedTextAndWorkbooks) {
     EXPECT_EQ(session_.design, nullptr);
     run("import delimited semi.txt, delimiters(\";\") clear");
     EXPECT_EQ(session_.df->names(), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(notes(), "df = pd.read_csv(\"semi.txt\")");
+    EXPECT_EQ(notes(), "df = pd.read_csv(\"semi.txt\", sep=\";\")");
     run("import excel book.xlsx, sheet(Totals) firstrow clear");
     EXPECT_EQ(notes(), "df = pd.read_excel(\"book.xlsx\", sheet_name=\"Totals\", header=0)");
     // import protects the dataset in memory as use does: it replaces it, and drops its
@@ -304,7 +304,8 @@ TEST_F(FileCommands, ExportWritesTextAndWorkbooksWithoutOverwriting) {
         {"export delimited using out.txt", "file out.txt saved"});
     EXPECT_EQ(content("out.txt"), "id,name\n1,Ann\n2,Bo\n3,Cy\n");
     EXPECT_EQ(content("people.dta").substr(0, 11), "<stata_dta>");
-    EXPECT_TRUE(session_.translation.empty());
+    EXPECT_EQ(session_.translation,
+              (std::vector<std::string>{"df.to_csv(\"out.txt\", index=False)"}));
     EXPECT_EQ(run("import excel out.xlsx, firstrow clear"), "(3 observations read)");
     EXPECT_EQ(session_.df->names(), (std::vector<std::string>{"id", "name"}));
 }

@@ -113,10 +113,18 @@ TEST_F(CombineFiles, JoinbyRowsOfEachKindInTheirOrder) {
         ASSERT_EQ(outcome.error, "") << line;
         EXPECT_EQ(outcome.text, c.text) << line;
         EXPECT_EQ(frame_text(*session.df), c.rows) << line;
-        EXPECT_EQ(outcome.notes,
-                  (std::vector<std::string>{"other = pd.read_csv(\"" + file + "\")",
-                                            std::string("df = df.merge(other, on=['id'], how=\"") +
-                                                c.how + "\", suffixes=(\"\", \"_using\"))"}))
+        // pandas gathers an inner join's rows key by key: the master's order is put back.
+        const std::string merge = std::string(".merge(other, on=['id'], how=\"") + c.how +
+                                  "\", suffixes=(\"\", \"_using\"))";
+        EXPECT_EQ(
+            outcome.notes,
+            (std::vector<std::string>{
+                "other = pd.read_csv(\"" + file + "\")",
+                c.how == std::string("inner")
+                    ? "df = df.assign(__row__=range(len(df)))" + merge +
+                          ".sort_values(\"__row__\", kind=\"stable\").drop(columns=\"__row__\")"
+                          ".reset_index(drop=True)"
+                    : "df = df" + merge}))
             << line;
     }
 }
@@ -209,9 +217,9 @@ TEST_F(CombineFiles, CrossPairsEveryObservationMasterFirst) {
               "a: int64 1 1 1 1 2 2 2 2 3 3 3 3\n"
               "u: object 'p' 'q' 'r' 's' 'p' 'q' 'r' 's' 'p' 'q' 'r' 's'\n");
     EXPECT_EQ(session.variable_labels.at("u"), "Letter");
-    EXPECT_EQ(outcome.notes,
-              (std::vector<std::string>{"other = pd.read_stata(\"" + file + ".dta\")",
-                                        "df = df.merge(other, how='cross')"}));
+    EXPECT_EQ(outcome.notes, (std::vector<std::string>{"other = pd.read_stata(\"" + file +
+                                                           ".dta\", convert_categoricals=False)",
+                                                       "df = df.merge(other, how='cross')"}));
 }
 
 TEST_F(CombineFiles, CrossRefusals) {
@@ -245,7 +253,8 @@ TEST_F(CombineFiles, ThePathInTheNoteIsAPythonLiteral) {
     session.df = master();
     const Outcome outcome = run_line(session, "cross using \"" + file + "\"");
     ASSERT_EQ(outcome.error, "");
-    EXPECT_EQ(outcome.notes.front(), "other = pd.read_stata(\"" + file + ".dta\")");
+    EXPECT_EQ(outcome.notes.front(),
+              "other = pd.read_stata(\"" + file + ".dta\", convert_categoricals=False)");
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST(Merge, TheResultTableNotesAndRows) {
     EXPECT_EQ(shown(session.df->column("_merge")), "int64 3 3 1 2");
     EXPECT_EQ(outcome.notes,
               (std::vector<std::string>{
-                  "other = pd.read_stata(\"inc.dta\")",
+                  "other = pd.read_stata(\"inc.dta\", convert_categoricals=False)",
                   "df = df.merge(other, on=['id'], how=\"outer\", sort=True, suffixes=(\"\", "
                   "\"__using\"), indicator=\"__side__\")",
                   "codes = df.pop(\"__side__\").map({\"left_only\": 1, \"right_only\": 2, "
@@ -460,7 +460,7 @@ TEST(Merge, NamesInTheNotesAreQuotedAsPythonQuotesThem) {
     files.add("it's.dta", incomes());
     const Outcome outcome = merge(session, "merge 1:1 id using \"it's.dta\"", files);
     ASSERT_EQ(outcome.error, "");
-    EXPECT_EQ(outcome.notes[0], "other = pd.read_stata(\"it's.dta\")");
+    EXPECT_EQ(outcome.notes[0], "other = pd.read_stata(\"it's.dta\", convert_categoricals=False)");
 }
 
 }  // namespace

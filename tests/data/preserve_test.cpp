@@ -32,7 +32,8 @@ TEST(Preserve, RestoreBringsBackDataLabelsFileNameAndDesign) {
     ok(session, "label define sexes 1 \"Male\" 2 \"Female\"");
     ok(session, "label values sex sexes");
     ok(session, "preserve");
-    EXPECT_TRUE(run_line(session, "preserve").notes.empty());
+    EXPECT_EQ(run_line(session, "preserve").notes,
+              (std::vector<std::string>{"preserved = df.copy()"}));
 
     ok(session, "drop sex");
     ok(session, "label define other 1 \"One\"");

@@ -17,7 +17,8 @@ TEST(FileFormats, ReadAndWriteCallsByExtension) {
         const char* write;
     };
     const Case cases[] = {
-        {"nss.dta", "pd.read_stata(\"nss.dta\") | read_dta(\"nss.dta\")",
+        {"nss.dta",
+         "pd.read_stata(\"nss.dta\", convert_categoricals=False) | read_dta(\"nss.dta\")",
          "df.to_stata(\"nss.dta\", write_index=False) | write_dta(df, \"nss.dta\")"},
         {"data/Survey.SAV", "pd.read_spss(\"data/Survey.SAV\") | read_sav(\"data/Survey.SAV\")",
          "none | none"},
@@ -45,7 +46,8 @@ TEST(FileFormats, ReadAndWriteCallsByExtension) {
         {".dta", "none | none", "none | none"},
         {"dir.v1/file", "none | none", "none | none"},
         {"C:\\my \"data\".dta",
-         "pd.read_stata(\"C:\\\\my \\\"data\\\".dta\") | read_dta(\"C:\\\\my \\\"data\\\".dta\")",
+         "pd.read_stata(\"C:\\\\my \\\"data\\\".dta\", convert_categoricals=False) | "
+         "read_dta(\"C:\\\\my \\\"data\\\".dta\")",
          "df.to_stata(\"C:\\\\my \\\"data\\\".dta\", write_index=False) | write_dta(df, \"C:\\\\my "
          "\\\"data\\\".dta\")"},
     };

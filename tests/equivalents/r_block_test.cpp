@@ -122,7 +122,10 @@ TEST(Builders, ReplacesANameRegisteredAgainAndKeepsTheFirstOrder) {
 
 TEST(Registry, CoversTheFortySixCommandsWithTheirLibraries) {
     const Lines names = covered();
-    ASSERT_EQ(names.size(), 46u);
+    // The forty-six of the first registry, and the eleven whose steps the manual's pages take:
+    // encode, decode, destring, tostring, recode, order, preserve, restore, cross, joinby and
+    // tssmooth.
+    ASSERT_EQ(names.size(), 57u);
     EXPECT_EQ(names.front(), "append");
     EXPECT_EQ(names.back(), "use");
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
@@ -142,8 +145,10 @@ TEST(Registry, CoversTheFortySixCommandsWithTheirLibraries) {
         {"append", {"dplyr", "haven"}},
         {"reshape", {"tidyr"}},
         {"use", {"haven"}},
-        {"ologit", {"MASS"}},
-        {"oprobit", {"MASS"}},
+        // MASS is named in the calls, never attached: it would hide dplyr's select().
+        {"ologit", {}},
+        {"oprobit", {}},
+        {"nbreg", {}},
         {"mlogit", {"nnet"}},
         {"svy_ratio", {"survey"}},
         {"stcox", {"survival"}},
@@ -154,7 +159,7 @@ TEST(Registry, CoversTheFortySixCommandsWithTheirLibraries) {
         ASSERT_NE(entry, nullptr) << name;
         EXPECT_EQ(entry->libraries, expected) << name;
     }
-    EXPECT_EQ(builders().find("destring"), nullptr);
+    EXPECT_EQ(builders().find("label"), nullptr);
     EXPECT_EQ(builders().find("su"), nullptr);
 }
 
@@ -187,7 +192,7 @@ TEST(CheckedNote, NamesOnlyCommandsATestComparedWithR) {
                   "This R was run in a real R (" + version + ") and gave the same numbers.");
         EXPECT_NE(builders().find(name), nullptr) << name;
     }
-    for (const std::string name : {"mean", "destring", "use", "save"})
+    for (const std::string name : {"mean", "reshape", "use", "save"})
         EXPECT_EQ(checked_note(name),
                   "This R has NOT been run against a real R yet: read it as documentation.");
 }

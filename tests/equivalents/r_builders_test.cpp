@@ -251,18 +251,42 @@ TEST_F(RBuildersTest, CombiningCommands) {
         {"merge",
          "merge m:1 state using statenames.dta",
          {"using <- read_dta(\"statenames.dta\")",
-          "df <- full_join(df, using, by = c(\"state\"))"}},
+          "df <- full_join(mutate(df, .in_master = TRUE), mutate(using, .in_using = TRUE), by = "
+          "c(\"state\"), suffix = c(\"\", \".using\"))",
+          "for (v in names(using)) if (paste0(v, \".using\") %in% names(df)) df[[v]] <- "
+          "ifelse(is.na(df$.in_master), df[[paste0(v, \".using\")]], df[[v]])",
+          "df <- df %>% mutate(`_merge` = ifelse(is.na(.in_using), 1, ifelse(is.na(.in_master), 2, "
+          "3))) %>% select(-any_of(paste0(names(using), \".using\")), -c(.in_master, .in_using))",
+          "df <- df[order(df$state, method = \"radix\"), ]"}},
         {"merge",
          "merge 1:1 id year using \"panel.dta\", nogenerate",
          {"using <- read_dta(\"panel.dta\")",
-          "df <- full_join(df, using, by = c(\"id\", \"year\"))"}},
+          "df <- full_join(mutate(df, .in_master = TRUE), mutate(using, .in_using = TRUE), by = "
+          "c(\"id\", \"year\"), suffix = c(\"\", \".using\"))",
+          "for (v in names(using)) if (paste0(v, \".using\") %in% names(df)) df[[v]] <- "
+          "ifelse(is.na(df$.in_master), df[[paste0(v, \".using\")]], df[[v]])",
+          "df <- df %>% select(-any_of(paste0(names(using), \".using\")), -c(.in_master, "
+          ".in_using))",
+          "df <- df[order(df$id, df$year, method = \"radix\"), ]"}},
         {"merge",
-         "merge m:1 state using statenames",
+         "merge m:1 state using statenames, generate(how)",
          {"using <- read_dta(\"statenames.dta\")",
-          "df <- full_join(df, using, by = c(\"state\"))"}},
+          "df <- full_join(mutate(df, .in_master = TRUE), mutate(using, .in_using = TRUE), by = "
+          "c(\"state\"), suffix = c(\"\", \".using\"))",
+          "for (v in names(using)) if (paste0(v, \".using\") %in% names(df)) df[[v]] <- "
+          "ifelse(is.na(df$.in_master), df[[paste0(v, \".using\")]], df[[v]])",
+          "df <- df %>% mutate(how = ifelse(is.na(.in_using), 1, ifelse(is.na(.in_master), 2, 3))) "
+          "%>% select(-any_of(paste0(names(using), \".using\")), -c(.in_master, .in_using))",
+          "df <- df[order(df$state, method = \"radix\"), ]"}},
         {"merge",
          "merge 1:1 using x.dta",
-         {"using <- read_dta(\"x.dta\")", "df <- full_join(df, using, by = c())"}},
+         {"using <- read_dta(\"x.dta\")",
+          "df <- full_join(mutate(df, .in_master = TRUE), mutate(using, .in_using = TRUE), by = "
+          "c(), suffix = c(\"\", \".using\"))",
+          "for (v in names(using)) if (paste0(v, \".using\") %in% names(df)) df[[v]] <- "
+          "ifelse(is.na(df$.in_master), df[[paste0(v, \".using\")]], df[[v]])",
+          "df <- df %>% mutate(`_merge` = ifelse(is.na(.in_using), 1, ifelse(is.na(.in_master), 2, "
+          "3))) %>% select(-any_of(paste0(names(using), \".using\")), -c(.in_master, .in_using))"}},
         {"merge", "merge using x.dta", {REFUSED + "merge needs a relationship and a key"}},
         {"merge",
          "merge m:1 state using s.csv",

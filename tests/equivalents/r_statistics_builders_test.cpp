@@ -270,7 +270,7 @@ TEST_F(RStatisticsBuildersTest, Models) {
          {REFUSED + "a model needs a dependent variable and at least one term"}},
         {"nbreg",
          "nbreg visits age",
-         {"model <- glm.nb(visits ~ age, data = df)", "summary(model)"}},
+         {"model <- MASS::glm.nb(visits ~ age, data = df)", "summary(model)"}},
         {"nbreg", "nbreg visits age [fw=n]", {REFUSED + "nbreg under a weight has no R form here"}},
         {"mlogit",
          "mlogit choice age",
@@ -280,16 +280,18 @@ TEST_F(RStatisticsBuildersTest, Models) {
          {REFUSED + "mlogit under a weight has no R form here"}},
         {"ologit",
          "ologit grade age",
-         {"model <- polr(factor(grade) ~ age, data = df, Hess = TRUE, method = \"logistic\")",
+         {"model <- MASS::polr(factor(grade) ~ age, data = df, Hess = TRUE, method = \"logistic\")",
           "summary(model)"}},
         {"oprobit",
          "oprobit grade i.a#i.b",
-         {"model <- polr(factor(grade) ~ factor(a):factor(b), data = df, Hess = TRUE, method = "
+         {"model <- MASS::polr(factor(grade) ~ factor(a):factor(b), data = df, Hess = TRUE, method "
+          "= "
           "\"probit\")",
           "summary(model)"}},
         {"ologit",
          "ologit grade age if age > 20",
-         {"model <- polr(factor(grade) ~ age, data = df %>% filter((stata_missing(age) > 20)), "
+         {"model <- MASS::polr(factor(grade) ~ age, data = df %>% filter((stata_missing(age) > "
+          "20)), "
           "Hess = TRUE, method = \"logistic\")",
           "summary(model)"}},
         {"ologit", "ologit grade", {REFUSED + "an ordered model needs an outcome and a term"}},
@@ -334,7 +336,10 @@ TEST(RBlockLibraries, AddDplyrWhereAStatementPipes) {
     const Lines ordered = r_for("ologit", *parse_command("ologit g x if x > 1"), session);
     ASSERT_GE(ordered.size(), 2u);
     EXPECT_EQ(Lines(ordered.begin(), ordered.begin() + 2),
-              (Lines{"library(MASS)", "library(dplyr)"}));
+              (Lines{"library(dplyr)", "stata_missing <- function(x)"}));
+    for (const Lines& lines : {ordered, r_for("nbreg", *parse_command("nbreg n x"), session)})
+        for (const std::string& line : lines)
+            EXPECT_EQ(line.find("library(MASS)"), std::string::npos);
 }
 
 }  // namespace

@@ -166,15 +166,36 @@ TEST_F(SurveySurvivalBuildersTest, SurveyFormsReadTheDataRWouldRead) {
 
 TEST_F(SurveySurvivalBuildersTest, StsetWritesTheSurvivalObjectFromItsOwnWords) {
     check({
-        {"stset months, failure(left)", {"surv <- with(df, Surv(months, left))"}},
+        {"stset months, failure(left)",
+         {"df <- df %>% mutate(`_st` = as.integer(!is.na(months) & months > 0), `_d` = "
+          "as.integer(`_st` == 1 & !is.na(left) & left != 0), `_t` = ifelse(`_st` == 1, months, "
+          "NA_real_), `_t0` = "
+          "ifelse(`_st` == 1, 0, NA_real_))",
+          "surv <- with(df, Surv(months, left))"}},
         {"stset months, failure(status==2 3)",
-         {"surv <- with(df, Surv(months, status %in% c(2, 3)))"}},
+         {"df <- df %>% mutate(`_st` = as.integer(!is.na(months) & months > 0), `_d` = "
+          "as.integer(`_st` == 1 & status %in% c(2, 3)), `_t` = ifelse(`_st` == 1, months, "
+          "NA_real_), `_t0` = "
+          "ifelse(`_st` == 1, 0, NA_real_))",
+          "surv <- with(df, Surv(months, status %in% c(2, 3)))"}},
         {"stset months, failure(status==3 1)",
-         {"surv <- with(df, Surv(months, status %in% c(3, 1)))"}},
+         {"df <- df %>% mutate(`_st` = as.integer(!is.na(months) & months > 0), `_d` = "
+          "as.integer(`_st` == 1 & status %in% c(3, 1)), `_t` = ifelse(`_st` == 1, months, "
+          "NA_real_), `_t0` = "
+          "ifelse(`_st` == 1, 0, NA_real_))",
+          "surv <- with(df, Surv(months, status %in% c(3, 1)))"}},
         {"stset months, failure(status==2,3)",
-         {"surv <- with(df, Surv(months, status %in% c(2,3)))"}},
+         {"df <- df %>% mutate(`_st` = as.integer(!is.na(months) & months > 0), `_d` = "
+          "as.integer(`_st` == 1 & status %in% c(2,3)), `_t` = ifelse(`_st` == 1, months, "
+          "NA_real_), `_t0` = "
+          "ifelse(`_st` == 1, 0, NA_real_))",
+          "surv <- with(df, Surv(months, status %in% c(2,3)))"}},
         {"stset months, failure(status == 2, 3)",
-         {"surv <- with(df, Surv(months, status %in% c(2, 3)))"}},
+         {"df <- df %>% mutate(`_st` = as.integer(!is.na(months) & months > 0), `_d` = "
+          "as.integer(`_st` == 1 & status %in% c(2, 3)), `_t` = ifelse(`_st` == 1, months, "
+          "NA_real_), `_t0` = "
+          "ifelse(`_st` == 1, 0, NA_real_))",
+          "surv <- with(df, Surv(months, status %in% c(2, 3)))"}},
         {"stset months", {REFUSED + "stset needs a time and failure()"}},
         {"stset months, failure", {REFUSED + "stset needs a time and failure()"}},
         {"stset months, failure()", {REFUSED + "stset needs a time and failure()"}},
@@ -193,7 +214,9 @@ TEST_F(SurveySurvivalBuildersTest, StsAndStcoxNeedTheSettings) {
         {"sts test dept", {unknown}},
         {"tsdecomp sales, period(12)",
          {"series <- ts(df$sales, frequency = 12)",
-          "decomposed <- decompose(series, type = \"additive\")"}},
+          "decomposed <- decompose(series, type = \"additive\")",
+          "df <- df %>% mutate(sales_trend = as.numeric(decomposed$trend), sales_seasonal = "
+          "as.numeric(decomposed$seasonal), sales_resid = as.numeric(decomposed$random))"}},
     });
 }
 
@@ -272,16 +295,23 @@ TEST_F(SurveySurvivalBuildersTest, StcoxAndTsdecomp) {
           "\"HR\")), ties = \"breslow\")",
           "summary(model)"}},
         {"stcox", {REFUSED + "stcox needs covariates"}},
+        // The parts become variables, named from generate()'s stub or the variable.
         {"tsdecomp sales, period(12) multiplicative",
          {"series <- ts(df$sales, frequency = 12)",
-          "decomposed <- decompose(series, type = \"multiplicative\")"}},
+          "decomposed <- decompose(series, type = \"multiplicative\")",
+          "df <- df %>% mutate(sales_trend = as.numeric(decomposed$trend), sales_seasonal = "
+          "as.numeric(decomposed$seasonal), sales_resid = as.numeric(decomposed$random))"}},
         {"tsdecomp sales, period(12) generate(s)",
          {"series <- ts(df$sales, frequency = 12)",
-          "decomposed <- decompose(series, type = \"additive\")"}},
+          "decomposed <- decompose(series, type = \"additive\")",
+          "df <- df %>% mutate(s_trend = as.numeric(decomposed$trend), s_seasonal = "
+          "as.numeric(decomposed$seasonal), s_resid = as.numeric(decomposed$random))"}},
         // Quobel decomposes with the whole number of the period typed.
         {"tsdecomp sales, period(12.7)",
          {"series <- ts(df$sales, frequency = 12)",
-          "decomposed <- decompose(series, type = \"additive\")"}},
+          "decomposed <- decompose(series, type = \"additive\")",
+          "df <- df %>% mutate(sales_trend = as.numeric(decomposed$trend), sales_seasonal = "
+          "as.numeric(decomposed$seasonal), sales_resid = as.numeric(decomposed$random))"}},
         {"tsdecomp sales if month > 12, period(4)",
          {"series <- ts((df %>% filter((stata_missing(month) > 12)))$sales, frequency = 4)",
           "decomposed <- decompose(series, type = \"additive\")"}},

@@ -103,16 +103,25 @@ TEST(Regress, MessageTableKeepsTheEarlierResults) {
         EXPECT_EQ(session.results.e, before) << line;
         EXPECT_EQ(session.coef_table, table) << line;
     }
-    // The notes of each weighting, after the mask's own lines.
+    // The notes of each weighting, after the mask's own lines: the weighted fit over the rows
+    // of positive weight, robust errors as HC1 (the harness in tests/equivalents runs them).
+    const std::string weighted =
+        "model = smf.wls(\"y ~ x\", data=rows[keep], weights=weight[keep])";
     const std::vector<std::pair<std::string, std::vector<std::string>>> notes = {
         {"regress y x [pw=w]",
-         {"import statsmodels.formula.api as smf", "model = smf.ols(\"y ~ x\", data=df).fit()",
-          "model = smf.wls(...).fit(cov_type=\"HC1\")  # pweight"}},
+         {"import statsmodels.formula.api as smf", "rows, weight = df, df[\"w\"]",
+          "keep = weight > 0", weighted + ".fit(cov_type=\"HC1\")"}},
         {"regress y x, robust",
-         {"import statsmodels.formula.api as smf", "model = smf.ols(\"y ~ x\", data=df).fit()",
-          "model = smf.ols(...).fit(cov_type=\"HC1\")  # robust"}},
+         {"import statsmodels.formula.api as smf",
+          "model = smf.ols(\"y ~ x\", data=df).fit(cov_type=\"HC1\")"}},
         {"regress y x [aw=w], robust",
-         {"import statsmodels.formula.api as smf", "model = smf.ols(\"y ~ x\", data=df).fit()"}},
+         {"import statsmodels.formula.api as smf", "rows, weight = df, df[\"w\"]",
+          "keep = weight > 0", weighted + ".fit(cov_type=\"HC1\")"}},
+        {"regress y x [aw=2*w] in 2/5",
+         {"mask = (np.arange(1, len(df) + 1) >= 2) & (np.arange(1, len(df) + 1) <= 5)",
+          "import statsmodels.formula.api as smf",
+          "rows, weight = df[mask], pd.Series((2 * df[\"w\"]), index=df.index, dtype=float)[mask]",
+          "keep = weight > 0", weighted + ".fit()"}},
     };
     for (const auto& [line, expected] : notes) {
         session.run(line);

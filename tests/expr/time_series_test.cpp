@@ -258,26 +258,45 @@ TEST(TimeSeriesOperator, PrintsRowShiftsInPandasAndR) {
         const char* r;
     };
     const Text cases[] = {
-        {"L.x", "df[\"x\"].shift(1)", "lag(x, 1)"},
-        {"l2.x", "df[\"x\"].shift(2)", "lag(x, 2)"},
-        {"F.x", "df[\"x\"].shift(-1)", "lead(x, 1)"},
-        {"F2.x", "df[\"x\"].shift(-2)", "lead(x, 2)"},
-        {"S12.x", "(df[\"x\"] - df[\"x\"].shift(12))", "(x - lag(x, 12))"},
-        {"S.x", "(df[\"x\"] - df[\"x\"].shift(1))", "(x - lag(x, 1))"},
-        {"D.x", "(df[\"x\"] - df[\"x\"].shift(1))", "c(rep(NA, 1), diff(x, differences = 1))"},
+        // In R the other period is found by its time (t, two units a period here).
+        {"L.x", "df[\"x\"].shift(1)", "x[match(t - 2, t)]"},
+        {"l2.x", "df[\"x\"].shift(2)", "x[match(t - 4, t)]"},
+        {"F.x", "df[\"x\"].shift(-1)", "x[match(t + 2, t)]"},
+        {"F2.x", "df[\"x\"].shift(-2)", "x[match(t + 4, t)]"},
+        {"S12.x", "(df[\"x\"] - df[\"x\"].shift(12))", "(x - x[match(t - 24, t)])"},
+        {"S.x", "(df[\"x\"] - df[\"x\"].shift(1))", "(x - x[match(t - 2, t)])"},
+        {"D.x", "(df[\"x\"] - df[\"x\"].shift(1))", "(x - x[match(t - 2, t)])"},
         {"D2.x", "((df[\"x\"] - df[\"x\"].shift(1)) - (df[\"x\"] - df[\"x\"].shift(1)).shift(1))",
-         "c(rep(NA, 2), diff(x, differences = 2))"},
-        {"L._n", "df[\"_n\"].shift(1)", "lag(_n, 1)"},
+         "(x - 2 * x[match(t - 2, t)] + x[match(t - 4, t)])"},
+        {"L._n", "df[\"_n\"].shift(1)", "`_n`[match(t - 2, t)]"},
         // Nested texts double with every round; high orders are written as a fold.
         {"D9.x", "functools.reduce(lambda t, _: t - t.shift(1), range(9), df[\"x\"])",
-         "c(rep(NA, 9), diff(x, differences = 9))"},
+         "NoRForm: D9.x reaches too many periods back for an R form here"},
+    };
+    Frame series;
+    series.set("t", Column(std::vector<double>{2, 4}));
+    series.set("x", Column(std::vector<double>{1, 2}));
+    series.attrs["tsset"] = "time=t delta=2";
+    Frame panels = series;
+    panels.attrs["tsset"] = "time=t panel=x";
+    const auto r_of = [](const Node& tree, const RContext& context) {
+        try {
+            return tree.to_r(context);
+        } catch (const NoRForm& refusal) {
+            return std::string("NoRForm: ") + refusal.what();
+        }
     };
     for (const Text& c : cases) {
         const NodePtr tree = parse_expression(c.expression);
         EXPECT_EQ(tree->to_python(), c.python) << c.expression;
-        EXPECT_EQ(tree->to_r(), c.r) << c.expression;
+        EXPECT_EQ(r_of(*tree, {&series}), c.r) << c.expression;
         EXPECT_FALSE(tree->needs_r_missing_helper()) << c.expression;
     }
+    // Without the settings R cannot tell time from rows; panels need grouped rows.
+    EXPECT_EQ(r_of(*parse_expression("L.x"), {}),
+              "NoRForm: L.x counts time, and R's lag() counts rows: no R form here");
+    EXPECT_EQ(r_of(*parse_expression("L.x"), {&panels}),
+              "NoRForm: L.x within panels has no R form here");
     EXPECT_EQ(parse_expression("D8.x")->to_python().find("functools"), std::string::npos);
     EXPECT_EQ(parse_expression("L._n + F.y")->variables(), (std::vector<std::string>{"_n", "y"}));
 }

@@ -60,7 +60,8 @@ TEST(NamedDocs, EachSaysWhatItsPointerPromises) {
     // tabstat's weighted note sends the reader for the pandas of a weighted tabstat.
     const std::string python = doc("docs/python-reference.md");
     EXPECT_NE(python.find("## Weighted tabstat"), std::string::npos);
-    EXPECT_NE(python.find("# weighted tabstat -- see docs/python-reference.md"), std::string::npos);
+    EXPECT_NE(python.find("# no pandas form for tabstat with weights -- see docs/python-reference.md"),
+              std::string::npos);
     EXPECT_NE(doc("docs/r-equivalents.md").find("## Commands"), std::string::npos);
     EXPECT_NE(doc("docs/semantics.md").find("Where Quobel and Stata differ"), std::string::npos);
 

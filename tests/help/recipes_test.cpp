@@ -10,6 +10,8 @@
 #include <fstream>
 
 #include "../data/data_session.h"
+#include "io/file_access.h"
+#include "text/number_text.h"
 
 namespace quobel::help {
 namespace {
@@ -135,6 +137,59 @@ TEST(Recipes, EveryRecipeRunsTwiceInOneSession) {
             EXPECT_EQ(std::filesystem::current_path(), scratch.path()) << file;
             EXPECT_FALSE(session.snapshot) << file << " left a preserve";
         }
+}
+
+// What the recipes tell the reader to look at is there, and running one never writes among the
+// user's files.
+TEST(Recipes, ShowWhatTheyPointToAndLeaveTheUsersFolderAlone) {
+    ScratchFolder scratch;
+    // A file of the user's with the name recipe 5 saves under.
+    std::ofstream(scratch.path() / "recipe05_dept_means.dta") << "mine";
+    std::ofstream(scratch.path() / "dept_means.dta") << "mine too";
+    Session session;
+
+    // Recipe 4's rule hides cells, and the footnote it tells the reader to read is printed.
+    const std::string published = run_line(session, "recipe run 04").text;
+    EXPECT_NE(published.find("       <10 "), std::string::npos) << published;
+    EXPECT_NE(published.find("(<10 = fewer than 10 observations; * = hidden"), std::string::npos)
+        << published;
+
+    // Recipe 2 says diff is the women's mean minus the men's: the t test's first group is the
+    // women, as many as there are.
+    EXPECT_NE(
+        run_line(session, "recipe show 02").text.find("mean of the\n* first one (gender = Female)"),
+        std::string::npos);
+    const std::string gap = run_line(session, "recipe run 02").text;
+    run_line(session, "count if gender == \"Female\"");
+    const auto women = session.results.r.find("N");
+    ASSERT_NE(women, session.results.r.end());
+    EXPECT_NE(gap.find("gender = Female   Obs =      " +
+                       text::thousands(static_cast<int64_t>(std::get<double>(women->second)))),
+              std::string::npos)
+        << gap;
+    EXPECT_NE(gap.find("diff = mean(gender = Female) - mean(gender = Male)"), std::string::npos)
+        << gap;
+
+    // Recipe 5 merges on its lookup file without touching the user's files.
+    const testing::Outcome merged = run_line(session, "recipe run 05");
+    EXPECT_EQ(merged.error, "");
+    EXPECT_EQ(merged.text.find("r(198)"), std::string::npos) << merged.text;
+    EXPECT_EQ(io::read_whole_file((scratch.path() / "recipe05_dept_means.dta").string()), "mine");
+    EXPECT_EQ(io::read_whole_file((scratch.path() / "dept_means.dta").string()), "mine too");
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 2u);  // the user's two files and nothing else
+
+    // A copy run in the user's folder refuses rather than overwrite the file.
+    run_line(session, "recipe copy 05");
+    const std::string copied =
+        session.run_script(io::read_whole_file((scratch.path() / "05_merge_check.do").string()));
+    EXPECT_NE(copied.find("file recipe05_dept_means.dta already exists"), std::string::npos)
+        << copied;
+    EXPECT_EQ(io::read_whole_file((scratch.path() / "recipe05_dept_means.dta").string()), "mine");
 }
 
 }  // namespace

@@ -235,10 +235,17 @@ TEST(REvaluate, RowAndColumnVerbs) {
         {"count(df)", "n:float64 | 6.0"},
         {"count(df, k, g)",
          "k:int64 g:object n:float64 | 1 b 1.0 | 1 NA 1.0 | 2 a 2.0 | 3 a 1.0 | 3 b 1.0"},
-        // A grouped count counts per group, the keys first, as dplyr counts.
-        {"df %>% group_by(g) %>% count()", "g:object n:float64 | a 3.0 | b 2.0 | NA 1.0"},
+        // A grouped count counts per group, the keys first, and keeps the grouping, as dplyr
+        // counts: a summary after it works within each group.
+        {"df %>% group_by(g) %>% count()",
+         "grouped by g: g:object n:float64 | a 3.0 | b 2.0 | NA 1.0"},
         {"df %>% group_by(g) %>% count(k)",
-         "g:object k:int64 n:float64 | a 2 2.0 | a 3 1.0 | b 1 1.0 | b 3 1.0 | NA 1 1.0"},
+         "grouped by g: g:object k:int64 n:float64 | a 2 2.0 | a 3 1.0 | b 1 1.0 | b 3 1.0 | NA 1 "
+         "1.0"},
+        {"df %>% group_by(g) %>% count(k) %>% summarise(t = sum(n))",
+         "g:object t:float64 | a 3.0 | b 2.0 | NA 1.0"},
+        {"df %>% group_by(g) %>% count(g, k) %>% ungroup() %>% count()", "n:float64 | 5.0"},
+        {"count(df, k, k)", "k:int64 n:float64 | 1 2.0 | 2 2.0 | 3 2.0"},
         {"distinct(df, g)", "g:object | a | b | NA"},
         {"distinct(df, k, g)", "k:int64 g:object | 3 a | 1 b | 2 a | 1 NA | 3 b"},
         {"df %>% select(g) %>% distinct()", "g:object | a | b | NA"},
@@ -312,6 +319,7 @@ TEST(REvaluate, PrintedKindsFollowTheValues) {
               "NA 22");
     EXPECT_EQ(shown("df %>% group_by(g) %>% count()"),
               "# A tibble: 3 x 2\n"
+              "# Groups:   g\n"
               " g   n\n"
               " a 3.0\n"
               " b 2.0\n"

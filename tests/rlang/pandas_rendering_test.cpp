@@ -105,6 +105,15 @@ TEST(PandasLines, RenderEachVerb) {
         {"df %>% rename(income = mpce)", "df = df.rename(columns={'mpce': 'income'})"},
         {"df %>% count(sector)",
          "df = df.groupby(['sector'], dropna=False).size().reset_index(name='n')"},
+        {"df %>% count()", "df = pd.DataFrame({'n': [len(df)]})"},
+        // A grouped count counts by the grouping columns too, and the pipeline stays grouped.
+        {"df %>% group_by(sector) %>% count(sex)",
+         "df = df.groupby(['sector', 'sex'], dropna=False).size().reset_index(name='n')"},
+        {"df %>% group_by(n) %>% count()",
+         "df = df.groupby(['n'], dropna=False).size().reset_index(name='nn')"},
+        {"df %>% group_by(sector) %>% count(sex) %>% summarise(t = sum(n, na.rm = TRUE))",
+         "df = df.groupby(['sector', 'sex'], dropna=False).size().reset_index(name='n')\n"
+         "df = df.groupby(['sector'], dropna=False).agg(t=(\"n\", \"sum\")).reset_index()"},
         {"df %>% distinct(sector)", "df = df.drop_duplicates(subset=['sector'])[['sector']]"},
         {"df %>% distinct()", "df = df.drop_duplicates()"},
         {"df %>% left_join(other, by = \"id\")", "df = df.merge(other, on=[\"id\"], how=\"left\")"},

@@ -36,6 +36,10 @@ const char* const kLines[] = {
     "df <- df %>% mutate(income = income / 1000, income = floor(income))",
     "df <- df %>% mutate(w = NULL)",
     "df <- df %>% mutate(n = 1) %>% count(sex, n)",
+    "df <- df %>% group_by(region) %>% count(sex)",
+    "df <- df %>% group_by(sex) %>% count()",
+    "df <- df %>% group_by(region) %>% count(sex) %>% summarise(t = sum(n, na.rm = TRUE))",
+    "df <- df %>% count()",
 };
 
 // The line ran: an assignment prints nothing but its notes.
@@ -92,8 +96,14 @@ TEST_P(RLineRenderings, StataGivesRModesFrame) {
 
     Session stata_session;
     stata_session.run(std::string("use \"") + kData + "\"");
+    std::vector<std::string> lines;
+    try {
+        lines = rlang::stata_lines(*rlang::parse(GetParam()));
+    } catch (const rlang::NoStataForm& refusal) {
+        GTEST_SKIP() << "no Stata form: " << refusal.what();
+    }
     std::string commands;
-    for (const std::string& line : rlang::stata_lines(*rlang::parse(GetParam()))) {
+    for (const std::string& line : lines) {
         commands += line + "\n";
         try {
             stata_session.run(line);

@@ -175,6 +175,12 @@ TEST(StataLines, RenderEachVerb) {
         {"df %>% mutate(age = NULL)", "drop age"},
         {"df %>% mutate(y = x / 2, y = floor(y))", "generate y = (x / 2)\nreplace y = floor(y)"},
         {"df %>% count()", "refused: count() with no column has no contract form"},
+        // A grouped count counts by the grouping columns too, and the pipeline stays grouped.
+        {"df %>% group_by(sector) %>% count(sex)", "contract sector sex\nrename _freq n"},
+        {"df %>% group_by(sector) %>% count()", "contract sector\nrename _freq n"},
+        {"df %>% group_by(n, sex) %>% count(sex)", "contract n sex\nrename _freq nn"},
+        {"df %>% group_by(sector) %>% count(sex) %>% summarise(t = sum(n, na.rm = TRUE))",
+         "contract sector sex\nrename _freq n\ncollapse (sum) n, by(sector)\nrename n t"},
         {"df %>% distinct()", "duplicates drop, force"},
         {"df %>% distinct(sector)", "keep sector\nduplicates drop, force"},
         {"df %>% select(-id, -weight)", "drop id weight"},

@@ -153,13 +153,15 @@ TEST(HelpCommand, LongTextsCarryTheirSyntaxAndExamplesVerbatim) {
           "x)",
           "        df %>% filter((stata_missing(age) >= 15)) %>% summarise(...)"}},
         {MINCELL_HELP,
-         {"set mincell N | off", "    . set mincell 5", "    . tabulate condition sex",
+         {"set mincell N | off", "    . sysuse quob.sample03, clear", "    . set mincell 5",
+          "    . tabulate region gender if level == 5",
           "    (<5 = fewer than 5 observations; * = hidden so that a neighbouring",
           "    cell cannot be worked out from the totals)"}},
         {MERGE_HELP,
          {"merge 1:1 | m:1 | 1:m  keyvars using \"file\" [, keep() assert() keepusing()",
           "                                               generate() diagnose]",
-          "    . merge 1:1 id using \"lookup.dta\", diagnose"}},
+          "    . sysuse quob.sample03, clear", "    . replace dept = lower(dept) in 1",
+          "    . merge m:1 dept using \"depts.dta\", diagnose"}},
         {SVY_REGRESS_HELP,
          {"svy: regress depvar [indepvars] [if]",
           "    . svyset village [pw=multiplier], strata(stratum)",
@@ -175,10 +177,11 @@ TEST(HelpCommand, LongTextsCarryTheirSyntaxAndExamplesVerbatim) {
          {"tsset timevar [, delta(#)]  |  tsset panelvar timevar",
           "L.x  L2.x  F.x  D.x  D2.x  S12.x          in any expression", "tsline var [var ...]",
           "tssmooth ma newvar = var, window(#l #c #f)",
-          "tsdecomp var, period(#) [multiplicative] [generate(stub)]", "    . tsset month",
-          "    . generate growth = D.sales / L.sales",
-          "    . generate yoy    = S12.sales / L12.sales", "    . tsdecomp sales, period(12)",
-          "    . tsline sales sales_trend"}},
+          "tsdecomp var, period(#) [multiplicative] [generate(stub)]",
+          "    . sysuse quob.sample04, clear", "    . tsset month",
+          "    . generate growth = D.visitors / L.visitors",
+          "    . generate yoy    = S12.visitors / L12.visitors",
+          "    . tsdecomp visitors, period(12)", "    . tsline visitors visitors_trend"}},
     };
     for (const Case& c : cases) {
         const std::vector<std::string> lines = lines_of(c.text);
@@ -189,7 +192,7 @@ TEST(HelpCommand, LongTextsCarryTheirSyntaxAndExamplesVerbatim) {
     }
     // The survival examples each carry a comment after the command.
     for (const char* example :
-         {". stset months, failure(left)", ". sts list, by(dept) at(12 24 36)",
+         {". stset tenure_months, failure(left)", ". sts list, by(dept) at(12 24 36)",
           ". sts graph, by(dept)", ". sts test dept", ". stcox age i.dept"})
         EXPECT_NE(SURVIVAL_HELP.find("    " + std::string(example) + "  "), std::string::npos)
             << example;

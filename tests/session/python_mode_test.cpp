@@ -339,6 +339,26 @@ TEST_F(PythonModeTest, AShiftedRangeIndexLeavesNoColumn) {
     EXPECT_EQ(session.df->column("age").values<int64_t>(), (std::vector<int64_t>{20, 35, 12, 60}));
 }
 
+TEST_F(PythonModeTest, AnIndexOfThePositionsInOrderLeavesNoColumn) {
+    // pandas hands back 0..n-1 as an integer index that is not a RangeIndex after a merge, and
+    // after a filter that keeps every row; neither is worth a column.
+    const char* const sources[] = {
+        "df = df.merge(pd.DataFrame({'age': [20, 35], 'band': ['a', 'b']}), on='age', how='left')",
+        "df = df[df['age'] >= 0]",
+        "df = df.set_index(pd.Index(list(range(len(df)))))",
+    };
+    for (const char* source : sources) {
+        SetUp();
+        EXPECT_EQ(py(source), "") << source;
+        EXPECT_NE(columns().front(), "index") << source;
+        EXPECT_EQ(session.df->nrows(), 6u) << source;
+    }
+    // A named index of the same numbers is kept, as any meaningful index is.
+    SetUp();
+    EXPECT_EQ(py("df = df.set_index(pd.Index(list(range(len(df))), name='row'))"), "");
+    EXPECT_EQ(columns().front(), "row");
+}
+
 TEST_F(PythonModeTest, AGroupKeyBecomesALeadingColumn) {
     EXPECT_EQ(py("df = df.groupby(df['age'] > 18)[['mpce']].sum()"), "");
     EXPECT_EQ(columns(), (std::vector<std::string>{"age", "mpce"}));

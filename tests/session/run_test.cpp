@@ -380,7 +380,9 @@ TEST(Dispatch, WhatIsRefusedBeforeWhat) {
          "option nosuchoption not allowed; summarize takes detail", by_id},
         // An unknown word or svy form is refused before any sorting.
         {"bysort id: nosuch", "unrecognised command: nosuch", unsorted},
-        {"bysort id: svy: mean y", "unrecognised command: svy:", unsorted},
+        {"bysort id: svy: nosuch y", "svy: nosuch is not supported yet", unsorted},
+        {"bysort id: svy: mean y", "by: svy: mean is not supported; use if to fit one group",
+         unsorted},
         {"bysort nosuch: summarize seq", "variable nosuch not found", unsorted},
         {"bysort id (seq): list", "variable (seq) not found", unsorted},
         // A plain by never sorts, and names a by-variable that is no column as bysort does,
@@ -428,6 +430,12 @@ TEST(Dispatch, ByPrefixIsRefusedWhereTheOutputIsNotSplitByGroups) {
         {"by id: svy_mean seq", "svy: mean"},
         {"by id: svy_regress seq id", "svy: regress"},
         {"by id: svy_tabulate name", "svy: tabulate"},
+        // The survey prefix written after the by prefix.
+        {"by id: svy: mean seq", "svy: mean"},
+        {"bysort id: SVY: reg seq id", "svy: regress"},
+        {"by id: svy linearized: tab name", "svy: tabulate"},
+        {"by id: svy : prop name", "svy: proportion"},
+        {"by id: svy name", "svy: tabulate"},
     };
     for (const auto& [line, name] : refused) {
         Session session;

@@ -65,12 +65,21 @@ TEST(StudioFeedback, OutputOutOfSightMarksResultsAndAFailureReachesTheStatusBar)
 TEST(StudioFeedback, ThePromptShowsTheLanguage) {
     StudioWindow window;
     EXPECT_EQ(window.prompt_label->text(), ". ");
-    window.run_command("set language r");
-    EXPECT_EQ(window.prompt_label->text(), "> ");
-    window.run_command("set language python");
-    EXPECT_EQ(window.prompt_label->text(), ">>> ");
-    window.run_command("set language stata");
-    EXPECT_EQ(window.prompt_label->text(), ". ");
+    EXPECT_EQ(window.command_line->placeholderText(), "type a Stata command and press Enter");
+    // The prompt sign and the placeholder follow each switch, whichever language it is typed in.
+    const char* switches[][3] = {
+        {"set language r", "> ", "type an R pipeline and press Enter"},
+        {"set language python", ">>> ", "type a Python line and press Enter"},
+        {"set language stata", ". ", "type a Stata command and press Enter"},
+        {"set language python", ">>> ", "type a Python line and press Enter"},
+        {"set language r", "> ", "type an R pipeline and press Enter"},
+        {"set language stata", ". ", "type a Stata command and press Enter"},
+    };
+    for (const auto& [line, prompt, placeholder] : switches) {
+        window.run_command(line);
+        EXPECT_EQ(window.prompt_label->text(), prompt) << line;
+        EXPECT_EQ(window.command_line->placeholderText(), placeholder) << line;
+    }
     // An open block has a sign of its own, none of the languages' prompts.
     window.run_command("foreach x in 1 {");
     EXPECT_EQ(window.prompt_label->text(), BLOCK_PROMPT);

@@ -170,5 +170,48 @@ TEST(Tabulation, Refusals) {
     EXPECT_NE(message([&] { estimate_tabulation(sample, strict, "sex"); }), "no error");
 }
 
+// Sizes are counted before any matrix is allocated: a table past the cell limit in plain
+// tabulate's words, and one whose units-by-cells matrices would not fit in memory (4,000,000
+// single-row units by 2,500 cells would take 480 GB).
+TEST(Tabulation, RefusesTablesTooLargeToEstimate) {
+    const auto codes = [](size_t rows, auto code) {
+        std::vector<double> values(rows);
+        for (size_t i = 0; i < rows; ++i) values[i] = double(code(i));
+        return Column(std::move(values));
+    };
+    Frame wide(4000);
+    wide.set("a", codes(4000, [](size_t i) { return i % 200; }));
+    wide.set("b", codes(4000, [](size_t i) { return (i * 7) % 200; }));
+    wide.set("c", codes(4000, [](size_t i) { return i % 3000; }));
+    Frame many(4'000'000);
+    many.set("a", codes(many.nrows(), [](size_t i) { return i % 50; }));
+    many.set("b", codes(many.nrows(), [](size_t i) { return (i / 50) % 50; }));
+    const SurveyDesign simple{std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    struct Case {
+        const Frame* df;
+        const char* rows;
+        const char* columns;
+        const char* message;
+    };
+    const Case cases[] = {
+        {&wide, "a", "b",
+         "svy: tabulate a b would need 40,000 cells (200 rows by 200 columns); it makes at most "
+         "2,500"},
+        {&wide, "c", "",
+         "svy: tabulate c would need 3,000 cells (3,000 rows); it makes at most 2,500"},
+        {&many, "a", "b",
+         "svy: tabulate a b would need 480 GB (4,000,000 sampling units by 2,500 cells)"},
+    };
+    for (const Case& c : cases) {
+        std::string message = "no error";
+        try {
+            estimate_tabulation(*c.df, simple, c.rows, c.columns);
+        } catch (const Error& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, c.message) << c.rows << " " << c.columns;
+    }
+}
+
 }  // namespace
 }  // namespace quobel::survey

@@ -367,10 +367,23 @@ TEST(StsGraph, StepSeriesGroupsAndTheTableCut) {
               "[{\"name\": \"g = 1.0\", \"x\": [0.0, 1.0, 1.0, 2.0], \"y\": [1.0, 1.0, 0.5, 0.5]}, "
               "{\"name\": \"g = 2.0\", \"x\": [0.0, 6.0], \"y\": [1.0, 1.0]}]");
 
-    // All missing by(): no series, an empty table.
+    // A by() missing on every row leaves no curve to draw, and so does one missing on every
+    // row the `if` keeps.
     session.df->set("m", doubles({NA, NA, NA, NA}));
-    payload = survival::sts_graph_payload(session, *parse_command("sts graph, by(m)"));
-    EXPECT_EQ(dumped(payload, "series"), "[]");
+    session.df->set("h", doubles({1, NA, NA, 2}));
+    const std::pair<const char*, const char*> empty_groups[] = {
+        {"sts graph, by(m)", "m has no nonmissing values to draw curves by"},
+        {"sts graph if d == 0 & t < 5, by(h)", "h has no nonmissing values to draw curves by"},
+    };
+    for (const auto& [line, message] : empty_groups) {
+        std::string refusal;
+        try {
+            survival::sts_graph_payload(session, *parse_command(line));
+        } catch (const StataError& error) {
+            refusal = error.what();
+        }
+        EXPECT_EQ(refusal, message) << line;
+    }
 
     // Nine groups are refused, eight drawn; three groups of 200 points keep 400 table rows.
     std::vector<double> t, g;

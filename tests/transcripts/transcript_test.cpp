@@ -53,6 +53,13 @@ std::string capture(const std::string& command) {
     return output;
 }
 
+std::string without_resource_root(std::string text) {
+    const std::string root = std::string(QUOBEL_SOURCE_DIR) + "/resources/";
+    for (size_t at = text.find(root); at != std::string::npos; at = text.find(root, at))
+        text.erase(at, root.size());
+    return text;
+}
+
 class Transcript : public testing::TestWithParam<std::string> {};
 
 TEST_P(Transcript, PrintsExpectedText) {
@@ -70,9 +77,11 @@ TEST_P(Transcript, PrintsExpectedText) {
     const fs::path fixtures = fs::path(QUOBEL_TEST_DATA) / "fixtures";
     if (fs::exists(fixtures) && !fs::exists(scratch / "fixtures"))
         fs::create_directory_symlink(fixtures, scratch / "fixtures");
-    const std::string actual =
+    // The program's resource folders are written by their own names, as the manual writes
+    // them: the printed code that reads a sample dataset names the checkout's folder.
+    const std::string actual = without_resource_root(
         capture("cd " + shell_quote(scratch.string()) + " && QUOBEL_NO_BROWSER=1 " +
-                shell_quote(QUOBEL_RUN) + " " + shell_quote(copy.filename().string()) + " 2>&1");
+                shell_quote(QUOBEL_RUN) + " " + shell_quote(copy.filename().string()) + " 2>&1"));
     const std::string expected = read_file(expected_path);
     if (actual != expected) {
         const fs::path actual_path = scratch / "actual.out";

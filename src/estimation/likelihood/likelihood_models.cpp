@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "equivalents/pandas_rows.h"
 #include "estimation/coef_table.h"
 #include "estimation/formula/factor_notation.h"
 #include "estimation/likelihood/equation.h"
@@ -72,7 +73,8 @@ std::string binary_model(Session& session, const Command& command, const BinaryS
     model.llf = fit.log_likelihood;
     model.llnull = binary_null_likelihood(y);
     model.df_model = static_cast<double>(x.cols() - 1);
-    session.note(std::string(spec.call) + equation.formula + ", data=df).fit()");
+    session.note(std::string(spec.call) + equation.formula +
+                 ", data=" + equivalents::selected_frame(command) + ").fit()");
     session.store("e", {{"N", ResultValue(model.nobs)},
                         {"r2_p", ResultValue(model.prsquared())},
                         {"ll", ResultValue(model.llf)},
@@ -177,7 +179,8 @@ std::string do_poisson(Session& session, const Command& command) {
     model.llf = fit.log_likelihood;
     model.llnull = poisson_null_likelihood(y);
     model.df_model = static_cast<double>(design.matrix.cols() - 1);
-    session.note("model = smf.poisson(" + equation.formula + ", data=df).fit()");
+    session.note("model = smf.poisson(" + equation.formula +
+                 ", data=" + equivalents::selected_frame(command) + ").fit()");
     session.store("e", {{"N", ResultValue(model.nobs)},
                         {"r2_p", ResultValue(model.prsquared())},
                         {"ll", ResultValue(model.llf)},
@@ -213,7 +216,8 @@ std::string do_nbreg(Session& session, const Command& command) {
     model.llf = fit.log_likelihood;
     model.llnull = null.log_likelihood;
     model.df_model = static_cast<double>(k - 1);
-    session.note("model = smf.negativebinomial(" + equation.formula + ", data=df).fit()");
+    session.note("model = smf.negativebinomial(" + equation.formula +
+                 ", data=" + equivalents::selected_frame(command) + ").fit()");
     session.store("e", {{"N", ResultValue(model.nobs)},
                         {"ll", ResultValue(model.llf)},
                         {"alpha", ResultValue(alpha)}});

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "core/errors.h"
+#include "equivalents/pandas_rows.h"
 #include "estimation/command_rows.h"
 #include "estimation/formula/factor_notation.h"
 #include "estimation/likelihood/equation.h"
@@ -167,7 +168,8 @@ std::string do_mlogit(Session& session, const Command& command) {
     model.llnull = categorical_null_likelihood(outcome, levels);
     model.df_model = static_cast<double>((k - 1) * equations);
 
-    session.note("model = smf.mnlogit(" + equation.formula + ", data=df).fit()");
+    session.note("model = smf.mnlogit(" + equation.formula +
+                 ", data=" + equivalents::selected_frame(command) + ").fit()");
     session.store("e", {{"N", ResultValue(model.nobs)},
                         {"r2_p", ResultValue(model.prsquared())},
                         {"ll", ResultValue(model.llf)},

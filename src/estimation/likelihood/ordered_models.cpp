@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "equivalents/pandas_rows.h"
 #include "estimation/distributions.h"
 #include "estimation/formula/factor_notation.h"
 #include "estimation/likelihood/equation.h"
@@ -75,12 +76,19 @@ std::string _ordered_model(Session& session, const Command& command,
     const std::string quoted_dependent = text::python_str_repr(equation.dependent);
     session.note("import patsy");
     session.note("from statsmodels.miscmodels.ordinal_model import OrderedModel");
-    session.note("_, X = patsy.dmatrices(" + quoted_formula + ", df, return_type=\"dataframe\")");
+    // The outcome is taken from the rows patsy keeps (those with no missing value).
+    std::string rows = "df";
+    if (equivalents::selected_frame(command) != rows) {
+        rows = "rows";
+        session.note("rows = " + equivalents::selected_frame(command));
+    }
+    session.note("_, X = patsy.dmatrices(" + quoted_formula + ", " + rows +
+                 ", return_type=\"dataframe\")");
     session.note("X = X.drop(columns=[\"Intercept\"], errors=\"ignore\")");
-    session.note("y = pd.Categorical(df[" + quoted_dependent + "], categories=sorted(df[" +
-                 quoted_dependent + "].dropna().unique()), ordered=True)");
+    session.note("outcome = " + rows + ".loc[X.index, " + quoted_dependent + "]");
+    session.note("y = pd.Categorical(outcome, categories=sorted(outcome.unique()), ordered=True)");
     session.note("model = OrderedModel(y, X, distr=\"" + distribution +
-                 "\").fit(method=\"bfgs\", disp=False)");
+                 "\").fit(method=\"newton\", disp=False)");
 
     std::vector<std::string> shown;
     for (const std::string& name : names) shown.push_back(clean_coefficient_name(name, session));

@@ -50,6 +50,10 @@ const Case kCases[] = {
     {"contract_keeps_missing_groups", "survey.csv", {"contract sex region"}},
     {"contract_options", "survey.csv", {"contract sex if age > 30, freq(n) percent(p)"}},
     {"joinby_pairs", "survey.csv", {"joinby hh using households.dta"}},
+    {"joinby_keeps_the_master_order",
+     "staff.dta",
+     {"preserve", "collapse (mean) pay=salary (count) n=id, by(dept)", "save depts.dta",
+      "restore", "joinby dept using depts.dta"}},
     {"joinby_unmatched", "survey.csv", {"joinby hh using households.csv, unmatched(both)"}},
     {"cross_pairs", "households.csv", {"keep hh village", "cross using wide.csv"}},
 };

@@ -1,10 +1,12 @@
 #pragma once
 // The pandas-equivalent harness: a case is a few command lines on a small data file. They run
-// in a Session with `set show python on`; the printed pandas blocks then run in Debian's
-// Python with pandas (run_blocks.py) on the same file read by pandas, and the DataFrame they
-// leave must be Quobel's dataset: the same columns, numbers equal to 1e-12, the same missing
-// cells, text where Quobel has text. A printed line marked "# approximately:" is allowed to
-// differ, and the case names exactly the lines it expects to be marked.
+// in a Session with `set show python on`, after `use` of the file; the printed pandas blocks,
+// the one `use` printed first, then run in Debian's Python with pandas (run_blocks.py), and
+// the DataFrame they leave must be Quobel's dataset: the same columns, numbers equal to 1e-12,
+// the same missing cells, text where Quobel has text. A printed line marked "# approximately:"
+// is allowed to differ, and the case names exactly the lines it expects to be marked. A case
+// about a statistic also names a Python expression over what the blocks left (`_` is the value
+// the last block ends with) and the same numbers as Quobel gives them.
 
 #include <gtest/gtest.h>
 
@@ -15,11 +17,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "estimation/coef_table.h"
 #include "frame/frame.h"
 #include "io/json/json_parse.h"
 #include "session/session.h"
@@ -39,6 +43,11 @@ struct Case {
     std::vector<std::string> approximate = {};  // beginnings of the lines marked approximate
     std::vector<std::string> unchecked = {};    // columns those lines leave different ("*": all)
     std::vector<std::string> before = {};       // settings made before the lines, unshown
+    // A Python expression whose value, flattened, is the numbers the lines give in pandas, and
+    // the same numbers from the session after the lines (its stored results, say).
+    std::string numbers = "";
+    std::function<std::vector<double>(Session&, const std::string& printed)> quobel = {};
+    double relative = 1e-9;  // how closely the numbers must agree
 };
 
 inline void PrintTo(const Case& test, std::ostream* out) {
@@ -260,19 +269,106 @@ inline std::string joined(const std::vector<std::string>& lines) {
     return text;
 }
 
+// A stored result of the session, NaN when there is none or it is text.
+inline double stored_number(const Session& session, std::string_view kind, std::string_view name) {
+    const ResultMap* results = session.results.member(kind);
+    if (!results) return NAN;
+    const auto found = results->find(name);
+    if (found == results->end() || !std::holds_alternative<double>(found->second)) return NAN;
+    return std::get<double>(found->second);
+}
+
+// The same for several names.
+inline std::vector<double> stored_numbers(const Session& session, std::string_view kind,
+                                          const std::vector<std::string>& names) {
+    std::vector<double> numbers;
+    for (const std::string& name : names) numbers.push_back(stored_number(session, kind, name));
+    return numbers;
+}
+
+// The last model's coefficients and their confidence limits, in its printed order (the
+// constant last): every b, then every pair of limits.
+inline std::vector<double> coefficients(const Session& session) {
+    std::vector<double> numbers;
+    if (!session.coef_table) return numbers;
+    for (const CoefTerm& term : session.coef_table->terms) numbers.push_back(term.b);
+    for (const CoefTerm& term : session.coef_table->terms) {
+        numbers.push_back(term.lo);
+        numbers.push_back(term.hi);
+    }
+    return numbers;
+}
+
+// The numbers of a printed table's rows, right of its " | " rule, the first `take` of each;
+// the rows labelled Total are left out.
+inline std::vector<double> printed_counts(const std::string& printed, size_t take) {
+    std::vector<double> numbers;
+    std::istringstream lines(printed.substr(0, printed.find("\n--- ")));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t rule = line.find('|');
+        if (rule == std::string::npos || line.starts_with("---")) continue;
+        const std::string label = line.substr(0, rule);
+        if (label.find("Total") != std::string::npos) continue;
+        std::istringstream words(line.substr(rule + 1));
+        size_t taken = 0;
+        for (std::string word; taken < take && words >> word;) {
+            if (word == "|") continue;
+            std::erase(word, ',');
+            char* end = nullptr;
+            const double value = std::strtod(word.c_str(), &end);
+            if (end == word.c_str() || *end != '\0') break;
+            numbers.push_back(value);
+            ++taken;
+        }
+    }
+    return numbers;
+}
+
+// "" when pandas' numbers are Quobel's, else the first difference.
+inline std::string numbers_difference(const io::json::Value& theirs,
+                                      const std::vector<double>& ours, double relative) {
+    const io::json::Value* found = nullptr;
+    for (const auto& member : theirs.object())
+        if (member.key == "numbers") found = &member.value;
+    if (!found || !found->is_array()) return "pandas sent no numbers";
+    const io::json::Array& numbers = found->array();
+    if (numbers.size() != ours.size())
+        return "pandas gives " + std::to_string(numbers.size()) + " numbers, Quobel " +
+               std::to_string(ours.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+        const std::optional<double> pandas =
+            numbers[i].is_null() ? std::optional<double>(NAN) : number_of(numbers[i]);
+        if (!pandas) return "number " + std::to_string(i + 1) + " is no number in pandas";
+        const bool same = (std::isnan(*pandas) && std::isnan(ours[i])) || *pandas == ours[i] ||
+                          std::fabs(*pandas - ours[i]) <=
+                              relative * std::max(std::fabs(*pandas), std::fabs(ours[i]));
+        if (!same) {
+            std::ostringstream text;
+            text.precision(15);
+            text << "number " << i + 1 << ": pandas " << *pandas << ", Quobel " << ours[i];
+            return text.str();
+        }
+    }
+    return "";
+}
+
 // Runs one case and reports every fault as a test failure.
 inline void check_case(const Case& test) {
     if (const std::optional<std::string> reason = python_unavailable()) FAIL() << *reason;
     ScratchFolder folder(test.name);
 
     Session session;
-    session.run("use \"" + test.data + "\"");
+    session.run("set show python on");
+    const std::string use_line = "use \"" + test.data + "\"";
+    const std::vector<std::string> reading = pandas_block(session.run(use_line));
+    ASSERT_FALSE(reading.empty()) << "`" << use_line << "` printed no pandas";
+    std::string blocks = "#### block: " + use_line + "\n" + joined(reading);
+    session.run("set show python off");
     for (const std::string& line : test.before) session.run(line);
     session.run("set show python on");
-    std::string blocks;
     std::vector<std::string> marked;
+    std::string output;  // what the last line printed
     for (const std::string& line : test.lines) {
-        std::string output;
         try {
             output = session.run(line);
         } catch (const std::exception& failure) {
@@ -304,15 +400,25 @@ inline void check_case(const Case& test) {
         std::ofstream out(folder.path() / "blocks.py");
         out << blocks;
     }
+    std::string numbers_argument;
+    if (!test.numbers.empty()) {
+        std::ofstream(folder.path() / "numbers.py") << test.numbers;
+        numbers_argument = " numbers.py";
+    }
     const Ran ran = run_shell("cd " + quoted(folder.path().string()) + " && " + kPython + " " +
-                              quoted((harness_folder() / "run_blocks.py").string()) + " " +
-                              quoted(test.data) + " blocks.py result.json");
+                              quoted((harness_folder() / "run_blocks.py").string()) +
+                              " - blocks.py result.json" + numbers_argument);
     ASSERT_EQ(ran.status, 0) << ran.output << "\nthe blocks:\n" << blocks;
 
     std::ifstream in(folder.path() / "result.json");
     const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const io::json::Value theirs = io::json::parse(json);
     ASSERT_TRUE(session.df.has_value()) << "Quobel has no data after the case";
+    if (test.quobel) {
+        const std::string difference =
+            numbers_difference(theirs, test.quobel(session, output), test.relative);
+        EXPECT_TRUE(difference.empty()) << difference << "\nthe blocks:\n" << blocks;
+    }
     if (test.unchecked == std::vector<std::string>{"*"}) return;  // the blocks ran; that is all
     const std::vector<std::string> found = differences(theirs, *session.df, test.unchecked);
     EXPECT_TRUE(found.empty()) << "pandas and Quobel differ:\n"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "equivalents/r_block.h"
+#include "equivalents/r_forms.h"
 #include "lang/command.h"
 #include "r_harness.h"
 #include "session/registry.h"
@@ -24,7 +25,7 @@ namespace quobel::rtest {
 enum class Compare {
     Dataset,  // the dataset after the command against R's df
     Count,    // r(N) against the value of the last statement
-    Rows,     // the dataset's rows as a multiset over R's columns, _merge aside (merge)
+    Rows,     // the dataset's rows as a multiset over R's columns (merge)
     Numbers,  // Quobel's results (statistics, tests, estimates) against R's
 };
 
@@ -92,9 +93,12 @@ inline Prepared prepare(const CommandCase& c, const ScratchFolder& folder, size_
             session.run(with_folder(setup, dir.substr(0, dir.size() - 1)));
         const std::string fixture = folder.file("case" + std::to_string(index) + ".dta");
         if (session.df) {
-            // Both sides start from the file: Quobel reads back what R reads.
+            // Both sides start from the file: Quobel reads back what R reads, with the
+            // time-series settings the set-up made (use forgets them).
+            const std::optional<std::string> series = session.ts;
             session.run("save " + equivalents::quoted(fixture) + ", replace");
             session.run("use " + equivalents::quoted(fixture) + ", clear");
+            session.ts = series;
         }
         const Command command = *parse_command(line);
         ready.name = resolved_name(session, command);
@@ -222,7 +226,7 @@ inline std::string difference(const CommandCase& c, const Prepared& ready, const
     }
     if (c.compare == Compare::Numbers) return numbers_difference(c, ready.numbers, r.value);
     if (!ready.dataset) return "Quobel has no dataset";
-    if (c.compare == Compare::Rows) return rows_difference(r.value, *ready.dataset, {"_merge"});
+    if (c.compare == Compare::Rows) return rows_difference(r.value, *ready.dataset, {});
     return frame_difference(r.value, *ready.dataset);
 }
 
@@ -244,10 +248,30 @@ class PassedNames {
     std::map<std::string, bool> passed_;
 };
 
+// The pieces of R (r_forms) a case ran: its preamble and its statements.
+inline std::set<std::string> forms_of(const RCase& in_r) {
+    std::vector<std::string> lines = in_r.preamble;
+    lines.insert(lines.end(), in_r.body.begin(), in_r.body.end());
+    return equivalents::r_forms(lines);
+}
+
+// The lines of a table of pieces that a set lacks or holds beyond it.
+inline std::string forms_difference(const std::set<std::string>& ran,
+                                    const std::vector<std::string>& listed) {
+    const std::set<std::string> table(listed.begin(), listed.end());
+    std::string text;
+    for (const std::string& form : ran)
+        if (!table.count(form)) text += "    ran but not listed: \"" + form + "\",\n";
+    for (const std::string& form : table)
+        if (!ran.count(form)) text += "    listed but not ran: \"" + form + "\",\n";
+    return text;
+}
+
 // Runs every case, reports each one that differs, and returns the names whose every case
-// passed.
+// passed; `forms` gets the pieces of R of the whole cases that passed.
 inline std::set<std::string> run_cases(const std::vector<CommandCase>& cases,
-                                       std::string& r_version) {
+                                       std::string& r_version,
+                                       std::set<std::string>* forms = nullptr) {
     const ScratchFolder folder;
     std::vector<Prepared> prepared;
     std::vector<RCase> in_r;
@@ -265,6 +289,7 @@ inline std::set<std::string> run_cases(const std::vector<CommandCase>& cases,
         EXPECT_EQ(differs, "") << cases[i].line;
         if (!cases[i].whole) continue;
         passed.note(prepared[i].name.empty() ? cases[i].line : prepared[i].name, differs.empty());
+        if (forms && differs.empty()) forms->merge(forms_of(prepared[i].in_r));
     }
     return passed.names();
 }

@@ -278,8 +278,8 @@ inline std::string numbers_difference(const Numbers& quobel, const io::json::Val
 // Runs every case in one R process, reports each one that differs, and returns the names
 // whose every case passed; `seen` gets every name a case ran.
 inline std::set<std::string> run_estimate_cases(const std::vector<EstimateCase>& cases,
-                                                std::set<std::string>& seen,
-                                                std::string& r_version) {
+                                                std::set<std::string>& seen, std::string& r_version,
+                                                std::set<std::string>* forms = nullptr) {
     const ScratchFolder folder;
     std::vector<PreparedEstimate> prepared;
     std::vector<RCase> in_r;
@@ -323,6 +323,7 @@ inline std::set<std::string> run_estimate_cases(const std::vector<EstimateCase>&
                 differs = numbers_difference(prepared[i].quobel, found->second.value);
         }
         EXPECT_EQ(differs, "") << cases[i].lines.back();
+        if (forms && differs.empty()) forms->merge(forms_of(prepared[i].in_r));
         for (const std::string& name : prepared[i].names) {
             seen.insert(name);
             passed.note(name, differs.empty());

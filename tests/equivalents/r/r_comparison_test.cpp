@@ -29,6 +29,11 @@ const std::string GROUPS = std::string(QUOBEL_TEST_DATA) + "/fixtures/r_groups.c
 std::vector<std::string> groups_data() {
     return {"use \"" + GROUPS + "\", clear"};
 }
+// Value labels, missing numbers, text with blanks and empty cells.
+const std::string STAFF = std::string(QUOBEL_TEST_DATA) + "/equivalents/python/fixtures/staff.dta";
+std::vector<std::string> staff_data() {
+    return {"use \"" + STAFF + "\", clear"};
+}
 std::vector<std::string> sample(const std::string& name, int rows = 1500) {
     return {"sysuse " + name + ", clear", "keep in 1/" + std::to_string(rows)};
 }
@@ -68,6 +73,65 @@ const std::vector<CommandCase>& cases() {
         {groups_data(), "generate ratio = income / age"},
         {groups_data(), "generate flag = age if income"},
         {groups_data(), "replace label = \"none\" if label == \"\""},
+        // every function and operator the expressions' R is written with
+        {staff_data(), "generate full = first + \" \" + gender"},
+        {staff_data(), "generate tag = string(first) + \"-\" + upper(first) + lower(gender)"},
+        {staff_data(), "replace first = first + \"!\" if salary > 40000"},
+        {staff_data(), "generate hi = max(salary, tenure * 500)"},
+        {staff_data(), "generate lo = min(salary, 30000, .)"},
+        {staff_data(), "generate none = !salary"},
+        {staff_data(), "generate both = salary & tenure"},
+        {staff_data(), "generate either = salary | 0"},
+        {staff_data(), "generate c = cond(salary, 1, 2)"},
+        {staff_data(), "generate c2 = cond(salary > 40000, first, gender)"},
+        {staff_data(), "generate mid = inrange(salary, 30000, 45000)"},
+        {staff_data(), "generate up = inrange(tenure, 30, .)"},
+        {staff_data(), "generate in2 = inlist(level, 2, 4)"},
+        {staff_data(), "generate tail = substr(first, -2, 2)"},
+        {staff_data(), "generate head = substr(first, 2, 2)"},
+        {staff_data(), "generate lead = substr(first, 0, 3) + substr(first, -5, 3)"},
+        {staff_data(), "generate none2 = substr(first, 1, -1)"},
+        {staff_data(), "generate n = strlen(first) + real(\"2.5\") - mod(age, 7)"},
+        {staff_data(), "generate f = log(age) + log10(age) + exp(level) - int(-tenure / 7)"},
+        {staff_data(), "generate g = floor(tenure / 3) * ceil(tenure / 4) + round(tenure) ^ 2"},
+        {staff_data(), "generate h = -age / 2 + (age != 30) - (age <= 40) * (age < 50)"},
+        {staff_data(), "generate before = salary[_n-1] + salary[_n+1]"},
+        {staff_data(), "generate picks = age[1] + age[_N] + age[level]"},
+        {staff_data(), "replace salary = salary[_n-1] if missing(salary)"},
+        {staff_data(), "keep if !missing(salary) & (level >= 3 | dept == 1)"},
+        {then(staff_data(), {"generate _old = age > 50"}), "generate twice = _old * 2 + _n"},
+        {then(staff_data(), {"generate _old = age > 50"}), "keep if _old"},
+        // time-series operators find the other period by its time
+        {then(sample("quob.sample04", 96), {"drop in 30", "tsset month"}),
+         "generate change = D.visitors + D2.visitors - L2.visitors + F.visitors - S12.visitors"},
+        {then(sample("quob.sample04", 96), {"drop in 50/52", "tsset month, delta(1)"}),
+         "tssmooth ma smooth = visitors, window(2 1 2)"},
+        // the commands that change how values are stored or arranged
+        {staff_data(), "encode first, generate(name_code)"},
+        {then(staff_data(),
+              {"label define deptname 1 \"Sales\" 2 \"Legal\"", "label values dept deptname"}),
+         "decode dept, generate(dept_name)"},
+        {then(staff_data(), {"tostring age salary, generate(age_t salary_t)"}),
+         "destring age_t salary_t, generate(age_n salary_n)"},
+        {then(staff_data(), {"generate share = string(age) + \"%\""}),
+         "destring share, replace percent"},
+        {staff_data(), "tostring age salary w, replace"},
+        {staff_data(), "recode level (1 2 = 1) (3/max = 2) (missing = 9), generate(band)"},
+        {staff_data(), "recode tenure (min/12 = 0) (else = 1) if dept != 2"},
+        {staff_data(), "order salary level"},
+        {staff_data(), "order id, last"},
+        {staff_data(), "order w, before(age)"},
+        {staff_data(), "collapse (mean) pay=salary (count) n=id, by(dept)"},
+        {then(staff_data(),
+              {"keep in 1/3", "keep dept", "rename dept d2", "save \"{dir}/few.dta\", replace",
+               "use \"" + STAFF + "\", clear", "keep in 1/4", "keep id first"}),
+         "cross using \"{dir}/few.dta\""},
+        {then(staff_data(), {"collapse (mean) pay=salary, by(dept)", "drop in 2",
+                             "save \"{dir}/deptpay.dta\", replace", "use \"" + STAFF + "\", clear"}),
+         "joinby dept using \"{dir}/deptpay.dta\""},
+        {then(staff_data(), {"collapse (mean) pay=salary, by(dept)", "drop in 2",
+                             "save \"{dir}/deptpay2.dta\", replace", "use \"" + STAFF + "\", clear"}),
+         "joinby dept using \"{dir}/deptpay2.dta\", unmatched(both)"},
         // rename, drop, keep
         {sample("quob.sample01"), "rename mpce consumption"},
         {sample("quob.sample01"), "drop if age < 18"},
@@ -128,6 +192,13 @@ const std::vector<CommandCase>& cases() {
               {"keep id income", "rename income earned", "keep in 3/12",
                "save \"{dir}/earned.dta\", replace", "use \"" + GROUPS + "\", clear"}),
          "merge 1:1 id using \"{dir}/earned.dta\", nogenerate", Compare::Rows},
+        {then(staff_data(), {"keep if id > 30 | id < 5", "keep id salary level",
+                             "replace id = id + 100 in 1/2", "replace salary = 0",
+                             "save \"{dir}/pay.dta\", replace", "use \"" + STAFF + "\", clear"}),
+         "merge 1:1 id using \"{dir}/pay.dta\"", Compare::Rows},
+        {then(staff_data(), {"collapse (mean) pay=salary, by(dept)", "replace dept = 9 in 1",
+                             "save \"{dir}/depts.dta\", replace", "use \"" + STAFF + "\", clear"}),
+         "merge m:1 dept using \"{dir}/depts.dta\", generate(how)", Compare::Rows},
         {then(groups_data(), {"keep in 1/3", "save \"{dir}/first.dta\", replace",
                               "use \"" + GROUPS + "\", clear"}),
          "append using \"{dir}/first.dta\""},
@@ -155,8 +226,11 @@ TEST(RComparison, BuildersGiveQuobelsResultsAndTheNoteSaysExactlyWhich) {
     std::string version;
     std::vector<CommandCase> all = cases();
     for (CommandCase& numbers : statistics_cases()) all.push_back(std::move(numbers));
-    const std::set<std::string> passing = run_cases(all, version);
+    std::set<std::string> forms;
+    const std::set<std::string> passing = run_cases(all, version, &forms);
     EXPECT_EQ(version, equivalents::R_CHECKED_VERSION);
+    // The pieces of R these cases ran are exactly those the notes count as run.
+    EXPECT_EQ(forms_difference(forms, equivalents::COMMAND_CASE_R_FORMS), "");
     std::set<std::string> noted;
     for (const auto& [name, checked_version] : equivalents::checked_against_r()) {
         if (!SURVEY_SURVIVAL_NAMES.count(name)) noted.insert(name);

@@ -117,10 +117,10 @@ inline std::vector<std::string> wrapped_statements(const std::vector<std::string
     return wrapped;
 }
 
-// The script of a batch. Statements reach R as string literals, so nothing in them is read
-// as part of the script itself.
-inline std::string batch_script(const std::vector<RCase>& cases) {
-    std::string script = R"R(options(warn = 1, width = 200)
+// The R helpers every script sends its answers through: .emit(id, value) writes one line
+// "@@id JSON"; .plain and .kind give a column's values and kind for the comparison.
+inline std::string answer_helpers() {
+    return R"R(options(warn = 1, width = 200)
 .emit <- function(id, value) {
   cat("@@", id, " ", jsonlite::toJSON(value, digits = NA, na = "null"), "\n", sep = "")
 }
@@ -134,7 +134,13 @@ inline std::string batch_script(const std::vector<RCase>& cases) {
 .kind <- function(column) {
   if (is.logical(column)) "logical" else if (is.numeric(column)) "number" else "text"
 }
-.rows <- function(x) {
+)R";
+}
+
+// The script of a batch. Statements reach R as string literals, so nothing in them is read
+// as part of the script itself.
+inline std::string batch_script(const std::vector<RCase>& cases) {
+    std::string script = answer_helpers() + R"R(.rows <- function(x) {
   x <- as.matrix(x)
   list(names = if (is.null(rownames(x))) character(0) else rownames(x),
        rows = lapply(seq_len(nrow(x)), function(i) sprintf("%.17g", as.numeric(x[i, ]))))

@@ -155,7 +155,7 @@ const Reading SURV = {
 // decompose's parts against the three columns tsdecomp made, over the rows it decomposed.
 Reading decomposition(const std::string& stub) {
     return {R"R(function(values) {
-  d <- values[[length(values)]]
+  d <- Filter(function(value) inherits(value, "decomposed.ts"), values)[[1]]
   list(trend = as.numeric(d$trend), seasonal = as.numeric(d$seasonal),
        random = as.numeric(d$random))
 })R",
@@ -323,8 +323,18 @@ TEST(RComparison, PrintedNumbersAreComparedToTheDigitsShown) {
 TEST(RComparison, SurveySurvivalAndSeriesGiveQuobelsNumbersAndTheNoteSaysWhich) {
     std::string version;
     std::set<std::string> seen;
-    const std::set<std::string> passing = run_estimate_cases(cases(), seen, version);
+    std::set<std::string> forms;
+    const std::set<std::string> passing = run_estimate_cases(cases(), seen, version, &forms);
     EXPECT_EQ(version, equivalents::R_CHECKED_VERSION);
+    // The pieces of R only these cases ran are those the notes count as run beside the
+    // command cases' own.
+    std::set<std::string> own;
+    for (const std::string& form : forms)
+        if (std::find(equivalents::COMMAND_CASE_R_FORMS.begin(),
+                      equivalents::COMMAND_CASE_R_FORMS.end(),
+                      form) == equivalents::COMMAND_CASE_R_FORMS.end())
+            own.insert(form);
+    EXPECT_EQ(forms_difference(own, equivalents::SURVEY_CASE_R_FORMS), "");
     // stset counts as compared only through a case of its own survival object.
     for (const std::string& name : SURVEY_SURVIVAL_NAMES)
         EXPECT_EQ(equivalents::checked_against_r().count(name), passing.count(name)) << name;
