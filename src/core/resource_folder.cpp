@@ -1,9 +1,12 @@
 #include "core/resource_folder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include "core/errors.h"
 
 namespace quobel {
 
@@ -41,6 +44,28 @@ std::string resource_folder(std::string_view name) {
     if (const std::optional<std::string>& root = package_root())
         return (fs::path(*root) / "quobel" / name).string();
     return (fs::absolute(fs::path(QUOBEL_SOURCE_DIR)) / "resources" / name).string();
+}
+
+bool in_resource_folders(const std::string& path) {
+    std::error_code error;
+    const fs::path folder = fs::weakly_canonical(fs::absolute(path, error).parent_path(), error);
+    if (error) return false;
+    for (const char* name : {"datasets", "manual", "recipes", "vendor"}) {
+        const fs::path root = fs::weakly_canonical(resource_folder(name), error);
+        if (error) continue;
+        // The folder itself or one below it, compared component by component.
+        if (std::mismatch(root.begin(), root.end(), folder.begin(), folder.end()).first ==
+            root.end())
+            return true;
+    }
+    return false;
+}
+
+void refuse_writing_resources(const std::string& path) {
+    if (in_resource_folders(path))
+        throw StataError(path +
+                         " is among the program's own files, which are read-only; save it under "
+                         "a name of your own");
 }
 
 }  // namespace quobel

@@ -28,4 +28,11 @@ std::optional<std::string> stamp_in(const std::string& root);
 // The folder's absolute path, worked out afresh at every call.
 std::string resource_folder(std::string_view name);
 
+// Whether the file at `path` (which need not exist) lies in one of the resource folders, its
+// folder's symbolic links followed: the program's own files, which commands never write.
+bool in_resource_folders(const std::string& path);
+// StataError "PATH is among the program's own files, which are read-only; save it under a name
+// of your own" for such a path; the commands that write files call it before writing.
+void refuse_writing_resources(const std::string& path);
+
 }  // namespace quobel

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "data/pandas_text.h"
 #include "data/qualifiers.h"
+#include "data/stata_names.h"
 #include "data/using_data.h"
 #include "frame/concat.h"
 #include "lang/command.h"
@@ -90,6 +91,7 @@ std::string append_using(Session& session, const Command& command, const UsingRe
         throw StataError("append takes no variables before using; use keep() to choose them");
     const std::optional<std::string> marker =
         option_text(command, "generate", "generate() needs a new variable name");
+    if (marker) refuse_invalid_new_name(*marker);
     if (marker && memory.has(*marker)) throw StataError("variable " + *marker + " already defined");
     const std::optional<std::string> keep =
         option_text(command, "keep", "keep() needs variable names in parentheses");

@@ -8,6 +8,7 @@ std::string do_clear(Session& session, const Command&) {
     if (session.df) session.note("del df");
     session.df.reset();
     session.filename.reset();
+    session.save_target.reset();
     session.variable_labels.clear();
     session.value_labels.clear();
     session.design = nullptr;

@@ -15,6 +15,7 @@
 #include "data/restructure_commands.h"
 #include "data/selection.h"
 #include "data/small_groups.h"
+#include "data/stata_names.h"
 #include "expr/expression.h"
 #include "frame/date_numbers.h"
 #include "frame/gather.h"
@@ -44,6 +45,7 @@ void check_pairs(const std::vector<CollapsePair>& pairs, const std::vector<std::
             !reads_as_numbers(df.column(pair.source)))
             throw StataError("collapse (" + pair.statistic + ") needs a numeric variable; " +
                              pair.source + " is not numeric");
+        if (pair.name != pair.source) refuse_invalid_new_name(pair.name);
         if (std::find(by.begin(), by.end(), pair.name) != by.end())
             throw StataError("variable " + pair.name + " already defined");
     }

@@ -10,6 +10,7 @@
 #include "data/restructure_commands.h"
 #include "data/selection.h"
 #include "data/small_groups.h"
+#include "data/stata_names.h"
 #include "frame/gather.h"
 #include "frame/group.h"
 #include "lang/command.h"
@@ -45,6 +46,8 @@ std::string do_contract(Session& session, const Command& command) {
     // A bare percent would add nothing: the user asked for a variable without naming it.
     if (command.has("percent") && !percent)
         throw StataError("percent() needs the name of the new variable: percent(newvar)");
+    refuse_invalid_new_name(freq);
+    if (percent) refuse_invalid_new_name(*percent);
     std::vector<std::string> taken = keys;
     refuse_taken(freq, taken);
     taken.push_back(freq);

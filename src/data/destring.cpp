@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "data/pandas_text.h"
 #include "data/qualifiers.h"
+#include "data/stata_names.h"
 #include "data/storage.h"
 #include "data/value_commands.h"
 #include "lang/command.h"
@@ -226,6 +227,7 @@ std::string do_destring(Session& session, const Command& command) {
             cleaning.percent ? divided_by_100(conversion.numbers) : std::move(conversion.numbers);
         const Storage storage =
             as_float ? Storage{"float", Kind::Float32} : narrowest_storage(numbers);
+        if (name != variable) refuse_invalid_new_name(name);
         if (name != variable && df.has(name))
             throw StataError("variable " + name + " already defined");
         df.set(name, stored_in(numbers, storage.kind));
@@ -311,6 +313,7 @@ std::string do_tostring(Session& session, const Command& command) {
         for (size_t i = 0; i < targets.names.size(); ++i) {
             const std::string& name = targets.names[i];
             if (!std::as_const(df).column(targets.variables[i]).is_numeric()) continue;
+            refuse_invalid_new_name(name);
             if (df.has(name) || !made.insert(name).second)
                 throw StataError("variable " + name + " already defined");
         }

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "data/frame_text.h"
 #include "data/selection.h"
+#include "data/stata_names.h"
 #include "frame/distinct.h"
 #include "frame/gather.h"
 #include "frame/group.h"
@@ -64,6 +65,7 @@ std::string tag(Session& session, const Command& command, const std::vector<std:
     if (!generate || generate->is_bare() || generate->text().empty())
         throw StataError("duplicates tag needs generate(newvar)");
     const std::string& new_name = generate->text();
+    refuse_invalid_new_name(new_name);
     Frame& frame = *session.df;
     if (frame.has(new_name)) throw StataError("variable " + new_name + " already defined");
 

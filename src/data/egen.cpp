@@ -17,6 +17,7 @@
 #include "data/numeric_values.h"
 #include "data/pandas_text.h"
 #include "data/qualifiers.h"
+#include "data/stata_names.h"
 #include "data/value_commands.h"
 #include "expr/expression.h"
 #include "frame/factorize.h"
@@ -376,6 +377,7 @@ std::string do_egen(Session& session, const Command& command) {
     refuse_unused(command, "egen", {.if_in = true});
     const Frame& df = session.require_data();
     const Assignment assignment = split_assignment(command.body);
+    refuse_invalid_new_name(assignment.name);
     if (df.has(assignment.name))
         throw StataError("variable " + assignment.name + " already defined");
     const EgenCall call = read_call(assignment.expression);

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "data/pandas_text.h"
 #include "data/qualifiers.h"
+#include "data/stata_names.h"
 #include "data/value_commands.h"
 #include "frame/factorize.h"
 #include "lang/command.h"
@@ -36,6 +37,7 @@ Operands operands_of(const Command& command, const Frame& df, const std::string&
     const std::optional<OptionValue> generate = command.option("generate");
     if (!generate || generate->text().empty())
         throw StataError(word + " requires generate(newvar)");
+    refuse_invalid_new_name(generate->text());
     if (df.has(generate->text()))
         throw StataError("variable " + generate->text() + " already defined");
     return {variables.front(), generate->text()};

@@ -1,4 +1,5 @@
 // export: the dataset written as delimited text or as an Excel workbook.
+#include "core/resource_folder.h"
 #include "data/file_commands.h"
 #include "data/file_kind.h"
 #include "data/file_paths.h"
@@ -18,7 +19,10 @@ std::string do_export(Session& session, const Command& command) {
     const Frame& frame = session.require_data();
     const std::string kind = file_kind(command);
     const std::string path = command.using_file ? strip_quotes(*command.using_file) : "";
-    if (path.empty()) throw StataError("export where? use: export excel using \"file.xlsx\"");
+    if (path.empty())
+        throw StataError(kind.starts_with("delim")
+                             ? "export where? use: export delimited using \"file.csv\""
+                             : "export where? use: export excel using \"file.xlsx\"");
     refuse_varlist("export", words_after_kind(command));
     const bool delimited = kind.starts_with("delim");
     if (!delimited && !kind.starts_with("excel"))
@@ -26,6 +30,7 @@ std::string do_export(Session& session, const Command& command) {
     if (exists_at(path) && !command.has("replace"))
         throw StataError("file " + path + " already exists (add , replace)");
     const std::string file = expand_home(path);
+    refuse_writing_resources(file);
     if (delimited) {
         io::csv::write_csv(frame, file);
         session.note("df.to_csv(" + double_quoted(path) + ", index=False)");

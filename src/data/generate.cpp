@@ -11,6 +11,7 @@
 #include "data/pandas_text.h"
 #include "data/qualifiers.h"
 #include "data/sequential_replace.h"
+#include "data/stata_names.h"
 #include "data/variable_commands.h"
 #include "equivalents/spreadsheet_helpers.h"
 #include "expr/blocks.h"
@@ -260,6 +261,7 @@ std::string do_generate(Session& session, const Command& command) {
     refuse_unused(command, "generate", {.if_in = true});
     Frame& df = session.require_data();
     const Assignment assignment = split_assignment(command.body);
+    refuse_invalid_new_name(assignment.name);
     if (df.has(assignment.name))
         throw StataError("variable " + assignment.name + " already defined");
 

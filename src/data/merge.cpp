@@ -16,6 +16,7 @@
 #include "data/mergecheck.h"
 #include "data/pandas_text.h"
 #include "data/qualifiers.h"
+#include "data/stata_names.h"
 #include "data/using_data.h"
 #include "frame/concat.h"
 #include "frame/factorize.h"
@@ -407,6 +408,7 @@ std::string merge_using(Session& session, const Command& command, const UsingRea
         for (const std::string& name : kept) cut.set(name, std::move(other.column(name)));
         other = std::move(cut);
     }
+    if (options.indicator) refuse_invalid_new_name(*options.indicator);
     if (options.indicator && (master.has(*options.indicator) || other.has(*options.indicator)))
         throw StataError("variable " + *options.indicator + " already defined");
 

@@ -28,6 +28,7 @@ std::string do_preserve(Session& session, const Command& command) {
     snapshot->variable_labels = session.variable_labels;
     snapshot->value_labels = session.value_labels;
     snapshot->filename = session.filename;
+    snapshot->save_target = session.save_target;
     snapshot->design = session.design;
     session.snapshot = std::move(snapshot);
     session.note("preserved = df.copy()");
@@ -46,12 +47,7 @@ std::string do_restore(Session& session, const Command& command) {
         session.note("del preserved");
         return "";
     }
-    const Snapshot& snapshot = *session.snapshot;
-    session.df = snapshot.df;
-    session.variable_labels = snapshot.variable_labels;
-    session.value_labels = snapshot.value_labels;
-    session.filename = snapshot.filename;
-    session.design = snapshot.design;
+    restore_snapshot(session, *session.snapshot);
     if (!keep) session.snapshot.reset();
     session.note(keep ? "df = preserved.copy()" : "df = preserved");
     if (!keep) session.note("del preserved");
@@ -59,3 +55,16 @@ std::string do_restore(Session& session, const Command& command) {
 }
 
 }  // namespace quobel::data
+
+namespace quobel {
+
+void restore_snapshot(Session& session, const Snapshot& snapshot) {
+    session.df = snapshot.df;
+    session.variable_labels = snapshot.variable_labels;
+    session.value_labels = snapshot.value_labels;
+    session.filename = snapshot.filename;
+    session.save_target = snapshot.save_target;
+    session.design = snapshot.design;
+}
+
+}  // namespace quobel

@@ -12,6 +12,7 @@
 #include "data/pandas_text.h"
 #include "data/qualifiers.h"
 #include "data/recode_rules.h"
+#include "data/stata_names.h"
 #include "data/value_commands.h"
 #include "lang/command.h"
 #include "lang/varlist.h"
@@ -151,6 +152,7 @@ std::string do_recode(Session& session, const Command& command) {
         if (name == variable) {
             column = recoded_in_place(std::as_const(df).column(variable), recoded.result, mask);
         } else {
+            refuse_invalid_new_name(name);
             if (df.has(name)) throw StataError("variable " + name + " already defined");
             column = recoded_new(std::move(recoded.result), mask);
         }

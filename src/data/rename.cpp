@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "data/pandas_text.h"
 #include "data/qualifiers.h"
+#include "data/stata_names.h"
 #include "data/variable_commands.h"
 #include "lang/command.h"
 #include "session/session.h"
@@ -48,6 +49,7 @@ std::string do_rename(Session& session, const Command& command) {
     Frame& df = session.require_data();
     const auto [old_name, new_name] = old_and_new(command.body);
     if (!df.has(old_name)) throw StataError("variable " + old_name + " not found");
+    refuse_invalid_new_name(new_name);
     if (df.has(new_name)) throw StataError("variable " + new_name + " already defined");
 
     df.rename(old_name, new_name);

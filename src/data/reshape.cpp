@@ -14,6 +14,7 @@
 #include "data/reshape_suffix.h"
 #include "data/restructure_commands.h"
 #include "data/selection.h"
+#include "data/stata_names.h"
 #include "frame/concat.h"
 #include "frame/distinct.h"
 #include "frame/factorize.h"
@@ -178,6 +179,27 @@ std::string python_value(const Cell& cell) {
     return "np.nan";
 }
 
+// StataError naming the variables whose suffixes are no numbers, when j is to hold numbers.
+void refuse_text_suffixes(const Frame& df, const std::vector<std::string>& stubs,
+                          const std::vector<std::vector<std::pair<std::string, size_t>>>& matched,
+                          const std::vector<Cell>& j_of_suffix,
+                          const std::vector<std::string>& suffixes) {
+    std::vector<std::string> texts;
+    for (size_t k = 0; k < suffixes.size(); ++k)
+        if (j_of_suffix[k].tag == CellTag::Text) texts.push_back(suffixes[k]);
+    if (texts.empty()) return;
+    std::vector<std::string> names;
+    for (size_t s = 0; s < stubs.size(); ++s)
+        for (const auto& [suffix, column] : matched[s])
+            if (std::find(texts.begin(), texts.end(), suffix) != texts.end())
+                names.push_back(df.name(column));
+    const bool one = names.size() == 1;
+    throw StataError("the suffix" + std::string(one ? " of " : "es of ") + joined(names) +
+                     (one ? " is not a number" : " are not numbers") +
+                     ", and j holds numbers; add the option string for a text j, or name "
+                     "other stubs");
+}
+
 std::vector<std::string> with_j(std::vector<std::string> names, const std::string& j) {
     names.push_back(j);
     return names;
@@ -188,6 +210,7 @@ std::string reshape_long(Session& session, const Frame& df, const ReshapeRequest
     const std::vector<std::string>& stubs = request.stubs;
     const std::vector<std::string>& id_vars = request.id_vars;
     if (stubs.empty()) throw StataError("reshape long needs the stub name(s)");
+    refuse_invalid_new_name(request.j_name);
 
     // Matching: per stub, the wide column of each suffix. An i variable is never wide data.
     std::vector<std::string> suffixes;
@@ -214,6 +237,9 @@ std::string reshape_long(Session& session, const Frame& df, const ReshapeRequest
     std::vector<Cell> j_of_suffix;
     for (const std::string& suffix : suffixes)
         j_of_suffix.push_back(as_string ? Cell::of_text(suffix) : as_number(suffix));
+    // j holds numbers unless `string` says it is text: a suffix that is no number means the
+    // stub also caught variables that are not its wide data (inc catching income).
+    if (!as_string) refuse_text_suffixes(df, stubs, matched, j_of_suffix, suffixes);
     for (size_t a = 0; a < suffixes.size(); ++a)
         for (size_t b = a + 1; b < suffixes.size(); ++b)
             if (same_j(j_of_suffix[a], j_of_suffix[b]))
@@ -240,6 +266,16 @@ std::string reshape_long(Session& session, const Frame& df, const ReshapeRequest
     std::stable_sort(j_order.begin(), j_order.end(),
                      [&](size_t a, size_t b) { return j_before(j_of_suffix[a], j_of_suffix[b]); });
     const GroupMembers units = sorted_units(df, id_vars);
+    // Each unit is one observation of the wide data; two would make their long rows
+    // indistinguishable.
+    for (size_t u = 0; u + 1 < units.offsets.size(); ++u)
+        if (units.offsets[u + 1] - units.offsets[u] > 1) {
+            const auto first = static_cast<size_t>(units.offsets[u]);
+            throw StataError("i(" + joined(id_vars) + ") does not identify the observations: " +
+                             "observations " + std::to_string(units.rows[first] + 1) + " and " +
+                             std::to_string(units.rows[first + 1] + 1) + " have the same " +
+                             joined(id_vars));
+        }
     std::vector<int64_t> source_row;
     std::vector<uint32_t> suffix_of_row;
     source_row.reserve(n * k_count);

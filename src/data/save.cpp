@@ -1,4 +1,5 @@
 // save: the dataset written to a Stata, CSV or Parquet file.
+#include "core/resource_folder.h"
 #include "data/file_commands.h"
 #include "data/file_paths.h"
 #include "data/qualifiers.h"
@@ -9,6 +10,7 @@
 #include "io/stata_spss/stata_spss.h"
 #include "lang/command.h"
 #include "lang/scanning.h"
+#include "text/pystring.h"
 
 namespace quobel::data {
 
@@ -38,6 +40,15 @@ std::vector<std::string> write_stata(const Session& session, const Frame& frame,
     return io::stata_spss::write_dta(frame, file, variable_labels, value_labels, set_names);
 }
 
+// The file a save that names none writes: only the .dta file the dataset was used from.
+std::string default_target(const Session& session) {
+    if (session.save_target) return *session.save_target;
+    if (!session.filename) throw StataError("save where? give a filename");
+    if (in_resource_folders(expand_home(*session.filename)))
+        throw StataError("the example dataset is read-only; save it under a name of your own");
+    throw StataError("give a file name: save NAME.dta");
+}
+
 }  // namespace
 
 std::string do_save(Session& session, const Command& command) {
@@ -48,9 +59,14 @@ std::string do_save(Session& session, const Command& command) {
     std::string path = command.using_file && !strip_quotes(*command.using_file).empty()
                            ? strip_quotes(*command.using_file)
                            : strip_quotes(command.body);
-    if (path.empty() && session.filename) path = *session.filename;
-    if (path.empty()) throw StataError("save where? give a filename");
+    // An empty quoted name ("" after save or after using) names no file.
+    if (path.empty() && (command.using_file || !text::py_strip(command.body).empty()))
+        throw StataError("give a file name: save NAME.dta");
+    if (path.empty()) path = default_target(session);
+    if (base_name(path).empty())
+        throw StataError(path + " is a folder; give a file name: save " + path + "NAME.dta");
     if (equivalents::file_extension(path).empty()) path += ".dta";
+    refuse_writing_resources(expand_home(path));
     if (exists_at(path) && !command.has("replace"))
         throw StataError("file " + path + " already exists (add , replace)");
     if (ends_with(lower_ascii(path), ".dta")) refuse_names_stata_cannot_hold(frame);

@@ -18,8 +18,13 @@ struct Snapshot {
     std::map<std::string, std::string> variable_labels;
     std::map<std::string, ValueLabels> value_labels;
     std::optional<std::string> filename;
+    std::optional<std::string> save_target;
     // The design record itself: designs are never changed in place, only replaced.
     std::shared_ptr<const SurveyDesign> design;
 };
+
+// Puts the dataset, its labels, its file names and its design back as the snapshot holds them;
+// the snapshot itself stays on the session.
+void restore_snapshot(Session& session, const Snapshot& snapshot);
 
 }  // namespace quobel

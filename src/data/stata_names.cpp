@@ -53,4 +53,10 @@ void refuse_names_stata_cannot_hold(const Frame& frame) {
     }
 }
 
+void refuse_invalid_new_name(std::string_view name) {
+    if (const std::optional<std::string> fault = stata_name_fault(name))
+        throw StataError("invalid variable name " + text::python_str_repr(name) + " (" + *fault +
+                         ")");
+}
+
 }  // namespace quobel::data

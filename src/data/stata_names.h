@@ -1,6 +1,7 @@
 #pragma once
-// Which column names a Stata file can hold: 1 to 32 characters, letters (of any script),
-// digits and underscores, not beginning with a digit, and not one of Stata's reserved words.
+// Which column names a Stata file can hold, and which names a new variable can take: 1 to 32
+// characters, letters (of any script), digits and underscores, not beginning with a digit, and
+// not one of Stata's reserved words.
 // save checks them before it writes, so that a name brought in from a spreadsheet ("Member No")
 // is named with the way to repair it rather than failing inside the writer.
 
@@ -17,5 +18,11 @@ std::optional<std::string> stata_name_fault(std::string_view name);
 
 // StataError naming the first column a Stata file cannot hold and saying to rename it.
 void refuse_names_stata_cannot_hold(const Frame& frame);
+
+// Every command that makes a variable under a name the user types takes only a variable name,
+// so that no column is made that no command can reach (a-b, x[1], _n, a NUL character):
+// StataError "invalid variable name 'a-b' (it holds a character other than letters, digits
+// and _)".
+void refuse_invalid_new_name(std::string_view name);
 
 }  // namespace quobel::data

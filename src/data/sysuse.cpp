@@ -39,18 +39,25 @@ std::string description_of(std::string_view name) {
     return "";
 }
 
-std::string listing(const std::string& folder) {
-    const std::string none = "(no example datasets are installed)";
-    std::error_code error;
-    if (!fs::is_directory(folder, error)) return none;
+// The example datasets: the names of the .dta files in the folder, sorted.
+std::vector<std::string> example_names(const std::string& folder) {
     std::vector<std::string> found;
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) return found;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (ends_with_extension(name))
+        std::error_code kind;
+        if (ends_with_extension(name) && it->is_regular_file(kind))
             found.push_back(name.substr(0, name.size() - kExtension.size()));
     }
-    if (found.empty()) return none;
     std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string listing(const std::string& folder) {
+    const std::string none = "(no example datasets are installed)";
+    const std::vector<std::string> found = example_names(folder);
+    if (found.empty()) return none;
     std::string out;
     for (const std::string& name : found) {
         const std::string line = output::left_align(name, kNameWidth) + description_of(name);
@@ -72,11 +79,13 @@ std::string do_sysuse(Session& session, const Command& command) {
     const std::string name(text::py_strip(strip_quotes(command.body)));
     if (name.empty() || name == "dir") return listing(folder);
 
-    const std::string file = ends_with_extension(name) ? name : name + std::string(kExtension);
-    const std::string path = (fs::path(folder) / file).string();
-    std::error_code error;
-    if (!fs::exists(path, error))
+    // Only a dataset `sysuse dir` lists: never a path that leads out of the folder.
+    const std::string stem =
+        ends_with_extension(name) ? name.substr(0, name.size() - kExtension.size()) : name;
+    const std::vector<std::string> examples = example_names(folder);
+    if (std::find(examples.begin(), examples.end(), stem) == examples.end())
         throw StataError("example dataset " + name + " not found; try `sysuse dir`");
+    const std::string path = (fs::path(folder) / (stem + std::string(kExtension))).string();
     if (session.df && !command.has("clear"))
         throw StataError("no; dataset in memory has changed since last saved (add , clear)");
 

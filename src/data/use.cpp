@@ -1,4 +1,5 @@
 // use: the dataset in memory replaced by a data file.
+#include "core/resource_folder.h"
 #include "data/file_commands.h"
 #include "data/file_paths.h"
 #include "data/qualifiers.h"
@@ -15,6 +16,7 @@ void replace_dataset(Session& session, Frame frame, std::string filename,
                      std::map<std::string, ValueLabels> value_labels) {
     session.df = std::move(frame);
     session.filename = filename;
+    session.save_target.reset();
     session.variable_labels = std::move(variable_labels);
     session.value_labels = std::move(value_labels);
     session.design = nullptr;
@@ -54,6 +56,9 @@ std::string do_use(Session& session, const Command& command) {
     const std::vector<std::string> reader_notes = std::move(read.notes);
     replace_dataset(session, std::move(read.frame), path, std::move(read.variable_labels),
                     std::move(read.value_labels));
+    // Only a Stata file of the user's own is written back by a save that names no file.
+    if (ends_with(lower, ".dta") && !in_resource_folders(expand_home(path)))
+        session.save_target = path;
     session.last_file = path;
     const equivalents::Calls calls = equivalents::read_calls(path);
     const std::string call =

@@ -125,8 +125,13 @@ std::string svyby_missing(const std::vector<std::string>& names, const Session& 
 
 }  // namespace
 
-std::vector<std::string> r_svyset(const Command& command, const Session&) {
+std::vector<std::string> r_svyset(const Command& command, const Session& session) {
     std::string unit(text::py_strip(command.body));
+    // svyset alone only shows the design in force.
+    if (unit.empty() && !command.weight_exp && command.options.empty()) {
+        if (!session.design) throw NoRForm("there is no survey design to show");
+        return {"design"};
+    }
     if (unit.empty()) unit = "1";
     if (unit != "1" && unit != "_n") check_plain_name(unit);
     std::vector<std::string> arguments = {unit == "_n" ? "ids = ~1" : "ids = ~" + unit};

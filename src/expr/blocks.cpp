@@ -65,8 +65,19 @@ bool row_by_row(const Node& node, const Environment& env, std::vector<std::strin
     }
     if (const auto* unary = dynamic_cast<const Unary*>(&node))
         return row_by_row(unary->operand(), env, names);
-    if (const auto* binary = dynamic_cast<const Binary*>(&node))
-        return row_by_row(binary->left(), env, names) && row_by_row(binary->right(), env, names);
+    if (dynamic_cast<const Binary*>(&node) != nullptr) {
+        // A chain down the left operands in a loop, so that a long one takes no deep recursion.
+        std::vector<const Binary*> chain;
+        const Node* foot = &node;
+        while (const auto* binary = dynamic_cast<const Binary*>(foot)) {
+            chain.push_back(binary);
+            foot = &binary->left();
+        }
+        if (!row_by_row(*foot, env, names)) return false;
+        for (auto level = chain.rbegin(); level != chain.rend(); ++level)
+            if (!row_by_row((*level)->right(), env, names)) return false;
+        return true;
+    }
     if (const auto* call = dynamic_cast<const Func*>(&node)) {
         if (call->is_stored_result() || !row_by_row_function(call->name(), call->args().size()))
             return false;

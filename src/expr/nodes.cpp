@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "core/errors.h"
 #include "expr/func.h"
@@ -171,66 +173,159 @@ std::string Unary::to_r(const RContext& context) const {
 
 // ----- Binary
 
-Value Binary::evaluate(const Environment& env) const {
-    Value left = left_->evaluate(env);
-    Value right = right_->evaluate(env);
-    return binary_operation(op_, std::move(left), std::move(right));
-}
-
 namespace {
+
+// The operators of a chain down the left operands from `top` (a + b + c ... is parsed leaning
+// left), top first, and the operand at the chain's foot. Walking a chain this way, in a loop,
+// keeps a chain of thousands of terms from recursing as deep as it is long.
+std::vector<const Binary*> left_chain(const Binary& top, const Node*& foot) {
+    std::vector<const Binary*> chain;
+    foot = &top;
+    while (const auto* binary = dynamic_cast<const Binary*>(foot)) {
+        chain.push_back(binary);
+        foot = &binary->left();
+    }
+    return chain;
+}
 
 std::string guarded(const Node& node, std::string text, bool comparison) {
     if (comparison && !node.is_r_literal()) return "stata_missing(" + text + ")";
     return text;
 }
 
+// The text of a binary operator around its left operand's text: what comes before it and what
+// comes after it. A chain is written from these, down its left operands in a loop.
+struct Around {
+    std::string before;
+    std::string after;
+};
+
+Around python_around(const Binary& level) {
+    const std::string& op = level.op();
+    const Node& left = level.left();
+    const Node& right = level.right();
+    const bool truth = gives_truth_values(left);
+    if (is_logical(op))
+        return {truth ? "(" : "((",
+                (truth ? "" : " != 0)") + (" " + op + " ") + truth_text(right) + ")"};
+    if (is_comparison(op)) {
+        const bool literal = left.is_r_literal();
+        return {literal ? "(" : "(stata_missing(", (literal ? "" : ")") + (" " + op + " ") +
+                                                       guarded(right, right.to_python(), true) +
+                                                       ")"};
+    }
+    // A float power: numpy refuses integers to negative integer powers.
+    const std::string opening = op == "^" ? "np.float_power(" : "(";
+    const std::string between = op == "^" ? ", " : " " + op + " ";
+    return {opening + (truth ? "(1 * " : ""),
+            (truth ? ")" : "") + between + number_text(right) + ")"};
+}
+
+// The same in R; `left_text` says whether the left operand holds text (for +).
+Around r_around(const Binary& level, std::optional<bool> left_text, const RContext& context) {
+    const std::string& op = level.op();
+    const Node& left = level.left();
+    const Node& right = level.right();
+    // The operands of & and | are true or false on every row: R's NA & TRUE would be NA.
+    if (is_logical(op)) {
+        const bool truth = gives_truth_values(left);
+        return {truth ? "(" : "((stata_missing(",
+                (truth ? "" : ") != 0)") + (" " + op + " ") + r_truth(right, context) + ")"};
+    }
+    const bool comparison = is_comparison(op);
+    const bool helper = comparison && !left.is_r_literal();
+    const std::string right_text = guarded(right, right.to_r(context), comparison);
+    std::string opening = helper ? "(stata_missing(" : "(";
+    std::string between = (helper ? ")" : "") + (" " + op + " ");
+    if (op == "+") {
+        // + joins texts; R's + is arithmetic only.
+        const std::optional<bool> right_holds = holds_text(right, context);
+        if (left_text == true || right_holds == true) {
+            opening = "paste0(";
+            between = ", ";
+        } else if (!left_text || !right_holds) {
+            throw NoRForm(
+                "+ of a value whose kind is not known (number or text) has no R form here");
+        }
+    }
+    return {opening, between + right_text + ")"};
+}
+
+std::string joined(const std::vector<Around>& levels, const std::string& foot) {
+    std::string text;
+    for (const Around& level : levels) text += level.before;
+    text += foot;
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) text += level->after;
+    return text;
+}
+
+// Whether a + of these operands holds text: yes when either side does, no when both are
+// numbers, not known otherwise.
+std::optional<bool> sum_holds_text(std::optional<bool> left, std::optional<bool> right) {
+    if (left == true || right == true) return true;
+    if (left && right) return false;
+    return std::nullopt;
+}
+
 }  // namespace
 
+Value Binary::evaluate(const Environment& env) const {
+    const Node* foot = nullptr;
+    const std::vector<const Binary*> chain = left_chain(*this, foot);
+    Value value = foot->evaluate(env);
+    for (auto level = chain.rbegin(); level != chain.rend(); ++level) {
+        Value right = (*level)->right().evaluate(env);
+        value = binary_operation((*level)->op(), std::move(value), std::move(right));
+    }
+    return value;
+}
+
 std::string Binary::to_python() const {
-    if (op_ == "&" || op_ == "|")
-        return "(" + truth_text(*left_) + " " + op_ + " " + truth_text(*right_) + ")";
-    const bool comparison = is_comparison(op_);
-    if (comparison)
-        return "(" + guarded(*left_, left_->to_python(), true) + " " + op_ + " " +
-               guarded(*right_, right_->to_python(), true) + ")";
-    const std::string left = number_text(*left_);
-    const std::string right = number_text(*right_);
-    // A float power: numpy refuses integers to negative integer powers.
-    if (op_ == "^") return "np.float_power(" + left + ", " + right + ")";
-    return "(" + left + " " + op_ + " " + right + ")";
+    const Node* foot = nullptr;
+    std::vector<Around> levels;
+    for (const Binary* level : left_chain(*this, foot)) levels.push_back(python_around(*level));
+    return joined(levels, foot->to_python());
 }
 
 std::string Binary::to_r(const RContext& context) const {
-    // The operands of & and | are true or false on every row: R's NA & TRUE would be NA.
-    if (is_logical(op_))
-        return "(" + r_truth(*left_, context) + " " + op_ + " " + r_truth(*right_, context) + ")";
-    const bool comparison = is_comparison(op_);
-    std::string left = guarded(*left_, left_->to_r(context), comparison);
-    std::string right = guarded(*right_, right_->to_r(context), comparison);
-    if (op_ == "+") {
-        // + joins texts; R's + is arithmetic only.
-        const std::optional<bool> left_text = holds_text(*left_, context);
-        const std::optional<bool> right_text = holds_text(*right_, context);
-        if (left_text == true || right_text == true) return "paste0(" + left + ", " + right + ")";
-        if (!left_text || !right_text)
-            throw NoRForm(
-                "+ of a value whose kind is not known (number or text) has no R form here");
+    const Node* foot = nullptr;
+    const std::vector<const Binary*> chain = left_chain(*this, foot);
+    // Whether each level's left operand holds text, worked out from the foot up.
+    std::vector<std::optional<bool>> left_text(chain.size());
+    std::optional<bool> below = holds_text(*foot, context);
+    for (size_t k = chain.size(); k-- > 0;) {
+        left_text[k] = below;
+        below = chain[k]->op() == "+"
+                    ? sum_holds_text(below, holds_text(chain[k]->right(), context))
+                    : std::optional<bool>(false);
     }
-    return "(" + left + " " + op_ + " " + right + ")";
+    std::vector<Around> levels;
+    for (size_t k = 0; k < chain.size(); ++k)
+        levels.push_back(r_around(*chain[k], left_text[k], context));
+    return joined(levels, foot->to_r(context));
 }
 
 std::vector<std::string> Binary::variables() const {
-    std::vector<std::string> names = left_->variables();
-    auto more = right_->variables();
-    names.insert(names.end(), more.begin(), more.end());
+    const Node* foot = nullptr;
+    const std::vector<const Binary*> chain = left_chain(*this, foot);
+    std::vector<std::string> names = foot->variables();
+    for (auto level = chain.rbegin(); level != chain.rend(); ++level) {
+        const std::vector<std::string> more = (*level)->right().variables();
+        names.insert(names.end(), more.begin(), more.end());
+    }
     return names;
 }
 
 bool Binary::needs_r_missing_helper() const {
-    if (is_comparison(op_)) return true;
-    if (is_logical(op_) && (!gives_truth_values(*left_) || !gives_truth_values(*right_)))
-        return true;
-    return left_->needs_r_missing_helper() || right_->needs_r_missing_helper();
+    const Node* foot = nullptr;
+    for (const Binary* level : left_chain(*this, foot)) {
+        if (is_comparison(level->op())) return true;
+        if (is_logical(level->op()) &&
+            (!gives_truth_values(level->left()) || !gives_truth_values(level->right())))
+            return true;
+        if (level->right().needs_r_missing_helper()) return true;
+    }
+    return foot->needs_r_missing_helper();
 }
 
 bool Unary::needs_r_missing_helper() const {
@@ -254,12 +349,15 @@ std::optional<bool> holds_text(const Node& node, const RContext& context) {
         return context.data->column(name).kind() == Kind::Object;
     }
     if (const auto* binary = dynamic_cast<const Binary*>(&node)) {
-        if (binary->op() != "+") return false;
-        const std::optional<bool> left = holds_text(binary->left(), context);
-        const std::optional<bool> right = holds_text(binary->right(), context);
-        if (left == true || right == true) return true;
-        if (left && right) return false;
-        return std::nullopt;
+        // A chain of + down the left operands, in a loop.
+        const Node* foot = nullptr;
+        const std::vector<const Binary*> chain = left_chain(*binary, foot);
+        std::optional<bool> text = holds_text(*foot, context);
+        for (auto level = chain.rbegin(); level != chain.rend(); ++level)
+            text = (*level)->op() == "+"
+                       ? sum_holds_text(text, holds_text((*level)->right(), context))
+                       : std::optional<bool>(false);
+        return text;
     }
     if (const auto* call = dynamic_cast<const Func*>(&node)) {
         const std::string key = function_key(call->name());

@@ -42,6 +42,12 @@ NodePtr Parser::parse() {
     return root;
 }
 
+std::vector<NodePtr> Parser::parse_sequence() {
+    std::vector<NodePtr> items;
+    while (peek() != nullptr) items.push_back(parse_or());
+    return items;
+}
+
 NodePtr Parser::parse_or() {
     NodePtr node = parse_and();
     while (auto op = accept_operator({"|"})) {

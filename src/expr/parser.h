@@ -28,6 +28,9 @@ class Parser {
 
     // The whole expression; throws ExprError at the first fault.
     NodePtr parse();
+    // Expressions written one after another, as `display "x = " x + 1` has them: each ends where
+    // the next token cannot go on with it.
+    std::vector<NodePtr> parse_sequence();
 
   private:
     const Token* peek() const;

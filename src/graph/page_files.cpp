@@ -158,6 +158,9 @@ std::string _output_path(const Command& command, const std::string& name) {
     const std::optional<OptionValue> saving = command.option("saving");
     if (saving && !saving->is_bare() && !saving->text().empty()) {
         std::string path = strip_quotes(saving->text());
+        // An empty name, or a folder's, would make a hidden ".html" file.
+        if (path.empty() || path.back() == '/')
+            throw StataError("saving() needs a file name, such as saving(mychart.html)");
         if (!has_extension(fs::path(path))) path += ".html";
         // Replacing a page is expected; replacing a file of another kind would lose data.
         std::error_code error;
@@ -231,6 +234,7 @@ std::string file_url(const std::string& path) {
 }
 
 std::string write_page(Session& session, const std::string& path, const std::string& page) {
+    refuse_writing_resources(path);
     io::write_file_atomically(path, page);
     if (!_suppress_browser()) open_url(file_url(path));
     session.note("# rendered with D3; see " + path);

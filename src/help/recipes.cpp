@@ -89,17 +89,21 @@ class RecipeFolder {
         std::string pattern = (fs::temp_directory_path() / "quobel-recipe-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw StataError("cannot make a scratch folder for the recipe");
-        fs::current_path(pattern);
+        scratch_ = pattern;
+        fs::current_path(scratch_);
     }
+    // The scratch files go with the folder: nothing of a recipe's run stays behind.
     ~RecipeFolder() {
         std::error_code ignored;
         fs::current_path(before_, ignored);
+        fs::remove_all(scratch_, ignored);
     }
     RecipeFolder(const RecipeFolder&) = delete;
     RecipeFolder& operator=(const RecipeFolder&) = delete;
 
   private:
     fs::path before_;
+    fs::path scratch_;
 };
 
 std::string without_do(std::string word) {
@@ -187,6 +191,8 @@ std::string do_recipe(Session& session, const Command& command) {
         io::write_file_atomically(target.string(), text);
         return "(copied to " + target.string() + ")";
     }
+    // A recipe loads its own data: as with use, unsaved work is never replaced without a word.
+    if (session.df) throw StataError("clear or save your data first");
     session.note("# ran recipe " + name + ": an ordinary do-file");
     // The files a recipe writes go to a scratch folder of its own, never among the user's.
     const RecipeFolder folder;

@@ -114,19 +114,31 @@ std::string resolve_links(const std::string& path) {
 AtomicFile::AtomicFile(const std::string& requested) : target_(resolve_links(requested)) {
     const std::string& target = target_;
     namespace fs = std::filesystem;
+    // Only a regular file is ever replaced: renaming over a device, a pipe or a socket would
+    // put a plain file in its place, and a folder cannot be.
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) throw os_error(EISDIR, target);
+    if (exists && !S_ISREG(existing.st_mode))
+        throw StataError(requested + " is not a regular file");
     const fs::path t(target);
-    fs::path folder = t.parent_path();
+    const fs::path folder = t.parent_path().empty() ? fs::path(".") : t.parent_path();
     const std::string name = t.filename().string();
-    std::string pattern = (folder.empty() ? fs::path(".") : folder).string();
-    pattern += "/." + name + ".tmp-XXXXXX";
-    std::string buffer = pattern;
+    std::string buffer = folder.string() + "/." + name + ".tmp-XXXXXX";
     fd_ = ::mkstemp(buffer.data());
-    if (fd_ < 0) throw os_error(errno, target);
+    if (fd_ < 0) {
+        const int error = errno;
+        // The file may well be writable; what cannot be written is its folder, where the new
+        // version is made before it replaces the old.
+        if (error == EACCES || error == EPERM || error == EROFS)
+            throw UnexpectedError("PermissionError", "cannot write " + requested + ": the folder " +
+                                                         folder.string() + " is not writable");
+        throw os_error(error, target);
+    }
     temp_ = buffer;
     // mkstemp makes the file private; give it the mode of the file it replaces, or the mode a
     // newly created file would have.
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    if (exists && S_ISREG(existing.st_mode)) {
         ::fchmod(fd_, existing.st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);
@@ -152,6 +164,7 @@ void AtomicFile::write(std::string_view bytes) {
         buffer_.append(bytes);
         return;
     }
+    const size_t size = bytes.size();
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
@@ -160,6 +173,14 @@ void AtomicFile::write(std::string_view bytes) {
         }
         bytes.remove_prefix(static_cast<size_t>(n));
     }
+#ifdef __linux__
+    // The disk starts on a large piece now, while the writer prepares the next, rather than on
+    // everything at once when the file is made durable.
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    if (end >= static_cast<off_t>(size))
+        ::sync_file_range(fd_, end - static_cast<off_t>(size), static_cast<off_t>(size),
+                          SYNC_FILE_RANGE_WRITE);
+#endif
 }
 
 void AtomicFile::flush() {

@@ -213,6 +213,16 @@ std::optional<Command> parse_command(std::string_view line) {
     if (const std::size_t comment = find_comment(text); comment != std::string::npos)
         text = line_text::trim(std::string_view(text).substr(0, comment));
     if (text.empty() || text.front() == '*') return std::nullopt;
+    // There are no block comments: a line that opens one is no command, and is named so.
+    if (text.starts_with("/*")) {
+        if (whole.find("*/", 2) == std::string::npos)
+            throw CommandError(
+                "the comment opened with /* is never closed; a comment line starts with *, and "
+                "// starts a comment at the end of a line");
+        throw CommandError(
+            "comments between /* and */ are not read; a comment line starts with *, and // "
+            "starts a comment at the end of a line");
+    }
 
     // A prefix: the words before the first top-level colon, when they begin with by, a form
     // of bysort, or svy. Any other colon belongs to the command, which is then read from the

@@ -67,6 +67,8 @@ void run_list(controller::Studio& studio, const auto& rows, const ScratchFolder&
               std::vector<Check>& checks) {
     for (const ListRow& row : rows) {
         const std::string line = filled(row, folder.path().string());
+        // A recipe loads its own data and refuses to replace a dataset in memory.
+        if (line.starts_with("recipe run ")) studio.run_command("clear");
         const controller::Result result = studio.run_command(line);
         checks.push_back(
             judged(line, result, row.expected.empty() || contains(result.text, row.expected)));
@@ -85,6 +87,7 @@ Check recipes_check(controller::Studio& studio) {
     std::string broken;
     for (int number = 1; number <= 7; ++number) {
         const std::string two_digits = (number < 10 ? "0" : "") + std::to_string(number);
+        studio.run_command("clear");
         const controller::Result result = studio.run_command("recipe run " + two_digits);
         if (!result.ok || contains(result.text, "r(198)"))
             broken += (broken.empty() ? "" : ", ") + two_digits;

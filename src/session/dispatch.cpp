@@ -7,6 +7,8 @@
 #include "lang/command.h"
 #include "lang/language_switch.h"
 #include "lang/line_text.h"
+#include "lang/scanning.h"
+#include "session/error_report.h"
 #include "session/help_command.h"
 #include "session/options.h"
 #include "session/registry.h"
@@ -89,6 +91,7 @@ std::string Session::run(std::string_view line, bool expand_macros) {
     if (text.empty() || text.front() == '*') return "";
 
     bool quiet = false;
+    bool noisy = false;  // noisily, not overridden by a later quietly: capture shows the error
     bool capture = false;
     while (true) {
         const std::vector<std::string> words = line_text::split_whitespace(text);
@@ -96,8 +99,10 @@ std::string Session::run(std::string_view line, bool expand_macros) {
         while (!head.empty() && head.back() == ':') head.pop_back();
         const Prefix prefix = prefix_of(head);
         if (prefix == Prefix::None) break;
-        if (prefix == Prefix::Quiet) quiet = true;
-        if (prefix == Prefix::Noisy) quiet = false;
+        if (prefix == Prefix::Quiet || prefix == Prefix::Noisy) {
+            quiet = prefix == Prefix::Quiet;
+            noisy = !quiet;
+        }
         if (prefix == Prefix::Capture) capture = true;
         text = line_text::trim(line_text::rest_after_words(text, 1));
         if (text.empty()) return "";
@@ -110,7 +115,7 @@ std::string Session::run(std::string_view line, bool expand_macros) {
         write_to_log(text, failure_text(error));
         if (!capture) throw;
         return_code = 198;
-        return with_log_notice(log, "");
+        return with_log_notice(log, noisy ? error_message(error) : "");
     }
     return_code = 0;
     std::string shown = quiet ? "" : std::move(result);
@@ -125,7 +130,10 @@ std::string Session::run_one(const std::string& line) {
         if (head.size() >= raw.shortest && raw.name.starts_with(head)) {
             const RawHandler* handler = registry_->raw_handler(raw.name);
             if (!handler) throw StataError(raw.name + " is not supported yet");
-            return (*handler)(*this, line);
+            // A // comment outside quotes ends the line here as it ends a do-file's line.
+            const size_t comment = find_comment(line);
+            if (comment == std::string::npos) return (*handler)(*this, line);
+            return (*handler)(*this, line_text::trim(std::string_view(line).substr(0, comment)));
         }
     }
 

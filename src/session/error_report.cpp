@@ -43,10 +43,14 @@ std::string failure_type(const std::exception& error) {
     return "RuntimeError";
 }
 
+std::string error_message(const std::exception& error) {
+    if (dynamic_cast<const PythonError*>(&error) || is_command_error(error)) return error.what();
+    return "unexpected error: " + failure_type(error) + ": " + failure_words(error);
+}
+
 std::string error_report(const std::exception& error) {
     if (dynamic_cast<const PythonError*>(&error)) return error.what();
-    if (is_command_error(error)) return std::string(error.what()) + "\nr(198);";
-    return "unexpected error: " + failure_type(error) + ": " + failure_words(error) + "\nr(999);";
+    return error_message(error) + (is_command_error(error) ? "\nr(198);" : "\nr(999);");
 }
 
 }  // namespace quobel

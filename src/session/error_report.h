@@ -10,6 +10,9 @@ namespace quobel {
 
 std::string error_report(const std::exception& error);
 
+// The report without its return-code line: what `capture noisily` shows of the error it catches.
+std::string error_message(const std::exception& error);
+
 // The type a failure is reported under: the Python-style name an UnexpectedError carries, the
 // kind of one of the engine's own errors, or the nearest Python name for a failure of the
 // standard library.

@@ -1,6 +1,7 @@
 #include "session/interpreter.h"
 
 #include "core/errors.h"
+#include "data/snapshot.h"
 #include "expr/operators.h"
 #include "lang/line_text.h"
 #include "lang/varlist.h"
@@ -8,6 +9,19 @@
 #include "session/session.h"
 
 namespace quobel {
+
+void Interpreter::run(const program::Statements& statements) {
+    struct RestorePreserved {
+        Session& session;
+        std::shared_ptr<const Snapshot> before;
+        ~RestorePreserved() {
+            if (!session.snapshot || session.snapshot == before) return;
+            restore_snapshot(session, *session.snapshot);
+            session.snapshot = before;
+        }
+    } restore{session, session.snapshot};
+    run_body(statements);
+}
 
 void Interpreter::run_one(const std::string& text, int line_number) {
     // An R-mode line is R, not a command: `df$x` stays as typed.

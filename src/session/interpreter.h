@@ -18,7 +18,9 @@ class Interpreter : public program::Runner {
   public:
     Interpreter(Session& session, Emit emit) : session(session), emit(std::move(emit)) {}
 
-    void run(const program::Statements& statements) { run_body(statements); }
+    // Runs a whole do-file. A snapshot the do-file took with preserve and did not restore is
+    // restored when it ends, however it ends, and the one in force before it is kept.
+    void run(const program::Statements& statements);
 
     void run_one(const std::string& text, int line_number) override;
     std::vector<std::string> items_for(const program::ForEach& loop) override;

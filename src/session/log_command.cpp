@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/errors.h"
+#include "core/resource_folder.h"
 #include "lang/command.h"
 #include "lang/line_text.h"
 #include "lang/scanning.h"
@@ -36,6 +37,7 @@ std::string open_log(Session& session, const Command& command) {
     if (!replace && !append && something_exists(name))
         throw StataError("file " + name + " already exists (add , replace or , append)");
     if (session.log.is_open()) throw StataError("a log is already open; close it first");
+    refuse_writing_resources(name);
     const std::string stamp = session.log.open(name, append);
     return "       log:  " + name + "\n opened on:  " + stamp;
 }

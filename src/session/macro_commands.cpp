@@ -1,8 +1,12 @@
 #include "session/macro_commands.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/errors.h"
+#include "expr/lexer.h"
+#include "expr/node.h"
+#include "expr/parser.h"
 #include "expr/value.h"
 #include "lang/line_text.h"
 #include "lang/macros.h"
@@ -65,15 +69,17 @@ std::string define(Session& session, const std::string& line, MacroScope scope) 
     return "";
 }
 
-// The text of an unquoted stretch of `display` less its style words, evaluated.
-std::string displayed_stretch(Session& session, std::string_view stretch) {
-    std::string expression;
-    for (const std::string& word : line_text::split_whitespace(stretch)) {
-        if (DISPLAY_STYLES.count(unicode::lower(word))) continue;
-        expression += (expression.empty() ? "" : " ") + word;
+// The tokens of a display line less its style words (which are never a function's name).
+std::vector<expr::Token> without_styles(std::vector<expr::Token> tokens) {
+    std::vector<expr::Token> kept;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const bool call = i + 1 < tokens.size() && tokens[i + 1].kind == expr::TokenKind::LPAR;
+        if (tokens[i].kind == expr::TokenKind::NAME && !call &&
+            DISPLAY_STYLES.count(unicode::lower(tokens[i].text)))
+            continue;
+        kept.push_back(std::move(tokens[i]));
     }
-    if (expression.empty()) return "";
-    return displayed(session.evaluate_scalar(expression));
+    return kept;
 }
 
 std::string listed(char marker, const std::string& name, const std::string& text) {
@@ -112,25 +118,19 @@ void store_macro(Session& session, const std::string& name, const std::string& v
 }
 
 std::string do_display(Session& session, const std::string& line) {
-    const std::string rest = after_command(line);
+    std::string rest = after_command(line);
+    // A quoted text left open runs to the end of the line.
+    if (std::count(rest.begin(), rest.end(), '"') % 2 == 1) rest += '"';
+    // The expressions generate takes, one after another: `display "x = " x + 1`,
+    // `display "a" + "b"`, `display lower("AbC")`. Every one is worked out before anything is
+    // printed.
+    const std::vector<expr::NodePtr> items =
+        expr::Parser(without_styles(expr::tokenize(rest))).parse_sequence();
+    std::vector<std::string> pieces;
+    for (const expr::NodePtr& item : items)
+        pieces.push_back(displayed(session.evaluate_scalar(*item)));
     std::string printed;
-    size_t at = 0;
-    while (at < rest.size()) {
-        const char c = rest[at];
-        if (c == ' ' || c == '\t') {
-            ++at;
-        } else if (c == '"') {
-            const size_t close = rest.find('"', at + 1);
-            const size_t end = close == std::string::npos ? rest.size() : close;
-            printed += rest.substr(at + 1, end - at - 1);
-            at = close == std::string::npos ? rest.size() : close + 1;
-        } else {
-            const size_t quote = rest.find('"', at);
-            const size_t end = quote == std::string::npos ? rest.size() : quote;
-            printed += displayed_stretch(session, std::string_view(rest).substr(at, end - at));
-            at = end;
-        }
-    }
+    for (const std::string& piece : pieces) printed += piece;
     return printed;
 }
 

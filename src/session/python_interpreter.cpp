@@ -2,8 +2,18 @@
 
 #include <pybind11/embed.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+
+#include <pthread.h>
+#include <signal.h>
 #include <memory>
 #include <mutex>
+#include <thread>
+
+#include "session/python_interrupt.h"
 
 namespace quobel::python {
 
@@ -15,6 +25,8 @@ namespace {
 constexpr const char* kHelperSource = R"PY(
 import contextlib
 import io
+import signal
+import sys
 import traceback
 
 import numpy as np
@@ -46,6 +58,8 @@ def syntax_message(problem):
 
 def run_code(code, is_expression, namespace):
     printed = io.StringIO()
+    # Nothing can answer input(), breakpoint() or a read of stdin: they meet its end at once.
+    sys.stdin = io.StringIO()
     try:
         with contextlib.redirect_stdout(printed):
             if is_expression:
@@ -217,6 +231,15 @@ def make_datetimes(stamps):
 
 def show(value):
     return repr(value)
+
+
+# Python raises KeyboardInterrupt for an interrupt only while its own handler is the one it
+# knows for SIGINT; the program's handler is put back in the system right after.
+def take_interrupts():
+    try:
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+    except ValueError:
+        pass  # not the main thread: interrupts cannot reach a line there
 )PY";
 
 // Starts the interpreter once for the process. It reads no PYTHON* environment variables (a
@@ -243,7 +266,7 @@ void start_interpreter() {
     PyEval_SaveThread();
 }
 
-Host load_host() {
+Host load_host(const struct sigaction& program) {
     Host host;
     host.numpy = import_required("numpy", "numpy");
     host.pandas = import_required("pandas", "pandas");
@@ -259,6 +282,10 @@ Host load_host() {
     host.make_category = names["make_category"];
     host.make_datetimes = names["make_datetimes"];
     host.show = names["show"];
+    // Python (on loading pandas, or now) takes SIGINT over; the program's own handling of the
+    // signal is put back, and the program passes interrupts on through interrupt_running_line.
+    names["take_interrupts"]();
+    ::sigaction(SIGINT, &program, nullptr);
     return host;
 }
 
@@ -271,6 +298,8 @@ const Host& python_host() {
     std::lock_guard<std::mutex> lock(mutex);
     if (loaded) return *loaded;
     if (!start_failure.empty()) throw PythonError(start_failure);
+    struct sigaction program {};
+    ::sigaction(SIGINT, nullptr, &program);
     try {
         start_interpreter();
     } catch (const PythonError& problem) {
@@ -279,7 +308,7 @@ const Host& python_host() {
     }
     py::gil_scoped_acquire gil;
     try {
-        loaded = new Host(load_host());
+        loaded = new Host(load_host(program));
     } catch (const py::error_already_set& problem) {
         throw unexpected_failure(problem);
     }
@@ -293,6 +322,99 @@ py::module_ import_required(const char* module, const char* what) {
         throw PythonError(std::string("Python mode needs ") + what +
                           ", which could not be loaded: " + std::string(py::str(problem.value())));
     }
+}
+
+namespace {
+
+std::atomic<bool> line_running{false};
+std::atomic<bool> interrupt_wanted{false};
+std::atomic<bool> poll_queued{false};
+
+std::function<void()>& poll_slot() {
+    static std::function<void()> poll;
+    return poll;
+}
+
+// Run by Python on its main thread, between two steps of the line.
+int poll_now(void*) {
+    poll_queued = false;
+    if (line_running && poll_slot()) poll_slot()();
+    return 0;
+}
+
+}  // namespace
+
+bool interrupt_running_line() {
+    if (!line_running) return false;
+    interrupt_wanted = true;
+    PyErr_SetInterruptEx(SIGINT);
+    return true;
+}
+
+void set_poll_while_running(std::function<void()> poll) {
+    poll_slot() = std::move(poll);
+}
+
+// A thread beside the line that, every 50 milliseconds, hands Python the poll and makes it look
+// at what is waiting for it. Python looks for interrupts and queued calls only when something
+// wakes it on its main thread; taking its lock for a moment does, since the line then has to
+// let it go.
+struct RunningLine::Watcher {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    std::thread thread;
+
+    Watcher() : thread([this] { watch(); }) {}
+    ~Watcher() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        wake.notify_one();
+        thread.join();
+    }
+
+    void watch() {
+        // SIGINT is for the main thread, where Python takes interrupts at once.
+        sigset_t interrupts;
+        sigemptyset(&interrupts);
+        sigaddset(&interrupts, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return stop; })) {
+            const bool polling = static_cast<bool>(poll_slot());
+            // One call waiting at a time: code busy outside Python takes none in between.
+            if (polling && !poll_queued.exchange(true) && Py_AddPendingCall(poll_now, nullptr) != 0)
+                poll_queued = false;
+            if (!polling && !interrupt_wanted) continue;
+            lock.unlock();
+            const PyGILState_STATE held = PyGILState_Ensure();
+            PyGILState_Release(held);
+            lock.lock();
+        }
+    }
+};
+
+RunningLine::RunningLine() : watcher_(std::make_unique<Watcher>()) {
+    line_running = true;
+}
+
+RunningLine::~RunningLine() {
+    line_running = false;
+    {
+        // The watcher may be waiting for Python's lock, which this thread holds.
+        const py::gil_scoped_release unlocked;
+        watcher_.reset();
+    }
+    interrupt_wanted = false;
+    // An interrupt that arrived as the line ended must not stop the next one.
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* trace = nullptr;
+    PyErr_Fetch(&type, &value, &trace);
+    if (PyErr_CheckSignals() != 0) PyErr_Clear();
+    PyErr_Restore(type, value, trace);
 }
 
 UnexpectedError unexpected_failure(const py::error_already_set& error) {

@@ -10,6 +10,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,20 @@ const Host& python_host();
 // Imports a module Python mode cannot work without; `what` names it for the user.
 // PythonError "Python mode needs <what>, which could not be loaded: <reason>" when it fails.
 py::module_ import_required(const char* module, const char* what);
+
+// Marks the code of a line as running for interrupt_running_line (session/python_interrupt.h),
+// and polls while it runs. On leaving, an interrupt that came too late for the line is dropped.
+class RunningLine {
+  public:
+    RunningLine();
+    ~RunningLine();
+    RunningLine(const RunningLine&) = delete;
+    RunningLine& operator=(const RunningLine&) = delete;
+
+  private:
+    struct Watcher;
+    std::unique_ptr<Watcher> watcher_;
+};
 
 // The engine's unexpected failure for a Python exception that nothing else handles: its type
 // name and its text, as "unexpected error: " shows them.

@@ -2,6 +2,7 @@
 
 #include <pybind11/embed.h>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,9 @@ constexpr const char* kExitMessage =
     "exit() is not available in Python mode; use `set language stata`";
 constexpr const char* kNoColumnHint = "\nthere is no column called ";
 constexpr const char* kNameHint = "\n(names last for the session; `df` is the dataset)";
+constexpr const char* kInPlaceHint =
+    "\n(a method called with inplace=True changes df itself and returns None: leave out the "
+    "`df = `; `del df` clears the data)";
 
 // Printed output and reprs as UTF-8; a lone surrogate is shown as its escape.
 std::string shown_text(const py::handle& text) {
@@ -98,28 +102,29 @@ struct __attribute__((visibility("hidden"))) PythonMode::State {
         session.forget_missing_labels();
     }
 
-    // The changes the code made in place to the DataFrame it was given are changes to the
-    // dataset, whatever happened after them. Returns the refusal when the changed DataFrame
-    // is one the dataset cannot hold (the dataset then stays as it was).
-    std::optional<std::string> keep_changes_in_place(const Host& host, Session& session,
-                                                     const py::object& given) {
-        if (given.is_none()) return std::nullopt;
-        py::object flat = host.flatten_index(given);
-        try {
-            Frame dataset = read_back(session, flat);
-            adopt(session, flat, std::move(dataset));
-        } catch (const PythonError& refusal) {
-            crossed = false;
-            return std::string(refusal.what());
-        }
-        return std::nullopt;
+    // After a failure the session holds the dataset from before the line (see PythonMode::run),
+    // and `df` is that dataset again: the DataFrame the line was given when the code left it as
+    // it was, else a new one, since the code may have changed it in place.
+    void rebind(const Host& host, Session& session) {
+        const bool kept = crossed && frame.is(frame_given) &&
+                          (!code_ran || unchanged(host, session, frame_given));
+        if (!kept) crossed = false;
+        names["df"] = dataset_for(session);
     }
 
-    // A line that failed: `df` is the dataset again, and the error becomes the user's message.
-    [[noreturn]] void fail(const Host& host, Session& session, const py::object& given,
-                           const py::tuple& outcome) {
-        const std::optional<std::string> refused = keep_changes_in_place(host, session, given);
-        names["df"] = crossed ? frame : given;
+    bool unchanged(const Host& host, const Session& session, const py::object& given) {
+        if (given.is_none() || !session.df) return given.is_none() && !session.df;
+        try {
+            if (!host.flatten_index(given).is(given)) return false;  // its index was changed
+            python::CrossedTexts scratch = texts;
+            return frame_fingerprint(python::from_pandas(given, *session.df, scratch)) == digest;
+        } catch (const std::exception&) {
+            return false;  // it no longer holds what a dataset can
+        }
+    }
+
+    // A line that failed: the error becomes the user's message.
+    [[noreturn]] void fail(const Session& session, const py::tuple& outcome) {
         const std::string kind = outcome[0].cast<std::string>();
         std::string message;
         if (kind == "error") {
@@ -134,46 +139,51 @@ struct __attribute__((visibility("hidden"))) PythonMode::State {
         } else {
             message = shown_text(outcome[2]);  // an interrupt
         }
-        if (refused) message += "\n" + *refused;
         if (kind == "interrupt") throw UnexpectedError(shown_text(outcome[1]), message);
         throw PythonError(message);
     }
 
-    // After a line that worked: the `df` it left becomes the dataset.
+    // After a line that worked: the `df` it left becomes the dataset. `del df` leaves no
+    // dataset; anything but a DataFrame (None included, which every method called with
+    // inplace=True returns) is refused.
     void write_back(const Host& host, Session& session, const py::object& given) {
-        py::object left = names.contains("df") ? py::object(names["df"]) : py::none();
-        if (left.is_none()) return adopt_nothing(session);
+        if (!names.contains("df")) return adopt_nothing(session);
+        py::object left = names["df"];
+        if (left.is_none() && given.is_none()) return adopt_nothing(session);
         if (py::isinstance(left, host.data_frame)) {
             py::object flat = host.flatten_index(left);
-            try {
-                Frame dataset = read_back(session, flat);
-                adopt(session, flat, std::move(dataset));
-            } catch (const PythonError&) {
-                if (left.is(given))
-                    crossed = false;
-                else
-                    keep_changes_in_place(host, session, given);
-                throw;
-            }
+            Frame dataset = read_back(session, flat);
+            adopt(session, flat, std::move(dataset));
             names["df"] = flat;
             return;
         }
-        keep_changes_in_place(host, session, given);
         throw PythonError("df is now a " + shown_text(py::type::handle_of(left).attr("__name__")) +
-                          ", and the dataset has to be a DataFrame.\nThe data Stata commands see "
-                          "has been left as it was.");
+                          ", and the dataset has to be a DataFrame." +
+                          (left.is_none() ? kInPlaceHint : "") +
+                          "\nThe data Stata commands see has been left as it was.");
     }
 
+    // The DataFrame the line running now was given as `df`, and whether its code has run.
+    py::object frame_given = py::none();
+    bool code_ran = false;
+
     std::string run(const Host& host, Session& session, const std::string& source) {
-        py::object given = dataset_for(session);
+        code_ran = false;
+        frame_given = dataset_for(session);
+        const py::object& given = frame_given;
         names["df"] = given;
 
         py::tuple compiled = host.compile_source(python::to_python_text(source));
         if (compiled[0].is_none()) throw PythonError(shown_text(compiled[2]));
         const bool is_expression = compiled[1].cast<bool>();
 
-        py::tuple outcome = host.run_code(compiled[0], compiled[1], names);
-        if (outcome[0].cast<std::string>() != "ok") fail(host, session, given, outcome);
+        py::tuple outcome;
+        {
+            const python::RunningLine running;
+            code_ran = true;
+            outcome = host.run_code(compiled[0], compiled[1], names);
+        }
+        if (outcome[0].cast<std::string>() != "ok") fail(session, outcome);
         write_back(host, session, given);
 
         std::string shown = shown_text(outcome[1]);
@@ -183,6 +193,33 @@ struct __attribute__((visibility("hidden"))) PythonMode::State {
         return shown;
     }
 };
+
+namespace {
+
+// What a Python line may change on the session, as it was before the line: every failure puts
+// it back, so that the data Stata commands see are those from before a line that failed. The
+// columns are shared with the dataset until written, so taking it copies no values.
+struct SessionData {
+    explicit SessionData(const Session& session)
+        : df(session.df),
+          variable_labels(session.variable_labels),
+          value_labels(session.value_labels),
+          label_uses(session.label_uses) {}
+
+    void restore(Session& session) const {
+        session.df = df;
+        session.variable_labels = variable_labels;
+        session.value_labels = value_labels;
+        session.label_uses = label_uses;
+    }
+
+    std::optional<Frame> df;
+    std::map<std::string, std::string> variable_labels;
+    std::map<std::string, ValueLabels> value_labels;
+    std::map<std::string, std::string> label_uses;
+};
+
+}  // namespace
 
 PythonMode::PythonMode() = default;
 
@@ -198,7 +235,14 @@ std::string PythonMode::run(Session& session, const std::string& source) {
     py::gil_scoped_acquire gil;
     try {
         if (!state_) state_ = std::make_unique<State>(host);
-        return state_->run(host, session, source);
+        const SessionData before(session);
+        try {
+            return state_->run(host, session, source);
+        } catch (...) {
+            before.restore(session);
+            state_->rebind(host, session);
+            throw;
+        }
     } catch (const py::error_already_set& problem) {
         throw python::unexpected_failure(problem);
     }

@@ -4,7 +4,7 @@
 // line on, and every name the user's code makes after that. Before each line `df` is bound to
 // the dataset (None when there is none); after a line that worked, the `df` it left becomes
 // the dataset (its index turned into columns unless it is the plain 0..n-1 range), and the
-// labels of columns that are gone are dropped.
+// labels of columns that are gone are dropped; `del df` leaves no dataset.
 //
 // The dataset crosses at the boundary (see session/frame_bridge.h): after each line the
 // DataFrame is read back into the session's Frame, and the DataFrame itself is kept beside a
@@ -28,9 +28,10 @@ class PythonMode : public LanguageMode {
     // Runs one line or block of Python against the session and returns what it printed, then,
     // for a single expression whose value is not None, the value's repr; without trailing line
     // breaks. PythonError for code that does not compile or fails, for a `df` left as something
-    // other than a DataFrame, for a DataFrame the dataset cannot hold, and for exit();
-    // UnexpectedError for an interrupt. Changes made to the dataset in place stay made when the
-    // line then fails.
+    // other than a DataFrame (None included), for a DataFrame the dataset cannot hold, and for
+    // exit(); UnexpectedError for an interrupt. A line that fails in any way leaves the dataset
+    // and its labels as they were before it, changes the code made in place included; `df` is
+    // then that dataset again. Python's stdin is at its end: nothing waits for typing.
     std::string run(Session& session, const std::string& source) override;
 
   private:

@@ -99,11 +99,15 @@ std::optional<std::vector<double>> Session::weight_series(const Command& command
 }
 
 expr::Scalar Session::evaluate_scalar(std::string_view text) {
+    return evaluate_scalar(*expr::parse_expression(text));
+}
+
+expr::Scalar Session::evaluate_scalar(const expr::Node& tree) {
     // With no data loaded the expression sees no observations: _N is 0.
     static const Frame no_data;
     const Frame& frame = df ? *df : no_data;
     const expr::Environment env(frame, {{"_rc", expr::Scalar::of_float(return_code)}}, &results);
-    const expr::Value value = expr::parse_expression(text)->evaluate(env);
+    const expr::Value value = tree.evaluate(env);
     if (value.is_scalar()) return value.scalar();
     const Column& column = value.column();
     if (column.size() == 0) return expr::Scalar::missing();

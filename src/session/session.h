@@ -27,6 +27,9 @@ namespace quobel {
 
 class Registry;
 struct Command;
+namespace expr {
+class Node;
+}
 // Records filled by the subsystems that own them (svyset, preserve, the estimators, stset).
 struct SurveyDesign;
 struct Snapshot;
@@ -46,6 +49,10 @@ class Session {
     // The fields, in the order the constructor sets them.
     std::optional<Frame> df;
     std::optional<std::string> filename;
+    // The file a save without a name writes back to: the .dta file use read the dataset from.
+    // None after sysuse, import and a use of any other kind of file, whose sources are never
+    // overwritten by a save that names no file.
+    std::optional<std::string> save_target;
     std::map<std::string, std::string> variable_labels;
     std::map<std::string, ValueLabels> value_labels;
     std::shared_ptr<const SurveyDesign> design;
@@ -128,6 +135,8 @@ class Session {
     // One value of an expression, with or without data (the first observation's value for a
     // column; missing when there are no observations). `_rc` is the return code here.
     expr::Scalar evaluate_scalar(std::string_view text);
+    // The same for an expression already parsed.
+    expr::Scalar evaluate_scalar(const expr::Node& tree);
 
     const Registry& registry() const { return *registry_; }
 

@@ -25,6 +25,10 @@ std::optional<std::string> named_option(const Command& command, const char* name
     return value->text();
 }
 
+bool is_bare(const Command& command) {
+    return line_text::trim(command.body).empty() && !command.weight_exp && command.options.empty();
+}
+
 std::string python_literal(const std::optional<std::string>& value) {
     return value ? text::python_str_repr(*value) : "None";
 }
@@ -34,12 +38,22 @@ std::string python_literal(const std::optional<std::string>& value) {
 std::string do_svyset(Session& session, const Command& command) {
     const Frame& frame = session.require_data();
 
+    // Typed alone, svyset shows the design in force and changes nothing; `svyset _n` declares
+    // simple random sampling.
+    if (is_bare(command)) {
+        if (!session.design) return "no survey design; svyset _n declares simple random sampling";
+        return session.design->describe();
+    }
+
     std::optional<std::string> psu = line_text::trim(command.body);
     if (psu->empty() || *psu == "_n") psu.reset();
     const std::optional<std::string> strata =
         named_option(command, "strata", "strata() needs a variable name");
     const std::optional<std::string> singleunit =
         named_option(command, "singleunit", "singleunit() needs a method");
+    // A unit or stratum that is no variable would only be found out by the first svy: command.
+    for (const std::optional<std::string>& name : {psu, strata})
+        if (name && !frame.has(*name)) throw StataError("variable " + *name + " not found");
 
     std::optional<std::string> weight;
     if (command.weight_exp) {

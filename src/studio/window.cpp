@@ -53,6 +53,7 @@
 #include "studio/dofile_editor.h"
 #include "studio/highlighter.h"
 #include "studio/maker.h"
+#include "studio/python_stop_keys.h"
 #include "studio/queued_input.h"
 #include "text/number_text.h"
 #include "text/pystring.h"
@@ -166,6 +167,7 @@ StudioWindow::StudioWindow(std::unique_ptr<controller::Studio> given)
     follow_system_theme();
     refresh_state();
     command_line->setFocus();
+    stop_python_lines_with_keys();
     write(from_std("Quobel " + std::string(VERSION) +
                    "\nType a command below, or open a do-file with ") +
           shortcut_key + "+O.\n\n");

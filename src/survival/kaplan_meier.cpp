@@ -95,10 +95,22 @@ SurvivorTable kaplan_meier(std::span<const double> time, std::span<const int64_t
     return table;
 }
 
-std::string format_row(const SurvivorRow& row) {
-    return right(text::printf_g(row.time, 6), 8) + " " + right(text::thousands(row.total), 8) +
-           " " + right(text::thousands(row.fail), 6) + " " + right(text::thousands(row.lost), 6) +
-           "   " + right(number_rule(row.survivor), 10) + right(number_rule(row.se), 10) + "   " +
+CountWidths count_widths(std::span<const SurvivorRow> rows) {
+    CountWidths widths;
+    for (const SurvivorRow& row : rows) {
+        widths.total = std::max(widths.total, text::thousands(row.total).size());
+        widths.fail = std::max(widths.fail, text::thousands(row.fail).size());
+        widths.lost = std::max(widths.lost, text::thousands(row.lost).size());
+    }
+    return widths;
+}
+
+std::string format_row(const SurvivorRow& row, const CountWidths& widths) {
+    return right(text::printf_g(row.time, 6), 8) + " " +
+           right(text::thousands(row.total), widths.total) + " " +
+           right(text::thousands(row.fail), widths.fail) + " " +
+           right(text::thousands(row.lost), widths.lost) + "   " +
+           right(number_rule(row.survivor), 10) + right(number_rule(row.se), 10) + "   " +
            right(number_rule(row.low), 10) + right(number_rule(row.high), 10);
 }
 

@@ -28,7 +28,16 @@ inline constexpr double kConfidenceMultiplier = 1.959963984540054;
 // time: one group's analysis times; event: its failure indicators (1 failure, 0 censored).
 SurvivorTable kaplan_meier(std::span<const double> time, std::span<const int64_t> event);
 
+// The widths of the three count columns: 8, 6 and 6, or as wide as the largest figure of the
+// rows listed together, so that counts of a million never run into each other.
+struct CountWidths {
+    size_t total = 8;
+    size_t fail = 6;
+    size_t lost = 6;
+};
+CountWidths count_widths(std::span<const SurvivorRow> rows);
+
 // One listed line: time, total, fail, lost, survivor, se and the limits in fixed fields.
-std::string format_row(const SurvivorRow& row);
+std::string format_row(const SurvivorRow& row, const CountWidths& widths = {});
 
 }  // namespace quobel::survival

@@ -29,10 +29,17 @@ namespace quobel::survival {
 namespace {
 
 const std::string kListRule(78, '-');
-const std::string kListHeader =
-    "        Beg.          Net            Survivor      Std.\n"
-    "  Time    Total   Fail   Lost         function     Error     [95% conf. int.]\n" +
-    kListRule;
+
+// The heading over rows of those count widths: each heading moves with its column.
+std::string list_header(const CountWidths& widths) {
+    const CountWidths usual;
+    const std::string total(widths.total - usual.total, ' ');
+    const std::string fail(widths.fail - usual.fail, ' ');
+    const std::string lost(widths.lost - usual.lost, ' ');
+    return "        " + total + "Beg.          " + fail + lost +
+           "Net            Survivor      Std.\n" + "  Time    " + total + "Total   " + fail +
+           "Fail   " + lost + "Lost         function     Error     [95% conf. int.]\n" + kListRule;
+}
 
 // The first rows of the curves' table view.
 constexpr size_t kTableRows = 400;
@@ -68,9 +75,10 @@ SurvivorTable estimate_of(const Frame& rows) {
 std::string block_text(const std::optional<std::string>& label, const SurvivorTable& rows) {
     std::string text;
     if (label) text += "-> " + *label + "\n";
-    text += kListHeader + "\n";
     const size_t shown = std::min(rows.size(), MAX_ROWS_LISTED);
-    for (size_t i = 0; i < shown; ++i) text += (i ? "\n" : "") + format_row(rows[i]);
+    const CountWidths widths = count_widths(std::span(rows).first(shown));
+    text += list_header(widths) + "\n";
+    for (size_t i = 0; i < shown; ++i) text += (i ? "\n" : "") + format_row(rows[i], widths);
     text += "\n" + kListRule;
     if (rows.size() > MAX_ROWS_LISTED)
         text += "\n(" + text::thousands(static_cast<int64_t>(rows.size() - MAX_ROWS_LISTED)) +

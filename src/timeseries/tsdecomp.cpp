@@ -6,6 +6,7 @@
 #include "data/numeric_values.h"
 #include "data/qualifiers.h"
 #include "data/selection.h"
+#include "data/stata_names.h"
 #include "equivalents/pandas_rows.h"
 #include "frame/gather.h"
 #include "frame/group.h"
@@ -80,6 +81,7 @@ std::string do_tsdecomp(Session& session, const Command& command) {
     const std::string stub =
         generate && !generate->is_bare() && !generate->text().empty() ? generate->text() : name;
     const std::vector<std::string> created = {stub + "_trend", stub + "_seasonal", stub + "_resid"};
+    for (const std::string& variable : created) data::refuse_invalid_new_name(variable);
     for (const std::string& variable : created)
         if (df.has(variable))
             throw StataError("variable " + variable + " already defined; use generate(newstub)");

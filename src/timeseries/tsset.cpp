@@ -31,6 +31,19 @@ int64_t whole_option(const Command& command, std::string_view name, int64_t fall
     return truncated(text::python_float(value->text()));
 }
 
+// Whether a time lies beyond 2^53, where times and the steps between them are no longer exact.
+bool beyond_exact_whole_numbers(const Column& column, const std::vector<double>& times) {
+    constexpr int64_t kExact = int64_t{1} << 53;
+    if (column.kind() == Kind::Int64) {
+        for (int64_t t : column.values<int64_t>())
+            if (t > kExact || t < -kExact) return true;
+        return false;
+    }
+    for (double t : times)
+        if (std::fabs(t) > static_cast<double>(kExact)) return true;
+    return false;
+}
+
 std::string whole_text(double value) {
     return text::whole_digits(value);
 }
@@ -99,6 +112,10 @@ std::string do_tsset(Session& session, const Command& command) {
     for (double t : times)
         if (!std::isfinite(t) || t != std::trunc(t))
             throw StataError(time_name + " must be whole numbers");
+    if (beyond_exact_whole_numbers(time_column, times))
+        throw StataError(time_name +
+                         " holds values beyond 9,007,199,254,740,992 (2^53), where whole numbers "
+                         "can no longer be told apart; subtract a starting value first");
     const int64_t delta = whole_option(command, "delta", 1);
     if (delta < 1) throw StataError("delta() must be 1 or more");
 

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "data/numeric_values.h"
 #include "data/qualifiers.h"
+#include "data/stata_names.h"
 #include "expr/time_shift.h"
 #include "lang/command.h"
 #include "session/session.h"
@@ -110,6 +111,7 @@ std::string do_tssmooth(Session& session, const Command& command) {
     const std::string source(text::py_strip(std::string_view(rest).substr(equals + 1)));
     if (target.empty() || target.find_first_of(" \t") != std::string::npos)
         throw StataError("tssmooth ma needs a single new variable name");
+    data::refuse_invalid_new_name(target);
     if (df.has(target)) throw StataError("variable " + target + " already defined");
     if (!df.has(source)) throw StataError("variable " + source + " not found");
     const Window window = read_window(command);

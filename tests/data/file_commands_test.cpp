@@ -129,7 +129,7 @@ TEST_F(FileCommands, UseReadsEachTypeAndRefusesWhatItCannot) {
          "crop"},
         {"use broken.json, clear", "broken.json is not valid JSON"},
         {"use damaged.dta, clear",
-         "unexpected error: ReadstatError: damaged file: the file ends early"},
+         "unexpected error: ReadstatError: damaged file damaged.dta: the file ends early"},
         {"use people.dta, nosuch", "option nosuch not allowed; use takes clear, expand"});
 }
 
@@ -218,12 +218,47 @@ TEST_F(FileCommands, SaveProtectsFilesAndWritesByEnding) {
 TEST_F(FileCommands, SaveWithoutAnyNameAsksWhere) {
     run("use people");
     session_.filename.reset();  // a dataset that came from no file
+    session_.save_target.reset();
     session_.last_file = "kept.dta";
     RUN_STEPS({"save", "save where? give a filename"},
               {"save, replace", "save where? give a filename"},
-              {"save \"\"", "save where? give a filename"});
+              {"save \"\"", "give a file name: save NAME.dta"},
+              {"save using \"\", replace", "give a file name: save NAME.dta"});
     EXPECT_EQ(session_.last_file, "kept.dta");
     EXPECT_FALSE(fs::exists(".dta"));
+}
+
+// The program's own folders are never written: not through a save without a name after a use
+// of an example file, not by name, not through a link into them.
+TEST_F(FileCommands, TheResourceFoldersAreNeverWritten) {
+    const fs::path root = dir_ / "resources";
+    fs::create_directories(root / "quobel" / "datasets");
+    fs::create_directories(root / "quobel" / "manual");
+    const fs::path example = root / "quobel" / "datasets" / "people.dta";
+    fs::copy_file("people.dta", example);
+    fs::create_directory_symlink(root / "quobel" / "manual", "into_manual");
+    const std::string before = content(example);
+    ::setenv("QUOBEL_RESOURCE_ROOT", root.c_str(), 1);
+    const std::string own =
+        " is among the program's own files, which are read-only; save it "
+        "under a name of your own";
+    const std::string datasets = (root / "quobel" / "datasets").string();
+    const std::pair<std::string, std::string> steps[] = {
+        {"use " + example.string(), "(4 observations read from people.dta)"},
+        {"save, replace", "the example dataset is read-only; save it under a name of your own"},
+        {"save " + example.string() + ", replace", example.string() + own},
+        {"save " + datasets + "/new.csv", datasets + "/new.csv" + own},
+        {"export delimited using into_manual/x.csv", "into_manual/x.csv" + own},
+        {"log using into_manual/session.log", "into_manual/session.log" + own},
+        {"save mine", "file mine.dta saved"},
+    };
+    for (const auto& [line, shown] : steps) EXPECT_EQ(run(line), shown) << line;
+    ::unsetenv("QUOBEL_RESOURCE_ROOT");
+    EXPECT_EQ(content(example), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "quobel" / "datasets"),
+                            fs::directory_iterator()),
+              1);
+    EXPECT_TRUE(fs::is_empty(root / "quobel" / "manual"));
 }
 
 TEST_F(FileCommands, SavedStataFilesKeepTheirLabels) {

@@ -165,6 +165,41 @@ TEST(Generate, CountsMissingValuesOverManyRows) {
     EXPECT_EQ(session.df->column("c").kind(), Kind::Float64);
 }
 
+// Names no command could reach afterwards are refused by every command that makes a variable,
+// bytes that are no text included; the data stay as they were.
+TEST(Generate, RefusesNamesThatAreNotVariableNames) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"generate a-b = 1",
+         "invalid variable name 'a-b' (it holds a character other than "
+         "letters, digits and _)"},
+        {std::string("generate a\0b = 1", 16),
+         "invalid variable name 'a\\x00b' (it holds a character other than letters, digits "
+         "and _)"},
+        {"generate caf\xe9 = 1",
+         "invalid variable name 'caf\\udce9' (it holds a character other than letters, digits "
+         "and _)"},
+        {"generate _N = 1", "invalid variable name '_N' (it is a reserved word)"},
+        {"generate double str5 = 1", "invalid variable name 'str5' (it is a reserved word)"},
+        {"egen _all = mean(x)", "invalid variable name '_all' (it is a reserved word)"},
+        {"rename x _pi", "invalid variable name '_pi' (it is a reserved word)"},
+        {"recode n (1 = 2), generate(n-2)",
+         "invalid variable name 'n-2' (it holds a character "
+         "other than letters, digits and _)"},
+        {"duplicates tag g, generate(_cons)",
+         "invalid variable name '_cons' (it is a reserved word)"},
+        {"contract g, freq(n of g)",
+         "invalid variable name 'n of g' (it holds a character other than letters, digits and _)"},
+        {"reshape long x, i(n) j(_b)", "invalid variable name '_b' (it is a reserved word)"},
+        {"collapse (sd) in=x", "invalid variable name 'in' (it is a reserved word)"},
+    };
+    for (const auto& [line, message] : cases) {
+        Session session;
+        session.df = people();
+        EXPECT_EQ(run_line(session, line).error, message) << line;
+        EXPECT_EQ(names_of(*session.df), "g x s flag n") << line;
+    }
+}
+
 TEST(Replace, CountsRealChangesOnly) {
     SKIP_UNLESS_ENGINE_HANDLES("x > 1");
     check_cases({

@@ -201,16 +201,17 @@ TEST(Describe, ListsTypesFormatsAndLabels) {
               "    Variables:            6\n" +
                   rule +
                   "\n"
-                  "Variable      Storage   Display    Value\n"
-                  "    name         type    format    label      Variable label\n" +
+                  // datetime64[ns] widens the storage column for every row.
+                  "Variable            Storage   Display    Value\n"
+                  "    name               type    format    label      Variable label\n" +
                   rule +
                   "\n"
-                  "id                long     %9.0g                 \n"
-                  "name               str       %9s                 Full name of "
+                  "id                      long     %9.0g                 \n"
+                  "name                     str       %9s                 Full name of "
                   "the person as ~\n"
-                  "a_rather_lon~    float     %9.0g                 \n"
-                  "small             byte     %9.0g                 \n"
-                  "flag              byte     %9.0g                 \n"
+                  "a_rather_lon~          float     %9.0g                 \n"
+                  "small                   byte     %9.0g                 \n"
+                  "flag                    byte     %9.0g                 \n"
                   "born          datetime64[ns]       %td                 \n" +
                   rule);
     EXPECT_EQ(described.notes, (std::vector<std::string>{"df.dtypes"}));

@@ -136,5 +136,48 @@ TEST(Preserve, Refusals) {
     EXPECT_EQ(run_line(empty, "preserve").error, "no variables defined");
 }
 
+// A do-file's preserve is undone when the do-file ends, however it ends: a do-file stopped by
+// an error never leaves the fragment it was working on in memory for a later save.
+TEST(Preserve, ADoFilesSnapshotIsRestoredWhenItEnds) {
+    struct Case {
+        const char* name;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"stopped by an error", "preserve\nkeep if id < 2\nsummarize nosuch\n"},
+        {"ended without restore", "preserve\nkeep if id < 2\n"},
+        {"kept with restore, preserve", "preserve\ndrop sex\nrestore, preserve\nkeep in 1\n"},
+        {"stopped inside a loop", "preserve\nforeach v in a b {\n drop sex\n}\n"},
+    };
+    for (const Case& c : cases) {
+        Session session;
+        session.df = small();
+        session.filename = "mine.dta";
+        session.run_script(c.script);
+        EXPECT_EQ(names_of(*session.df), "id sex") << c.name;
+        EXPECT_EQ(session.df->nrows(), 3u) << c.name;
+        EXPECT_EQ(session.filename, "mine.dta") << c.name;
+        EXPECT_EQ(session.snapshot, nullptr) << c.name;
+    }
+}
+
+// A snapshot taken at the prompt before the do-file stays; one the do-file restored itself, or
+// cancelled, is gone.
+TEST(Preserve, ADoFileLeavesTheSnapshotsItDidNotTake) {
+    Session session;
+    session.df = small();
+    ok(session, "preserve");
+    const std::shared_ptr<const Snapshot> before = session.snapshot;
+    session.run_script("drop sex\npreserve\nkeep in 1\n");
+    EXPECT_EQ(names_of(*session.df), "id");
+    EXPECT_EQ(session.df->nrows(), 3u);
+    EXPECT_EQ(session.snapshot, before);
+
+    session.run_script("restore, not\n");
+    EXPECT_EQ(session.snapshot, nullptr);
+    session.run_script("preserve\nrestore\nkeep in 1\n");
+    EXPECT_EQ(session.df->nrows(), 1u);
+}
+
 }  // namespace
 }  // namespace quobel::testing

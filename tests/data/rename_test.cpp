@@ -26,14 +26,23 @@ TEST(Rename, KeepsThePlaceAndNotesTheLine) {
               std::vector<std::string>{"df = df.rename(columns={\"inc\": \"income\"})"});
 }
 
+// Names a file or Python brought in are renamed to variable names; the note escapes them.
 TEST(Rename, NamesInTheNoteAreEscaped) {
     Session session;
     session.df = Frame();
     session.df->set("a\"b", doubles({1}));
-    const Outcome outcome = run_line(session, "rename a\"b it's");
+    session.df->set("it's", doubles({2}));
+    Outcome outcome = run_line(session, "rename a\"b ab");
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.notes,
-              std::vector<std::string>{"df = df.rename(columns={\"a\\\"b\": \"it's\"})"});
+              std::vector<std::string>{"df = df.rename(columns={\"a\\\"b\": \"ab\"})"});
+    outcome = run_line(session, "rename it's its");
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.notes,
+              std::vector<std::string>{"df = df.rename(columns={\"it's\": \"its\"})"});
+    EXPECT_EQ(run_line(session, "rename its it's").error,
+              "invalid variable name \"it's\" (it holds a character other than letters, digits "
+              "and _)");
 }
 
 // A name with a blank (as a spreadsheet's header brings it) is repaired by quoting it.

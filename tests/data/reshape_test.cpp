@@ -117,11 +117,16 @@ TEST(Reshape, LongOrdersSuffixesAndMixesKinds) {
     df.set("x2b", texts({"p", "q"}));
     Session session;
     session.df = df;
-    ASSERT_EQ(run_line(session, "reshape long x, i(id) j(k)").error, "");
+    // j holds numbers: a suffix that is no number is refused, naming its variable.
+    EXPECT_EQ(run_line(session, "reshape long x, i(id) j(k)").error,
+              "the suffix of x2b is not a number, and j holds numbers; add the option string "
+              "for a text j, or name other stubs");
+    EXPECT_EQ(frame_text(*session.df), frame_text(df));
+    ASSERT_EQ(run_line(session, "reshape long x, i(id) j(k) string").error, "");
     EXPECT_EQ(frame_text(*session.df),
               "id: int64 1 1 1 2 2 2\n"
-              "k: object 9 10 '2b' 9 10 '2b'\n"
-              "x: object 4 2.0 'q' 3 1.0 'p'\n");
+              "k: object '10' '2b' '9' '10' '2b' '9'\n"
+              "x: object 2.0 'q' 4 1.0 'p' 3\n");
     // As texts, 10 sorts before 9; the summary still counts two values.
     df.drop("x2b");
     session.df = df;
@@ -155,19 +160,25 @@ TEST(Reshape, LongStubsWithoutASuffixAreMissing) {
     EXPECT_NE(outcome.notes.at(1).find("\"nothing\": np.nan"), std::string::npos);
 }
 
-TEST(Reshape, LongNeverTakesAnIdVariableAndKeepsRepeatedUnits) {
+TEST(Reshape, LongNeverTakesAnIdVariableAndRefusesRepeatedUnits) {
     Frame df;
     df.set("i1", ints({1, 1, 0}));
     df.set("id", ints({2, 1, 2}));
     df.set("i2", ints({5, 6, 7}));
     Session session;
     session.df = df;
+    // Two observations of unit 2 would give long rows no one could tell apart.
+    EXPECT_EQ(run_line(session, "reshape long i, i(id) j(t)").error,
+              "i(id) does not identify the observations: observations 1 and 3 have the same id");
+    EXPECT_EQ(frame_text(*session.df), frame_text(df));
     // The stub i would match id as the suffix d; id is an i variable, so it stays one.
+    df.set("id", ints({2, 1, 3}));
+    session.df = df;
     ASSERT_EQ(run_line(session, "reshape long i, i(id) j(t)").error, "");
     EXPECT_EQ(frame_text(*session.df),
-              "id: int64 1 1 2 2 2 2\n"
-              "t: int64 1 2 1 1 2 2\n"
-              "i: int64 1 6 1 0 5 7\n");
+              "id: int64 1 1 2 2 3 3\n"
+              "t: int64 1 2 1 2 1 2\n"
+              "i: int64 1 6 1 5 0 7\n");
     // Missing i values form the last unit.
     Frame missing_id;
     missing_id.set("id", doubles({NA, 1}));

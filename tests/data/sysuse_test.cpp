@@ -171,5 +171,27 @@ TEST_F(OwnDatasets, LoadsByNameAndGuardsTheDataInMemory) {
               "option replace not allowed; sysuse takes clear");
 }
 
+// sysuse reads only what `sysuse dir` lists: no path leads out of the folder or to what it
+// holds that is no dataset.
+TEST_F(OwnDatasets, TakesOnlyTheNamesItLists) {
+    write_sample("extra.dta", 2);
+    fs::create_directories(folder() / "inner");
+    write_sample("inner/hidden.dta", 3);
+    fs::create_directories(folder() / "folder.dta");
+    write_sample("../outside.dta", 4);
+    const fs::path elsewhere = root_ / "elsewhere.dta";
+    fs::copy_file(folder() / "extra.dta", elsewhere);
+    Session session;
+    for (const std::string& name : std::vector<std::string>{
+             "inner/hidden", "../outside", "folder", elsewhere.string(), "./extra", "EXTRA"}) {
+        EXPECT_EQ(run_line(session, "sysuse " + name + ", clear").error,
+                  "example dataset " + name + " not found; try `sysuse dir`")
+            << name;
+        EXPECT_FALSE(session.df) << name;
+    }
+    EXPECT_EQ(run_line(session, "sysuse dir").text, "extra");
+    EXPECT_EQ(run_line(session, "sysuse extra").text, "(2 observations read from extra.dta)");
+}
+
 }  // namespace
 }  // namespace quobel::testing

@@ -9,6 +9,7 @@
 #include "lang/command.h"
 #include "session/registry.h"
 #include "session/session.h"
+#include "survey/design.h"
 #include "survival/settings.h"
 #include "text/number_text.h"
 
@@ -61,7 +62,6 @@ TEST_F(SurveySurvivalBuildersTest, SvysetMakesTheDesign) {
           "df, nest = TRUE)"}},
         {"svyset _n [pw=multiplier]",
          {"design <- svydesign(ids = ~1, weights = ~multiplier, data = df)"}},
-        {"svyset", {"design <- svydesign(ids = ~1, data = df)"}},
         {"svyset _n", {"design <- svydesign(ids = ~1, data = df)"}},
         {"svyset village [aw=w]", {"design <- svydesign(ids = ~village, weights = ~w, data = df)"}},
         {"svyset village [fw=w]", {"design <- svydesign(ids = ~village, weights = ~w, data = df)"}},
@@ -73,7 +73,11 @@ TEST_F(SurveySurvivalBuildersTest, SvysetMakesTheDesign) {
         {"svyset village, singleunit(centered)",
          {REFUSED + "singleunit(centered) has no R form here"}},
         {"svyset village, singleunit(missing)", {"design <- svydesign(ids = ~village, data = df)"}},
+        // svyset alone only shows the design in force.
+        {"svyset", {REFUSED + "there is no survey design to show"}},
     });
+    session.design = std::make_shared<const SurveyDesign>(SurveyDesign{});
+    check({{"svyset", {"design"}}, {"svyset _n", {"design <- svydesign(ids = ~1, data = df)"}}});
 }
 
 TEST_F(SurveySurvivalBuildersTest, MeanTotalAndProportionRenderEveryVariable) {

@@ -29,7 +29,7 @@ class ModelRefusals : public ::testing::Test {
              "'g': [1, 2, 1, 2, 1, 2, 1, 2], 's': ['a', 'b', 'a', 'b', 'a', 'b', 'a', 'b'], "
              "'hx': [1.0, 2.0, float('inf'), 4.0, 5.0, 6.0, 7.0, 8.0], "
              "'t': [3.0, 5.0, 2.0, 8.0, 4.0, 9.0, 6.0, 7.0], 'd': [1, 0, 1, 1, 0, 1, 1, 0]})");
-        session.run("svyset");
+        session.run("svyset _n");
         session.run("stset t, failure(d)");
         session.run("replace hx = . in 2");
     }

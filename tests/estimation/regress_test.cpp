@@ -149,7 +149,7 @@ TEST(SvyRegress, MessageTableKeepsTheEarlierResults) {
     session.run("set language stata");
     EXPECT_EQ(failure_of(session, "svy: regress y x"),
               "data not set up for survey estimation; use svyset");
-    session.run("svyset");
+    session.run("svyset _n");
     session.run("svy: regress y x");
     const std::string notes = session.translation.back();
     EXPECT_EQ(notes,

@@ -1,6 +1,8 @@
 // The pandas and R text of constants, variables and operators.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/errors.h"
 #include "expr/nodes.h"
 #include "expr/parser.h"
@@ -63,12 +65,46 @@ TEST(PrintedCode, PandasAndRText) {
         {"a ~= b", "(stata_missing(df[\"a\"]) != stata_missing(df[\"b\"]))",
          "(stata_missing(a) != stata_missing(b))", true},
         {"Age", "df[\"Age\"]", "Age", false},
+        // Chains: every level wraps the text of the one below it.
+        {"(x > 1) | y | z",
+         "(((stata_missing(df[\"x\"]) > 1) | (df[\"y\"] != 0)) | (df[\"z\"] != 0))",
+         "(((stata_missing(x) > 1) | (stata_missing(y) != 0)) | (stata_missing(z) != 0))", true},
+        {"(a > 1) + b - 2 ^ c",
+         "(((1 * (stata_missing(df[\"a\"]) > 1)) + df[\"b\"]) - "
+         "np.float_power(2, df[\"c\"]))",
+         "(((stata_missing(a) > 1) + b) - (2 ^ c))", true},
+        {"a < b == 1",
+         "(stata_missing((stata_missing(df[\"a\"]) < stata_missing(df[\"b\"]))) == 1)",
+         "(stata_missing((stata_missing(a) < stata_missing(b))) == 1)", true},
+        {"2 ^ x ^ 2", "np.float_power(2, np.float_power(df[\"x\"], 2))", "(2 ^ (x ^ 2))", false},
     };
     for (const auto& c : cases) {
         NodePtr tree = parse_expression(c.text);
         EXPECT_EQ(tree->to_python(), c.python) << c.text;
         EXPECT_EQ(tree->to_r(), c.r) << c.text;
         EXPECT_EQ(tree->needs_r_missing_helper(), c.needs_helper) << c.text;
+    }
+}
+
+// A chain of thousands of terms renders in a loop, not a recursion as deep as the chain.
+TEST(PrintedCode, ALongChainRendersWithoutDeepRecursion) {
+    for (const char* op : {"|", "&", "+", "*"}) {
+        const size_t terms = 9000;
+        std::string text = "x";
+        for (size_t i = 1; i < terms; ++i) text += std::string(" ") + op + " x";
+        const NodePtr tree = parse_expression(text);
+        const std::string python = tree->to_python();
+        const std::string r = tree->to_r();
+        const bool logical = std::string(op) == "|" || std::string(op) == "&";
+        const std::string term = logical ? "(df[\"x\"] != 0)" : "df[\"x\"]";
+        std::string expected = std::string(terms - 1, '(') + term;
+        for (size_t i = 1; i < terms; ++i) expected += std::string(" ") + op + " " + term + ")";
+        // Compared whole, not shown: a failure would print a text of 80,000 characters.
+        EXPECT_TRUE(python == expected) << op << ": " << python.substr(0, 200);
+        const std::string r_term = logical ? "(stata_missing(x) != 0)" : "x";
+        std::string expected_r = std::string(terms - 1, '(') + r_term;
+        for (size_t i = 1; i < terms; ++i) expected_r += std::string(" ") + op + " " + r_term + ")";
+        EXPECT_TRUE(r == expected_r) << op << ": " << r.substr(0, 200);
     }
 }
 

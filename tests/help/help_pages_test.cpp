@@ -93,7 +93,7 @@ TEST(HelpPages, Layout) {
     }
     // Syntax lines stand whole, however long.
     const std::pair<const char*, size_t> long_syntax[] = {
-        {"label", 89}, {"export", 94}, {"import", 99}, {"set", 114}};
+        {"label", 89}, {"export", 94}, {"import", 99}, {"set", 116}};
     for (const auto& [key, length] : long_syntax) {
         const std::string text = *page(key);
         EXPECT_EQ(text.substr(0, text.find('\n')).size(), length) << key;

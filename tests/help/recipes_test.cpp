@@ -118,15 +118,27 @@ TEST(Recipes, Subcommands) {
     EXPECT_TRUE(ran.text.starts_with(
         "(running recipe 03_survey_share.do)\n. sysuse quob.sample02, clear\n"))
         << ran.text.substr(0, 200);
+
+    // The recipe's data are now in memory: another recipe would replace them without a word.
+    const size_t rows = session.df->nrows();
+    EXPECT_EQ(run_line(session, "recipe run 01").error, "clear or save your data first");
+    EXPECT_EQ(session.df->nrows(), rows);
 }
 
 // Every recipe runs without an error, twice in one session, and changes neither the folder nor
 // anything but what it saves with replace.
 TEST(Recipes, EveryRecipeRunsTwiceInOneSession) {
     ScratchFolder scratch;
+    // The recipes' own scratch folders go to a temporary folder that must be empty after each.
+    const std::filesystem::path temporary = scratch.path().string() + "-tmp";
+    std::filesystem::create_directories(temporary);
+    const char* const tmpdir_before = getenv("TMPDIR");
+    const std::string kept = tmpdir_before ? tmpdir_before : "";
+    setenv("TMPDIR", temporary.c_str(), 1);
     Session session;
     for (int round = 0; round < 2; ++round)
         for (const std::string& file : kShipped) {
+            run_line(session, "clear");
             const testing::Outcome outcome = run_line(session, "recipe run " + file);
             EXPECT_EQ(outcome.error, "") << file;
             EXPECT_EQ(outcome.text.find("r(198)"), std::string::npos) << file << "\n"
@@ -136,7 +148,13 @@ TEST(Recipes, EveryRecipeRunsTwiceInOneSession) {
             EXPECT_EQ(outcome.text.find("(stopped at line"), std::string::npos) << file;
             EXPECT_EQ(std::filesystem::current_path(), scratch.path()) << file;
             EXPECT_FALSE(session.snapshot) << file << " left a preserve";
+            EXPECT_TRUE(std::filesystem::is_empty(temporary)) << file << " left files behind";
         }
+    if (tmpdir_before)
+        setenv("TMPDIR", kept.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    std::filesystem::remove_all(temporary);
 }
 
 // What the recipes tell the reader to look at is there, and running one never writes among the
@@ -159,6 +177,7 @@ TEST(Recipes, ShowWhatTheyPointToAndLeaveTheUsersFolderAlone) {
     EXPECT_NE(
         run_line(session, "recipe show 02").text.find("mean of the\n* first one (gender = Female)"),
         std::string::npos);
+    run_line(session, "clear");
     const std::string gap = run_line(session, "recipe run 02").text;
     run_line(session, "count if gender == \"Female\"");
     const auto women = session.results.r.find("N");
@@ -171,6 +190,7 @@ TEST(Recipes, ShowWhatTheyPointToAndLeaveTheUsersFolderAlone) {
         << gap;
 
     // Recipe 5 merges on its lookup file without touching the user's files.
+    run_line(session, "clear");
     const testing::Outcome merged = run_line(session, "recipe run 05");
     EXPECT_EQ(merged.error, "");
     EXPECT_EQ(merged.text.find("r(198)"), std::string::npos) << merged.text;

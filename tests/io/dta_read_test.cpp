@@ -4,6 +4,7 @@
 // (pandas 1.5.3 and GNU PSPP) and fixtures/make_stata_spss.py.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -214,6 +215,65 @@ TEST(OwnDtaReader, SectionsTheMapMisplacesAreFoundWhereTheSectionBeforeEnds) {
                                   << e.what();
                 }
             }
+    }
+}
+
+// A file cut short is named, and where its data stop: the observation and the variable.
+TEST(ReadDta, AFileCutShortIsNamedWithWhereItsDataStop) {
+    ScratchDir dir;
+    Frame frame;
+    frame.set("id", Column(std::vector<double>(100, 1.0)));
+    frame.set("x", Column(std::vector<int32_t>(100, 7)));
+    const std::string whole = dir.file("whole.dta");
+    write_dta(frame, whole);
+    const std::string bytes = file_bytes(whole);
+    const size_t data = bytes.find("<data>") + 6;  // then rows of 8 + 4 bytes
+    struct Case {
+        size_t length;
+        std::string message;
+    };
+    const Case cases[] = {
+        {data + 12 * 12 + 3, "the file is cut short: it ends in observation 13, variable id"},
+        {data + 12 * 12 + 9, "the file is cut short: it ends in observation 13, variable x"},
+        {data + 12 * 99, "the file is cut short: it ends in observation 100, variable id"},
+        {data - 10, "the file is cut short: it ends before its data"},
+    };
+    for (const Case& c : cases) {
+        const std::string cut = dir.write("cut.dta", bytes.substr(0, c.length));
+        try {
+            read_dta(cut);
+            ADD_FAILURE() << c.length << " was read";
+        } catch (const UnexpectedError& error) {
+            EXPECT_STREQ(error.type_name(), "ReadstatError");
+            EXPECT_EQ(std::string(error.what()), "damaged file " + cut + ": " + c.message)
+                << c.length;
+        }
+    }
+}
+
+// A Stata number is never infinite: the writer names the column, the row and the file, and
+// writes nothing.
+TEST(WriteDta, AnInfiniteValueIsRefusedByColumnAndFile) {
+    ScratchDir dir;
+    for (Kind kind : {Kind::Float64, Kind::Float32}) {
+        Frame frame;
+        frame.set("fine", Column(std::vector<double>{1, 2, 3}));
+        if (kind == Kind::Float64)
+            frame.set("v", Column(std::vector<double>{1, 2, -INFINITY}));
+        else
+            frame.set("v", Column(std::vector<float>{1, 2, -INFINITY}));
+        const std::string target = dir.file("out.dta");
+        try {
+            write_dta(frame, target);
+            ADD_FAILURE() << "written";
+        } catch (const UnexpectedError& error) {
+            EXPECT_STREQ(error.type_name(), "ValueError");
+            EXPECT_EQ(std::string(error.what()),
+                      "column v holds an infinite value (observation 3), which a Stata file "
+                      "cannot hold; " +
+                          target + " was not written");
+        }
+        EXPECT_FALSE(std::filesystem::exists(target));
     }
 }
 

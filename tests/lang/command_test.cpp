@@ -212,6 +212,16 @@ INSTANTIATE_TEST_SUITE_P(
     Messages, ParseRefusal,
     testing::Values(
         RefusalCase{"by x:", Kind::Command, "empty command: by x:"},
+        // No block comments: a line that opens one says so, most of all one never closed.
+        RefusalCase{"/* a note", Kind::Command,
+                    "the comment opened with /* is never closed; a comment line starts with *, "
+                    "and // starts a comment at the end of a line"},
+        RefusalCase{"  /*", Kind::Command,
+                    "the comment opened with /* is never closed; a comment line starts with *, "
+                    "and // starts a comment at the end of a line"},
+        RefusalCase{"/* a note */", Kind::Command,
+                    "comments between /* and */ are not read; a comment line starts with *, and "
+                    "// starts a comment at the end of a line"},
         RefusalCase{", detail", Kind::Command, "empty command: , detail"},
         RefusalCase{" [aw=w] ", Kind::Command, "empty command:  [aw=w] "},
         RefusalCase{"gen y = x[1", Kind::Command, "unclosed ["},

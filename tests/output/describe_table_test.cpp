@@ -41,5 +41,23 @@ TEST(DescribeTable, LongNamesLabelsAndCounts) {
     EXPECT_EQ(lines_of(describe_table({}, 0, 0, std::string()))[0], "Contains data");
 }
 
+// A storage type wider than the column ("datetime64[ns]") widens it for every row, headings
+// included, so that no type runs into the display format.
+TEST(DescribeTable, AWideStorageTypeWidensItsColumn) {
+    const auto lines = lines_of(describe_table(
+        {{"when", "datetime64[ns]", "%tc", "Visit"}, {"n", "byte", "%8.0g", "Count"}}, 2, 2));
+    const std::string wider(6, ' ');
+    EXPECT_EQ(lines[4], "Variable     " + wider + " Storage   Display    Value");
+    EXPECT_EQ(lines[5],
+              "    name     " + wider + "    type    format    label      Variable label");
+    EXPECT_EQ(columns(lines[7], 15, 28), "datetime64[ns]");
+    EXPECT_EQ(columns(lines[8], 15, 28), "          byte");
+    for (size_t line : {7u, 8u}) {
+        EXPECT_EQ(lines[line][28], ' ') << line;
+        EXPECT_EQ(lines[line].find(line == 7 ? "Visit" : "Count"), 49u + wider.size()) << line;
+    }
+    EXPECT_EQ(columns(lines[7], 30, 38), "      %tc");
+}
+
 }  // namespace
 }  // namespace quobel::output

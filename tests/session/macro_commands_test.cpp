@@ -117,13 +117,19 @@ TEST_F(MacroCommandsTest, DisplayRunsItsPiecesTogether) {
         {"di \"tab\"\t\"bed\"", "tabbed"},
         {"display \"no \\n escapes\"", "no \\n escapes"},
         {"display as text", ""},
+        // Every expression generate takes, text ones and function calls included.
+        {"display \"a\" + \"b\"", "ab"},
+        {"display lower(\"AbC\")", "abc"},
+        {"display strlen(\"abc\") \"!\"", "3!"},
+        {"display \"n = \" 1 2", "n = 12"},
+        {"display substr(\"quobel\", 1, 3) + \"!\" as result 2 * 3", "quo!6"},
+        {"display text", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(reply(c.line), c.printed) << c.line;
 }
 
 TEST_F(MacroCommandsTest, DisplayPrintsNothingWhenAnExpressionFails) {
-    // A double quote always ends an expression: `strlen(` is evaluated alone.
-    EXPECT_NE(reply("display strlen(\"abc\")").rfind("error: ", 0), std::string::npos);
+    EXPECT_NE(reply("display \"before \" (1 +").rfind("error: ", 0), std::string::npos);
     EXPECT_NE(reply("display \"before \" nosuch").rfind("error: ", 0), std::string::npos);
 }
 
@@ -187,8 +193,17 @@ TEST(MacroCommands, ThroughTheRunLoop) {
     session.run("local n `n' 3");
     EXPECT_EQ(session.macros.locals, (Store{{"n", "2 3"}}));
     EXPECT_EQ(session.run("display \"n is `n'\""), "n is 2 3");
-    // `di 2 3`: one unquoted stretch, which is no expression.
-    EXPECT_THROW(session.run("di `n'"), ExprError);
+    // `di 2 3`: two expressions, one after the other.
+    EXPECT_EQ(session.run("di `n'"), "23");
+    // A // comment outside quotes ends a raw command typed at the prompt, as in a do-file.
+    session.run("local m = 4 // a note");
+    session.run("global g x y   // another");
+    EXPECT_EQ(session.macros.locals.at("m"), "4");
+    EXPECT_EQ(session.macros.globals.at("g"), "x y");
+    EXPECT_EQ(session.run("display \"a//b\" // not shown"), "a//b");
+    EXPECT_EQ(session.run("macro drop m // gone"), "");
+    EXPECT_FALSE(session.macros.locals.count("m"));
+    session.run("macro drop g");
     session.show["stata"] = true;  // raw commands never get blocks
     EXPECT_EQ(session.run("macro list"), "                _n:  2 3");
 }

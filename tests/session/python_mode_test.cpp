@@ -3,6 +3,8 @@
 // (3.11.2, pandas 1.5.3, numpy 1.24.2) running the same lines on the same frame.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -17,12 +20,15 @@
 #include "../data/data_session.h"
 #include "core/errors.h"
 #include "session/python_interpreter.h"
+#include "session/python_interrupt.h"
 #include "session/python_mode.h"
 #include "session/registry.h"
 #include "session/session.h"
 
 namespace quobel {
 namespace {
+
+using namespace std::chrono_literals;
 
 const double NA = std::numeric_limits<double>::quiet_NaN();
 
@@ -153,6 +159,46 @@ TEST_F(PythonModeTest, AnInterruptIsAnUnexpectedFailure) {
         EXPECT_STREQ(error.type_name(), "KeyboardInterrupt");
     }
     EXPECT_EQ(py("len(df)"), "6");
+}
+
+// A line that never ends is stopped by an interrupt, which raises KeyboardInterrupt in it, from
+// another thread (as a signal handler does) or from the poll the studio runs while it waits.
+TEST_F(PythonModeTest, ALineThatRunsOnIsStoppedByAnInterrupt) {
+    EXPECT_FALSE(python::interrupt_running_line());  // no line runs
+    const auto stopped = [this](const std::string& source) {
+        try {
+            py(source);
+        } catch (const UnexpectedError& error) {
+            return std::string(error.type_name());
+        }
+        return std::string("(not stopped)");
+    };
+    std::atomic<bool> asked{false};
+    std::thread stopper([&asked] {
+        while (!python::interrupt_running_line()) std::this_thread::sleep_for(10ms);
+        asked = true;
+    });
+    EXPECT_EQ(stopped("df['x'] = 1\nwhile True: pass"), "KeyboardInterrupt");
+    stopper.join();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(columns(), (std::vector<std::string>{"age", "mpce", "name"}));
+
+    int polls = 0;
+    python::set_poll_while_running([&polls] {
+        if (++polls == 3) python::interrupt_running_line();
+    });
+    EXPECT_EQ(stopped("while True: pass"), "KeyboardInterrupt");
+    python::set_poll_while_running({});
+    EXPECT_EQ(polls, 3);
+    // An interrupt belongs to the line it stopped: the next one runs to its end.
+    EXPECT_EQ(py("sum(range(10**6))"), "499999500000");
+}
+
+// Nothing can type an answer: input(), breakpoint() and reads of stdin meet its end at once.
+TEST_F(PythonModeTest, StdinIsAtItsEnd) {
+    EXPECT_EQ(failure("input('name? ')"), "EOFError: EOF when reading a line");
+    EXPECT_EQ(failure("breakpoint()\nx = 1"), "bdb.BdbQuit");
+    EXPECT_EQ(py("import sys\nprint(repr(sys.stdin.read()))"), "''");
 }
 
 // Failures outside the code's own run reach the caller as unexpected failures: a source that
@@ -367,15 +413,34 @@ TEST_F(PythonModeTest, AGroupKeyBecomesALeadingColumn) {
 }
 
 TEST_F(PythonModeTest, DeletingDfLeavesNoDatasetAndNoLabels) {
-    for (const char* source : {"del df", "df = None"}) {
+    EXPECT_EQ(py("del df"), "");
+    EXPECT_FALSE(session.df);
+    EXPECT_TRUE(session.variable_labels.empty());
+    EXPECT_TRUE(session.value_labels.empty());
+    EXPECT_TRUE(session.label_uses.empty());
+    EXPECT_EQ(session.label_sets.size(), 1u);  // the sets are never touched
+    EXPECT_EQ(py("df is None"), "True");
+    EXPECT_EQ(py("x = 1"), "");  // with no dataset, df stays None
+    EXPECT_FALSE(session.df);
+}
+
+// A method called with inplace=True returns None: binding its result to df would lose the
+// dataset without a word. None is refused like any other value that is not a DataFrame.
+TEST_F(PythonModeTest, DfBoundToNoneIsRefusedAndTheDataKept) {
+    const std::string refused =
+        "df is now a NoneType, and the dataset has to be a DataFrame.\n"
+        "(a method called with inplace=True changes df itself and returns None: leave out the "
+        "`df = `; `del df` clears the data)\n"
+        "The data Stata commands see has been left as it was.";
+    for (const char* source : {"df = df.dropna(inplace=True)", "df = None",
+                               "df = df.sort_values('age', inplace=True)"}) {
         SetUp();
-        EXPECT_EQ(py(source), "") << source;
-        EXPECT_FALSE(session.df) << source;
-        EXPECT_TRUE(session.variable_labels.empty()) << source;
-        EXPECT_TRUE(session.value_labels.empty()) << source;
-        EXPECT_TRUE(session.label_uses.empty()) << source;
-        EXPECT_EQ(session.label_sets.size(), 1u) << source;  // the sets are never touched
-        EXPECT_EQ(py("df is None"), "True") << source;
+        EXPECT_EQ(failure(source), refused) << source;
+        EXPECT_EQ(columns(), (std::vector<std::string>{"age", "mpce", "name"})) << source;
+        EXPECT_EQ(session.df->nrows(), 6u) << source;
+        EXPECT_EQ(session.label_of("age"), "age in years") << source;
+        EXPECT_EQ(session.label_uses.at("age"), "agelbl") << source;
+        EXPECT_EQ(py("type(df).__name__, len(df)"), "('DataFrame', 6)") << source;
     }
 }
 
@@ -402,19 +467,57 @@ TEST_F(PythonModeTest, ANonFrameKeepsTheDatasetAndTheNextLineSeesIt) {
     EXPECT_EQ(py("type(df).__name__, df.shape"), "('DataFrame', (6, 3))");
 }
 
-TEST_F(PythonModeTest, ChangesInPlaceOutliveAFailure) {
-    EXPECT_EQ(failure("df['double'] = df['age'] * 2\nraise ValueError('stop')"),
-              "ValueError: stop");
-    EXPECT_EQ(columns(), (std::vector<std::string>{"age", "mpce", "name", "double"}));
-    EXPECT_EQ(session.df->column("double").values<int64_t>()[5], 120);
+// A line that fails leaves the data Stata commands see as they were before it, changes the code
+// made in place included, and `df` is that dataset again on the next line.
+TEST_F(PythonModeTest, AFailureUndoesChangesMadeInPlace) {
+    struct Case {
+        const char* source;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"df['double'] = df['age'] * 2\nraise ValueError('stop')", "ValueError: stop"},
+        {"df.drop(index=[0, 2], inplace=True)\nundefined",
+         "NameError: name 'undefined' is not defined\n"
+         "(names last for the session; `df` is the dataset)"},
+        {"df.drop(columns=['mpce'], inplace=True)\ndf = 5",
+         "df is now a int, and the dataset has to be a DataFrame.\n"
+         "The data Stata commands see has been left as it was."},
+        {"df.rename(columns={'age': 'years'}, inplace=True)\ndf['x'] = [[1]] * 6",
+         "column x holds a value of type list, which"},
+        {"df.loc[0, 'age'] = 99\nraise KeyboardInterrupt", ""},
+        {"df.sort_values('age', inplace=True)\nimport sys\nsys.exit(1)",
+         "exit() is not available in Python mode; use `set language stata`"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::string message;
+        try {
+            py(c.source);
+        } catch (const Error& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message.substr(0, std::string(c.message).size()), c.message) << c.source;
+        EXPECT_EQ(columns(), (std::vector<std::string>{"age", "mpce", "name"})) << c.source;
+        EXPECT_EQ(session.df->column("age").values<int64_t>(),
+                  (std::vector<int64_t>{10, 15, 20, 35, 12, 60}))
+            << c.source;
+        EXPECT_EQ(session.label_of("mpce"), "spending") << c.source;
+        EXPECT_EQ(session.label_of("age"), "age in years") << c.source;
+        EXPECT_EQ(py("list(df.columns), df.index.tolist(), int(df['age'][0])"),
+                  "(['age', 'mpce', 'name'], [0, 1, 2, 3, 4, 5], 10)")
+            << c.source;
+    }
+}
 
-    // Rows dropped in place come back renumbered, their old labels in a column.
-    EXPECT_EQ(failure("df.drop(index=[0, 2], inplace=True)\nundefined"),
+// A failing line that left the DataFrame it was given as it was keeps it as `df`.
+TEST_F(PythonModeTest, AFailureThatChangedNothingKeepsDf) {
+    EXPECT_EQ(py("first = df"), "");
+    EXPECT_EQ(failure("undefined"),
               "NameError: name 'undefined' is not defined\n"
               "(names last for the session; `df` is the dataset)");
-    EXPECT_EQ(session.df->nrows(), 4u);
-    EXPECT_EQ(session.df->name(0), "index");
-    EXPECT_EQ(session.df->column("index").values<int64_t>(), (std::vector<int64_t>{1, 3, 4, 5}));
+    EXPECT_EQ(py("first is df"), "True");
+    EXPECT_EQ(failure("df['z'] = 1\n1/0"), "ZeroDivisionError: division by zero");
+    EXPECT_EQ(py("first is df, 'z' in df.columns"), "(False, False)");
 }
 
 TEST_F(PythonModeTest, AFailureUndoesARebindingOfDf) {
@@ -424,9 +527,11 @@ TEST_F(PythonModeTest, AFailureUndoesARebindingOfDf) {
     EXPECT_EQ(py("len(df), not_bound_yet"), "(6, 1)");  // names bound before the failure stay
 }
 
-TEST_F(PythonModeTest, TheKeyErrorHintReadsTheDatasetAfterTheFailure) {
-    // The column the failing code added in place counts as a column of the dataset.
-    EXPECT_EQ(failure("df['fresh'] = 1\nraise KeyError('fresh')"), "KeyError: 'fresh'");
+TEST_F(PythonModeTest, TheKeyErrorHintReadsTheDatasetFromBeforeTheLine) {
+    // A column the failing code added in place is gone with the failure.
+    EXPECT_EQ(failure("df['fresh'] = 1\nraise KeyError('fresh')"),
+              "KeyError: 'fresh'\nthere is no column called fresh");
+    EXPECT_EQ(failure("raise KeyError('age')"), "KeyError: 'age'");
 }
 
 TEST_F(PythonModeTest, TimeSeriesSettingsCrossAsAnAttribute) {
@@ -674,8 +779,9 @@ TEST_F(PythonModeTest, ChangedTextColumnsComeBackChanged) {
          "age: 10 15 20 35 12 60; name: al bob - dee eve fay; town: x y z x y z"},
         {{"pass", "df.iat[5, 1] = None"},
          "age: 10 15 20 35 12 60; name: ann bob - dee eve -; town: x y z x y z"},
+        // a line that fails leaves the data as they were
         {{"df.loc[0, 'name'] = 'al'\n1/0"},
-         "age: 10 15 20 35 12 60; name: al bob - dee eve fay; town: x y z x y z"},
+         "age: 10 15 20 35 12 60; name: ann bob - dee eve fay; town: x y z x y z"},
         // a column replaced, by another's cells or by new ones
         {{"df['name'] = df['town']"},
          "age: 10 15 20 35 12 60; name: x y z x y z; town: x y z x y z"},
@@ -764,10 +870,10 @@ TEST_F(PythonModeTest, WhatTheDatasetCannotHoldIsRefused) {
     EXPECT_EQ(session.label_of("age"), "age in years");
 }
 
-TEST_F(PythonModeTest, ARefusedRebindingStillKeepsChangesInPlace) {
-    const std::string message = failure("df['kept'] = 1\ndf = df.astype({'age': 'complex128'})");
+TEST_F(PythonModeTest, ARefusedRebindingUndoesChangesInPlace) {
+    const std::string message = failure("df['gone'] = 1\ndf = df.astype({'age': 'complex128'})");
     EXPECT_EQ(message.substr(0, 33), "column age is of type complex128,");
-    EXPECT_EQ(columns(), (std::vector<std::string>{"age", "mpce", "name", "kept"}));
+    EXPECT_EQ(columns(), (std::vector<std::string>{"age", "mpce", "name"}));
     EXPECT_EQ(session.df->column("age").kind(), Kind::Int64);
 }
 

@@ -109,6 +109,13 @@ TEST(Run, PrefixesCaptureReturnCodeAndLog) {
         {"quietly fail", "it failed", true, 7, ". fail\nit failed\nr(198);\n"},
         {"capt quietly fail", "", false, 198, ". fail\nit failed\nr(198);\n"},
         {"capture crash", "", false, 198, ". crash\nunsupported operand\nr(198);\n"},
+        // capture noisily shows the error it catches, without its return-code line.
+        {"capture noisily fail", "it failed", false, 198, ". fail\nit failed\nr(198);\n"},
+        {"noi cap foo", "unrecognised command: foo", false, 198,
+         ". foo\nunrecognised command: foo\nr(198);\n"},
+        {"cap noi crash", "unexpected error: TypeError: unsupported operand", false, 198,
+         ". crash\nunsupported operand\nr(198);\n"},
+        {"cap noi quietly fail", "", false, 198, ". fail\nit failed\nr(198);\n"},
         {"quietly * note", "", false, 0, ". * note\n"},
         {"// only a comment", "", false, 0, ". // only a comment\n"},
         {"su x, detial", "option detial not allowed; summarize takes detail", true, 7,

@@ -63,27 +63,25 @@ TEST_F(SvysetTest, EachSvysetReplacesTheWholeDesign) {
         std::string note;
     };
     const Case cases[] = {
-        {"svyset", {}, {}, {}, {}, "design = dict(psu=None, strata=None, weight=None)"},
         {"svyset _n", {}, {}, {}, {}, "design = dict(psu=None, strata=None, weight=None)"},
+        {"svyset [pw=multiplier]",
+         {},
+         "multiplier",
+         {},
+         {},
+         "design = dict(psu=None, strata=None, weight='multiplier')"},
         {"svyset village, singleunit(certainty)",
          "village",
          {},
          {},
          "certainty",
          "design = dict(psu='village', strata=None, weight=None)"},
-        // Not tested against the data: the svy: commands report a name that is no column.
-        {"svyset villag",
-         "villag",
-         {},
-         {},
-         {},
-         "design = dict(psu='villag', strata=None, weight=None)"},
-        {"svyset village hamlet [iw=multiplier]",
-         "village hamlet",
+        {"svyset village [iw=multiplier]",
+         "village",
          "multiplier",
          {},
          {},
-         "design = dict(psu='village hamlet', strata=None, weight='multiplier')"},
+         "design = dict(psu='village', strata=None, weight='multiplier')"},
         {"svyset village, strata()",
          "village",
          {},
@@ -97,6 +95,8 @@ TEST_F(SvysetTest, EachSvysetReplacesTheWholeDesign) {
          {},
          "design = dict(psu=\"it's\", strata='a\"b', weight=None)"},
     };
+    session.df->set("it's", Column(std::vector<double>{1, 2, 3}));
+    session.df->set("a\"b", Column(std::vector<double>{1, 1, 2}));
     for (const Case& c : cases) {
         run("svyset village [pw=multiplier], strata(stratum) singleunit(scaled)");
         run(c.line);
@@ -107,7 +107,17 @@ TEST_F(SvysetTest, EachSvysetReplacesTheWholeDesign) {
         EXPECT_EQ(design.singleunit, c.singleunit) << c.line;
         EXPECT_EQ(session.translation, std::vector<std::string>{c.note}) << c.line;
     }
-    EXPECT_EQ(run("svyset").substr(0, 21), "      pweight: <none>");
+}
+
+// svyset alone, typed to look at the design, shows it and changes nothing.
+TEST_F(SvysetTest, AloneItShowsTheDesignInForce) {
+    EXPECT_EQ(run("svyset"), "no survey design; svyset _n declares simple random sampling");
+    EXPECT_FALSE(session.design);
+    const std::string echo = run("svyset village [pw=multiplier], strata(stratum)");
+    const std::shared_ptr<const SurveyDesign> before = session.design;
+    EXPECT_EQ(run("svyset"), echo);
+    EXPECT_EQ(session.design, before);
+    EXPECT_TRUE(session.translation.empty());
 }
 
 TEST_F(SvysetTest, RefusalsLeaveThePreviousDesign) {
@@ -126,6 +136,10 @@ TEST_F(SvysetTest, RefusalsLeaveThePreviousDesign) {
         {"svyset village [aw=multiplier]", "svyset takes pweight or iweight"},
         {"svyset village, strata", "strata() needs a variable name"},
         {"svyset village, singleunit", "singleunit() needs a method"},
+        // A unit or stratum that is no variable is refused at once, not at the first svy:.
+        {"svyset villag", "variable villag not found"},
+        {"svyset village hamlet [pw=multiplier]", "variable village hamlet not found"},
+        {"svyset village, strata(stratun)", "variable stratun not found"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(refusal(c.line), c.message) << c.line;

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,6 +29,7 @@
 
 #include "controller/studio.h"
 #include "studio/command_line.h"
+#include "studio/python_stop_keys.h"
 #include "studio/theme.h"
 
 namespace quobel::studio {
@@ -204,6 +206,51 @@ TEST(StudioWindow, ResultsColoursFollowTheFailureAndTheTheme) {
     EXPECT_EQ(block_colour(window, code_line), colour(DARK, "error"));
     EXPECT_EQ(block_colour(window, echo_line + 1), colour(DARK, "ink"));
     QApplication::setPalette(original);
+}
+
+// A Python line that would run for ever is stopped by Escape or Ctrl+Break; what else is typed
+// or clicked while it runs is set aside, so nothing starts beside it.
+TEST(StudioWindow, EscapeStopsARunningPythonLine) {
+    StudioWindow window;
+    window.run_command("set language python");
+    window.command_line->setFocus();
+    QCoreApplication::postEvent(window.command_line,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+    QCoreApplication::postEvent(window.command_line,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    window.run_command("while True: pass");
+    const QString text = window.results->toPlainText();
+    EXPECT_NE(text.indexOf("KeyboardInterrupt"), -1) << text.toStdString();
+    EXPECT_EQ(window.command_line->text(), "");
+
+    QCoreApplication::postEvent(
+        window.command_line, new QKeyEvent(QEvent::KeyPress, Qt::Key_Pause, Qt::ControlModifier));
+    window.run_command("import time\nwhile True: time.sleep(0.01)");
+    EXPECT_EQ(window.results->toPlainText().count("KeyboardInterrupt"), 2);
+    window.run_command("print(6 * 7)");
+    EXPECT_TRUE(window.results->toPlainText().endsWith("42\n"))
+        << window.results->toPlainText().toStdString();
+}
+
+TEST(PythonStopKeys, EscapeAndCtrlBreak) {
+    struct Case {
+        QEvent::Type type;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool stops;
+    };
+    const Case cases[] = {
+        {QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, true},
+        {QEvent::KeyPress, Qt::Key_Pause, Qt::ControlModifier, true},
+        {QEvent::KeyPress, Qt::Key_Cancel, Qt::ControlModifier, true},
+        {QEvent::KeyPress, Qt::Key_Pause, Qt::NoModifier, false},
+        {QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, false},
+        {QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, false},
+    };
+    for (const Case& c : cases) {
+        const QKeyEvent event(c.type, c.key, c.modifiers);
+        EXPECT_EQ(is_python_stop_key(event), c.stops) << c.key;
+    }
 }
 
 TEST(StudioWindow, HistoryMarksFailures) {

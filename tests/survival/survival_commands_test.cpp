@@ -296,6 +296,31 @@ TEST(Sts, GroupsInValueOrderWithLabels) {
     EXPECT_EQ(run_line(session, "sts list, by()").text, run_line(session, "sts list").text);
 }
 
+// Counts of a million and more widen their columns, headings with them, so that the listing
+// still reads: each figure stands under its own heading with a space before it.
+TEST(Sts, CountColumnsWidenToTheirFigures) {
+    Session session;
+    session.df = Frame();
+    const size_t n = 1'200'000;
+    std::vector<double> time(n, 2.0);
+    std::vector<int64_t> died(n, 1);
+    for (size_t i = 0; i < 100; ++i) time[i] = 1.0;
+    session.df->set("t", Column(std::move(time)));
+    session.df->set("d", Column(std::move(died)));
+    ASSERT_EQ(run_line(session, "stset t, failure(d)").error, "");
+    const std::string text = run_line(session, "sts list").text;
+    const size_t at = text.find("  Time ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string heading = text.substr(at, text.find('\n', at) - at);
+    const std::string last = text.substr(text.find("       2 "), 80);
+    // Each count ends two columns right of its heading's end (columns 18, 28 and 35), as in the
+    // usual layout.
+    EXPECT_EQ(last.substr(0, 36), "       2 1,199,900 1,199,900      0 ") << text;
+    EXPECT_EQ(heading.find("Total") + 5, 16u) << heading;
+    EXPECT_EQ(heading.find("Fail") + 4, 26u) << heading;
+    EXPECT_EQ(heading.find("Lost") + 4, 33u) << heading;
+}
+
 TEST(Sts, AtTimesAndTheRowLimit) {
     Session session;
     session.df = Frame();

@@ -117,6 +117,11 @@ TEST(Tsset, RefusalsInOrderLeaveEverything) {
         {"tsset t if y > 1", "tsset does not take if or in"},
         {"tsset t [fw=y]", "tsset does not take weights"},
         {"tsset t, delta(x)", "could not convert string to float: 'x'"},
+        // Distinct whole numbers beyond 2^53 are told apart as integers but not as times.
+        {"tsset huge",
+         "huge holds values beyond 9,007,199,254,740,992 (2^53), where whole "
+         "numbers can no longer be told apart; subtract a starting value first"},
+        {"tsset hugefloat", "hugefloat holds values beyond 9,007,199,254,740,992 (2^53)"},
     };
     for (const Case& c : cases) {
         Session session;
@@ -130,6 +135,9 @@ TEST(Tsset, RefusalsInOrderLeaveEverything) {
         df.set("rep", doubles({1, 1, 2}));
         df.set("gap", doubles({1, NA, 2}));
         df.set("g", doubles({NA, NA, 1}));
+        const int64_t beyond = (int64_t{1} << 53) + 1;
+        df.set("huge", ints({beyond, beyond + 1, beyond + 2}));
+        df.set("hugefloat", doubles({1, 2, 1e16}));
         session.df = df;
         ASSERT_EQ(run_line(session, "tsset y").error, "");
         const auto before = session.ts;

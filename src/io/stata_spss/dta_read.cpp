@@ -25,6 +25,7 @@
 #include "io/stata_spss/dta_readers.h"
 #include "io/stata_spss/dta_text.h"
 #include "io/stata_spss/moment_columns.h"
+#include "io/write_checks.h"
 
 namespace quobel::io::stata_spss {
 
@@ -356,15 +357,49 @@ uint64_t row_width_of(const Source& source, const Layout& layout) {
     return width;
 }
 
+// Where the data of a file that ends too early stop: the observation and the variable, whose
+// name is read from the variable names before the data.
+std::string cut_short(const Source& source, const Layout& layout, uint64_t data) {
+    const uint64_t row_width = row_width_of(source, layout);
+    const uint64_t bytes = source.size() - std::min(data, source.size());
+    const uint64_t observation = row_width == 0 ? 1 : bytes / row_width + 1;
+    uint64_t within = row_width == 0 ? 0 : bytes % row_width;
+    const uint64_t types = layout.map[kTypes] + kOpening[kTypes].size();
+    const std::string widths = source.read(types, checked(layout.k, 2));
+    uint64_t variable = 0;
+    for (; variable + 1 < layout.k; ++variable) {
+        size_t w = 0;
+        store_of(read_uint(std::string_view(widths).substr(2 * variable, 2), 2, layout.big_endian),
+                 w);
+        if (within < w) break;
+        within -= w;
+    }
+    std::string message =
+        "the file is cut short: it ends in observation " + std::to_string(observation);
+    const uint64_t name_width = layout.release.name_width;
+    const uint64_t name_at =
+        checked(variable, name_width, layout.map[kNames] + kOpening[kNames].size());
+    if (layout.k > 0 && tag_at(source, name_at, "") && name_width <= source.size() - name_at) {
+        std::string name = source.read(name_at, name_width);
+        name = name.substr(0, name.find('\0'));
+        message += ", variable " + printable_name(name);
+    }
+    return message;
+}
+
 // Where the section at map entry `entry` (placed at layout.map[entry]) ends: just past its
 // closing tag.
 uint64_t section_end(const Source& source, const Layout& layout, size_t entry) {
     const Release& r = layout.release;
     const uint64_t k = layout.k;
     uint64_t at = checked(1, layout.map[entry], kOpening[entry].size());
+    // A file that ends inside a section before the data is cut short; later sections say so.
+    auto past_end = [&]() {
+        if (entry < kData) damaged("the file is cut short: it ends before its data");
+        damaged("the section " + std::string(kOpening[entry]) + " runs past the file's end");
+    };
     auto uint_at = [&](uint64_t offset, size_t width) {
-        if (offset > source.size() || width > source.size() - offset)
-            damaged("the section " + std::string(kOpening[entry]) + " runs past the file's end");
+        if (offset > source.size() || width > source.size() - offset) past_end();
         return read_uint(source.read(offset, width), width, layout.big_endian);
     };
     // Records of a tag, a length of `length_width` bytes at `length_at` past the tag's start,
@@ -372,6 +407,7 @@ uint64_t section_end(const Source& source, const Layout& layout, size_t entry) {
     auto records = [&](std::string_view open, size_t length_at, size_t length_width, size_t header,
                        std::string_view close) {
         while (!tag_at(source, at, kClosing[entry])) {
+            if (at > source.size() || source.size() - at < kClosing[entry].size()) past_end();
             if (!tag_at(source, at, open)) damaged("expected " + std::string(open));
             at = checked(1, at, header + uint_at(checked(1, at, length_at), length_width));
             if (!close.empty()) {
@@ -403,9 +439,12 @@ uint64_t section_end(const Source& source, const Layout& layout, size_t entry) {
         case kCharacteristics:
             records("<ch>", 4, 4, 8, "</ch>");
             break;
-        case kData:
+        case kData: {
+            const uint64_t data = at;
             at = checked(layout.n, row_width_of(source, layout), at);
+            if (at > source.size()) damaged(cut_short(source, layout, data));
             break;
+        }
         case kStrls:
             // "GSO", the variable (4 bytes), the observation, the type (1 byte), the length.
             records("GSO", 3 + 4 + r.gso_o_width + 1, 4, 3 + 4 + r.gso_o_width + 1 + 4, "");
@@ -416,7 +455,10 @@ uint64_t section_end(const Source& source, const Layout& layout, size_t entry) {
         default:
             damaged("no section follows </stata_dta>");
     }
-    if (!tag_at(source, at, kClosing[entry])) damaged("expected " + std::string(kClosing[entry]));
+    if (!tag_at(source, at, kClosing[entry])) {
+        if (at > source.size() || source.size() - at < kClosing[entry].size()) past_end();
+        damaged("expected " + std::string(kClosing[entry]));
+    }
     return at + kClosing[entry].size();
 }
 
@@ -892,6 +934,19 @@ Column make_column(Variable& v, std::vector<std::string>& notes) {
     return Column(std::move(v.numbers));
 }
 
+// Where the data of a file that ends too early stop: the observation and the variable.
+std::string cut_short(const std::vector<Variable>& variables, uint64_t bytes, size_t row_width) {
+    uint64_t within = bytes % row_width;
+    std::string name = variables.front().name;
+    for (const Variable& v : variables) {
+        name = v.name;
+        if (within < v.width) break;
+        within -= v.width;
+    }
+    return "the file is cut short: it ends in observation " +
+           std::to_string(bytes / row_width + 1) + ", variable " + name;
+}
+
 DataFile read_from(const Source& source) {
     const Layout layout = read_layout(source);
     bool metadata_latin1 = false;
@@ -903,7 +958,7 @@ DataFile read_from(const Source& source) {
     if (row_width == 0)
         rows = std::min<uint64_t>(rows, source.size());
     else if (start > source.size() || rows > (source.size() - start) / row_width)
-        damaged("the data end before the last observation");
+        damaged(cut_short(variables, source.size() - std::min(start, source.size()), row_width));
 
     allocate(variables, rows);
     read_data(source, layout, variables, rows, row_width);
@@ -956,14 +1011,25 @@ DataFile read_dta_bytes(std::string_view bytes) {
 }
 
 DataFile read_dta(const std::string& path) {
-    {
-        const FileSource source(path);
-        char head[64] = {};
-        const auto got = static_cast<size_t>(std::min<uint64_t>(source.size(), sizeof head));
-        source.read(0, got, head);
-        if (own_release(std::string_view(head, got)) != 0) return read_from(source);
+    try {
+        {
+            const FileSource source(path);
+            char head[64] = {};
+            const auto got = static_cast<size_t>(std::min<uint64_t>(source.size(), sizeof head));
+            source.read(0, got, head);
+            if (own_release(std::string_view(head, got)) != 0) return read_from(source);
+        }
+        return read_dta_with_readstat(path);
+    } catch (const UnexpectedError& error) {
+        // A damaged file is named, since a command may read several.
+        constexpr std::string_view kDamaged = "damaged file: ";
+        const std::string_view message = error.what();
+        if (std::string_view(error.type_name()) != "ReadstatError" ||
+            !message.starts_with(kDamaged))
+            throw;
+        throw UnexpectedError("ReadstatError", "damaged file " + path + ": " +
+                                                   std::string(message.substr(kDamaged.size())));
     }
-    return read_dta_with_readstat(path);
 }
 
 }  // namespace quobel::io::stata_spss

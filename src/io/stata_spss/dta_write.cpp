@@ -272,6 +272,22 @@ LabelSetChoice label_set_for(const std::string& variable, const std::vector<Valu
     return choice;
 }
 
+// A Stata number is never infinite: the first infinite value is named by its column and row,
+// with the file that is therefore not written.
+void refuse_infinite_values(const Frame& frame, const std::string& path) {
+    for (size_t c = 0; c < frame.ncols(); ++c) {
+        const Column& column = frame.column(c);
+        if (column.kind() != Kind::Float64 && column.kind() != Kind::Float32) continue;
+        for (size_t r = 0; r < column.size(); ++r)
+            if (std::isinf(column.number(r)))
+                throw UnexpectedError("ValueError", "column " + frame.name(c) +
+                                                        " holds an infinite value " +
+                                                        "(observation " + std::to_string(r + 1) +
+                                                        "), which a Stata file cannot hold; " +
+                                                        path + " was not written");
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> write_dta(const Frame& frame, const std::string& path,
@@ -281,6 +297,7 @@ std::vector<std::string> write_dta(const Frame& frame, const std::string& path,
     if (frame.nrows() > static_cast<size_t>(INT32_MAX))
         throw UnexpectedError("ReadstatError", "too many observations for a Stata file");
     check_dta_names(frame, variable_labels, value_labels);
+    refuse_infinite_values(frame, path);
     std::vector<Plan> plans;
     std::vector<std::string> notes;
     for (size_t c = 0; c < frame.ncols(); ++c) {

@@ -12,7 +12,7 @@ const Case kCases[] = {
      {"collapse (mean) age income (count) n=id (sd) s=income (max) top=score, by(hh)"}},
     {"collapse_without_by",
      "survey.csv",
-     {"collapse (sum) income (median) age (min) lo=score (sd) in=age (max) age"}},
+     {"collapse (sum) income (median) age (min) lo=score (sd) is=age (max) age"}},
     {"collapse_weighted",
      "survey.csv",
      {"collapse (mean) income age (sum) score [aweight=w], by(sex)"}},

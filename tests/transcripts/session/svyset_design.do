@@ -5,7 +5,8 @@ set language stata
 svyset village [pw=multiplier], strata(stratum)
 svyset
 svyset _n, singleunit(certainty)
-svyset villag [iw=multiplier]
+capture noisily svyset villag [iw=multiplier]
+svyset
 set show python on
 set show stata on
 set show r on
