@@ -4,9 +4,12 @@
 #   memory_side.py QUOBEL_RUN ROWS FOLDER   prints "MEMORY <name> <data bytes> <quobel bytes>
 #                                            <statsmodels bytes> <R bytes>" (-1 where a peer
 #                                            is missing)
+# sort: sort id2 v1 on the run's data.dta (ROWS rows of two int32 and two doubles, 240 MB at
+# 10 million rows), beside pandas' stable sort_values and R's arrange.
 # regress: y on x1 ... x5, ROWS rows of six doubles (480 MB at 10 million rows), read from a
 # .dta that this script writes once into FOLDER.
 import os
+import re
 import subprocess
 import sys
 
@@ -43,7 +46,7 @@ def peak_bytes(command):
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     except FileNotFoundError:
         return -1
-    if done.returncode != 0 or "r(" in done.stdout:
+    if done.returncode != 0 or re.search(r"^r\(\d+\);", done.stdout, re.M):
         sys.stderr.write(f"{command[0]} failed:\n{done.stdout[-2000:]}{done.stderr[-2000:]}\n")
         return -1
     for line in done.stderr.splitlines():
@@ -51,6 +54,23 @@ def peak_bytes(command):
             return int(line.split()[1]) * 1024
     return -1
 
+
+SORT_PANDAS = """
+import pandas as pd
+df = pd.read_stata("data.dta")
+df.sort_values(["id2", "v1"], kind="stable").reset_index(drop=True)
+"""
+SORT_R = """
+suppressMessages(library(dplyr))
+d <- haven::read_dta("data.dta")
+invisible(arrange(d, id2, v1))
+"""
+with open(os.path.join(folder, "sort_memory.do"), "w") as f:
+    f.write("use data.dta, clear\nsort id2 v1\n")
+quobel = peak_bytes([quobel_run, "sort_memory.do"])
+pandas_peak = peak_bytes(["/usr/bin/python3", "-c", SORT_PANDAS])
+r = peak_bytes(["Rscript", "-e", SORT_R])
+print(f"MEMORY sort {rows * 24} {quobel} {pandas_peak} {r}", flush=True)
 
 with open(os.path.join(folder, "regress_memory.do"), "w") as f:
     f.write("use regress.dta, clear\nregress y x1 x2 x3 x4 x5\n")

@@ -88,6 +88,8 @@ std::string do_isid(Session& session, const Command& command) {
         throw StataError(joined(names) + " has " + with_separators(count) +
                          " missing values, so it cannot be an identifier");
 
+    if (distinct_count(key_columns(frame, names)) == static_cast<int64_t>(frame.nrows()))
+        return "";
     const Groups groups = group_rows(frame, names, GroupOrder::FirstAppearance);
     size_t repeated = 0;
     std::optional<size_t> first;

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <exception>
 #include <optional>
 #include <set>
 #include <string>
@@ -186,26 +184,8 @@ Column combined(const Column& column, const Column& incoming, const JoinRows& ro
 // Runs job(i) for i in [0, count), on several threads when the rows are many.
 template <class Job>
 void for_each_job(size_t count, size_t rows, Job job) {
-    const size_t threads =
-        rows < 200000 ? 1 : std::min<size_t>({count, std::thread::hardware_concurrency(), 8});
-    if (threads <= 1) {
-        for (size_t i = 0; i < count; ++i) job(i);
-        return;
-    }
-    std::atomic<size_t> next{0};
-    std::vector<std::exception_ptr> errors(threads);
-    std::vector<std::thread> pool;
-    for (size_t t = 0; t < threads; ++t)
-        pool.emplace_back([&, t] {
-            try {
-                for (size_t i = next++; i < count; i = next++) job(i);
-            } catch (...) {
-                errors[t] = std::current_exception();
-            }
-        });
-    for (std::thread& thread : pool) thread.join();
-    for (const std::exception_ptr& error : errors)
-        if (error) std::rethrow_exception(error);
+    parallel_jobs(
+        count, rows < 200000 ? 1 : std::min<size_t>(std::thread::hardware_concurrency(), 8), job);
 }
 
 struct Joined {
@@ -330,9 +310,7 @@ void require_unique(const Frame& frame, const std::vector<std::string>& keys,
     if (frame.nrows() < 2) return;
     std::vector<const Column*> columns;
     for (const std::string& key : keys) columns.push_back(&frame.column(key));
-    if (factorize(columns, GroupOrder::FirstAppearance).count ==
-        static_cast<int64_t>(frame.nrows()))
-        return;
+    if (distinct_count(columns) == static_cast<int64_t>(frame.nrows())) return;
     throw StataError(describe_repeats(frame, keys, which));
 }
 

@@ -256,6 +256,66 @@ JoinRows rows_by_rank(const Ranks& ranks) {
     return rows;
 }
 
+// The row holding each slot's key on one side (-1 for none), when no key repeats on that
+// side; nothing when one does. Rows write their slots on several threads, then read them back:
+// a slot two rows share keeps only one of them, so the other finds it taken.
+template <class SlotOf>
+std::optional<std::vector<int32_t>> row_of_slot(const Column& column, bool whole, size_t slots,
+                                                const SlotOf& slot_of) {
+    std::vector<int32_t> row_of = large_vector<int32_t>(slots, -1);
+    const size_t n = column.size();
+    const size_t chunks = chunk_count(n, kJumpingChunks);
+    parallel_chunks(n, chunks, [&](size_t, size_t begin, size_t end) {
+        for_each_key(column, whole, begin, end, [&](size_t i, uint64_t k) {
+            std::atomic_ref<int32_t>(row_of[slot_of(k)])
+                .store(static_cast<int32_t>(i), std::memory_order_relaxed);
+        });
+    });
+    std::vector<uint8_t> repeated(chunks, 0);
+    parallel_chunks(n, chunks, [&](size_t c, size_t begin, size_t end) {
+        for_each_key(column, whole, begin, end, [&](size_t i, uint64_t k) {
+            if (row_of[slot_of(k)] != static_cast<int32_t>(i)) repeated[c] = 1;
+        });
+    });
+    if (std::find(repeated.begin(), repeated.end(), 1) != repeated.end()) return std::nullopt;
+    return row_of;
+}
+
+// The join's rows when no key repeats on either side (every 1:1 merge) over a narrow range:
+// each side's row per slot, then the slots held by either side laid out in key order, all on
+// several threads. Nothing when a key repeats.
+template <class SlotOf>
+std::optional<JoinRows> rows_by_unique_slot(const Column& master, const Column& other, bool whole,
+                                            size_t slots, const SlotOf& slot_of) {
+    std::optional<std::vector<int32_t>> master_row = row_of_slot(master, whole, slots, slot_of);
+    if (!master_row) return std::nullopt;
+    std::optional<std::vector<int32_t>> other_row = row_of_slot(other, whole, slots, slot_of);
+    if (!other_row) return std::nullopt;
+    const std::vector<int32_t>& m = *master_row;
+    const std::vector<int32_t>& u = *other_row;
+    const size_t chunks = chunk_count(slots);
+    std::vector<int64_t> start(chunks + 1, 0);
+    parallel_chunks(slots, chunks, [&](size_t c, size_t begin, size_t end) {
+        int64_t held = 0;
+        for (size_t s = begin; s < end; ++s) held += (m[s] >= 0) | (u[s] >= 0);
+        start[c + 1] = held;
+    });
+    for (size_t c = 0; c < chunks; ++c) start[c + 1] += start[c];
+    JoinRows rows;
+    rows.left = large_buffer<int64_t>(static_cast<size_t>(start[chunks]));
+    rows.right = large_buffer<int64_t>(static_cast<size_t>(start[chunks]));
+    parallel_chunks(slots, chunks, [&](size_t c, size_t begin, size_t end) {
+        auto at = static_cast<size_t>(start[c]);
+        for (size_t s = begin; s < end; ++s) {
+            if (m[s] < 0 && u[s] < 0) continue;
+            rows.left[at] = m[s];
+            rows.right[at] = u[s];
+            ++at;
+        }
+    });
+    return rows;
+}
+
 // The join's rows over a narrow key range, with no ranks at all: every possible key value is a
 // slot (the missing key the one after the largest), the master rows are counted per slot chunk
 // by chunk on several threads, and each master row is then written once into its place in key
@@ -273,6 +333,12 @@ std::optional<JoinRows> rows_by_slot(const Column& master, const Column& other, 
     auto slot_of = [span, lo](uint64_t k) {
         return static_cast<size_t>(k == kMissingKey ? span : k - lo);
     };
+    // As many keys as master rows: counts per chunk would not pay, and most such joins have no
+    // key twice on either side.
+    if (slots > n_master / 2)
+        if (std::optional<JoinRows> rows =
+                rows_by_unique_slot(master, other, whole, slots, slot_of))
+            return rows;
     // Each chunk keeps a count for every slot: no more chunks than keeps that within a count
     // per master row.
     const size_t chunks = std::max<size_t>(1, std::min(chunk_count(n_master), n_master / slots));

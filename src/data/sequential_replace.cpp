@@ -176,10 +176,11 @@ class RowState {
     // The time-series operators, prepared once: another variable's over the whole data, the
     // target's as the partner rows its lags reach.
     void prepare(const std::vector<OtherRow>& others) {
+        // One environment for every operator: the series order is found once.
+        const expr::Environment env(df_, {}, &session_.results);
         for (const OtherRow& other : others) {
             if (!other.shift) continue;
             ShiftRows& rows = shifts_[other.key];
-            const expr::Environment env(df_, {}, &session_.results);
             // Whole-data evaluation first: it reports a missing tsset, a text difference and
             // the other faults as the whole-column replace would.
             expr::Value whole = other.shift->evaluate(env);
@@ -196,8 +197,10 @@ class RowState {
             std::vector<double> positions(df_.nrows());
             for (size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<double>(i);
             const Column index(std::move(positions));
+            const expr::TimeSeriesIndex& series = env.time_index(*settings);
             const auto partners = [&](char direction, int64_t k) {
-                return expr::apply_time_operator(df_, *settings, index, direction, k).to_doubles();
+                return expr::apply_time_operator(series, *settings, index, direction, k)
+                    .to_doubles();
             };
             if (letter == 'L' || letter == 'F') {
                 rows.to.push_back(partners(letter, order));

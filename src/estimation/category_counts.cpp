@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "frame/group.h"
+#include "frame/parallel.h"
 #include "text/number_text.h"
 
 namespace quobel::estimation {
@@ -23,31 +24,6 @@ double weight_at(const std::optional<std::vector<double>>& weights, size_t row) 
     return w > 0 ? w : 0.0;
 }
 
-// Calls f(row, value) for every present value of a numeric column whose values are whole
-// numbers; false (having called nothing) when the column is not numeric or holds a fraction.
-template <class F>
-bool for_each_whole(const Column& column, F&& f) {
-    return column.visit([&](const auto& values) -> bool {
-        using Storage = std::decay_t<decltype(values)>;
-        if constexpr (std::is_same_v<Storage, std::vector<int8_t>> ||
-                      std::is_same_v<Storage, std::vector<int16_t>> ||
-                      std::is_same_v<Storage, std::vector<int32_t>> ||
-                      std::is_same_v<Storage, std::vector<int64_t>>) {
-            for (size_t i = 0; i < values.size(); ++i) f(i, static_cast<int64_t>(values[i]));
-            return true;
-        } else if constexpr (std::is_same_v<Storage, std::vector<double>> ||
-                             std::is_same_v<Storage, std::vector<float>>) {
-            for (auto v : values)
-                if (!std::isnan(v) && (std::trunc(v) != v || std::abs(v) > 1e15)) return false;
-            for (size_t i = 0; i < values.size(); ++i)
-                if (!std::isnan(values[i])) f(i, static_cast<int64_t>(values[i]));
-            return true;
-        } else {
-            return false;
-        }
-    });
-}
-
 template <class Storage>
 constexpr bool whole_storage =
     std::is_same_v<Storage, std::vector<int8_t>> || std::is_same_v<Storage, std::vector<int16_t>> ||
@@ -61,21 +37,95 @@ bool absent(T v) {
     return false;
 }
 
-// Calls f(row, a, b) for every row where both columns hold a value; the columns must have
-// passed dense_span (numeric, whole values).
+// Calls f(row, value) for every present value of rows [begin, end) of a numeric column whose
+// values are whole numbers (whole_range says so).
 template <class F>
-void for_each_whole_pair(const Column& first, const Column& second, F&& f) {
+void for_each_whole(const Column& column, size_t begin, size_t end, F&& f) {
+    column.visit([&](const auto& values) {
+        using Storage = std::decay_t<decltype(values)>;
+        if constexpr (whole_storage<Storage>) {
+            for (size_t i = begin; i < end; ++i)
+                if (!absent(values[i])) f(i, static_cast<int64_t>(values[i]));
+        }
+    });
+}
+
+// Calls f(row, a, b) for every row of [begin, end) where both columns hold a value; the
+// columns must have passed dense_span (numeric, whole values).
+template <class F>
+void for_each_whole_pair(const Column& first, const Column& second, size_t begin, size_t end,
+                         F&& f) {
     first.visit([&](const auto& a) {
         using A = std::decay_t<decltype(a)>;
         if constexpr (whole_storage<A>) {
             second.visit([&](const auto& b) {
                 using B = std::decay_t<decltype(b)>;
                 if constexpr (whole_storage<B>) {
-                    for (size_t i = 0; i < a.size(); ++i)
+                    for (size_t i = begin; i < end; ++i)
                         if (!absent(a[i]) && !absent(b[i]))
                             f(i, static_cast<int64_t>(a[i]), static_cast<int64_t>(b[i]));
                 }
             });
+        }
+    });
+}
+
+// The lowest and highest present value of a numeric column, and whether every present value
+// is a whole number a dense array can index: the test and the range in one pass, over chunks
+// of rows on several threads.
+struct WholeRange {
+    bool whole = false;
+    int64_t low = std::numeric_limits<int64_t>::max();
+    int64_t high = std::numeric_limits<int64_t>::min();
+};
+WholeRange whole_range(const Column& column) {
+    return column.visit([&](const auto& values) -> WholeRange {
+        using Storage = std::decay_t<decltype(values)>;
+        if constexpr (whole_storage<Storage>) {
+            using T = typename Storage::value_type;
+            const size_t n = values.size();
+            const size_t chunks = chunk_count(n);
+            std::vector<WholeRange> parts(chunks);
+            parallel_chunks(n, chunks, [&](size_t c, size_t begin, size_t end) {
+                WholeRange part{true};
+                if constexpr (std::is_floating_point_v<T>) {
+                    T low = std::numeric_limits<T>::infinity(), high = -low;
+                    bool whole = true;
+                    for (size_t i = begin; i < end; ++i) {
+                        const T v = values[i];
+                        if (v != v) continue;
+                        whole =
+                            whole && std::trunc(v) == v && std::abs(static_cast<double>(v)) <= 1e15;
+                        low = v < low ? v : low;
+                        high = v > high ? v : high;
+                    }
+                    part.whole = whole;
+                    if (whole && low <= high) {
+                        part.low = static_cast<int64_t>(low);
+                        part.high = static_cast<int64_t>(high);
+                    }
+                } else {
+                    T low = std::numeric_limits<T>::max(), high = std::numeric_limits<T>::min();
+                    for (size_t i = begin; i < end; ++i) {
+                        low = std::min(low, values[i]);
+                        high = std::max(high, values[i]);
+                    }
+                    if (begin < end) {
+                        part.low = static_cast<int64_t>(low);
+                        part.high = static_cast<int64_t>(high);
+                    }
+                }
+                parts[c] = part;
+            });
+            WholeRange all{true};
+            for (const WholeRange& part : parts) {
+                all.whole = all.whole && part.whole;
+                all.low = std::min(all.low, part.low);
+                all.high = std::max(all.high, part.high);
+            }
+            return all;
+        } else {
+            return WholeRange{};
         }
     });
 }
@@ -86,16 +136,29 @@ struct Span {
     int64_t size = 0;
 };
 std::optional<Span> dense_span(const Column& column) {
-    int64_t low = std::numeric_limits<int64_t>::max();
-    int64_t high = std::numeric_limits<int64_t>::min();
-    const bool whole = for_each_whole(column, [&](size_t, int64_t v) {
-        low = std::min(low, v);
-        high = std::max(high, v);
+    const WholeRange range = whole_range(column);
+    if (!range.whole) return std::nullopt;
+    if (range.low > range.high) return Span{0, 0};
+    if (range.high - range.low >= DENSE_LIMIT) return std::nullopt;
+    return Span{range.low, range.high - range.low + 1};
+}
+
+// Counts per cell of a dense table over chunks of rows on several threads, each chunk into a
+// table of its own while the tables stay small (counts are whole numbers: the order they are
+// added in does not matter); count_rows(begin, end, table) adds rows [begin, end).
+template <class CountRows>
+std::vector<int64_t> dense_counts(size_t rows, size_t cells, const CountRows& count_rows) {
+    constexpr size_t kSmallTables = size_t{1} << 16;
+    size_t chunks = chunk_count(rows);
+    if (cells > kSmallTables) chunks = 1;
+    std::vector<std::vector<int64_t>> tables(chunks);
+    parallel_chunks(rows, chunks, [&](size_t c, size_t begin, size_t end) {
+        tables[c].assign(cells, 0);
+        count_rows(begin, end, tables[c]);
     });
-    if (!whole) return std::nullopt;
-    if (low > high) return Span{0, 0};
-    if (high - low >= DENSE_LIMIT) return std::nullopt;
-    return Span{low, high - low + 1};
+    for (size_t c = 1; c < chunks; ++c)
+        for (size_t at = 0; at < cells; ++at) tables[0][at] += tables[c][at];
+    return std::move(tables[0]);
 }
 
 Cell category_cell(const Column& column, int64_t value) {
@@ -138,13 +201,26 @@ std::vector<uint8_t> present_rows(const Column& column) {
 OnewayCounts count_oneway(const Column& column, const std::optional<std::vector<double>>& weights) {
     OnewayCounts out;
     if (const std::optional<Span> span = dense_span(column)) {
-        std::vector<int64_t> observed(static_cast<size_t>(span->size), 0);
-        std::vector<double> sums(weights ? observed.size() : 0, 0.0);
-        for_each_whole(column, [&](size_t row, int64_t v) {
-            const auto at = static_cast<size_t>(v - span->low);
-            ++observed[at];
-            if (weights) sums[at] += weight_at(weights, row);
-        });
+        const auto cells = static_cast<size_t>(span->size);
+        std::vector<int64_t> observed;
+        std::vector<double> sums;
+        if (weights) {
+            // Sums of weights are added in row order, on one thread.
+            observed.assign(cells, 0);
+            sums.assign(cells, 0.0);
+            for_each_whole(column, 0, column.size(), [&](size_t row, int64_t v) {
+                const auto at = static_cast<size_t>(v - span->low);
+                ++observed[at];
+                sums[at] += weight_at(weights, row);
+            });
+        } else {
+            observed = dense_counts(column.size(), cells,
+                                    [&](size_t begin, size_t end, std::vector<int64_t>& table) {
+                                        for_each_whole(column, begin, end, [&](size_t, int64_t v) {
+                                            ++table[static_cast<size_t>(v - span->low)];
+                                        });
+                                    });
+        }
         for (size_t at = 0; at < observed.size(); ++at) {
             if (observed[at] == 0) continue;
             out.categories.push_back(category_cell(column, span->low + static_cast<int64_t>(at)));
@@ -184,14 +260,30 @@ TwowayCounts count_twoway(const Column& rows, const Column& columns,
     const std::optional<Span> column_span = row_span ? dense_span(columns) : std::nullopt;
     if (row_span && column_span && row_span->size * column_span->size <= DENSE_CELLS) {
         const auto width = static_cast<size_t>(column_span->size);
-        std::vector<int64_t> observed(static_cast<size_t>(row_span->size) * width, 0);
-        std::vector<double> sums(weights ? observed.size() : 0, 0.0);
-        for_each_whole_pair(rows, columns, [&](size_t row, int64_t r, int64_t c) {
-            const size_t at = static_cast<size_t>(r - row_span->low) * width +
-                              static_cast<size_t>(c - column_span->low);
-            ++observed[at];
-            if (weights) sums[at] += weight_at(weights, row);
-        });
+        const size_t cells = static_cast<size_t>(row_span->size) * width;
+        auto cell_of = [&](int64_t r, int64_t c) {
+            return static_cast<size_t>(r - row_span->low) * width +
+                   static_cast<size_t>(c - column_span->low);
+        };
+        std::vector<int64_t> observed;
+        std::vector<double> sums;
+        if (weights) {
+            // Sums of weights are added in row order, on one thread.
+            observed.assign(cells, 0);
+            sums.assign(cells, 0.0);
+            for_each_whole_pair(rows, columns, 0, rows.size(),
+                                [&](size_t row, int64_t r, int64_t c) {
+                                    ++observed[cell_of(r, c)];
+                                    sums[cell_of(r, c)] += weight_at(weights, row);
+                                });
+        } else {
+            observed = dense_counts(
+                rows.size(), cells, [&](size_t begin, size_t end, std::vector<int64_t>& table) {
+                    for_each_whole_pair(
+                        rows, columns, begin, end,
+                        [&](size_t, int64_t r, int64_t c) { ++table[cell_of(r, c)]; });
+                });
+        }
         std::vector<size_t> kept_rows;
         std::vector<size_t> kept_columns;
         std::vector<bool> column_used(width, false);

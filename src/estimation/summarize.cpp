@@ -1,8 +1,11 @@
 #include "estimation/summarize.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <type_traits>
 
 #include "core/errors.h"
 #include "data/cell_text.h"
@@ -13,6 +16,8 @@
 #include "estimation/sample_grid.h"
 #include "frame/gather.h"
 #include "frame/group.h"
+#include "frame/parallel.h"
+#include "frame/radix.h"
 #include "lang/command.h"
 #include "lang/varlist.h"
 #include "output/suppress.h"
@@ -41,8 +46,9 @@ double sd_of(const std::vector<double>& values, double mean) {
 }
 
 // Unweighted: one pass for the count, sum and extremes, one for the squared deviations, both
-// summed pairwise.
-output::SummaryRecord plain_summary(const std::string& name, std::span<const double> column) {
+// summed pairwise, the values read as doubles where they lie.
+template <class V>
+output::SummaryRecord plain_summary(const std::string& name, std::span<const V> column) {
     output::SummaryRecord record{name, 0, NaN, NaN, NaN, NaN};
     const Totals totals = present_totals(column);
     const auto n = static_cast<int64_t>(totals.count);
@@ -60,12 +66,31 @@ output::SummaryRecord plain_summary(const std::string& name, std::span<const dou
     return record;
 }
 
+// The unweighted record of a column: integers and floats read in place, other kinds as the
+// numbers they read as.
+output::SummaryRecord plain_summary(const std::string& name, const Column& column) {
+    return column.visit([&](const auto& values) {
+        using Storage = std::decay_t<decltype(values)>;
+        if constexpr (std::is_same_v<Storage, std::vector<int8_t>> ||
+                      std::is_same_v<Storage, std::vector<int16_t>> ||
+                      std::is_same_v<Storage, std::vector<int32_t>> ||
+                      std::is_same_v<Storage, std::vector<int64_t>> ||
+                      std::is_same_v<Storage, std::vector<float>> ||
+                      std::is_same_v<Storage, std::vector<double>>) {
+            using V = typename Storage::value_type;
+            return plain_summary(name, std::span<const V>(values));
+        } else {
+            const Numbers numbers(column);
+            return plain_summary(name, numbers.values());
+        }
+    });
+}
+
 // Weighted: rows with a missing, zero or negative weight are left out. Frequency weights count
 // as that many observations; the standard deviation's divisor follows the weight kind.
-output::SummaryRecord summary_of(const std::string& name, std::span<const double> column,
-                                 const std::optional<std::vector<double>>& weights,
-                                 const std::optional<std::string>& kind) {
-    if (!weights) return plain_summary(name, column);
+output::SummaryRecord weighted_summary(const std::string& name, std::span<const double> column,
+                                       const std::optional<std::vector<double>>& weights,
+                                       const std::optional<std::string>& kind) {
     std::vector<double> values;
     std::vector<double> w;
     for (size_t i = 0; i < column.size(); ++i) {
@@ -156,10 +181,18 @@ std::string group_value_text(const Session& session, const std::string& variable
     return data::cell_text_form(column, row);
 }
 
-double moment(const std::vector<double>& values, double mean, int power) {
-    double sum = 0;
-    for (double v : values) sum += std::pow(v - mean, power);
-    return sum / static_cast<double>(values.size());
+// The second, third and fourth central moments (divisor n), summed in the values' order by
+// multiplication.
+std::array<double, 3> central_moments(const std::vector<double>& values, double mean) {
+    double m2 = 0, m3 = 0, m4 = 0;
+    for (double v : values) {
+        const double d = v - mean, d2 = d * d;
+        m2 += d2;
+        m3 += d2 * d;
+        m4 += d2 * d2;
+    }
+    const auto n = static_cast<double>(values.size());
+    return {m2 / n, m3 / n, m4 / n};
 }
 
 }  // namespace
@@ -181,7 +214,7 @@ std::string _summarize_footnote(const std::vector<output::SummaryRecord>& result
 }
 
 output::DetailRecord detail_statistics(const std::string& name, std::vector<double> values) {
-    std::sort(values.begin(), values.end());
+    radix::sort_doubles(values);
     const size_t n = values.size();
     output::DetailRecord item;
     item.variable = name;
@@ -196,9 +229,9 @@ output::DetailRecord detail_statistics(const std::string& name, std::vector<doub
     item.skewness = NaN;
     item.kurtosis = NaN;
     if (!all_equal && n > 2) {
-        const double m2 = moment(values, item.mean, 2);
-        item.skewness = moment(values, item.mean, 3) / std::pow(m2, 1.5);
-        if (n > 3) item.kurtosis = moment(values, item.mean, 4) / (m2 * m2);
+        const auto [m2, m3, m4] = central_moments(values, item.mean);
+        item.skewness = m3 / std::pow(m2, 1.5);
+        if (n > 3) item.kurtosis = m4 / (m2 * m2);
     }
     for (size_t i = 0; i < std::min<size_t>(4, n); ++i) item.smallest.emplace_back(values[i]);
     for (size_t i = n > 4 ? n - 4 : 0; i < n; ++i) item.largest.emplace_back(values[i]);
@@ -206,10 +239,11 @@ output::DetailRecord detail_statistics(const std::string& name, std::vector<doub
 }
 
 std::string _detail_block(const Frame& frame, const std::string& name, int64_t minimum) {
+    const Numbers numbers(frame.column(name));
     std::vector<double> values;
-    for (double v : numbers_of(frame, name))
+    values.reserve(numbers.values().size());
+    for (double v : numbers.values())
         if (!std::isnan(v)) values.push_back(v);
-    std::sort(values.begin(), values.end());
     const size_t n = values.size();
     if (minimum != 0 && n >= 1 && static_cast<int64_t>(n) < minimum) {
         const std::string threshold = std::to_string(minimum);
@@ -229,10 +263,15 @@ std::string _summarize_block(Session& session, const Frame& frame,
                              const std::optional<std::vector<double>>& weights,
                              const Command& command) {
     const bool detail = command.has("detail");
-    std::vector<output::SummaryRecord> records;
-    for (const std::string& name : names)
-        records.push_back(
-            summary_of(name, Numbers(frame.column(name)).values(), weights, command.weight_kind));
+    // The variables side by side on large data (each also split over threads).
+    std::vector<output::SummaryRecord> records(names.size());
+    parallel_jobs(
+        names.size(), frame.nrows() < (size_t{1} << 20) ? 1 : names.size(), [&](size_t k) {
+            const std::string& name = names[k];
+            records[k] = weights ? weighted_summary(name, Numbers(frame.column(name)).values(),
+                                                    weights, command.weight_kind)
+                                 : plain_summary(name, frame.column(name));
+        });
     if (!records.empty()) store_last(session, records.back());
     note_block(session, command, names, detail);
     const int64_t minimum = session.min_cell;

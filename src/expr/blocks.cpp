@@ -11,6 +11,7 @@
 #include "expr/func.h"
 #include "expr/functions.h"
 #include "expr/nodes.h"
+#include "expr/text_blocks.h"
 #include "frame/parallel.h"
 
 namespace quobel::expr {
@@ -177,6 +178,7 @@ std::optional<Value> evaluate_in_blocks(const Node& tree, const Environment& env
 
 Value evaluate_tree(const Node& tree, const Environment& env) {
     if (auto value = evaluate_in_blocks(tree, env)) return std::move(*value);
+    if (auto value = evaluate_texts_in_blocks(tree, env)) return std::move(*value);
     return tree.evaluate(env);
 }
 

@@ -23,7 +23,8 @@ inline constexpr size_t kBlockRows = 4096;
 std::optional<Value> evaluate_in_blocks(const Node& tree, const Environment& env,
                                         size_t block_rows = kBlockRows);
 
-// The tree's value: in blocks where it can be, over whole columns otherwise.
+// The tree's value: in blocks where it can be (numbers here, texts in text_blocks.h), over
+// whole columns otherwise.
 Value evaluate_tree(const Node& tree, const Environment& env);
 
 }  // namespace quobel::expr

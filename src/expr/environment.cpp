@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "expr/buffers.h"
+#include "expr/time_shift.h"
 #include "frame/date_numbers.h"
 
 namespace quobel::expr {
@@ -31,6 +32,14 @@ Value Environment::series(std::string_view name) const {
         return Value::borrowed(column);
     }
     throw ExprError("variable " + std::string(name) + " not found");
+}
+
+const TimeSeriesIndex& Environment::time_index(
+    const timeseries::TimeSeriesSettings& settings) const {
+    if (!time_index_ || time_index_->settings != settings)
+        time_index_ = std::make_shared<TimeIndexCache>(
+            TimeIndexCache{settings, std::make_shared<const TimeSeriesIndex>(*df_, settings)});
+    return *time_index_->index;
 }
 
 }  // namespace quobel::expr

@@ -3,14 +3,18 @@
 // stored results of earlier commands.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "expr/value.h"
 #include "frame/frame.h"
 #include "session/stored_results.h"
+#include "timeseries/settings.h"
 
 namespace quobel::expr {
+
+class TimeSeriesIndex;
 
 // Named values that are not columns (the session passes {"_rc": return code}).
 using Scalars = std::map<std::string, Scalar, std::less<>>;
@@ -33,10 +37,20 @@ class Environment {
     // Names compare exactly. Throws ExprError "variable NAME not found".
     Value series(std::string_view name) const;
 
+    // The dataset's rows in series order under `settings` (time_shift.h), built at the first
+    // lag, lead or difference of an evaluation and kept for the others. Throws as
+    // TimeSeriesIndex does.
+    const TimeSeriesIndex& time_index(const timeseries::TimeSeriesSettings& settings) const;
+
   private:
     const Frame* df_;
     Scalars scalars_;
     const StoredResults* results_;
+    struct TimeIndexCache {
+        timeseries::TimeSeriesSettings settings;
+        std::shared_ptr<const TimeSeriesIndex> index;
+    };
+    mutable std::shared_ptr<TimeIndexCache> time_index_;
 };
 
 }  // namespace quobel::expr

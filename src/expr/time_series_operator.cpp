@@ -49,7 +49,8 @@ Value TimeSeriesOperator::evaluate(const Environment& env) const {
                         ")");
     const Value named = env.series(name_);
     if (named.is_scalar()) throw ExprError(name_ + " cannot take a time-series operator");
-    return Value(apply_time_operator(env.df(), *settings, named.column(), letter_, order_));
+    return Value(
+        apply_time_operator(env.time_index(*settings), *settings, named.column(), letter_, order_));
 }
 
 std::string TimeSeriesOperator::to_python() const {

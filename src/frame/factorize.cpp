@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "frame/keys.h"
 #include "frame/large_vector.h"
@@ -62,28 +63,29 @@ void renumber(Codes& out, const std::vector<int64_t>& rank_of_id) {
 }
 
 // Counts and first rows per slot of a direct table, over chunks of rows on several threads.
-template <class SlotAt>
-void count_slots(size_t n, size_t slots, SlotAt slot_at, std::vector<int64_t>& count,
-                 std::vector<int64_t>& first) {
-    count = large_vector<int64_t>(slots, 0);
-    first = large_vector<int64_t>(slots, static_cast<int64_t>(n));
+// Index is int32_t when the rows are fewer than 2^31, which halves the tables.
+template <class Index, class SlotAt>
+void count_slots(size_t n, size_t slots, SlotAt slot_at, std::vector<Index>& count,
+                 std::vector<Index>& first) {
+    count = large_vector<Index>(slots, 0);
+    first = large_vector<Index>(slots, static_cast<Index>(n));
     const size_t chunks = chunk_count(n);
     if (chunks <= 1 || slots > (size_t{1} << 16)) {
         // Few rows, or so many slots that the tables outgrow the caches: one thread (shared
         // tables updated atomically measured no faster).
         for (size_t i = 0; i < n; ++i) {
             const size_t s = slot_at(i);
-            if (count[s]++ == 0) first[s] = static_cast<int64_t>(i);
+            if (count[s]++ == 0) first[s] = static_cast<Index>(i);
         }
         return;
     }
     // Few slots: a table per chunk, added up after.
-    std::vector<std::vector<int64_t>> counts(chunks), firsts(chunks);
+    std::vector<std::vector<Index>> counts(chunks), firsts(chunks);
     parallel_chunks(n, chunks, [&](size_t c, size_t begin, size_t end) {
-        std::vector<int64_t> cnt(slots, 0), fst(slots, 0);
+        std::vector<Index> cnt(slots, 0), fst(slots, 0);
         for (size_t i = begin; i < end; ++i) {
             const size_t s = slot_at(i);
-            if (cnt[s]++ == 0) fst[s] = static_cast<int64_t>(i);
+            if (cnt[s]++ == 0) fst[s] = static_cast<Index>(i);
         }
         counts[c].swap(cnt);
         firsts[c].swap(fst);
@@ -96,13 +98,53 @@ void count_slots(size_t n, size_t slots, SlotAt slot_at, std::vector<int64_t>& c
         }
 }
 
-// Codes for the unsigned keys key_at(0) .. key_at(n - 1). When may_miss, kMissingKey is the
-// missing value: it sorts last, as it does anyway being the largest key.
-template <class KeyAt>
-Codes factorize_by(size_t n, KeyAt key_at, bool may_miss, GroupOrder order) {
+// Codes through a direct table, one slot per possible key (lo .. lo + span) and one for
+// missing.
+template <class Index, class KeyAt>
+Codes direct_codes(size_t n, KeyAt key_at, bool may_miss, GroupOrder order, uint64_t lo,
+                   uint64_t span) {
     Codes out;
     out.codes = large_vector<int64_t>(n);
-    if (n == 0) return out;
+    const size_t slots = static_cast<size_t>(span) + 2;
+    const size_t missing_slot = slots - 1;
+    auto slot_at = [&](size_t i) -> size_t {
+        const uint64_t k = key_at(i);
+        return (may_miss && k == kMissingKey) ? missing_slot : static_cast<size_t>(k - lo);
+    };
+    std::vector<Index> count, first;
+    count_slots(n, slots, slot_at, count, first);
+    const auto held = static_cast<size_t>(
+        slots - static_cast<size_t>(std::count(count.begin(), count.end(), Index{0})));
+    out.sizes = large_reserved<int64_t>(held);
+    out.first_row = large_reserved<int64_t>(held);
+    // Each slot's rank goes into count once its size is taken.
+    auto take_slot = [&](size_t s) {
+        out.sizes.push_back(count[s]);
+        out.first_row.push_back(first[s]);
+        count[s] = static_cast<Index>(out.sizes.size() - 1);
+    };
+    if (order == GroupOrder::Sorted) {
+        for (size_t s = 0; s < slots; ++s)
+            if (count[s] > 0) take_slot(s);
+    } else {
+        // Slots in order of their first rows: mark those rows, then read them in order.
+        std::vector<uint8_t> is_first = large_vector<uint8_t>(n, 0);
+        for (size_t s = 0; s < slots; ++s)
+            if (count[s] > 0) is_first[static_cast<size_t>(first[s])] = 1;
+        for (size_t i = 0; i < n; ++i)
+            if (is_first[i]) take_slot(slot_at(i));
+    }
+    parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) out.codes[i] = count[slot_at(i)];
+    });
+    out.count = static_cast<int64_t>(out.sizes.size());
+    return out;
+}
+
+// The smallest and largest key (kMissingKey apart when may_miss); lo > hi when every key is
+// missing.
+template <class KeyAt>
+std::pair<uint64_t, uint64_t> key_range(size_t n, KeyAt key_at, bool may_miss) {
     const size_t chunks = chunk_count(n);
     std::vector<uint64_t> los(chunks, kMissingKey), his(chunks, 0);
     parallel_chunks(n, chunks, [&](size_t c, size_t begin, size_t end) {
@@ -116,50 +158,37 @@ Codes factorize_by(size_t n, KeyAt key_at, bool may_miss, GroupOrder order) {
         los[c] = l;
         his[c] = h;
     });
-    const uint64_t lo = *std::min_element(los.begin(), los.end());
-    const uint64_t hi = *std::max_element(his.begin(), his.end());
+    return {*std::min_element(los.begin(), los.end()), *std::max_element(his.begin(), his.end())};
+}
+
+// A direct table serves keys whose range is of the order of the row count.
+bool direct_table_fits(uint64_t span, size_t n) {
+    return span <= std::max<uint64_t>(uint64_t{2} * n, 1024);
+}
+
+// Codes for the unsigned keys key_at(0) .. key_at(n - 1). When may_miss, kMissingKey is the
+// missing value: it sorts last, as it does anyway being the largest key.
+template <class KeyAt>
+Codes factorize_by(size_t n, KeyAt key_at, bool may_miss, GroupOrder order) {
+    if (n == 0) return Codes{};
+    const auto [lo, hi] = key_range(n, key_at, may_miss);
     if (lo > hi) {  // every key missing
-        std::fill(out.codes.begin(), out.codes.end(), 0);
+        Codes out;
+        out.codes = large_vector<int64_t>(n, 0);
         out.count = 1;
         out.sizes = {static_cast<int64_t>(n)};
         out.first_row = {0};
         return out;
     }
     const uint64_t span = hi - lo;
-    if (span <= std::max<uint64_t>(n / 2, 1024)) {
-        // A narrow range: a direct table, one slot per possible key and one for missing.
-        const size_t slots = static_cast<size_t>(span) + 2;
-        const size_t missing_slot = slots - 1;
-        auto slot_at = [&](size_t i) -> size_t {
-            const uint64_t k = key_at(i);
-            return (may_miss && k == kMissingKey) ? missing_slot : static_cast<size_t>(k - lo);
-        };
-        std::vector<int64_t> count, first;
-        count_slots(n, slots, slot_at, count, first);
-        // Each slot's rank goes into count once its size is taken.
-        auto take_slot = [&](size_t s) {
-            out.sizes.push_back(count[s]);
-            out.first_row.push_back(first[s]);
-            count[s] = static_cast<int64_t>(out.sizes.size()) - 1;
-        };
-        if (order == GroupOrder::Sorted) {
-            for (size_t s = 0; s < slots; ++s)
-                if (count[s] > 0) take_slot(s);
-        } else {
-            // Slots in order of their first rows: mark those rows, then read them in order.
-            std::vector<uint8_t> is_first(n, 0);
-            for (size_t s = 0; s < slots; ++s)
-                if (count[s] > 0) is_first[static_cast<size_t>(first[s])] = 1;
-            for (size_t i = 0; i < n; ++i)
-                if (is_first[i]) take_slot(slot_at(i));
-        }
-        parallel_chunks(n, chunks, [&](size_t, size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i) out.codes[i] = count[slot_at(i)];
-        });
-        out.count = static_cast<int64_t>(out.sizes.size());
-        return out;
+    if (direct_table_fits(span, n)) {
+        if (n < (size_t{1} << 31))
+            return direct_codes<int32_t>(n, key_at, may_miss, order, lo, span);
+        return direct_codes<int64_t>(n, key_at, may_miss, order, lo, span);
     }
-    KeyTable table(std::min<size_t>(n, 1 << 16));
+    Codes out;
+    out.codes = large_vector<int64_t>(n);
+    KeyTable table(expected_keys(n, key_at));
     for (size_t i = 0; i < n; ++i) {
         const int64_t id = table.id_of(key_at(i));
         if (static_cast<size_t>(id) == out.sizes.size()) {
@@ -182,6 +211,56 @@ Codes factorize_by(size_t n, KeyAt key_at, bool may_miss, GroupOrder order) {
     return out;
 }
 
+// The number of distinct keys key_at(0) .. key_at(n - 1), counted without numbering them:
+// over a narrow range a bit per possible key, else a hash table sized for the keys. The bits
+// are set by chunks of rows on several threads, each chunk in a map of its own while the maps
+// stay within a byte per row (shared words set atomically by every thread measured slower:
+// the cache lines travel between the cores), and counted once the maps are laid over
+// each other.
+template <class KeyAt>
+int64_t count_distinct_by(size_t n, KeyAt key_at, bool may_miss) {
+    if (n == 0) return 0;
+    const auto [lo, hi] = key_range(n, key_at, may_miss);
+    if (lo > hi) return 1;  // every key missing
+    const uint64_t span = hi - lo;
+    if (span > std::max<uint64_t>(uint64_t{16} * n, uint64_t{1} << 16)) {
+        KeyTable table(expected_keys(n, key_at));
+        for (size_t i = 0; i < n; ++i) table.id_of(key_at(i));
+        return static_cast<int64_t>(table.keys().size());
+    }
+    const size_t words = static_cast<size_t>(span / 64) + 1;
+    size_t chunks = chunk_count(n);
+    while (chunks > 1 && chunks * words * 8 > n) --chunks;
+    std::vector<std::vector<uint64_t>> maps(chunks);
+    std::vector<uint8_t> missing(chunks, 0);
+    parallel_chunks(n, chunks, [&](size_t c, size_t begin, size_t end) {
+        std::vector<uint64_t> bits = large_vector<uint64_t>(words, 0);
+        for (size_t i = begin; i < end; ++i) {
+            const uint64_t k = key_at(i);
+            if (may_miss && k == kMissingKey) {
+                missing[c] = 1;
+                continue;
+            }
+            const uint64_t at = k - lo;
+            bits[static_cast<size_t>(at / 64)] |= uint64_t{1} << (at % 64);
+        }
+        maps[c].swap(bits);
+    });
+    std::vector<int64_t> counted(chunks, 0);
+    parallel_chunks(words, chunks, [&](size_t c, size_t begin, size_t end) {
+        int64_t bits = 0;
+        for (size_t w = begin; w < end; ++w) {
+            uint64_t word = 0;
+            for (const auto& map : maps) word |= map[w];
+            bits += std::popcount(word);
+        }
+        counted[c] = bits;
+    });
+    int64_t distinct = std::find(missing.begin(), missing.end(), 1) != missing.end() ? 1 : 0;
+    for (int64_t bits : counted) distinct += bits;
+    return distinct;
+}
+
 Codes factorize_keys(const std::vector<uint64_t>& keys, bool may_miss, GroupOrder order) {
     return factorize_by(
         keys.size(), [&](size_t i) { return keys[i]; }, may_miss, order);
@@ -189,51 +268,8 @@ Codes factorize_keys(const std::vector<uint64_t>& keys, bool may_miss, GroupOrde
 
 // Codes of a column of any kind but object, read in place.
 Codes factorize_values(const Column& column, GroupOrder order) {
-    return column.visit([&](const auto& d) -> Codes {
-        using T = std::decay_t<decltype(d)>;
-        if constexpr (std::is_same_v<T, Bools>) {
-            const uint8_t* v = d.values.data();
-            return factorize_by(
-                d.values.size(), [v](size_t i) -> uint64_t { return v[i] != 0; }, false, order);
-        } else if constexpr (std::is_same_v<T, Datetimes>) {
-            const int64_t* v = d.values.data();
-            return factorize_by(
-                d.values.size(),
-                [v](size_t i) { return v[i] == kNaT ? kMissingKey : int_key(v[i]) - 1; }, true,
-                order);
-        } else if constexpr (std::is_same_v<T, CategoryData>) {
-            const int32_t* v = d.codes.data();
-            return factorize_by(
-                d.codes.size(),
-                [v](size_t i) { return v[i] < 0 ? kMissingKey : static_cast<uint64_t>(v[i]); },
-                true, order);
-        } else if constexpr (std::is_same_v<T, ObjectData>) {
-            return Codes{};  // not reached: object columns have their own path
-        } else {
-            using V = typename T::value_type;
-            const V* v = d.data();
-            if constexpr (std::is_floating_point_v<V>) {
-                if (all_whole(d))
-                    return factorize_by(
-                        d.size(),
-                        [v](size_t i) {
-                            return std::isnan(v[i]) ? kMissingKey
-                                                    : int_key(static_cast<int64_t>(v[i]));
-                        },
-                        true, order);
-                return factorize_by(
-                    d.size(),
-                    [v](size_t i) {
-                        return std::isnan(v[i]) ? kMissingKey
-                                                : double_key(static_cast<double>(v[i]));
-                    },
-                    true, order);
-            } else {
-                return factorize_by(
-                    d.size(), [v](size_t i) { return int_key(static_cast<int64_t>(v[i])); }, false,
-                    order);
-            }
-        }
+    return with_column_keys(column, [order](size_t n, auto key_at, bool may_miss, bool) {
+        return factorize_by(n, key_at, may_miss, order);
     });
 }
 
@@ -368,9 +404,12 @@ Codes factorize_objects(const ObjectData& cells, GroupOrder order) {
     return out;
 }
 
-// Codes of several columns combined into one key per row, then made dense.
-Codes combine(std::vector<Codes> parts, GroupOrder order) {
+// One key per row for several columns' codes together (code after code, in the columns'
+// order, so that the keys sort as the columns do), made dense in between wherever the product
+// of the counts would not fit.
+std::vector<uint64_t> combined_keys(const std::vector<Codes>& parts, GroupOrder order) {
     const size_t n = parts[0].codes.size();
+    const size_t chunks = chunk_count(n);
     std::vector<uint64_t> acc = large_reserved<uint64_t>(n);
     acc.assign(parts[0].codes.begin(), parts[0].codes.end());
     uint64_t acc_count = static_cast<uint64_t>(std::max<int64_t>(parts[0].count, 1));
@@ -382,10 +421,25 @@ Codes combine(std::vector<Codes> parts, GroupOrder order) {
             acc_count = static_cast<uint64_t>(std::max<int64_t>(dense.count, 1));
         }
         const auto& codes = parts[p].codes;
-        for (size_t i = 0; i < n; ++i) acc[i] = acc[i] * k + static_cast<uint64_t>(codes[i]);
+        parallel_chunks(n, chunks, [&](size_t, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                acc[i] = acc[i] * k + static_cast<uint64_t>(codes[i]);
+        });
         acc_count *= k;
     }
-    return factorize_keys(acc, false, order);
+    return acc;
+}
+
+// Codes of several columns combined into one key per row, then made dense.
+Codes combine(const std::vector<Codes>& parts, GroupOrder order) {
+    return factorize_keys(combined_keys(parts, order), false, order);
+}
+
+void check_lengths(const std::vector<const Column*>& columns) {
+    if (columns.empty()) throw std::invalid_argument("no key columns to group by");
+    const size_t n = columns[0]->size();
+    for (const Column* c : columns)
+        if (c->size() != n) throw std::invalid_argument("key columns differ in length");
 }
 
 }  // namespace
@@ -439,15 +493,30 @@ Codes factorize(const Column& column, GroupOrder order) {
 }
 
 Codes factorize(const std::vector<const Column*>& columns, GroupOrder order) {
-    if (columns.empty()) throw std::invalid_argument("no key columns to group by");
-    const size_t n = columns[0]->size();
-    for (const Column* c : columns)
-        if (c->size() != n) throw std::invalid_argument("key columns differ in length");
+    check_lengths(columns);
     if (columns.size() == 1) return factorize(*columns[0], order);
     std::vector<Codes> parts;
     parts.reserve(columns.size());
     for (const Column* c : columns) parts.push_back(factorize(*c, order));
-    return combine(std::move(parts), order);
+    return combine(parts, order);
+}
+
+int64_t distinct_count(const std::vector<const Column*>& columns) {
+    check_lengths(columns);
+    if (columns.size() == 1) {
+        const Column& column = *columns[0];
+        if (column.kind() == Kind::Object)
+            return factorize_objects(column.objects(), GroupOrder::Sorted).count;
+        return with_column_keys(column, [](size_t n, auto key_at, bool may_miss, bool) {
+            return count_distinct_by(n, key_at, may_miss);
+        });
+    }
+    std::vector<Codes> parts;
+    parts.reserve(columns.size());
+    for (const Column* c : columns) parts.push_back(factorize(*c, GroupOrder::Sorted));
+    const std::vector<uint64_t> keys = combined_keys(parts, GroupOrder::Sorted);
+    return count_distinct_by(
+        keys.size(), [&keys](size_t i) { return keys[i]; }, false);
 }
 
 }  // namespace quobel

@@ -31,6 +31,10 @@ struct Codes {
 Codes factorize(const Column& column, GroupOrder order);
 Codes factorize(const std::vector<const Column*>& columns, GroupOrder order);
 
+// The number of distinct keys of the columns together (factorize(columns, order).count),
+// counted without numbering the rows. Throws as factorize does.
+int64_t distinct_count(const std::vector<const Column*>& columns);
+
 // One unsigned key per row that orders the rows as sorting does: equal values give equal keys
 // and a < b gives key(a) < key(b). Numbers order numerically, texts by code point, categories
 // by their category order; in object columns numbers come before texts. When may_miss is true,

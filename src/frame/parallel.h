@@ -3,6 +3,7 @@
 // chunks; small inputs stay on the calling thread. Internal to the frame library.
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <thread>
@@ -45,6 +46,37 @@ void parallel_chunks(size_t n, size_t chunks, Job job) {
     for (auto& t : threads) t.join();
     for (auto& e : errors)
         if (e) std::rethrow_exception(e);
+}
+
+// Runs job(i) for every i in [0, count) on up to `threads` threads (the calling thread one of
+// them), each thread taking the next job when it finishes one. Every job runs even when one
+// fails; the failure of the lowest-numbered failing job is rethrown, as running them in turn
+// would have met it first.
+template <class Job>
+void parallel_jobs(size_t count, size_t threads, Job job) {
+    threads = std::min(threads, count);
+    if (threads <= 1) {
+        for (size_t i = 0; i < count; ++i) job(i);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    std::vector<std::exception_ptr> errors(count);
+    auto run = [&] {
+        for (size_t i = next++; i < count; i = next++) {
+            try {
+                job(i);
+            } catch (...) {
+                errors[i] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    for (size_t t = 1; t < threads; ++t) pool.emplace_back(run);
+    run();
+    for (std::thread& thread : pool) thread.join();
+    for (const std::exception_ptr& error : errors)
+        if (error) std::rethrow_exception(error);
 }
 
 }  // namespace quobel

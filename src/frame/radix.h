@@ -2,8 +2,10 @@
 // Stable radix sorting of row positions by unsigned keys. Internal to the frame library.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "frame/large_vector.h"
@@ -13,6 +15,11 @@ namespace quobel::radix {
 
 inline constexpr int kMaxDigitBits = 11;
 inline constexpr size_t kMaxBuckets = size_t{1} << kMaxDigitBits;
+
+// In place of a permutation: the keys alone are sorted.
+struct NoPerm {
+    void swap(NoPerm&) {}
+};
 
 // Stable least-significant-digit radix sort of perm by keys (keys[i] belongs to perm[i]).
 // The keys end up sorted too when keep_keys is true; otherwise they are left undefined.
@@ -32,8 +39,10 @@ void sort(Keys& keys, Perm& perm, int bits, bool keep_keys = false) {
     const int digit_bits = (bits + passes - 1) / passes;
     const size_t buckets = size_t{1} << digit_bits;
     const size_t chunks = chunk_count(n, kJumpingChunks);
+    constexpr bool with_perm = !std::is_same_v<Perm, NoPerm>;
     Keys keys_out = large_sized<Keys>(n);
-    Perm perm_out = large_sized<Perm>(n);
+    Perm perm_out;
+    if constexpr (with_perm) perm_out = large_sized<Perm>(n);
     std::vector<Counts> counts(chunks);
     for (int p = 0; p < passes; ++p) {
         const int shift = p * digit_bits;
@@ -62,12 +71,34 @@ void sort(Keys& keys, Perm& perm, int bits, bool keep_keys = false) {
             for (size_t i = begin; i < end; ++i) {
                 const size_t at = offset[digit(keys[i])]++;
                 if (!last) keys_out[at] = keys[i];
-                perm_out[at] = perm[i];
+                if constexpr (with_perm) perm_out[at] = perm[i];
             }
         });
         keys.swap(keys_out);
         perm.swap(perm_out);
     }
+}
+
+// Doubles in ascending order (NaN left out by the caller): their bits made unsigned keys that
+// order as the numbers do (-0.0 just before 0.0), sorted on several threads, and turned back.
+inline void sort_doubles(std::vector<double>& values) {
+    const size_t n = values.size();
+    Buffer<uint64_t> keys = large_buffer<uint64_t>(n);
+    constexpr uint64_t sign = uint64_t{1} << 63;
+    parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const uint64_t bits = std::bit_cast<uint64_t>(values[i]);
+            keys[i] = (bits & sign) ? ~bits : bits | sign;
+        }
+    });
+    NoPerm none;
+    sort(keys, none, 64, true);
+    parallel_chunks(n, chunk_count(n), [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const uint64_t key = keys[i];
+            values[i] = std::bit_cast<double>((key & sign) ? key & ~sign : ~key);
+        }
+    });
 }
 
 }  // namespace quobel::radix

@@ -48,7 +48,7 @@ void sort_by(Buffer<I>& perm, OrderKeys& row_keys, bool ascending, bool identity
         parallel_chunks(n, chunks, [&](size_t, size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) keys[i] = row_keys.keys[perm[i]];
         });
-        row_keys.keys = {};
+        Buffer<uint64_t>().swap(row_keys.keys);  // `= {}` would keep the memory
     }
     const bool may_miss = row_keys.may_miss;
     std::vector<uint64_t> los(chunks, kMissingKey), his(chunks, 0);
@@ -95,7 +95,7 @@ void sort_by(Buffer<I>& perm, OrderKeys& row_keys, bool ascending, bool identity
                     static_cast<uint32_t>((any_missing && k == kMissingKey) ? missing_rel : k - lo);
             }
         });
-        keys = {};
+        Buffer<uint64_t>().swap(keys);
         radix::sort(narrow, perm, bits);
     } else {
         parallel_chunks(n, chunks, [&](size_t, size_t begin, size_t end) {
@@ -122,18 +122,18 @@ constexpr uint64_t kMaxDirectSpan = uint64_t{1} << 24;
 constexpr size_t kMaxDistinct = size_t{1} << 16;
 constexpr uint64_t kMaxKeyTable = uint64_t{1} << 20;
 
-std::optional<CompactCodes> compact_codes(const OrderKeys& row_keys, bool ascending,
-                                          bool with_keys) {
-    const Buffer<uint64_t>& keys = row_keys.keys;
-    const bool may_miss = row_keys.may_miss;
-    const size_t n = keys.size();
+// The codes of the keys key_at(0) .. key_at(n - 1), read as often as needed (a column's keys
+// are computed as they are read, so no buffer of keys is made for them).
+template <class KeyAt>
+std::optional<CompactCodes> compact_codes_by(size_t n, const KeyAt& key_at, bool may_miss,
+                                             bool whole_floats, bool ascending, bool with_keys) {
     const size_t chunks = chunk_count(n, kJumpingChunks);
     std::vector<uint64_t> los(chunks, kMissingKey), his(chunks, 0);
     std::vector<uint8_t> missing(chunks, 0);
     parallel_chunks(n, chunks, [&](size_t c, size_t begin, size_t end) {
         uint64_t l = kMissingKey, h = 0;
         for (size_t i = begin; i < end; ++i) {
-            const uint64_t k = keys[i];
+            const uint64_t k = key_at(i);
             if (may_miss && k == kMissingKey) {
                 missing[c] = 1;
                 continue;
@@ -150,7 +150,7 @@ std::optional<CompactCodes> compact_codes(const OrderKeys& row_keys, bool ascend
     CompactCodes out;
     out.codes = large_buffer<uint32_t>(n);
     out.any_missing = any_missing;
-    out.whole_floats = row_keys.whole_floats;
+    out.whole_floats = whole_floats;
     if (lo > hi) {  // every key missing: one code
         out.count = 1;
         std::fill(out.codes.begin(), out.codes.end(), 0u);
@@ -166,7 +166,7 @@ std::optional<CompactCodes> compact_codes(const OrderKeys& row_keys, bool ascend
         }
         parallel_chunks(n, chunks, [&](size_t, size_t begin, size_t end) {
             for (size_t i = begin; i < end; ++i) {
-                const uint64_t k = keys[i];
+                const uint64_t k = key_at(i);
                 out.codes[i] = static_cast<uint32_t>(is_missing(k) ? values
                                                      : ascending   ? k - lo
                                                                    : hi - k);
@@ -182,11 +182,12 @@ std::optional<CompactCodes> compact_codes(const OrderKeys& row_keys, bool ascend
     parallel_chunks(n, chunks, [&](size_t c, size_t begin, size_t end) {
         keys::KeyTable table(1024);
         for (size_t i = begin; i < end; ++i) {
-            if (is_missing(keys[i])) {
+            const uint64_t k = key_at(i);
+            if (is_missing(k)) {
                 out.codes[i] = kMissingCode;
                 continue;
             }
-            out.codes[i] = static_cast<uint32_t>(table.id_of(keys[i]));
+            out.codes[i] = static_cast<uint32_t>(table.id_of(k));
             if (table.keys().size() > kMaxDistinct) {
                 too_many[c] = 1;
                 return;
@@ -219,6 +220,24 @@ std::optional<CompactCodes> compact_codes(const OrderKeys& row_keys, bool ascend
         if (!ascending) std::reverse(out.key_of.begin(), out.key_of.end());
     }
     return out;
+}
+
+std::optional<CompactCodes> compact_codes(const OrderKeys& row_keys, bool ascending,
+                                          bool with_keys) {
+    const Buffer<uint64_t>& keys = row_keys.keys;
+    return compact_codes_by(
+        keys.size(), [&keys](size_t i) { return keys[i]; }, row_keys.may_miss,
+        row_keys.whole_floats, ascending, with_keys);
+}
+
+// The codes of a key column: its keys read in place, or (texts) made once.
+std::optional<CompactCodes> column_codes(const Column& column, bool ascending, bool with_keys) {
+    if (column.kind() == Kind::Object)
+        return compact_codes(order_keys(column), ascending, with_keys);
+    return keys::with_column_keys(
+        column, [&](size_t n, auto key_at, bool may_miss, bool whole_floats) {
+            return compact_codes_by(n, key_at, may_miss, whole_floats, ascending, with_keys);
+        });
 }
 
 // ----- key columns rebuilt from their sorted codes
@@ -334,7 +353,7 @@ Buffer<K> side_by_side(std::vector<CompactCodes>& columns, const std::vector<int
             out[i] = key;
         }
     });
-    for (CompactCodes& column : columns) column.codes = {};
+    for (CompactCodes& column : columns) Buffer<uint32_t>().swap(column.codes);
     return out;
 }
 
@@ -354,8 +373,7 @@ std::optional<CompositeOrder<I>> composite_order(const std::vector<ColumnSortKey
     std::vector<CompactCodes> columns;
     int total_bits = 0;
     for (const auto& key : keys) {
-        std::optional<CompactCodes> codes =
-            compact_codes(order_keys(*key.column), key.ascending, rebuild_keys);
+        std::optional<CompactCodes> codes = column_codes(*key.column, key.ascending, rebuild_keys);
         if (!codes) return std::nullopt;
         total_bits += std::bit_width(codes->count - 1);
         if (total_bits > 64) return std::nullopt;

@@ -164,6 +164,7 @@ void AtomicFile::write(std::string_view bytes) {
         buffer_.append(bytes);
         return;
     }
+    const size_t size = bytes.size();
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
@@ -172,6 +173,14 @@ void AtomicFile::write(std::string_view bytes) {
         }
         bytes.remove_prefix(static_cast<size_t>(n));
     }
+#ifdef __linux__
+    // The disk starts on a large piece now, while the writer prepares the next, rather than on
+    // everything at once when the file is made durable.
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    if (end >= static_cast<off_t>(size))
+        ::sync_file_range(fd_, end - static_cast<off_t>(size), static_cast<off_t>(size),
+                          SYNC_FILE_RANGE_WRITE);
+#endif
 }
 
 void AtomicFile::flush() {

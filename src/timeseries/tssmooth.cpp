@@ -53,6 +53,10 @@ Window read_window(const Command& command) {
     return window;
 }
 
+std::string periods_text(double count) {
+    return text::whole_digits(count) + (count == 1 ? " period" : " periods");
+}
+
 std::string term_name(int64_t k) {
     if (k == 0) return "t";
     return k < 0 ? "t-" + std::to_string(-k) : "t+" + std::to_string(k);
@@ -112,33 +116,31 @@ std::string do_tssmooth(Session& session, const Command& command) {
     if (!df.has(source)) throw StataError("variable " + source + " not found");
     const Window window = read_window(command);
 
-    const Column values = Column(data::coerced_numbers(df.column(source)));
-    const size_t n = df.nrows();
-    std::vector<double> sum(n, 0.0);
-    std::vector<uint8_t> complete(n, 1);
-    for (int64_t k = -window.before; k <= window.after; ++k) {
-        if (k == 0 && window.centre == 0) continue;
-        const Column term = k == 0 ? values
-                                   : expr::apply_time_operator(df, settings, values,
-                                                               k < 0 ? 'L' : 'F', k < 0 ? -k : k);
-        const std::vector<double> numbers = term.to_doubles();
-        for (size_t i = 0; i < n; ++i) {
-            if (std::isnan(numbers[i]))
-                complete[i] = 0;
-            else
-                sum[i] += numbers[i];
-        }
+    std::vector<double> smoothed = data::coerced_numbers(df.column(source));
+    if (window.before + window.after > 0) {
+        // The terms are looked up by time: repeated times fail here, and a window that passes
+        // both ends of every series would leave nothing but missing values.
+        const expr::TimeSeriesIndex index(df, settings);
+        const double delta = static_cast<double>(settings.delta == 0 ? 1 : settings.delta);
+        const double span = static_cast<double>(window.before + window.after) * delta;
+        if (df.nrows() > 0 && !(span <= index.longest_span()))
+            throw StataError("window() spans " +
+                             periods_text(static_cast<double>(window.before + window.after + 1)) +
+                             ", longer than the series (" +
+                             periods_text(index.longest_span() < 0
+                                              ? 0
+                                              : std::floor(index.longest_span() / delta) + 1) +
+                             ")");
+        smoothed = index.moving_average(smoothed, window.before, window.centre == 1, window.after);
+    } else {
+        for (double& value : smoothed) value = (0.0 + value) / 1.0;
     }
-    const double terms = static_cast<double>(window.terms());
     int64_t missing = 0;
-    for (size_t i = 0; i < n; ++i) {
-        sum[i] = complete[i] ? sum[i] / terms : kNaN;
-        missing += !complete[i];
-    }
+    for (double value : smoothed) missing += std::isnan(value);
 
     const std::string note = smoothing_note(df, settings, window, target, source);
     Frame result = df;
-    result.set(target, Column(std::move(sum)));
+    result.set(target, Column(std::move(smoothed)));
     session.df = std::move(result);
     session.variable_labels[target] =
         std::to_string(window.terms()) + "-term moving average of " + source;

@@ -113,6 +113,38 @@ TEST(MergeRows, UniqueUsingKeysOnSeveralThreadsStayInOrder) {
     expect_same_rows(ints({}), ints({}), "no rows");
 }
 
+TEST(MergeRows, NoKeyTwiceOnEitherSideStaysInOrder) {
+    // The 1:1 shape: every key at most once on each side (one missing key at most), about one
+    // key per row, on one thread and on several; one repeat on either side takes the counting
+    // path instead, with the same rows.
+    struct Shape {
+        const char* what;
+        size_t master_rows, using_rows;
+        int64_t using_step;  // the using keys are 0, step, 2 step, ...
+        bool master_missing, using_missing;
+        int64_t master_repeat, using_repeat;  // a key given twice, or -1
+    };
+    const Shape shapes[] = {
+        {"a permutation against every key", 1'200'000, 1'200'000, 1, false, false, -1, -1},
+        {"master keys only partly matched", 1'100'000, 700'000, 2, true, true, -1, -1},
+        {"small", 40, 30, 3, true, false, -1, -1},
+        {"a master key twice", 1'100'000, 900'000, 1, false, true, 77, -1},
+        {"a using key twice", 1'100'000, 900'000, 1, true, false, -1, 5},
+    };
+    for (const Shape& s : shapes) {
+        std::vector<double> master(s.master_rows), other;
+        for (size_t i = 0; i < master.size(); ++i)
+            master[i] = static_cast<double>((i * 7919) % s.master_rows) + 3;
+        if (s.master_missing) master[master.size() / 3] = NA;
+        if (s.master_repeat >= 0) master[0] = master[static_cast<size_t>(s.master_repeat)];
+        for (size_t j = 0; j < s.using_rows; ++j)
+            other.push_back(static_cast<double>(s.using_rows - j) * s.using_step);
+        if (s.using_missing) other[other.size() / 2] = NA;
+        if (s.using_repeat >= 0) other.push_back(other[static_cast<size_t>(s.using_repeat)]);
+        expect_same_rows(doubles(master), doubles(other), s.what);
+    }
+}
+
 TEST(MergeRows, KindsMeetAsValues) {
     expect_same_rows(bools({1, 0, 1}), ints({1, 2, 0}), "bool with int");
     expect_same_rows(Column(std::vector<int8_t>{3, 1}), doubles({1.0, 3.0, 3.5}),

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include "core/errors.h"
 
@@ -62,6 +64,57 @@ TEST(CategoryCounts, TwoWayLeavesOutRowsAndCategoriesMissingOnEitherSide) {
         EXPECT_EQ(counts.columns.size(), 2u) << dense;  // so does 30
         EXPECT_EQ(counts.observed, (output::CountTable{{1, 1}, {1, 1}})) << dense;
     }
+}
+
+// Above a million rows the counts are taken in chunks on several threads, a table each, and
+// added up: the counts of a plain reference, for each kind of whole-number storage, with
+// missing values, one way and two way.
+TEST(CategoryCounts, ManyRowsCountedInChunksAgreeWithAReference) {
+    const size_t n = 1300000;
+    std::vector<int8_t> small(n);
+    std::vector<int32_t> medium(n);
+    std::vector<double> floats(n);
+    for (size_t i = 0; i < n; ++i) {
+        small[i] = static_cast<int8_t>(static_cast<int64_t>((i * 7919) % 200) - 100);
+        medium[i] = static_cast<int32_t>((i * 104729) % 3001) - 1500;
+        floats[i] = i % 17 == 0 ? NAN : static_cast<double>((i * 31) % 97);
+    }
+    const Column columns[] = {Column(small), Column(medium), Column(floats)};
+    auto value = [&](size_t which, size_t i) -> std::optional<int64_t> {
+        if (which == 0) return small[i];
+        if (which == 1) return medium[i];
+        if (std::isnan(floats[i])) return std::nullopt;
+        return static_cast<int64_t>(floats[i]);
+    };
+    for (size_t which = 0; which < 3; ++which) {
+        SCOPED_TRACE(which);
+        std::map<int64_t, int64_t> reference;
+        for (size_t i = 0; i < n; ++i)
+            if (const auto v = value(which, i)) ++reference[*v];
+        const OnewayCounts counts = count_oneway(columns[which], std::nullopt);
+        ASSERT_EQ(counts.observed.size(), reference.size());
+        size_t at = 0;
+        for (const auto& [v, count] : reference) {
+            EXPECT_EQ(*counts.categories[at].number(), static_cast<double>(v));
+            EXPECT_EQ(counts.observed[at], count);
+            EXPECT_EQ(counts.sums[at], static_cast<double>(count));
+            ++at;
+        }
+    }
+    std::map<std::pair<int64_t, int64_t>, int64_t> pairs;
+    for (size_t i = 0; i < n; ++i)
+        if (const auto c = value(2, i)) ++pairs[{small[i], *c}];
+    const TwowayCounts table = count_twoway(columns[0], columns[2], std::nullopt);
+    int64_t cells = 0;
+    for (size_t r = 0; r < table.rows.size(); ++r)
+        for (size_t c = 0; c < table.columns.size(); ++c) {
+            const auto key = std::make_pair(static_cast<int64_t>(*table.rows[r].number()),
+                                            static_cast<int64_t>(*table.columns[c].number()));
+            const auto found = pairs.find(key);
+            EXPECT_EQ(table.observed[r][c], found == pairs.end() ? 0 : found->second);
+            cells += table.observed[r][c] > 0;
+        }
+    EXPECT_EQ(cells, static_cast<int64_t>(pairs.size()));
 }
 
 TEST(CategoryCounts, TablesPastTheCellLimitAreRefusedBeforeTheyAreBuilt) {

@@ -100,6 +100,16 @@ TEST(TimeSeriesOperator, CountsInPeriodsNotRows) {
              return series({2, 3, 4, 6}, {1, 2, 3, 4}, "time=t delta=2");
          },
          "D.x", "float64[nan, nan, 2, 1]"},
+        {"a row without a time has no place in the series",
+         [] {
+             return series({1, kNaN, 2, 3}, {1, 2, 3, 4});
+         },
+         "L.x", "float64[nan, nan, 1, 3]"},
+        {"a row without a time has no place in the series",
+         [] {
+             return series({1, kNaN, 2, 3}, {1, 2, 3, 4});
+         },
+         "F2.x", "float64[4, nan, nan, nan]"},
         {"delta 0 counts as 1",
          [] {
              return series({1, 2}, {1, 2}, "time=t delta=0");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 #include "frame_builders.h"
 
 namespace quobel {
@@ -59,6 +62,58 @@ TEST(ValueCounts, CountsRowsPerValue) {
     const ValueCounts seen = value_counts(texts({"b", "a", "b"}), GroupOrder::FirstAppearance);
     EXPECT_EQ(show(seen.values), (std::vector<std::string>{"'b'", "'a'"}));
     EXPECT_EQ(seen.counts, (std::vector<int64_t>{2, 1}));
+}
+
+// The count of distinct keys, taken without numbering the rows, must be the number of groups:
+// through the bit per possible key (narrow ranges, on several threads above a million rows)
+// and through the hash table (wide ranges, decimals, several keys, texts).
+TEST(DistinctCount, CountsTheGroupsOfEveryKind) {
+    struct Case {
+        const char* what;
+        std::vector<Column> keys;
+        int64_t expected;
+    };
+    std::vector<Case> cases = {
+        {"ints with a repeat", {ints({5, 3, 5, -1})}, 3},
+        {"ints all distinct", {ints({4, 1, 3, 2})}, 4},
+        {"one row", {ints({7})}, 1},
+        {"no rows", {ints({})}, 0},
+        {"floats: signed zeros one key, every NaN one key",
+         {doubles({0.0, -0.0, NA, 1.5, NA, 2.0})},
+         4},
+        {"every key missing", {doubles({NA, NA})}, 1},
+        {"whole floats far apart", {doubles({1e15, -1e15, 1e15, NA})}, 3},
+        {"bools", {bools({1, 0, 1})}, 2},
+        {"texts, empty distinct from missing", {texts({"a", "", std::nullopt, "a", ""})}, 3},
+        {"object cells: 1, 1.0 and true one key", {objects({I(1), F(1.0), B(true), T("1")})}, 2},
+        {"two keys", {ints({1, 1, 2, 2, 1}), texts({"x", "y", "x", "x", "x"})}, 3},
+        {"two keys, missing in each", {doubles({NA, NA, 1, 1}), doubles({2, NA, NA, NA})}, 3},
+    };
+    std::mt19937_64 rng(5);
+    for (uint64_t range : {uint64_t{1} << 20, uint64_t{1} << 44}) {
+        // A million and a half rows: several threads over a dense range, or the hash table.
+        std::vector<int64_t> v(1500000);
+        std::set<int64_t> seen;
+        for (auto& x : v) {
+            x = static_cast<int64_t>(rng() % range);
+            seen.insert(x);
+        }
+        cases.push_back(
+            {range < (uint64_t{1} << 30) ? "dense range, many rows" : "wide range, many rows",
+             {ints(v)},
+             static_cast<int64_t>(seen.size())});
+    }
+    std::vector<int64_t> permutation(1200000);
+    for (size_t i = 0; i < permutation.size(); ++i)
+        permutation[i] = static_cast<int64_t>((i * 7919) % permutation.size()) + 1;
+    cases.push_back({"a dense id, every key once", {ints(permutation)}, 1200000});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<const Column*> keys;
+        for (const auto& k : c.keys) keys.push_back(&k);
+        EXPECT_EQ(distinct_count(keys), c.expected);
+    }
+    EXPECT_THROW(distinct_count({}), std::invalid_argument);
 }
 
 }  // namespace

@@ -118,11 +118,12 @@ namespace quobel {
 namespace {
 
 // Above a million rows the counting of few keys runs on several threads, one table per
-// thread; many keys stay on one thread. Both must give the groups of a plain reference.
+// thread; many keys stay on one thread, in a direct table while their range is of the order of
+// the rows. Each must give the groups of a plain reference.
 TEST(GroupColumns, ManyRowsOnSeveralThreadsAgreeWithAReference) {
     std::mt19937_64 rng(11);
     const size_t n = 1300000;
-    for (int64_t range : {int64_t{100}, int64_t{600000}}) {
+    for (int64_t range : {int64_t{100}, int64_t{600000}, int64_t{2500000}}) {
         SCOPED_TRACE(range);
         std::vector<double> v(n);
         for (auto& x : v) x = rng() % 50 == 0 ? NA : static_cast<double>(rng() % range);

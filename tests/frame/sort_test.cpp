@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -11,6 +12,7 @@
 
 #include "frame/gather.h"
 #include "frame/missing_tag.h"
+#include "frame/radix.h"
 #include "frame_builders.h"
 
 namespace quobel {
@@ -328,6 +330,47 @@ TEST(SortOrderAndKeys, ManyRowsRebuildTheKeysOnSeveralThreads) {
     ASSERT_TRUE(sorted.keys[0] && sorted.keys[1]);
     EXPECT_TRUE(same_bits(*sorted.keys[0], take(c_id, sorted.order)));
     EXPECT_TRUE(same_bits(*sorted.keys[1], take(c_v, sorted.order)));
+}
+
+}  // namespace
+}  // namespace quobel
+
+namespace quobel {
+namespace {
+
+// Doubles sorted by their bits on several threads: the order of the numbers, every negative
+// zero before every zero, infinities at the ends, nothing lost or changed.
+TEST(SortDoubles, OrderTheNumbersAndKeepEveryValue) {
+    std::mt19937_64 rng(17);
+    std::vector<double> values(1300000);
+    const double specials[] = {0.0,
+                               -0.0,
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::denorm_min(),
+                               -std::numeric_limits<double>::denorm_min(),
+                               std::numeric_limits<double>::max(),
+                               std::numeric_limits<double>::lowest(),
+                               1e-300,
+                               -1e300};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = i % 50 == 0 ? specials[(i / 50) % 10]
+                                : std::ldexp(static_cast<double>(rng() % 2000001) - 1000000.0,
+                                             static_cast<int>(rng() % 80) - 40);
+    for (size_t n : {size_t{0}, size_t{1}, size_t{37}, values.size()}) {
+        SCOPED_TRACE(n);
+        std::vector<double> sorted(values.begin(), values.begin() + static_cast<ptrdiff_t>(n));
+        radix::sort_doubles(sorted);
+        std::vector<double> reference(values.begin(), values.begin() + static_cast<ptrdiff_t>(n));
+        // Negative zeros first among the zeros, then the plain order of the numbers.
+        std::stable_sort(reference.begin(), reference.end(), [](double a, double b) {
+            if (a == b) return std::signbit(a) && !std::signbit(b);
+            return a < b;
+        });
+        ASSERT_EQ(sorted.size(), reference.size());
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_EQ(std::memcmp(&sorted[i], &reference[i], sizeof(double)), 0) << "at " << i;
+    }
 }
 
 }  // namespace

@@ -673,6 +673,86 @@ TEST(ParquetWrite, ManyRowsSpanRowGroupsAndPages) {
     }
 }
 
+// Row groups are read on several threads and joined: values missing in one row group only
+// (either one), texts and whole numbers beside them, every value back in its row.
+TEST(ParquetRead, RowGroupsJoinWhereOnlySomeHoldMissingValues) {
+    const size_t n = 1100000, second = 1048576;
+    std::vector<double> late(n), early(n);
+    std::vector<int32_t> whole(n);
+    ObjectData texts;
+    for (size_t i = 0; i < n; ++i) {
+        late[i] = i >= second && i % 3 == 0 ? kNaN : static_cast<double>(i) / 4.0;
+        early[i] = i < second && i % 5 == 0 ? kNaN : -static_cast<double>(i);
+        whole[i] = static_cast<int32_t>(i % 40000) - 7;
+        if (i >= second && i % 2 == 0)
+            texts.push_missing();
+        else
+            texts.push_text("t" + std::to_string(i));
+    }
+    Frame f;
+    f.set("late", Column(late));
+    f.set("early", Column(early));
+    f.set("whole", Column(whole));
+    f.set("texts", Column(texts));
+    TempDir dir;
+    write_parquet(f, dir.file("groups.parquet"));
+    const Frame back = read_parquet(dir.file("groups.parquet"));
+    ASSERT_EQ(back.names(), f.names());
+    for (const char* name : {"late", "early"}) {
+        const auto& want = f.column(name).values<double>();
+        const auto& got = back.column(name).values<double>();
+        ASSERT_EQ(got.size(), n) << name;
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_TRUE(std::isnan(want[i]) ? std::isnan(got[i]) : got[i] == want[i])
+                << name << " row " << i;
+    }
+    EXPECT_EQ(back.column("whole").values<int32_t>(), whole);
+    const ObjectData& got = back.column("texts").objects();
+    ASSERT_EQ(got.size(), n);
+    for (size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(got.is_missing(i), texts.is_missing(i)) << i;
+        if (!texts.is_missing(i)) {
+            ASSERT_EQ(got.text(i), texts.text(i)) << i;
+        }
+    }
+}
+
+// Of two damaged column chunks, the one met first in file order (a column's row groups in
+// turn, column after column) is reported, however the threads met them.
+TEST(ParquetRead, ReportsTheFirstDamagedChunkInFileOrder) {
+    const size_t n = 1100000;
+    std::vector<double> first(n), second(n);
+    for (size_t i = 0; i < n; ++i) first[i] = second[i] = static_cast<double>(i);
+    Frame f;
+    f.set("first", Column(first));
+    f.set("second", Column(second));
+    TempDir dir;
+    write_parquet(f, dir.file("damaged.parquet"));
+    std::vector<uint8_t> bytes = file_bytes(dir.file("damaged.parquet"));
+    uint32_t footer;
+    std::memcpy(&footer, bytes.data() + bytes.size() - 8, 4);
+    parquet::FileMetaData meta =
+        parquet::decode_file_metadata(bytes.data() + bytes.size() - 8 - footer, footer);
+    ASSERT_EQ(meta.row_groups.size(), 2u);
+    meta.row_groups[0].columns[1].meta->data_page_offset = 1;
+    meta.row_groups[1].columns[0].meta->data_page_offset = 2;
+    bytes.resize(bytes.size() - 8 - footer);
+    std::vector<uint8_t> encoded;
+    parquet::encode_file_metadata(meta, encoded);
+    const auto length = static_cast<uint32_t>(encoded.size());
+    bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(length >> (8 * i)));
+    bytes.insert(bytes.end(), {'P', 'A', 'R', '1'});
+    try {
+        parquet::read_parquet_bytes(bytes.data(), bytes.size());
+        FAIL() << "read a damaged file";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("Column 'first' starts outside the file's data"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
 // A text column is dictionary-encoded only where that is smaller: texts that never repeat
 // stay plain; repeated texts with gaps read back as they were.
 TEST(ParquetWrite, TextsAreDictionaryEncodedWhereThatIsSmaller) {

@@ -172,12 +172,15 @@ std::vector<std::string> split(const std::string& line) {
 }
 
 // Reference: pandas 1.5.3, shift() on each store's full month grid
-// (fixtures/make_smooth_reference.py): holes, a missing value, two stores.
-TEST(Tssmooth, AgreesWithPandasOnHolesMissingValuesAndPanels) {
+// (fixtures/make_smooth_reference.py): holes, a missing value, two stores; windows of up to 12
+// terms ("smooth") and wider ones ("smooth_wide", values of very different sizes). Each window
+// runs on the rows as tsset sorted them and again on rows in another order (the settings kept),
+// which must give every row the same value.
+void expect_pandas_averages(const std::string& set, int windows) {
     const std::string folder = std::string(QUOBEL_TEST_DATA) + "/timeseries/fixtures/";
     Frame df;
     std::vector<double> store, month, sales;
-    std::ifstream subjects(folder + "smooth_subjects.csv");
+    std::ifstream subjects(folder + set + "_subjects.csv");
     std::string line;
     std::getline(subjects, line);
     while (std::getline(subjects, line)) {
@@ -189,32 +192,71 @@ TEST(Tssmooth, AgreesWithPandasOnHolesMissingValuesAndPanels) {
     df.set("store", doubles(store));
     df.set("month", doubles(month));
     df.set("sales", doubles(sales));
-    std::ifstream reference(folder + "smooth_reference.csv");
+    std::vector<double> backwards(store.size());
+    for (size_t i = 0; i < backwards.size(); ++i) backwards[i] = -static_cast<double>(i);
+    df.set("backwards", doubles(backwards));
+    std::ifstream reference(folder + set + "_reference.csv");
     int cases = 0;
     while (std::getline(reference, line)) {
         const auto f = split(line);
-        Session session;
-        session.df = df;
-        ASSERT_EQ(run_line(session, "tsset store month").error, "");
-        const Outcome outcome = run_line(session, "tssmooth ma m = sales, window(" + f[0] + ")");
-        ASSERT_EQ(outcome.error, "") << f[0];
-        const std::vector<double> got = session.df->column("m").to_doubles();
-        ASSERT_EQ(got.size() + 1, f.size());
-        int64_t missing = 0;
-        for (size_t i = 0; i < got.size(); ++i) {
-            const double want = std::stod(f[i + 1]);
-            missing += std::isnan(want);
-            if (std::isnan(want)) {
-                EXPECT_TRUE(std::isnan(got[i])) << f[0] << " row " << i;
-            } else {
-                EXPECT_NEAR(got[i], want, 1e-12 * std::fabs(want)) << f[0] << " row " << i;
+        for (bool reordered : {false, true}) {
+            SCOPED_TRACE(f[0] + (reordered ? ", rows reordered" : ""));
+            Session session;
+            session.df = df;
+            ASSERT_EQ(run_line(session, "tsset store month").error, "");
+            if (reordered) {
+                ASSERT_EQ(run_line(session, "sort backwards").error, "");
             }
+            const Outcome outcome =
+                run_line(session, "tssmooth ma m = sales, window(" + f[0] + ")");
+            ASSERT_EQ(outcome.error, "");
+            if (reordered) {
+                ASSERT_EQ(run_line(session, "sort store month").error, "");
+            }
+            const std::vector<double> got = session.df->column("m").to_doubles();
+            ASSERT_EQ(got.size() + 1, f.size());
+            int64_t missing = 0;
+            for (size_t i = 0; i < got.size(); ++i) {
+                const double want = std::stod(f[i + 1]);
+                missing += std::isnan(want);
+                if (std::isnan(want)) {
+                    EXPECT_TRUE(std::isnan(got[i])) << "row " << i;
+                } else {
+                    EXPECT_NEAR(got[i], want, 1e-12 * std::fabs(want)) << "row " << i;
+                }
+            }
+            EXPECT_EQ(outcome.text,
+                      missing ? "(" + std::to_string(missing) + " missing values generated)" : "");
         }
-        EXPECT_EQ(outcome.text,
-                  missing ? "(" + std::to_string(missing) + " missing values generated)" : "");
         ++cases;
     }
-    EXPECT_EQ(cases, 7);
+    EXPECT_EQ(cases, windows);
+}
+
+TEST(Tssmooth, AgreesWithPandasOnHolesMissingValuesAndPanels) {
+    expect_pandas_averages("smooth", 7);
+    expect_pandas_averages("smooth_wide", 6);
+}
+
+// A window wider than every series would leave only missing values: refused, naming both
+// lengths; one that fits the longest series exactly is accepted.
+TEST(Tssmooth, RefusesAWindowLongerThanTheSeries) {
+    Session session;
+    session.df = series({1, 2, 3, 4, 5, 6});
+    ASSERT_EQ(run_line(session, "tsset t").error, "");
+    EXPECT_EQ(run_line(session, "tssmooth ma a = y, window(3 1 3)").error,
+              "window() spans 7 periods, longer than the series (6 periods)");
+    EXPECT_FALSE(session.df->has("a"));
+    EXPECT_EQ(run_line(session, "tssmooth ma a = y, window(3 0 2)").text,
+              "(5 missing values generated)");
+    EXPECT_EQ(run_line(session, "tssmooth ma b = y, window(1099511627776 1 0)").error,
+              "window() spans 1099511627777 periods, longer than the series (6 periods)");
+    session.df = series({2, 5});
+    ASSERT_EQ(run_line(session, "tsset t, delta(3)").error, "");
+    EXPECT_EQ(run_line(session, "tssmooth ma c = y, window(1 1 1)").error,
+              "window() spans 3 periods, longer than the series (2 periods)");
+    EXPECT_EQ(run_line(session, "tssmooth ma c = y, window(0 1 1)").text,
+              "(1 missing values generated)");
 }
 
 TEST(Tssmooth, ParseAndWindowRefusals) {

@@ -172,12 +172,13 @@ void decompress(Codec codec, const uint8_t* data, size_t size, size_t expected,
     not_implemented("Support for codec '" + codec_name(codec) + "' not built");
 }
 
-void compress_snappy(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
-    out.resize(snappy::MaxCompressedLength(size));
+size_t compress_snappy(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
+    const size_t most = snappy::MaxCompressedLength(size);
+    if (out.size() < most) out.resize(most);
     size_t length = 0;
     snappy::RawCompress(reinterpret_cast<const char*>(data), size,
                         reinterpret_cast<char*>(out.data()), &length);
-    out.resize(length);
+    return length;
 }
 
 }  // namespace quobel::parquet

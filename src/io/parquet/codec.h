@@ -15,7 +15,9 @@ namespace quobel::parquet {
 void decompress(Codec codec, const uint8_t* data, size_t size, size_t expected,
                 std::vector<uint8_t>& out);
 
-// Snappy compression for the writer: replaces out with the compressed bytes.
-void compress_snappy(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
+// Snappy compression for the writer: the compressed bytes at the start of out, which grows to
+// the largest size they could need and is never shrunk (so that a buffer used page after page
+// is not filled again each time); returns their number.
+size_t compress_snappy(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
 
 }  // namespace quobel::parquet

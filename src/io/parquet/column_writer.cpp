@@ -302,14 +302,14 @@ std::vector<uint8_t> pack_bits(const std::vector<uint8_t>& bytes) {
 // sizes before compression.
 int64_t write_page(PageHeader header, const std::vector<uint8_t>& body, std::vector<uint8_t>& out,
                    std::vector<uint8_t>& scratch, int64_t& compressed_total) {
-    compress_snappy(body.data(), body.size(), scratch);
+    const size_t length = compress_snappy(body.data(), body.size(), scratch);
     header.uncompressed_page_size = static_cast<int32_t>(body.size());
-    header.compressed_page_size = static_cast<int32_t>(scratch.size());
+    header.compressed_page_size = static_cast<int32_t>(length);
     size_t start = out.size();
     encode_page_header(header, out);
     int64_t header_size = static_cast<int64_t>(out.size() - start);
-    out.insert(out.end(), scratch.begin(), scratch.end());
-    compressed_total += header_size + static_cast<int64_t>(scratch.size());
+    out.insert(out.end(), scratch.begin(), scratch.begin() + static_cast<ptrdiff_t>(length));
+    compressed_total += header_size + static_cast<int64_t>(length);
     return header_size + static_cast<int64_t>(body.size());
 }
 
@@ -325,8 +325,8 @@ size_t fill_fixed(const std::vector<T>& data, size_t row, size_t end, Missing mi
     for (size_t i = 0; i < count; ++i) absent += missing(p[i]) ? 1 : 0;
     all_present = absent == 0;
     if (all_present) {
-        values.resize(count * sizeof(T));
-        std::memcpy(values.data(), p, count * sizeof(T));
+        const auto* bytes = reinterpret_cast<const uint8_t*>(p);
+        values.assign(bytes, bytes + count * sizeof(T));
         return count;
     }
     levels.resize(count);
@@ -529,6 +529,9 @@ ColumnMetaData write_column_chunk(const ColumnPlan& plan, const Column& column, 
         dictionary ? std::vector<Encoding>{Encoding::Plain, Encoding::Rle, Encoding::RleDictionary}
                    : std::vector<Encoding>{Encoding::Plain, Encoding::Rle};
 
+    // Room for the chunk at eight bytes a row, which the pages of numbers never outgrow
+    // (pages not written to cost no memory).
+    out.reserve(out.size() + (end - begin) * 8 + (size_t{1} << 16));
     std::vector<uint8_t> scratch;
     int64_t uncompressed = 0;
     int64_t compressed = 0;

@@ -10,7 +10,10 @@
 #include <new>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
+#include "frame/large_vector.h"
+#include "frame/parallel.h"
 #include "io/parquet/column_chunk.h"
 #include "io/parquet/column_convert.h"
 #include "io/parquet/metadata.h"
@@ -77,18 +80,212 @@ Column nested_column(const FileBytes& file, const FileMetaData& meta, const TopF
     return assemble_nested(field, leaves, rows);
 }
 
+// A field's column from the values of its leaf: a category where the pandas metadata says so.
+Column flat_column(ColumnValues& values, const TopField& field,
+                   const std::optional<PandasMetadata>& pandas) {
+    if (pandas)
+        for (const PandasColumn& p : pandas->columns)
+            if (p.field_name == field.name && p.pandas_type == "categorical")
+                return to_category(values, field.leaves[0], p.ordered);
+    return to_column(values, field.leaves[0]);
+}
+
+// The valid masks and dictionaries of one leaf's pieces (a row group each) laid end to end
+// into out, whose values are already in place.
+void join_masks(std::vector<ColumnValues>& pieces, ColumnValues& out) {
+    for (const ColumnValues& piece : pieces) {
+        out.rows += piece.rows;
+        out.any_missing = out.any_missing || piece.any_missing;
+    }
+    if (out.any_missing) {
+        out.valid.reserve(out.rows);
+        for (const ColumnValues& piece : pieces) {
+            if (piece.any_missing)
+                out.valid.insert(out.valid.end(), piece.valid.begin(), piece.valid.end());
+            else
+                out.valid.insert(out.valid.end(), piece.rows, uint8_t{1});
+        }
+    }
+    for (ColumnValues& piece : pieces)
+        for (PhysicalValues& dictionary : piece.dictionaries)
+            out.dictionaries.push_back(std::move(dictionary));
+}
+
+// The pieces of one leaf of texts laid end to end, their texts moved across.
+ColumnValues joined(std::vector<ColumnValues>& pieces, PhysicalType type) {
+    if (pieces.size() == 1) return std::move(pieces[0]);
+    ColumnValues out;
+    out.values = empty_values(type);
+    size_t values = 0;
+    for (const ColumnValues& piece : pieces) values += value_count(piece.values);
+    std::visit(
+        [&](auto& into) {
+            into.reserve(values);
+            for (ColumnValues& piece : pieces) {
+                auto& from = std::get<std::decay_t<decltype(into)>>(piece.values);
+                into.insert(into.end(), std::make_move_iterator(from.begin()),
+                            std::make_move_iterator(from.end()));
+                std::decay_t<decltype(from)>().swap(from);  // `= {}` would keep the memory
+            }
+        },
+        out.values);
+    join_masks(pieces, out);
+    return out;
+}
+
+bool fixed_width(PhysicalType type) {
+    return type != PhysicalType::ByteArray && type != PhysicalType::FixedLenByteArray;
+}
+
+// Fixed-width values straight into their column: room for a value per row, and each row
+// group's values written at its first row as soon as they are decoded, so that the row groups
+// are never joined by another copy.
+struct PlacedValues {
+    PhysicalValues values;
+    std::vector<size_t> present;  // per row group: the values it held
+};
+
+PlacedValues room_for(PhysicalType type, size_t rows, size_t groups) {
+    PlacedValues placed{empty_values(type), std::vector<size_t>(groups, 0)};
+    std::visit([&](auto& v) { v = large_sized<std::decay_t<decltype(v)>>(rows); }, placed.values);
+    return placed;
+}
+
+void place(PlacedValues& placed, size_t group, size_t first_row, PhysicalValues& piece) {
+    std::visit(
+        [&](auto& from) {
+            auto& into = std::get<std::decay_t<decltype(from)>>(placed.values);
+            if (from.size() > into.size() - first_row)
+                invalid("A row group holds more values than its rows");
+            std::copy(from.begin(), from.end(), into.begin() + static_cast<ptrdiff_t>(first_row));
+            placed.present[group] = from.size();
+            std::decay_t<decltype(from)>().swap(from);  // `= {}` would keep the memory
+        },
+        piece);
+}
+
+// The placed values closed up where row groups had missing rows, with the pieces' masks.
+ColumnValues joined_in_place(PlacedValues& placed, std::vector<ColumnValues>& pieces,
+                             const std::vector<size_t>& first_rows) {
+    ColumnValues out;
+    out.values = std::move(placed.values);
+    std::visit(
+        [&](auto& v) {
+            size_t end = 0;
+            for (size_t g = 0; g < pieces.size(); ++g) {
+                const auto from = v.begin() + static_cast<ptrdiff_t>(first_rows[g]);
+                if (first_rows[g] != end)
+                    std::copy(from, from + static_cast<ptrdiff_t>(placed.present[g]),
+                              v.begin() + static_cast<ptrdiff_t>(end));
+                end += placed.present[g];
+            }
+            v.resize(end);
+        },
+        out.values);
+    join_masks(pieces, out);
+    return out;
+}
+
+// What the reader needs of a file once its footer is read and checked.
+struct FileLayout {
+    FileBytes file;
+    const FileMetaData* meta = nullptr;
+    std::vector<TopField> fields;
+    std::optional<PandasMetadata> pandas;
+    size_t rows = 0;
+};
+
+// The fields to read, in order: the pandas index columns left out, a repeated name refused.
+std::vector<const TopField*> wanted_fields(const FileLayout& layout) {
+    std::set<std::string> dropped;
+    if (layout.pandas)
+        dropped.insert(layout.pandas->index_columns.begin(), layout.pandas->index_columns.end());
+    std::set<std::string> seen;
+    std::vector<const TopField*> wanted;
+    for (const TopField& field : layout.fields) {
+        if (dropped.count(field.name)) continue;
+        if (!seen.insert(field.name).second)
+            not_implemented("Duplicate column name '" + field.name + "'");
+        wanted.push_back(&field);
+    }
+    return wanted;
+}
+
+// Every field in turn, each column chunk after the one before.
+Frame read_in_turn(const FileLayout& layout) {
+    Frame frame(layout.rows);
+    for (const TopField* field : wanted_fields(layout)) {
+        if (field->nested) {
+            frame.set(field->name, nested_column(layout.file, *layout.meta, *field, layout.rows));
+            continue;
+        }
+        ColumnValues values = std::move(read_leaves(layout.file, *layout.meta, *field)[0]);
+        frame.set(field->name, flat_column(values, *field, layout.pandas));
+    }
+    return frame;
+}
+
+// The column chunks of the flat fields decoded on several threads, each into values sized
+// from its metadata, then each field's row groups joined and its column made, again a field
+// per thread. A nested field is read whole by one thread.
+Frame read_on_threads(const FileLayout& layout, size_t threads) {
+    const std::vector<const TopField*> wanted = wanted_fields(layout);
+    const std::vector<RowGroup>& groups = layout.meta->row_groups;
+    std::vector<size_t> first_rows(groups.size() + 1, 0);
+    for (size_t g = 0; g < groups.size(); ++g)
+        first_rows[g + 1] = first_rows[g] + static_cast<size_t>(groups[g].num_rows);
+    std::vector<std::vector<ColumnValues>> pieces(wanted.size());
+    std::vector<std::optional<PlacedValues>> placed(wanted.size());
+    std::vector<size_t> flat;
+    for (size_t f = 0; f < wanted.size(); ++f)
+        if (!wanted[f]->nested) {
+            flat.push_back(f);
+            pieces[f].resize(groups.size());
+        }
+    parallel_jobs(flat.size(), threads, [&](size_t k) {
+        const PhysicalType type = wanted[flat[k]]->leaves[0].type;
+        if (fixed_width(type) && !groups.empty())
+            placed[flat[k]] = room_for(type, layout.rows, groups.size());
+    });
+    parallel_jobs(flat.size() * groups.size(), threads, [&](size_t job) {
+        const size_t f = flat[job / groups.size()], g = job % groups.size();
+        const TopField& field = *wanted[f];
+        ColumnValues& piece = pieces[f][g];
+        piece.values = empty_values(field.leaves[0].type);
+        read_column_chunk(layout.file, groups[g].columns[field.first_column], field.leaves[0],
+                          groups[g].num_rows, piece);
+        if (placed[f]) place(*placed[f], g, first_rows[g], piece.values);
+    });
+    std::vector<Column> columns(wanted.size());
+    parallel_jobs(wanted.size(), threads, [&](size_t f) {
+        const TopField& field = *wanted[f];
+        if (field.nested) {
+            columns[f] = nested_column(layout.file, *layout.meta, field, layout.rows);
+            return;
+        }
+        ColumnValues values = placed[f]        ? joined_in_place(*placed[f], pieces[f], first_rows)
+                              : groups.empty() ? ColumnValues{empty_values(field.leaves[0].type)}
+                                               : joined(pieces[f], field.leaves[0].type);
+        columns[f] = flat_column(values, field, layout.pandas);
+    });
+    Frame frame(layout.rows);
+    for (size_t f = 0; f < wanted.size(); ++f) frame.set(wanted[f]->name, std::move(columns[f]));
+    return frame;
+}
+
 }  // namespace
 
 Frame read_parquet_bytes(const uint8_t* data, size_t size) {
     try {
         size_t footer_start = 0;
         FileMetaData meta = read_footer(data, size, footer_start);
-        std::vector<TopField> fields = schema_fields(meta);
-        size_t columns = leaf_count(fields);
+        FileLayout layout;
+        layout.meta = &meta;
+        layout.fields = schema_fields(meta);
+        size_t columns = leaf_count(layout.fields);
 
-        std::optional<PandasMetadata> pandas;
         for (const KeyValue& kv : meta.key_value_metadata)
-            if (kv.key == "pandas") pandas = parse_pandas_metadata(kv.value);
+            if (kv.key == "pandas") layout.pandas = parse_pandas_metadata(kv.value);
 
         int64_t total_rows = 0;
         for (const RowGroup& g : meta.row_groups) {
@@ -99,35 +296,19 @@ Frame read_parquet_bytes(const uint8_t* data, size_t size) {
             if (__builtin_add_overflow(total_rows, g.num_rows, &total_rows))
                 invalid("The row count overflows");
         }
-
-        FileBytes file{data, footer_start};
-        std::set<std::string> dropped;
-        if (pandas) dropped.insert(pandas->index_columns.begin(), pandas->index_columns.end());
-        std::set<std::string> seen;
-        Frame frame(static_cast<size_t>(total_rows));
-        for (const TopField& field : fields) {
-            const std::string& name = field.name;
-            if (dropped.count(name)) continue;
-            if (!seen.insert(name).second) not_implemented("Duplicate column name '" + name + "'");
-            if (field.nested) {
-                frame.set(name, nested_column(file, meta, field, static_cast<size_t>(total_rows)));
-                continue;
+        layout.file = FileBytes{data, footer_start};
+        layout.rows = static_cast<size_t>(total_rows);
+        const size_t jobs = std::max(meta.row_groups.size() * layout.fields.size(), size_t{1});
+        const size_t threads = std::min<size_t>(std::thread::hardware_concurrency(), jobs);
+        if (threads > 1) {
+            try {
+                return read_on_threads(layout, threads);
+            } catch (...) {
+                // A damaged file: read again in turn, which meets its first fault first and
+                // reports that one, whichever thread came upon a fault.
             }
-            const LeafColumn& leaf = field.leaves[0];
-            ColumnValues values = std::move(read_leaves(file, meta, field)[0]);
-            bool categorical = false, ordered = false;
-            if (pandas)
-                for (const PandasColumn& p : pandas->columns)
-                    if (p.field_name == name && p.pandas_type == "categorical") {
-                        categorical = true;
-                        ordered = p.ordered;
-                        break;
-                    }
-            Column column =
-                categorical ? to_category(values, leaf, ordered) : to_column(values, leaf);
-            frame.set(name, std::move(column));
         }
-        return frame;
+        return read_in_turn(layout);
     } catch (const std::bad_alloc&) {
         throw UnexpectedError("MemoryError", "the Parquet file needs more memory than there is");
     } catch (const std::length_error&) {
