@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "data/using_data.h"
+#include "data/combine/using_data.h"
 #include "frame/frame.h"
 #include "lang/command.h"
 #include "session/session.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "core/errors.h"
-#include "data/browse.h"
+#include "data/inspect/browse.h"
 #include "lang/command.h"
 #include "lang/language_switch.h"
 #include "lang/program.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "controller/result.h"
-#include "data/browse.h"
+#include "data/inspect/browse.h"
 #include "frame/frame.h"
 
 namespace quobel {

@@ -10,13 +10,13 @@
 #include "equivalents/r_builders.h"
 #include "equivalents/r_text.h"
 #include "expr/time_series_operator.h"
+#include "expr/time_series_settings.h"
 #include "lang/command.h"
 #include "session/session.h"
-#include "survival/settings.h"
+#include "session/survival_settings.h"
 #include "text/number_parse.h"
 #include "text/number_text.h"
 #include "text/pystring.h"
-#include "timeseries/settings.h"
 
 namespace quobel::equivalents {
 

@@ -3,12 +3,12 @@
 #include <stdexcept>
 
 #include "core/errors.h"
-#include "data/sequential_replace.h"
 #include "equivalents/r_builder_text.h"
 #include "equivalents/r_builders.h"
 #include "equivalents/r_text.h"
 #include "expr/func.h"
 #include "expr/nodes.h"
+#include "expr/other_rows.h"
 #include "expr/parser.h"
 #include "expr/subscript.h"
 #include "lang/command.h"
@@ -86,7 +86,7 @@ std::vector<std::string> r_replace(const Command& command, const Session& sessio
     // which one vectorised lag() does not.
     const expr::NodePtr tree = expr::parse_expression(expression);
     const expr::NodePtr test = command.if_exp ? expr::parse_expression(*command.if_exp) : nullptr;
-    if (data::reads_other_rows(*tree, name) || (test && data::reads_other_rows(*test, name))) {
+    if (expr::reads_other_rows(*tree, name) || (test && expr::reads_other_rows(*test, name))) {
         // tidyr::fill() fills NA only: a text variable's missing value is the empty text.
         const bool numeric =
             session.df && session.df->has(name) && session.df->column(name).is_numeric();

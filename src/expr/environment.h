@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/stored_results.h"
+#include "expr/time_series_settings.h"
 #include "expr/value.h"
 #include "frame/frame.h"
-#include "session/stored_results.h"
-#include "timeseries/settings.h"
 
 namespace quobel::expr {
 

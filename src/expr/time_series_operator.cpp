@@ -5,10 +5,10 @@
 
 #include "core/errors.h"
 #include "expr/function_text.h"
+#include "expr/time_series_settings.h"
 #include "expr/time_shift.h"
 #include "text/pystring.h"
 #include "text/utf8.h"
-#include "timeseries/settings.h"
 
 namespace quobel::expr {
 

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "expr/time_series_settings.h"
 #include "frame/column.h"
 #include "frame/frame.h"
-#include "timeseries/settings.h"
 
 namespace quobel::expr {
 

@@ -3,7 +3,7 @@
 #include <exception>
 #include <iostream>
 
-#include "data/sample_datasets.h"
+#include "data/files/sample_datasets.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

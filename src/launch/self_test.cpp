@@ -11,7 +11,7 @@
 #include "controller/studio.h"
 #include "core/errors.h"
 #include "core/resource_folder.h"
-#include "data/sysuse.h"
+#include "data/files/sysuse.h"
 #include "help/manual_pages.h"
 #include "help/recipes.h"
 #include "io/file_access.h"

@@ -1,7 +1,7 @@
 #include "session/interpreter.h"
 
 #include "core/errors.h"
-#include "data/snapshot.h"
+#include "data/combine/snapshot.h"
 #include "expr/operators.h"
 #include "lang/line_text.h"
 #include "lang/varlist.h"

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/stored_results.h"
 #include "expr/value.h"
 #include "frame/frame.h"
 #include "lang/macros.h"
 #include "session/interpreter.h"
 #include "session/modes.h"
 #include "session/session_log.h"
-#include "session/stored_results.h"
 #include "session/value_labels.h"
 
 namespace quobel {

@@ -16,7 +16,7 @@
 #include "lang/varlist.h"
 #include "output/number_format.h"
 #include "session/session.h"
-#include "survival/settings.h"
+#include "session/survival_settings.h"
 #include "text/number_parse.h"
 #include "text/number_text.h"
 #include "text/pystring.h"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "expr/time_series_settings.h"
 #include "frame/frame.h"
-#include "timeseries/settings.h"
 
 namespace quobel {
 class Session;

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "data/using_data.h"
+#include "data/combine/using_data.h"
 #include "data_session.h"
 #include "lang/command.h"
 #include "session/options.h"

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "data/snapshot.h"
+#include "data/combine/snapshot.h"
 #include "data_session.h"
 
 namespace quobel::testing {

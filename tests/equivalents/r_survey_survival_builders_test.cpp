@@ -9,8 +9,8 @@
 #include "lang/command.h"
 #include "session/registry.h"
 #include "session/session.h"
+#include "session/survival_settings.h"
 #include "survey/design.h"
-#include "survival/settings.h"
 #include "text/number_text.h"
 
 namespace quobel::equivalents {

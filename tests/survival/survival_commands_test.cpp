@@ -7,7 +7,7 @@
 #include "charts/payload.h"
 #include "io/json/json_text.h"
 #include "lang/command.h"
-#include "survival/settings.h"
+#include "session/survival_settings.h"
 #include "survival/sts.h"
 
 #include <unistd.h>
