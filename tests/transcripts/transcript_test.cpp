@@ -67,8 +67,9 @@ TEST_P(Transcript, PrintsExpectedText) {
     const fs::path script = root / (GetParam() + ".do");
     const fs::path expected_path = root / (GetParam() + ".out");
     // Each transcript runs in its own scratch folder, so files it writes never collide.
-    const fs::path scratch = fs::temp_directory_path() /
-                             ("quobel-transcript-" + std::to_string(::getpid())) / GetParam();
+    const fs::path own =
+        fs::temp_directory_path() / ("quobel-transcript-" + std::to_string(::getpid()));
+    const fs::path scratch = own / GetParam();
     fs::create_directories(scratch);
     // The do-file runs from a copy in the scratch folder, beside a link to the shared fixtures,
     // so what it writes lands there and it reads data as fixtures/NAME.
@@ -91,6 +92,10 @@ TEST_P(Transcript, PrintsExpectedText) {
                                  shell_quote(actual_path.string()));
     }
     fs::remove_all(scratch);
+    // The folders above it go too, once nothing else is left in them.
+    std::error_code ignored;
+    for (fs::path up = scratch.parent_path(); up != own.parent_path(); up = up.parent_path())
+        if (!fs::remove(up, ignored)) break;
 }
 
 std::string case_name(const testing::TestParamInfo<std::string>& info) {
