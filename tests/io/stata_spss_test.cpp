@@ -93,8 +93,9 @@ TEST(ReadDta, AnOlderReleaseWhoseValueLabelNameHasNoEndIsDamaged) {
     EXPECT_EQ(frame_text(file.frame), "x0:int8=1");
     EXPECT_EQ(labels_text(file), " x0{1:one;}");
     const std::pair<const char*, const char*> damaged[] = {
-        {"label113_unended.dta", "the value-label name of x0 does not end within its 33 bytes"},
-        {"label113_table_unended.dta",
+        {"damaged/label113_unended.dta",
+         "the value-label name of x0 does not end within its 33 bytes"},
+        {"damaged/label113_table_unended.dta",
          "the value-label name of a table of value labels does not end within its 33 bytes"},
     };
     for (const auto& [name, why] : damaged) {
