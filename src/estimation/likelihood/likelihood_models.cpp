@@ -46,28 +46,30 @@ std::string binary_model(Session& session, const Command& command, const BinaryS
                                      : "outcome does not vary");
     const EquationDesign design = equation_design(session, equation);
     const Eigen::MatrixXd& x = design.matrix;
+    // Separation is decided from the data, once, when the fit gives a reason to ask: every
+    // row predicted within rounding, a fit that gives up, or one that stops with a coefficient
+    // beyond what the probabilities can show.
+    std::vector<int> outcome(static_cast<size_t>(y.size()));
+    for (Eigen::Index i = 0; i < y.size(); ++i) outcome[static_cast<size_t>(i)] = y[i] != 0;
+    bool judged = false;
+    const auto judge = [&]() {
+        if (judged) return;
+        judged = true;
+        refuse_separated(session, equation, design, outcome, 2);
+    };
     NewtonOptions options;
     options.after_step = [&](const Eigen::VectorXd& b, double ll) {
-        // Perfect prediction (every |p - y| within 1e-8 + 1e-5·y) needs a log likelihood
-        // above -1e-5 per observation; only then are the probabilities worked out.
-        if (ll < -2e-5 * static_cast<double>(y.size())) return;
+        // Every |p - y| within 1e-8 + 1e-5·y needs a log likelihood above -1e-5 per
+        // observation; only then are the probabilities worked out.
+        if (judged || ll < -2e-5 * static_cast<double>(y.size())) return;
         const Eigen::VectorXd p = binary_probabilities(x, b, spec.link);
-        if (((p - y).array().abs() <= 1e-8 + 1e-5 * y.array()).all())
-            perfectly_predicted(equation.dependent);
+        if (((p - y).array().abs() <= 1e-8 + 1e-5 * y.array()).all()) judge();
     };
-    // Quasi-separation: a coefficient running off to infinity, found where the fit gives up or
-    // where it stops because the score has underflowed.
-    const std::vector<double> spreads = column_spreads(x);
+    options.before_failure = [&](const Eigen::VectorXd&, const Eigen::MatrixXd&) { judge(); };
     const double bound = spec.link == BinaryLink::Logit ? kLogisticBound : kProbitBound;
-    const auto refuse_infinite = [&](const Eigen::VectorXd& b, const Eigen::MatrixXd& hessian) {
-        if (const auto j = infinite_coefficient(b, -hessian, spreads, bound))
-            infinite_coefficient_error(design.names[static_cast<size_t>(*j)], equation.dependent,
-                                       session);
-    };
-    options.before_failure = refuse_infinite;
     const NewtonResult fit =
         maximise(binary_likelihood(x, y, spec.link), Eigen::VectorXd::Zero(x.cols()), options);
-    refuse_infinite(fit.b, fit.hessian);
+    if (looks_unbounded(fit.b, -fit.hessian, x, bound)) judge();
     FittedModel model = fitted_model(design.names, fit.b, covariance_of(fit.hessian));
     model.nobs = static_cast<double>(y.size());
     model.llf = fit.log_likelihood;
