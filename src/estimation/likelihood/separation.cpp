@@ -41,6 +41,10 @@ class Programme {
         lower_[static_cast<size_t>(column)] = -COIN_DBL_MAX;
         upper_[static_cast<size_t>(column)] = COIN_DBL_MAX;
     }
+    void bound_column(int column, double low, double high) {
+        lower_[static_cast<size_t>(column)] = low;
+        upper_[static_cast<size_t>(column)] = high;
+    }
     void fix_column(int column) {
         lower_[static_cast<size_t>(column)] = upper_[static_cast<size_t>(column)] = 0.0;
     }
@@ -78,8 +82,12 @@ class Programme {
         model.dual();
         if (!model.isProvenOptimal()) return std::nullopt;
         const double* solution = model.primalColumnSolution();
+        // The solver's rounding below a billionth of the largest coefficient is cleared.
         Eigen::VectorXd d(count);
         for (Eigen::Index j = 0; j < count; ++j) d[j] = solution[j];
+        const double largest = count ? d.cwiseAbs().maxCoeff() : 0.0;
+        for (Eigen::Index j = 0; j < count; ++j)
+            if (std::abs(d[j]) <= 1e-9 * largest) d[j] = 0;
         return d;
     }
 
@@ -89,10 +97,13 @@ class Programme {
 };
 
 // Where a score stands: on its own side, on the wrong side, or level (within rounding).
+// `size` is the sum of the sizes of the products the score adds up, `reach` the largest
+// coefficient of the direction (in the scaled units, where no value exceeds 1).
 enum class Side { Own, Wrong, Level };
-Side side_of(double score, double size) {
-    if (score > kOwnSide * size && score > 1e-12) return Side::Own;
-    if (score < -kWrongSide * size - 1e-12) return Side::Wrong;
+Side side_of(double score, double size, double reach) {
+    const double scale = size + reach;
+    if (score > kOwnSide * scale) return Side::Own;
+    if (score < -kWrongSide * scale) return Side::Wrong;
     return Side::Level;
 }
 
@@ -137,29 +148,30 @@ std::optional<Separation> outcome_separation(const Eigen::MatrixXd& x,
     if (elements > kMaxSeparationElements) return std::nullopt;
     const Eigen::VectorXd scale = column_scales(x);
 
-    // Variable e·k + j is coefficient j of the equation of outcome e + 1; the base's are 0.
-    // For a row of outcome m and each other outcome l: 0 <= x'(d_m - d_l) <= 1.
-    Programme programme(static_cast<int>(k) * equations);
+    // Variable e·k + j is coefficient j of the equation of outcome e + 1 (the base's are 0);
+    // then one variable t in [0, 1] per constraint. For a row of outcome m and each other
+    // outcome l: x'(d_m - d_l) >= t, and the sum of the t (each as often as its row occurs) is
+    // maximised. Every row the data let lie strictly on its own side reaches t = 1.
+    const auto constraints = static_cast<Eigen::Index>(distinct.first.size()) * equations;
+    Programme programme(static_cast<int>(k * equations + constraints));
     for (Eigen::Index j = 0; j < k; ++j)
         if (x.rows() && x.col(j).cwiseAbs().maxCoeff() == 0)
             for (int e = 0; e < equations; ++e) programme.fix_column(static_cast<int>(e * k + j));
+    int slack = static_cast<int>(k * equations);
     for (size_t r = 0; r < distinct.first.size(); ++r) {
         const Eigen::Index i = distinct.first[r];
         const int own = outcome[static_cast<size_t>(i)];
         for (int other = 0; other < levels; ++other) {
             if (other == own) continue;
-            const int row = programme.add_row(0.0, 1.0);
+            const int row = programme.add_row(0.0, COIN_DBL_MAX);
+            programme.bound_column(slack, 0.0, 1.0);
+            programme.add(row, slack, -1.0);
+            programme.gain(slack, distinct.count[r]);
+            ++slack;
             for (Eigen::Index j = 0; j < k; ++j) {
                 const double value = x(i, j) / scale[j];
-                if (own > 0) {
-                    programme.add(row, static_cast<int>((own - 1) * k + j), value);
-                    programme.gain(static_cast<int>((own - 1) * k + j), distinct.count[r] * value);
-                }
-                if (other > 0) {
-                    programme.add(row, static_cast<int>((other - 1) * k + j), -value);
-                    programme.gain(static_cast<int>((other - 1) * k + j),
-                                   -distinct.count[r] * value);
-                }
+                if (own > 0) programme.add(row, static_cast<int>((own - 1) * k + j), value);
+                if (other > 0) programme.add(row, static_cast<int>((other - 1) * k + j), -value);
             }
         }
     }
@@ -168,6 +180,8 @@ std::optional<Separation> outcome_separation(const Eigen::MatrixXd& x,
 
     // The direction as found, judged again in double precision on every row.
     const Eigen::VectorXd& d = *found;
+    const double reach = d.cwiseAbs().maxCoeff();
+    if (!(reach > 0)) return Separation{};
     bool any_own = false, all_own = true;
     for (Eigen::Index i = 0; i < x.rows(); ++i) {
         const int own = outcome[static_cast<size_t>(i)];
@@ -181,7 +195,7 @@ std::optional<Separation> outcome_separation(const Eigen::MatrixXd& x,
                 score += value * gap;
                 size += std::abs(value * gap);
             }
-            switch (side_of(score, size)) {
+            switch (side_of(score, size, reach)) {
                 case Side::Wrong:
                     return Separation{};
                 case Side::Own:
@@ -269,6 +283,8 @@ std::optional<Separation> monotone_likelihood(std::span<const double> time,
 
     // Judged again: no failure below anyone at risk at its time, and one strictly above someone.
     const Eigen::VectorXd& d = *found;
+    const double reach = d.cwiseAbs().maxCoeff();
+    if (!(reach > 0)) return Separation{};
     std::vector<double> score(order.size()), size(order.size());
     for (size_t p = 0; p < order.size(); ++p)
         for (Eigen::Index j = 0; j < k; ++j) {
@@ -288,8 +304,8 @@ std::optional<Separation> monotone_likelihood(std::span<const double> time,
         if (event[static_cast<size_t>(order[p])] == 0) continue;
         const size_t q = first[p];
         const double scale_here = std::max(size[p], top_size[q]);
-        if (side_of(score[p] - top[q], scale_here) == Side::Wrong) return Separation{};
-        if (side_of(score[p] - bottom[q], scale_here) == Side::Own) rises = true;
+        if (side_of(score[p] - top[q], scale_here, reach) == Side::Wrong) return Separation{};
+        if (side_of(score[p] - bottom[q], scale_here, reach) == Side::Own) rises = true;
     }
     if (!rises) return Separation{};
     Separation out;
@@ -331,7 +347,7 @@ bool looks_unbounded(const Eigen::VectorXd& b, const Eigen::MatrixXd& informatio
     for (Eigen::Index v = 0; v < size; ++v) {
         const Eigen::Index j = v % k;
         const double spread = x.col(j).maxCoeff() - x.col(j).minCoeff();
-        if (std::abs(b[v]) * spread > bound && se[v] * spread > bound) return true;
+        if (std::abs(b[v]) * spread > bound || se[v] * spread > bound) return true;
     }
     return false;
 }

@@ -42,10 +42,10 @@ std::optional<Separation> monotone_likelihood(std::span<const double> time,
 // equation): the largest |d_j| times the column's range; constant columns are never chosen.
 Eigen::Index leading_column(const Eigen::MatrixXd& x, const Eigen::VectorXd& direction);
 
-// A cheap screen for a fit that stopped where the score underflowed: some coefficient moves
-// the linear predictor across its column's range by more than `bound` (20 on the log-odds
-// scale, 12 for the probit index), and so does its standard error. Such a fit is judged by the
-// data (outcome_separation) before it is reported.
+// A cheap screen for a fit that stopped where the score underflowed: some coefficient, or its
+// standard error, moves the linear predictor across its column's range by more than `bound`
+// (20 on the log-odds scale, 12 for the probit index). Such a fit is judged by the data
+// (outcome_separation) before it is reported.
 inline constexpr double kLogisticBound = 20;
 inline constexpr double kProbitBound = 12;
 bool looks_unbounded(const Eigen::VectorXd& b, const Eigen::MatrixXd& information,
