@@ -7,6 +7,7 @@
 #include "equivalents/pandas_rows.h"
 #include "estimation/coef_table.h"
 #include "estimation/formula/factor_notation.h"
+#include "estimation/likelihood/column_scaling.h"
 #include "estimation/likelihood/equation.h"
 #include "estimation/likelihood/likelihoods.h"
 #include "estimation/likelihood/newton.h"
@@ -92,15 +93,20 @@ void refuse_negative(const Equation& equation, const Eigen::VectorXd& y) {
 
 }  // namespace
 
-// The Poisson fit from 0.001 everywhere but the constant, which starts at log ȳ.
+// The Poisson fit from 0.001 everywhere but the constant, which starts at log ȳ, on columns
+// scaled to a largest absolute value of 1.
 NewtonResult poisson_fit(const Eigen::MatrixXd& x, const std::vector<std::string>& names,
                          const Eigen::VectorXd& y) {
+    const ColumnScaling scaling(x);
     Eigen::VectorXd start = Eigen::VectorXd::Constant(x.cols(), 0.001);
     const double mean = y.mean();
     for (size_t j = 0; j < names.size(); ++j)
         if (names[j] == "Intercept")
             start[static_cast<Eigen::Index>(j)] = mean > 0 ? std::log(mean) : 0.0;
-    return maximise(poisson_likelihood(x, y), start);
+    NewtonResult fit = maximise(poisson_likelihood(scaling.scaled(), y), start);
+    fit.b = scaling.estimates(fit.b);
+    fit.hessian = scaling.hessian(fit.hessian);
+    return fit;
 }
 
 // The negative binomial fit from the Poisson estimates and a moment estimate of α.
@@ -116,7 +122,12 @@ NewtonResult negative_binomial_fit(const Eigen::MatrixXd& x, const std::vector<s
     NewtonOptions options;
     options.free_steps.assign(static_cast<size_t>(x.cols() + 1), false);
     options.free_steps.back() = true;
-    return maximise(negative_binomial_likelihood(x, y), start, options);
+    const ColumnScaling scaling(x);
+    NewtonResult fit = maximise(negative_binomial_likelihood(scaling.scaled(), y),
+                                scaling.scaled_estimates(start), options);
+    fit.b = scaling.estimates(fit.b);
+    fit.hessian = scaling.hessian(fit.hessian);
+    return fit;
 }
 
 HeaderPairs _likelihood_statistics(const FittedModel& model) {

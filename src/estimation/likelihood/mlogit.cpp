@@ -10,6 +10,7 @@
 #include "equivalents/pandas_rows.h"
 #include "estimation/command_rows.h"
 #include "estimation/formula/factor_notation.h"
+#include "estimation/likelihood/column_scaling.h"
 #include "estimation/likelihood/equation.h"
 #include "estimation/likelihood/fitted_model.h"
 #include "estimation/likelihood/likelihood_models.h"
@@ -123,7 +124,9 @@ std::string do_mlogit(Session& session, const Command& command) {
     const int levels = static_cast<int>(order.size());
 
     const EquationDesign design = equation_design(session, equation);
-    const Eigen::MatrixXd& x = design.matrix;
+    // Fitted on columns scaled to a largest absolute value of 1, the estimates turned back.
+    const ColumnScaling scaling(design.matrix);
+    const Eigen::MatrixXd& x = scaling.scaled();
     const Eigen::Index k = x.cols();
     const Eigen::Index equations = levels - 1;
     bool judged = false;
@@ -153,9 +156,11 @@ std::string do_mlogit(Session& session, const Command& command) {
     // A coefficient of one equation running off to infinity (an outcome that a level or a
     // regressor rules out) is judged from the data.
     options.before_failure = [&](const Eigen::VectorXd&, const Eigen::MatrixXd&) { judge(); };
-    const NewtonResult fit = maximise(multinomial_likelihood(x, outcome, levels),
-                                      Eigen::VectorXd::Zero(k * equations), options);
+    NewtonResult fit = maximise(multinomial_likelihood(x, outcome, levels),
+                                Eigen::VectorXd::Zero(k * equations), options);
     if (looks_unbounded(fit.b, -fit.hessian, x, kLogisticBound)) judge();
+    fit.b = scaling.estimates(fit.b, static_cast<int>(equations));
+    fit.hessian = scaling.hessian(fit.hessian, static_cast<int>(equations));
     std::vector<std::string> all_names;
     for (Eigen::Index e = 0; e < equations; ++e)
         all_names.insert(all_names.end(), design.names.begin(), design.names.end());
