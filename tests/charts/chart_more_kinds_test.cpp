@@ -109,9 +109,10 @@ TEST(DotCharts, PayloadOfDotAndLollipop) {
     EXPECT_EQ(json_of(lollipop, "xTitle"), "\"state\"");
     EXPECT_EQ(json_of(lollipop, "yTitle"), "\"sum(v)\"");
 
-    // A text variable has no numbers: nothing to draw, whatever the statistic.
+    // A text variable is refused, whatever the statistic: only the texts that look like numbers
+    // would be drawn.
     for (const char* line : {"graph dot name, over(state)", "graph dot (count) name, over(state)"})
-        EXPECT_EQ(chart.refusal(line), "no data to graph after applying if/in") << line;
+        EXPECT_EQ(chart.refusal(line), "name is text; destring it first") << line;
     // State 3 has no value: absent from a mean chart and from a count chart alike.
     EXPECT_EQ(json_of(chart.build("graph dot (max) v, over(state)"), "categories"),
               "[\"1\", \"2\"]");
