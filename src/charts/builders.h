@@ -68,7 +68,13 @@ struct TwoWay {
     std::vector<std::string> row_labels, column_labels;
     Column row_values, column_values;
     std::optional<PageText> left_out;  // the note of the pairs without a value, if any
+    // The (category, group) labels of the pairs that have rows but no value of the variable.
+    std::vector<std::pair<std::string, std::string>> empty_pairs;
 };
+
+// The note of the empty pairs of the table whose category is not among `said` (the categories
+// another note already names); none when no such pair is left.
+std::optional<PageText> empty_pairs_note(const TwoWay& table, const std::vector<std::string>& said);
 TwoWay _two_way(Session& session, const Command& command, const std::string& rest,
                 const Frame& frame, const Weights& weights, std::string_view what,
                 std::string_view default_statistic = "mean");

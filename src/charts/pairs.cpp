@@ -85,21 +85,28 @@ TwoWay _two_group_wide(Session& session, const Command& command, const std::stri
         lacked.push_back(table.column_labels[std::isnan(row[0]) ? 0 : 1]);
     }
     if (lacking.empty()) return table;
-    // Said of the category left out, not of its empty pair.
+    // Said of the category left out, not of its empty pair; pairs of categories left out for
+    // other reasons keep their own note.
+    std::optional<PageText> note = empty_pairs_note(table, lacking);
+    PageText lacks;
     if (lacking.size() == 1) {
-        table.left_out = PageText(lacking.front() + " has no value of " + table.variable + " in " +
-                                  lacked.front() + ", so it is left out.");
+        lacks.add(lacking.front() + " has no value of " + table.variable + " in " + lacked.front() +
+                  ", so it is left out.");
     } else {
         std::vector<std::string> named;
         for (size_t i = 0; i < lacking.size(); ++i)
             named.push_back(lacking[i] + " (" + lacked[i] + ")");
-        table.left_out = PageText();
-        table.left_out->count(static_cast<int64_t>(lacking.size()))
+        lacks.count(static_cast<int64_t>(lacking.size()))
             .add(" categories have no value of " + table.variable +
                  " in one of the two groups, so they are left out: ")
             .add(named_list(named))
             .add(".");
     }
+    if (note)
+        note->add(" ").add(lacks);
+    else
+        note = lacks;
+    table.left_out = note;
     keep_rows(table, complete);
     if (table.wide.empty()) throw StataError("no category appears in both groups");
     return table;

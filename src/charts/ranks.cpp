@@ -77,18 +77,24 @@ ChartPayload build_bump(Session& session, const Command& command, const std::str
             first_gap = table.column_labels[static_cast<size_t>(gap - table.wide[r].begin())];
         unranked.push_back(table.row_labels[r]);
     }
-    std::optional<PageText> left_out;
+    // Pairs without a value whose category is ranked nowhere anyway keep their own note.
+    std::optional<PageText> left_out = empty_pairs_note(table, unranked);
+    std::optional<PageText> gaps;
     if (unranked.size() == 1) {
-        left_out = PageText(unranked.front() + " has no value of " + table.variable + " at " +
-                            table.by + " " + first_gap + ", so it is left out.");
+        gaps = PageText(unranked.front() + " has no value of " + table.variable + " at " +
+                        table.by + " " + first_gap + ", so it is left out.");
     } else if (!unranked.empty()) {
-        left_out = PageText();
-        left_out->count(static_cast<int64_t>(unranked.size()))
+        gaps = PageText();
+        gaps->count(static_cast<int64_t>(unranked.size()))
             .add(" categories have no value of " + table.variable + " at every step of " +
                  table.by + ", so they are left out: ")
             .add(named_list(unranked))
             .add(".");
     }
+    if (left_out && gaps)
+        left_out->add(" ").add(*gaps);
+    else if (gaps)
+        left_out = gaps;
     if (ranked.size() > static_cast<size_t>(MAX_SERIES))
         throw StataError(std::to_string(ranked.size()) + " categories is more than the " +
                          std::to_string(MAX_SERIES) +

@@ -1,5 +1,6 @@
 // The two-way charts: one statistic for every pair of an over() category and a by() group,
 // drawn as grouped bars, stacked bars or a heat map.
+#include <algorithm>
 #include <cmath>
 
 #include "charts/builders.h"
@@ -43,7 +44,22 @@ TwoWay _two_way(Session& session, const Command& command, const std::string& res
         refuse_too_many_categories(result.column_labels.size());
     }
     result.left_out = left_out_note(key_names(session, numbers.empty), result.variable);
+    const std::vector<std::string> empty_over =
+        _labels(session, result.over, numbers.empty.column(result.over));
+    const std::vector<std::string> empty_by =
+        _labels(session, result.by, numbers.empty.column(result.by));
+    for (size_t i = 0; i < empty_over.size(); ++i)
+        result.empty_pairs.emplace_back(empty_over[i], empty_by[i]);
     return result;
+}
+
+std::optional<PageText> empty_pairs_note(const TwoWay& table,
+                                         const std::vector<std::string>& said) {
+    std::vector<std::string> names;
+    for (const auto& [category, group] : table.empty_pairs)
+        if (std::find(said.begin(), said.end(), category) == said.end())
+            names.push_back(category + " / " + group);
+    return left_out_note(names, table.variable);
 }
 
 void _lay_out_groups(Session& session, const Column& over_keys, const Column& by_keys,

@@ -440,7 +440,8 @@ TEST(HeatMap, CellsRowByRowWithoutMissing) {
     Chart chart;
     fill_two_way(chart);
     const ChartPayload payload = chart.build("graph heatmap (max) v, over(state) by(sector)");
-    EXPECT_EQ(keys_of(payload), "kind rows cols cells title xTitle yTitle valueTitle table note");
+    EXPECT_EQ(keys_of(payload),
+              "kind rows cols cells title xTitle yTitle valueTitle table note noteParts");
     EXPECT_EQ(json_of(payload, "rows"), "[\"1\", \"2\"]");
     EXPECT_EQ(json_of(payload, "cols"), "[\"Urban\", \"Rural\", \"missing\"]");
     EXPECT_EQ(json_of(payload, "cells"), "[[0, 0, 2.0], [0, 1, 5.0], [1, 0, 4.0], [1, 2, 7.0]]");
