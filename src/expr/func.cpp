@@ -9,6 +9,7 @@
 #include "expr/function_text.h"
 #include "expr/functions.h"
 #include "expr/nodes.h"
+#include "text/number_text.h"
 
 namespace quobel::expr {
 
@@ -26,8 +27,35 @@ std::vector<std::string> Func::variables() const {
     return names;
 }
 
+namespace {
+
+// Whether a node is a bare name of a date or date-time column.
+bool names_date_column(const Node& node, const Environment& env) {
+    const auto* var = dynamic_cast<const Var*>(&node);
+    if (!var || env.scalars().count(var->name()) != 0) return false;
+    const std::optional<size_t> index = env.df().find(var->name());
+    return index && env.df().column(*index).kind() == Kind::Datetime;
+}
+
+// string() of a date: its number of days (or milliseconds) written as the whole number it is,
+// never with the ".0" of a decimal number.
+Value date_texts(const Value& numbers) {
+    const std::vector<double> values = numbers.column().to_doubles();
+    std::vector<std::string> texts(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        texts[i] = std::isfinite(values[i]) && values[i] == std::trunc(values[i]) &&
+                           std::fabs(values[i]) < 9e15
+                       ? text::whole_digits(values[i])
+                       : text::python_repr(values[i]);
+    return Value(Column(std::move(texts)));
+}
+
+}  // namespace
+
 Value Func::evaluate(const Environment& env) const {
     if (is_stored_result()) return stored_result(env);
+    if (args_.size() == 1 && function_key(name_) == "string" && names_date_column(*args_[0], env))
+        return date_texts(args_[0]->evaluate(env));
     std::vector<Value> values;
     values.reserve(args_.size());
     for (const auto& arg : args_) values.push_back(arg->evaluate(env));

@@ -18,6 +18,7 @@
 #include "expr/expression.h"
 #include "expr/nodes.h"
 #include "expr/other_rows.h"
+#include "expr/time_series_reasons.h"
 #include "frame/date_numbers.h"
 #include "frame/parallel.h"
 #include "frame/promote.h"
@@ -240,6 +241,13 @@ bool holds_text(const Column& column) {
     return column.kind() == Kind::Object;
 }
 
+// The command's message, then why each time-series operator of the expression that finds no
+// other observation is missing on every row.
+std::string with_time_reasons(std::string text, const expr::Node& tree, const Frame& df) {
+    for (const std::string& line : expr::time_operator_reasons(tree, df)) text += "\n" + line;
+    return text;
+}
+
 // replace whose expression or condition reads the target at another row: row by row, each row
 // seeing the rows before it already replaced.
 std::string replace_row_by_row(Session& session, const Command& command, const std::string& name,
@@ -253,7 +261,8 @@ std::string replace_row_by_row(Session& session, const Command& command, const s
     Merged merged = merge_selected(old, std::move(result.values), result.selected);
     session.df->set(name, std::move(merged.column));
     for (const std::string& line : python) session.note(line);
-    return "(" + text::thousands(merged.changes) + " real changes made)";
+    return with_time_reasons("(" + text::thousands(merged.changes) + " real changes made)", tree,
+                             *session.df);
 }
 
 }  // namespace
@@ -287,7 +296,8 @@ std::string do_generate(Session& session, const Command& command) {
     for (std::string& line : assignment_lines(command, assignment.name, python))
         session.note(std::move(line));
     if (missing == 0) return "";
-    return "(" + text::thousands(missing) + " missing values generated)";
+    return with_time_reasons("(" + text::thousands(missing) + " missing values generated)", *tree,
+                             *session.df);
 }
 
 std::string do_replace(Session& session, const Command& command) {
@@ -318,7 +328,8 @@ std::string do_replace(Session& session, const Command& command) {
         for (const std::string& line : equivalents::SPREADSHEET_HELPERS_PYTHON) session.note(line);
     for (std::string& line : assignment_lines(command, assignment.name, python))
         session.note(std::move(line));
-    return "(" + text::thousands(merged.changes) + " real changes made)";
+    return with_time_reasons("(" + text::thousands(merged.changes) + " real changes made)", *tree,
+                             *session.df);
 }
 
 }  // namespace quobel::data
