@@ -33,38 +33,52 @@ double sum_of(size_t n, const Term& term) {
 
 }  // namespace
 
-double accurate_mean(std::span<const double> values) {
+SplitMean split_mean(std::span<const double> values) {
     const size_t n = values.size();
-    if (n == 0) return NAN;
-    const double first = sum_of(n, [&](size_t i) { return values[i]; }) / static_cast<double>(n);
-    if (!std::isfinite(first)) return first;
-    return first + sum_of(n, [&](size_t i) { return values[i] - first; }) / static_cast<double>(n);
+    if (n == 0) return {};
+    SplitMean out;
+    out.base = sum_of(n, [&](size_t i) { return values[i]; }) / static_cast<double>(n);
+    if (!std::isfinite(out.base)) return out;
+    out.correction =
+        sum_of(n, [&](size_t i) { return values[i] - out.base; }) / static_cast<double>(n);
+    return out;
+}
+
+double accurate_mean(std::span<const double> values) {
+    return split_mean(values).value();
 }
 
 double weight_total(std::span<const double> weights) {
     return sum_of(weights.size(), [&](size_t i) { return weights[i]; });
 }
 
-double accurate_weighted_mean(std::span<const double> values, std::span<const double> weights) {
+SplitMean split_weighted_mean(std::span<const double> values, std::span<const double> weights) {
     const size_t n = values.size();
     const double total = weight_total(weights);
-    if (!(total != 0)) return NAN;
-    const double first = sum_of(n, [&](size_t i) { return weights[i] * values[i]; }) / total;
-    if (!std::isfinite(first)) return first;
-    return first + sum_of(n, [&](size_t i) { return weights[i] * (values[i] - first); }) / total;
+    if (!(total != 0)) return {};
+    SplitMean out;
+    out.base = sum_of(n, [&](size_t i) { return weights[i] * values[i]; }) / total;
+    if (!std::isfinite(out.base)) return out;
+    out.correction =
+        sum_of(n, [&](size_t i) { return weights[i] * (values[i] - out.base); }) / total;
+    return out;
 }
 
-std::array<double, 3> central_sums(std::span<const double> values, double mean) {
+double accurate_weighted_mean(std::span<const double> values, std::span<const double> weights) {
+    return split_weighted_mean(values, weights).value();
+}
+
+std::array<double, 3> central_sums(std::span<const double> values, const SplitMean& mean) {
     return sums_of<3>(0, values.size(), [&](size_t i) {
-        const double d = values[i] - mean, d2 = d * d;
+        const double d = (values[i] - mean.base) - mean.correction, d2 = d * d;
         return std::array<double, 3>{d2, d2 * d, d2 * d2};
     });
 }
 
 double weighted_squares(std::span<const double> values, std::span<const double> weights,
-                        double mean) {
+                        const SplitMean& mean) {
     return sum_of(values.size(), [&](size_t i) {
-        const double d = values[i] - mean;
+        const double d = (values[i] - mean.base) - mean.correction;
         return weights[i] * d * d;
     });
 }
