@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/group.h"
 #include "io/calendar.h"
 #include "rlang/functions.h"
 #include "rlang/logic.h"
@@ -288,7 +289,10 @@ std::string show(const Value& value) {
     if (const Grouped* g = value.grouped()) {
         std::string keys;
         for (size_t i = 0; i < g->keys.size(); ++i) keys += (i ? ", " : "") + g->keys[i];
-        return header(*g->frame) + "# Groups:   " + keys + "\n" + rows_text(*g->frame);
+        // The number of groups follows, as dplyr prints it.
+        const size_t groups = group_rows(*g->frame, g->keys, GroupOrder::FirstAppearance).count();
+        return header(*g->frame) + "# Groups:   " + keys + " [" +
+               text::thousands(static_cast<int64_t>(groups)) + "]\n" + rows_text(*g->frame);
     }
     if (const FramePtr* f = value.frame()) return header(**f) + rows_text(**f);
     // A vector, a c() list and a single value print as R prints a vector.

@@ -250,7 +250,10 @@ Value verb_group_by(const Call& node, const Scope& scope) {
     refuse_named(node, "group_by");
     const Value data = verb_data(node, scope, "group_by");
     const FramePtr frame = frame_of(data, "group_by");
-    return Grouped(frame, column_names(nodes_after_data(node), *frame, "group_by"));
+    std::vector<std::string> keys = column_names(nodes_after_data(node), *frame, "group_by");
+    // group_by() with no column groups nothing, as in dplyr.
+    if (keys.empty()) return frame;
+    return Grouped(frame, std::move(keys));
 }
 
 Value verb_summarise(const Call& node, const Scope& scope) {
@@ -288,7 +291,14 @@ Value verb_summarise(const Call& node, const Scope& scope) {
         result->set(name, column_of_values(values));
         set_labels(*result, name, std::nullopt);
     }
-    return FramePtr(result);
+    // As dplyr: the last grouping key is used up, the others stay, and it says which.
+    if (keys.size() == 1) return FramePtr(result);
+    std::vector<std::string> kept(keys.begin(), keys.end() - 1);
+    std::string quoted;
+    for (size_t i = 0; i < kept.size(); ++i) quoted += (i ? ", '" : "'") + kept[i] + "'";
+    scope.note("`summarise()` has grouped output by " + quoted +
+               ". You can override using `ungroup()`.");
+    return Grouped(result, std::move(kept));
 }
 
 Value verb_ungroup(const Call& node, const Scope& scope) {
