@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "rlang/arguments.h"
+#include "rlang/functions.h"
 #include "rlang/logic.h"
 #include "rlang/rerror.h"
 
@@ -43,6 +44,8 @@ Holds common(Holds a, Holds b) {
         return h == Holds::Logical || h == Holds::Integer || h == Holds::Floating;
     };
     if (numeric(a) && numeric(b)) return a > b ? a : b;
+    // A text beside a number or a logical value: R's character vector, the numbers as their
+    // text (2007 as "2007", TRUE as "TRUE").
     return Holds::Mixed;
 }
 
@@ -173,14 +176,10 @@ Value choose(const std::vector<Value>& args, const NamedValues&, size_t) {
         const Scalar value = element_of_choice(pick(i), i);
         if (const auto* text = std::get_if<std::string>(&value)) {
             cells.push_text(*text);
-        } else if (const auto* b = std::get_if<bool>(&value)) {
-            cells.push_bool(*b);
-        } else if (const auto* integer = std::get_if<int64_t>(&value)) {
-            cells.push_int(*integer);
-        } else if (const auto* d = std::get_if<double>(&value)) {
-            cells.push_float(*d);
-        } else {
+        } else if (std::holds_alternative<Missing>(value)) {
             cells.push_missing();
+        } else {
+            cells.push_text(text_form(Value(value)));
         }
     }
     return Vector(Column(std::move(cells)));

@@ -26,6 +26,10 @@ Value length_of(const std::vector<Value>& args, const NamedValues&, size_t) {
     const Value& argument = positional(args, 0);
     if (const Vector* v = argument.vector()) return static_cast<double>(v->size());
     if (const List* l = argument.list()) return static_cast<double>(l->items.size());
+    // A data frame is a list of its columns.
+    if (const FramePtr* frame = argument.frame()) return static_cast<double>((*frame)->ncols());
+    if (const Grouped* grouped = argument.grouped())
+        return static_cast<double>(grouped->frame->ncols());
     return 1.0;
 }
 

@@ -53,7 +53,7 @@ std::vector<std::string> float_cells(const std::vector<double>& values) {
         tiny = tiny || (a > 0 && a < 1e-6);
         large = large || a > 1e6;
         if (std::isnan(v)) {
-            cells.push_back("NA");
+            cells.push_back(is_r_nan(v) ? "NaN" : "NA");
         } else if (std::isinf(v)) {
             cells.push_back(v > 0 ? "inf" : "-inf");
         } else {
@@ -81,7 +81,7 @@ std::vector<std::string> float_cells(const std::vector<double>& values) {
         for (size_t i = 0; i < values.size(); ++i) {
             const double v = values[i];
             if (std::isnan(v)) {
-                cells[i] = "NA";
+                cells[i] = is_r_nan(v) ? "NaN" : "NA";
             } else if (std::isinf(v)) {
                 cells[i] = v > 0 ? "inf" : "-inf";
             } else {
@@ -196,8 +196,9 @@ std::vector<std::string> printed_cells(const Vector& vector, size_t shown) {
     if (is_float_kind(column.kind())) {
         std::vector<double> values = column.to_doubles();
         values.resize(shown);
+        // A missing element is NA; R's NaN stays NaN.
         for (size_t i = 0; i < shown; ++i) {
-            if (vector.is_missing(i)) values[i] = kNaN;
+            if (vector.is_missing(i) && !is_r_nan(values[i])) values[i] = kNaN;
         }
         return r_printed_numbers(values);
     }

@@ -36,6 +36,12 @@ Vector vector_of(Texts texts) {
     return Vector(Column(std::move(cells)));
 }
 
+// R's NaN, which as.character() writes "NaN" where it writes NA as NA.
+bool is_nan_value(const Scalar& value) {
+    const auto* d = std::get_if<double>(&value);
+    return d && is_r_nan(*d);
+}
+
 // Applies `change` to each text of a vector, or to the text form of a single value; a missing
 // value stays missing. A c() list is the vector of its items.
 template <class F>
@@ -47,7 +53,8 @@ Value map_texts(const Value& argument, F change) {
         }
         return vector_of(std::move(texts));
     }
-    if (const Scalar* s = argument.scalar(); s && is_missing(*s)) return Missing{};
+    if (const Scalar* s = argument.scalar(); s && is_missing(*s) && !is_nan_value(*s))
+        return Missing{};
     return change(text_form(argument));
 }
 
@@ -70,7 +77,9 @@ std::string text_form(const Value& value) {
         std::string operator()(const Missing&) const { return "NA"; }
         std::string operator()(bool b) const { return b ? "TRUE" : "FALSE"; }
         std::string operator()(int64_t i) const { return text::python_repr(i); }
-        std::string operator()(double d) const { return std::isnan(d) ? "NA" : r_number_text(d); }
+        std::string operator()(double d) const {
+            return std::isnan(d) && !is_r_nan(d) ? "NA" : r_number_text(d);
+        }
         std::string operator()(const std::string& text) const { return text; }
     };
     return std::visit(Visitor{}, *s);
@@ -80,7 +89,11 @@ Vector text_vector(const Vector& vector) {
     const Column& column = vector.column();
     const size_t n = vector.size();
     if (column.kind() == Kind::Object && column.objects().texts_or_missing()) return vector;
-    const std::vector<uint8_t> missing = vector.missing_mask();
+    std::vector<uint8_t> missing = vector.missing_mask();
+    // R's NaN is a value of its own, written "NaN".
+    if (is_float_kind(column.kind()))
+        for (size_t i = 0; i < n; ++i)
+            if (missing[i] && !vector.na() && is_r_nan(column.number(i))) missing[i] = 0;
     std::vector<std::string> out(n);
     for (size_t i = 0; i < n; ++i) {
         if (!missing[i]) out[i] = text_form(vector.element(i));

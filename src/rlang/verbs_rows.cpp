@@ -78,6 +78,11 @@ Value verb_arrange(const Call& node, const Scope& scope) {
             if (desc.args.size() != 1 || !desc.named.empty())
                 throw RError("desc() takes one column name");
             keys.push_back({column_names({desc.args[0].get()}, *frame, "arrange")[0], false});
+        } else if (arg->type == Node::Type::Unary && static_cast<const Unary*>(arg)->op == "-") {
+            const std::string column = source_text(*static_cast<const Unary*>(arg)->operand);
+            throw RError("arrange(-" + column +
+                         ") is not in the subset R mode understands: write arrange(desc(" + column +
+                         "))");
         } else {
             keys.push_back({column_names({arg}, *frame, "arrange")[0], true});
         }

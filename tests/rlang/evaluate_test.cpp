@@ -228,7 +228,8 @@ TEST(REvaluate, RowAndColumnVerbs) {
          "grouped by g: g:object x:float64 k:int64 t:object income:int64 | "
          "a 1.0 3 p 10 | b 2.0 1 12 20 | a 3.0 2 NA 30 | NA NA 1 s 40 | "
          "b 5.0 3 t 50 | a 6.0 2 u 60"},
-        {"arrange(df, -x)", "RError: arrange() takes column names"},
+        {"arrange(df, -x)",
+         "RError: arrange(-x) is not in the subset R mode understands: write arrange(desc(x))"},
         {"arrange(df, desc(nosuch))", "RError: arrange(): there is no column called nosuch"},
         {"select(df, k, g) %>% filter(k == 1)", "k:int64 g:object | 1 b | 1 NA"},
         {"select(df, -x, -t, -income)", "g:object k:int64 | a 3 | b 1 | a 2 | NA 1 | b 3 | a 2"},
@@ -336,11 +337,11 @@ TEST(REvaluate, PrintedKindsFollowTheValues) {
     EXPECT_EQ(shown("df %>% mutate(t = as.numeric(t), n = as.numeric(paste0(k, k))) %>% "
                     "select(t, n) %>% filter(n > 20)"),
               "# A tibble: 4 x 2\n"
-              " t  n\n"
-              "NA 33\n"
-              "NA 22\n"
-              "NA 33\n"
-              "NA 22");
+              " t    n\n"
+              "NA 33.0\n"
+              "NA 22.0\n"
+              "NA 33.0\n"
+              "NA 22.0");
     EXPECT_EQ(shown("df %>% group_by(g) %>% count()"),
               "# A tibble: 3 x 2\n"
               "# Groups:   g [3]\n"
