@@ -39,7 +39,7 @@ struct NamePair {
 };
 
 // R functions written as a call of a Stata function, and the Stata name.
-extern const std::array<NamePair, 15> STATA_FUNCTIONS;
+extern const std::array<NamePair, 14> STATA_FUNCTIONS;
 // The words Stata's generate reads as a storage type.
 inline constexpr std::array<std::string_view, 7> STATA_TYPE_WORDS = {
     "byte", "int", "long", "float", "double", "str", "strl"};

@@ -1,6 +1,7 @@
 // One R line, a dplyr pipeline on the dataset, as the Stata commands that do the same thing.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "rlang/rtranslate.h"
 #include "rlang/verbs.h"
@@ -59,6 +60,17 @@ std::string stata_value(const Node& node) {
                        definitely_false(test) + ", " + no + ", " + (text ? "\"\"" : ".") + "))";
             }
             if (call.name == "is.na") return stata_expression(node);
+            // strlen() counts a missing text as 0 where R's nchar() gives NA.
+            if (call.name == "nchar" && call.args.size() == 1) {
+                const std::vector<std::string> read = variables(*call.args[0]);
+                const std::set<std::string> names(read.begin(), read.end());
+                const std::string counted = "strlen(" + stata_value(*call.args[0]) + ")";
+                if (names.empty()) return counted;
+                std::string test;
+                for (const std::string& name : names)
+                    test += (test.empty() ? "" : " | ") + std::string("missing(") + name + ")";
+                return "cond(" + test + ", ., " + counted + ")";
+            }
             if (const Node* base = log_base(node))
                 return "ln(" + stata_value(*call.args[0]) + ")/ln(" + stata_value(*base) + ")";
             // Other functions take values: render their arguments as values too.
@@ -72,6 +84,16 @@ std::string stata_value(const Node& node) {
         default:
             return stata_expression(node);
     }
+}
+
+// The column of as.character(column), or none.
+std::optional<std::string> made_text(const Node& node) {
+    if (node.type != Node::Type::Call) return std::nullopt;
+    const auto& call = static_cast<const Call&>(node);
+    if (call.name != "as.character" || call.args.size() != 1 || !call.named.empty() ||
+        call.args[0]->type != Node::Type::Name)
+        return std::nullopt;
+    return static_cast<const Name&>(*call.args[0]).text;
 }
 
 std::vector<const Node*> own_arguments(const Call& step) {
@@ -106,6 +128,7 @@ void render_mutate(const Call& step, Rendering& state) {
     const std::vector<std::string>& grouped = state.grouped;
     std::vector<std::string>& lines = state.lines;
     for (const auto& [name, expression] : step.named) {
+        const bool there = state.has(name);
         state.add_column(name);
         if (is_null_constant(*expression)) {
             lines.push_back("drop " + name);
@@ -125,8 +148,21 @@ void render_mutate(const Call& step, Rendering& state) {
                               "form");
         _check_name(name);
         const std::vector<std::string> read = variables(*expression);
-        const bool reads_itself = std::find(read.begin(), read.end(), name) != read.end();
-        lines.push_back((reads_itself ? "replace " : "generate ") + name + " = " +
+        const bool exists = there || std::find(read.begin(), read.end(), name) !=
+                                                   read.end();
+        if (const std::optional<std::string> source = made_text(*expression)) {
+            // A column made text: tostring, which writes whole numbers as R does.
+            if (*source == name) {
+                lines.push_back("tostring " + name + ", replace");
+            } else if (exists) {
+                throw NoStataForm("as.character() into another column that is already there "
+                                  "has no Stata form here");
+            } else {
+                lines.push_back("tostring " + *source + ", generate(" + name + ")");
+            }
+            continue;
+        }
+        lines.push_back((exists ? "replace " : "generate ") + name + " = " +
                         stata_value(*expression));
     }
 }

@@ -40,6 +40,10 @@ const char* const kLines[] = {
     "df <- df %>% group_by(sex) %>% count()",
     "df <- df %>% group_by(region) %>% count(sex) %>% summarise(t = sum(n, na.rm = TRUE))",
     "df <- df %>% count()",
+    // Renderings that keep R mode's kinds: a column made text, a count of characters.
+    "df <- df %>% mutate(age = as.character(age))",
+    "df <- df %>% mutate(a = as.character(hh), n = nchar(sex))",
+    "df <- df %>% mutate(income = income * 2, hh = id)",
     // Grouping as dplyr keeps it.
     "df <- df %>% group_by(region, sex) %>% summarise(m = mean(income, na.rm = TRUE)) %>% "
     "summarise(k = max(m, na.rm = TRUE))",

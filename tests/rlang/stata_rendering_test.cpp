@@ -144,6 +144,14 @@ TEST(StataLines, RenderEachVerb) {
          "generate band = cond((age > 60) & !missing(age), \"old\", cond(!((age > 60)) & "
          "!missing(age), \"young\", \"\"))"},
         {"df %>% mutate(x = x * 2)", "replace x = (x * 2)"},
+        // A column made text is tostring; nchar() is missing where the text is, as in R.
+        {"df %>% mutate(year = as.character(year))", "tostring year, replace"},
+        {"df %>% mutate(y = as.character(year))", "tostring year, generate(y)"},
+        {"df %>% mutate(y = toupper(as.character(year)))",
+         "refused: as.character() has no Stata form here"},
+        {"df %>% mutate(n = nchar(sex))", "generate n = cond(missing(sex), ., strlen(sex))"},
+        {"df %>% mutate(n = nchar(toupper(a)) + 1)",
+         "generate n = (cond(missing(a), ., strlen(upper(a))) + 1)"},
         {"df %>% group_by(sector) %>% summarise(m = mean(mpce, na.rm = TRUE), n = n())",
          "generate _one = 1\ncollapse (mean) mpce (count) n=_one, by(sector)\n"
          "rename mpce m"},
@@ -226,6 +234,12 @@ TEST(StataLines, DistinctKeepsTheDatasOrder) {
     const Case cases[] = {
         {"df %>% group_by(g) %>% distinct(x)", "keep g x\nduplicates drop, force"},
         {"df %>% distinct(y, id)", "keep id y\nduplicates drop, force"},
+        // A column that is already there is replaced, not generated again.
+        {"df %>% mutate(x = y / 2, w = 1, w = w + 1)",
+         "replace x = (y / 2)\ngenerate w = 1\nreplace w = (w + 1)"},
+        {"df %>% mutate(x = as.character(y))",
+         "refused: as.character() into another column that is already there has no Stata form "
+         "here"},
         {"df %>% select(y, g) %>% distinct(g, y)", "keep y g\nkeep y g\nduplicates drop, force"},
         {"df %>% mutate(z = x * 2) %>% rename(w = id) %>% distinct(z, w)",
          "generate z = (x * 2)\nrename id w\nkeep w z\nduplicates drop, force"},
