@@ -2,6 +2,7 @@
 
 #include "rlang/arguments.h"
 #include "rlang/arithmetic.h"
+#include "rlang/dates.h"
 #include "rlang/functions.h"
 #include "rlang/logic.h"
 #include "rlang/rerror.h"
@@ -57,6 +58,9 @@ Value evaluate(const Node& node, const Scope& scope) {
         case Node::Type::Unary: {
             const auto& unary = static_cast<const Unary&>(node);
             const Value operand = evaluate(*unary.operand, scope);
+            if (is_dates(operand))
+                throw RError("unary " + unary.op + " is not defined for \"" +
+                             class_of(*operand.vector()) + "\" objects");
             if (unary.op == "!") return logical_not(operand);
             if (unary.op == "-") return keeping_label(negate(operand), operand);
             return keeping_label(unary_plus(operand), operand);
@@ -119,6 +123,7 @@ Value evaluate_binary(const Binary& node, const Scope& scope) {
     if (op == "&" || op == "&&") return logical_and(left, right);
     if (op == "|" || op == "||") return logical_or(left, right);
     if (op == "+" || op == "-" || op == "*" || op == "/" || op == "^") {
+        if (is_dates(left) || is_dates(right)) return date_arithmetic(op, left, right);
         return keeping_label(arithmetic(op, left, right), left, &right);
     }
     throw RError("the operator " + op + " is not in the subset");

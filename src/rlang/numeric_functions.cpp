@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "rlang/arguments.h"
+#include "rlang/dates.h"
 #include "rlang/logic.h"
 #include "rlang/r_numbers.h"
 #include "rlang/rerror.h"
@@ -91,6 +92,7 @@ Value round_values(const std::vector<Value>& args, const NamedValues& named, siz
         digits = whole_number(*given);
     }
     const Value& argument = positional(args, 0);
+    if (is_dates(argument)) not_for_dates("round", *argument.vector());
     const Value converted =
         numbers(argument.list() ? Value(list_as_vector(*argument.list())) : argument);
     if (const Scalar* s = converted.scalar()) {
@@ -121,6 +123,7 @@ Value round_values(const std::vector<Value>& args, const NamedValues& named, siz
 FunctionEntry maths_entry(std::string name) {
     return [name](const std::vector<Value>& args, const NamedValues& named, size_t) -> Value {
         const Value& argument = positional(args, 0);
+        if (is_dates(argument)) not_for_dates(name, *argument.vector());
         const Value* base = args.size() >= 2 ? &args[1] : named_argument(named, "base");
         if (name != "log") base = nullptr;
         const Value converted =

@@ -5,6 +5,7 @@
 
 #include "frame/group.h"
 #include "io/calendar.h"
+#include "rlang/dates.h"
 #include "rlang/functions.h"
 #include "rlang/logic.h"
 #include "rlang/r_numbers.h"
@@ -92,9 +93,11 @@ std::vector<std::string> float_cells(const std::vector<double>& values) {
     return cells;
 }
 
-std::vector<std::string> datetime_cells(const std::vector<int64_t>& values) {
+// Dates as YYYY-MM-DD; date-times with their time of day unless every one is at midnight.
+std::vector<std::string> datetime_cells(const std::vector<int64_t>& values, bool dates) {
     bool with_time = false;
     for (int64_t ns : values) {
+        if (dates) break;
         if (ns == kNaT) continue;
         int64_t days = 0, nanos = 0;
         io::split_nanos(ns, days, nanos);
@@ -152,7 +155,8 @@ std::vector<std::string> column_cells(const Column& column, size_t rows) {
         }
         case Kind::Datetime: {
             const auto& all = column.datetime_values().values;
-            return datetime_cells(std::vector<int64_t>(all.begin(), all.begin() + rows));
+            return datetime_cells(std::vector<int64_t>(all.begin(), all.begin() + rows),
+                                  date_unit(column.datetime_values()) == DateUnit::Days);
         }
         default:
             break;
@@ -193,6 +197,18 @@ std::vector<std::string> printed_cells(const Vector& vector, size_t shown) {
     const Column& column = vector.column();
     std::vector<std::string> cells;
     bool texts = false;
+    if (column.kind() == Kind::Datetime) {
+        // Dates as R prints them: quoted, a date-time with its zone.
+        const Vector written = date_texts(vector);
+        const std::string zone = unit_of(vector) == DateUnit::Days ? "" : " UTC";
+        for (size_t i = 0; i < shown; ++i)
+            cells.push_back(
+                written.is_missing(i) ? "NA" : r_quoted(written.column().objects().text(i) + zone));
+        size_t width = 0;
+        for (const std::string& cell : cells) width = std::max(width, cell.size());
+        for (std::string& cell : cells) cell += std::string(width - cell.size(), ' ');
+        return cells;
+    }
     if (is_float_kind(column.kind())) {
         std::vector<double> values = column.to_doubles();
         values.resize(shown);

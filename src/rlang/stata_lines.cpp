@@ -148,15 +148,15 @@ void render_mutate(const Call& step, Rendering& state) {
                               "form");
         _check_name(name);
         const std::vector<std::string> read = variables(*expression);
-        const bool exists = there || std::find(read.begin(), read.end(), name) !=
-                                                   read.end();
+        const bool exists = there || std::find(read.begin(), read.end(), name) != read.end();
         if (const std::optional<std::string> source = made_text(*expression)) {
             // A column made text: tostring, which writes whole numbers as R does.
             if (*source == name) {
                 lines.push_back("tostring " + name + ", replace");
             } else if (exists) {
-                throw NoStataForm("as.character() into another column that is already there "
-                                  "has no Stata form here");
+                throw NoStataForm(
+                    "as.character() into another column that is already there "
+                    "has no Stata form here");
             } else {
                 lines.push_back("tostring " + *source + ", generate(" + name + ")");
             }

@@ -5,8 +5,10 @@
 
 #include "frame/factorize.h"
 #include "rlang/arguments.h"
+#include "rlang/dates.h"
 #include "rlang/functions.h"
 #include "rlang/logic.h"
+#include "rlang/r_numbers.h"
 #include "rlang/rerror.h"
 
 namespace quobel::rlang {
@@ -51,7 +53,8 @@ double statistic(const std::string& how, std::vector<double> x) {
         for (double v : x) sum += v;
         return static_cast<double>(sum);
     }
-    if (how == "mean") return x.empty() ? kNaN : mean_of(x);
+    // The mean of nothing is R's NaN (0/0), not NA.
+    if (how == "mean") return x.empty() ? r_nan() : mean_of(x);
     if (how == "var") return variance_of(x);
     if (how == "std") return std::sqrt(variance_of(x));
     if (how == "median") return median_of(std::move(x));
@@ -111,6 +114,8 @@ std::vector<double> statistic_input(const std::string& how, const Value& argumen
 FunctionEntry summary_entry(std::string how) {
     return [how](const std::vector<Value>& args, const NamedValues& named, size_t) -> Value {
         if (args.empty()) throw RError(r_name(how) + "() needs a vector");
+        if (is_dates(args[0]))
+            return date_statistic(how, *args[0].vector(), is_exactly(named, "na.rm", true));
         if (holds_text(args[0])) {
             if (how == "min" || how == "max")
                 return text_extreme(how, args[0], is_exactly(named, "na.rm", true));

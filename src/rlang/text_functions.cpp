@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "rlang/arguments.h"
+#include "rlang/dates.h"
 #include "rlang/logic.h"
 #include "rlang/r_numbers.h"
 #include "rlang/rerror.h"
@@ -86,6 +87,7 @@ std::string text_form(const Value& value) {
 }
 
 Vector text_vector(const Vector& vector) {
+    if (vector.kind() == Kind::Datetime) return date_texts(vector);
     const Column& column = vector.column();
     const size_t n = vector.size();
     if (column.kind() == Kind::Object && column.objects().texts_or_missing()) return vector;
@@ -146,6 +148,8 @@ Value lower_case(const std::vector<Value>& args, const NamedValues&, size_t) {
 
 Value character_count(const std::vector<Value>& args, const NamedValues&, size_t) {
     const Value& argument = positional(args, 0);
+    // R counts the characters of a date's number, not of its text.
+    if (is_dates(argument)) return character_count({numbers(argument)}, {}, 0);
     if (const Vector* v = argument.vector()) {
         const Texts texts = texts_of(*v);
         std::vector<int64_t> counts(texts.texts.size(), 0);

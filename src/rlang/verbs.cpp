@@ -7,6 +7,7 @@
 #include "frame/gather.h"
 #include "frame/group.h"
 #include "rlang/column_labels.h"
+#include "rlang/dates.h"
 #include "rlang/evaluator.h"
 #include "rlang/frame_values.h"
 #include "rlang/logic.h"
@@ -54,6 +55,15 @@ GroupMembers members_of(const Frame& frame, const std::vector<std::string>& keys
 // of members g. Plain numbers are written straight into place; anything else goes through
 // the frame's concatenation.
 Column grouped_column(std::vector<Value> results, const GroupMembers& members, size_t n) {
+    // A group whose value is NA beside groups of dates has NA dates.
+    const auto date = std::find_if(results.begin(), results.end(),
+                                   [](const Value& value) { return is_dates(value); });
+    if (date != results.end()) {
+        const std::string format = date_format(date->vector()->column().datetime_values());
+        for (Value& value : results)
+            if (const Scalar* s = value.scalar(); s && std::holds_alternative<Missing>(*s))
+                value = Vector(Column::datetimes({kNaT}, format));
+    }
     bool numbers = true, integers = true;
     for (size_t g = 0; g < results.size() && numbers; ++g) {
         const size_t count = members.offsets[g + 1] - members.offsets[g];
