@@ -8,6 +8,7 @@
 #include "data/numeric_values.h"
 #include "data/qualifiers.h"
 #include "data/stata_names.h"
+#include "expr/time_series_reasons.h"
 #include "expr/time_shift.h"
 #include "lang/command.h"
 #include "session/session.h"
@@ -95,6 +96,17 @@ std::string smoothing_note(const Frame& df, const TimeSeriesSettings& settings,
            "); pandas has no one-line form for it";
 }
 
+// Why no observation has every term of its window: the first period of the window, nearest
+// first, that no observation lies from another (of the nearest 16, which is where it is found
+// on real data; each look is a pass over the rows).
+std::optional<std::string> unreachable_term(const expr::TimeSeriesIndex& index, const Frame& df,
+                                            const TimeSeriesSettings& settings,
+                                            const Window& window) {
+    for (int64_t k = 1; k <= std::min<int64_t>(std::max(window.before, window.after), 16); ++k)
+        if (const auto reason = expr::unreachable_reason(index, df, settings, k)) return reason;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string do_tssmooth(Session& session, const Command& command) {
@@ -157,6 +169,11 @@ std::string do_tssmooth(Session& session, const Command& command) {
         }
     }
 
+    // Each look for the reason is a pass over the rows: only a result missing everywhere
+    // needs one.
+    std::optional<std::string> reason;
+    if (index && df.nrows() > 0 && missing == static_cast<int64_t>(df.nrows()))
+        reason = unreachable_term(*index, df, settings, window);
     const std::string note =
         smoothing_note(df, settings, window, target, source, index ? &*index : nullptr);
     Frame result = df;
@@ -166,7 +183,9 @@ std::string do_tssmooth(Session& session, const Command& command) {
         std::to_string(window.terms()) + "-term moving average of " + source;
     session.note(note);
     if (missing == 0) return "";
-    return "(" + text::thousands(missing) + " missing values generated)";
+    std::string text = "(" + text::thousands(missing) + " missing values generated)";
+    if (reason) text += "\n" + target + " is missing on every row: " + *reason;
+    return text;
 }
 
 }  // namespace quobel::timeseries
