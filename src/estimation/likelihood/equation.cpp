@@ -7,6 +7,8 @@
 #include "estimation/command_rows.h"
 #include "estimation/formula/design_matrix.h"
 #include "estimation/formula/factor_notation.h"
+#include "estimation/likelihood/separated_cells.h"
+#include "estimation/likelihood/separation.h"
 #include "estimation/model_checks.h"
 #include "estimation/regress.h"
 #include "frame/date_numbers.h"
@@ -105,11 +107,40 @@ std::vector<Eigen::Index> independent_columns(const Eigen::MatrixXd& x) {
     return independent_by_projection(x);
 }
 
+namespace {
+
+// "note: am=1 omitted because of collinearity" for each factor term whose variable takes one
+// value in the sample: the design has no column for it, its one level being the constant.
+std::vector<std::string> constant_factor_notes(const Session& session, const Equation& equation) {
+    std::vector<std::string> notes;
+    const Frame& frame = equation.frame;
+    if (frame.nrows() == 0) return notes;
+    for (const std::string& word : equation.regressors) {
+        if (word.find('#') != std::string::npos) continue;
+        const bool forced = word.starts_with("i.");
+        const std::string name = forced ? word.substr(2) : word;
+        if (!frame.has(name)) continue;
+        const Kind kind = frame.column(name).kind();
+        if (!forced && kind != Kind::Object && kind != Kind::Bool) continue;
+        const FactorLevels levels =
+            categorical_levels(frame.column(name), name, RowList::every(frame.nrows()));
+        if (levels.texts.size() != 1) continue;
+        const std::string raw = (forced ? "C(" + name + ")" : name) + "[T." + levels.texts[0] + "]";
+        notes.push_back("note: " + clean_coefficient_name(raw, session) +
+                        " omitted because of collinearity");
+    }
+    return notes;
+}
+
+}  // namespace
+
 EquationDesign equation_design(const Session& session, const Equation& equation) {
     DesignMatrix design = build_design(equation.frame, equation.regressors);
     const std::vector<Eigen::Index> kept = independent_columns(design.matrix);
     EquationDesign out;
     out.notes = repeated_term_notes(design.repeated);
+    for (std::string& note : constant_factor_notes(session, equation))
+        out.notes.push_back(std::move(note));
     if (static_cast<Eigen::Index>(kept.size()) == design.matrix.cols()) {
         out.names = std::move(design.names);
         out.matrix = std::move(design.matrix);
@@ -146,6 +177,41 @@ void infinite_coefficient_error(const std::string& raw, const std::string& depen
                                 const Session& session) {
     throw StataError(clean_coefficient_name(raw, session) + " predicts " + dependent +
                      " perfectly; the coefficient is infinite");
+}
+
+void refuse_separated(const Session& session, const Equation& equation,
+                      const EquationDesign& design, const std::vector<int>& outcome, int levels) {
+    const Eigen::MatrixXd& x = design.matrix;
+    const OneSided lacks_an_outcome = [&](const std::vector<Eigen::Index>& rows) {
+        std::vector<bool> seen(static_cast<size_t>(levels), false);
+        int distinct = 0;
+        for (Eigen::Index i : rows) {
+            const auto code = static_cast<size_t>(outcome[static_cast<size_t>(i)]);
+            if (!seen[code]) {
+                seen[code] = true;
+                if (++distinct == levels) return false;
+            }
+        }
+        return true;
+    };
+    const auto cell = [&]() {
+        return separated_cell(equation.frame, equation.regressors,
+                              RowList::every(equation.frame.nrows()), x, false, lacks_an_outcome);
+    };
+    const std::optional<Separation> found = outcome_separation(x, outcome, levels);
+    if (!found) {
+        // Too large for the programme: only a level or cell without an outcome is named.
+        if (const std::optional<std::string> name = cell())
+            infinite_coefficient_error(*name, equation.dependent, session);
+        return;
+    }
+    if (found->kind == SeparationKind::None) return;
+    if (found->kind == SeparationKind::Complete) perfectly_predicted(equation.dependent);
+    if (const std::optional<std::string> name = cell())
+        infinite_coefficient_error(*name, equation.dependent, session);
+    const Eigen::Index column = leading_column(x, found->direction) % x.cols();
+    infinite_coefficient_error(design.names[static_cast<size_t>(column)], equation.dependent,
+                               session);
 }
 
 void require_numeric_outcome(const Equation& equation) {
