@@ -261,6 +261,7 @@ const std::vector<std::string> COMMAND_CASE_R_FORMS = {
     "f:lmtest::coeftest",
     "f:log",
     "f:log10",
+    "f:margin.table",
     "f:match",
     "f:max",
     "f:mean",
@@ -276,6 +277,7 @@ const std::vector<std::string> COMMAND_CASE_R_FORMS = {
     "f:pmax",
     "f:pmin",
     "f:poisson",
+    "f:prop.table",
     "f:quantile",
     "f:read_dta",
     "f:relocate",
@@ -334,13 +336,17 @@ const std::vector<std::string> COMMAND_CASE_R_FORMS = {
 };
 
 const std::vector<std::string> SURVEY_CASE_R_FORMS = {
-    "a:conf.type",  "a:design",   "a:frequency",         "a:ids",
-    "a:nest",       "a:strata",   "a:survey.lonely.psu", "a:ties",
-    "f:Surv",       "f:coxph",    "f:decompose",         "f:options",
-    "f:prop.table", "f:subset",   "f:survdiff",          "f:survfit",
-    "f:svyby",      "f:svychisq", "f:svydesign",         "f:svyglm",
-    "f:svymean",    "f:svyratio", "f:svytable",          "f:svytotal",
-    "f:ts",
+    "a:FUN",       "a:conf.type", "a:design",
+    "a:extend",    "a:frequency", "a:ids",
+    "a:nest",      "a:strata",    "a:survey.lonely.psu",
+    "a:ties",      "f:Surv",      "f:ave",
+    "f:coxph",     "f:cumsum",    "f:data.frame",
+    "f:decompose", "f:head",      "f:is.null",
+    "f:length",    "f:options",   "f:subset",
+    "f:survdiff",  "f:survfit",   "f:svyby",
+    "f:svychisq",  "f:svydesign", "f:svyglm",
+    "f:svymean",   "f:svyratio",  "f:svytable",
+    "f:svytotal",  "f:ts",
 };
 
 bool checked_r_form(std::string_view form) {

@@ -76,9 +76,19 @@ std::vector<std::string> r_regress(const Command& command, const Session& sessio
     const std::string kind = command.weight_kind.value_or("");
     if (command.weight_exp && kind != "aweight" && kind != "pweight")
         throw NoRForm("regress under " + kind + " has no R form here");
-    const std::string fit = "lm(" + model_formula +
-                            ", data = " + filtered(command, "df", r_context(session)) +
-                            weight_argument(command) + ")";
+    // Rows without a positive weight take no part, as in the command: lm() would keep the
+    // zero weights in the count behind the robust errors.
+    std::string data = filtered(command, "df", r_context(session));
+    if (command.weight_exp) {
+        std::vector<std::string> kept;
+        if (const std::optional<std::string> rows = row_selection(command, r_context(session)))
+            kept.push_back(*rows);
+        const std::string& weight = *command.weight_exp;
+        kept.push_back((r_name(weight) == weight ? weight : "(" + weight + ")") + " > 0");
+        data = "df %>% filter(" + joined(kept, " & ") + ")";
+    }
+    const std::string fit =
+        "lm(" + model_formula + ", data = " + data + weight_argument(command) + ")";
     // Robust errors, which a pweight implies, are the HC1 sandwich.
     if (command.has("robust") || kind == "pweight")
         return {"model <- " + fit,

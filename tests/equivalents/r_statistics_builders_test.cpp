@@ -103,7 +103,12 @@ TEST_F(RStatisticsBuildersTest, Tabulate) {
          {"counts <- table(df$sector, df$sex)", "counts", "chisq.test(counts, correct = FALSE)"}},
         {"tabulate",
          "tabulate sector sex, row col nolabel",
-         {"counts <- table(df$sector, df$sex)", "counts"}},
+         {"counts <- table(df$sector, df$sex)", "counts", "100 * prop.table(counts, 1)",
+          "100 * prop.table(counts, 2)", "100 * prop.table(margin.table(counts, 1))"}},
+        {"tabulate",
+         "tabulate sector sex, column chi2",
+         {"counts <- table(df$sector, df$sex)", "counts", "100 * prop.table(counts, 2)",
+          "100 * prop.table(margin.table(counts, 1))", "chisq.test(counts, correct = FALSE)"}},
         {"tabulate",
          "tabulate sector sex in 1/50",
          {"counts <- with(df %>% filter(row_number() >= 1 & row_number() <= 50), table(sector, "
@@ -204,14 +209,17 @@ TEST_F(RStatisticsBuildersTest, Models) {
         {"regress",
          "regress mpce age i.sector",
          {"model <- lm(mpce ~ age + factor(sector), data = df)", "summary(model)"}},
+        // Rows without a positive weight take no part, as in the command.
         {"regress",
          "regress mpce age i.sector [aw=multiplier]",
-         {"model <- lm(mpce ~ age + factor(sector), data = df, weights = multiplier)",
+         {"model <- lm(mpce ~ age + factor(sector), data = df %>% filter(multiplier > 0), weights "
+          "= multiplier)",
           "summary(model)"}},
         // pweights and robust give the HC1 errors the command shows.
         {"regress",
          "regress mpce age i.sector [pw=multiplier]",
-         {"model <- lm(mpce ~ age + factor(sector), data = df, weights = multiplier)",
+         {"model <- lm(mpce ~ age + factor(sector), data = df %>% filter(multiplier > 0), weights "
+          "= multiplier)",
           "lmtest::coeftest(model, vcov = sandwich::vcovHC(model, type = \"HC1\"))"}},
         {"regress",
          "regress mpce age, robust",

@@ -162,6 +162,47 @@ inline QuobelNumbers twoway_numbers(std::string a, std::string b, std::string ke
     };
 }
 
+// A two-way table's printed percentages: with `row` each row's row percentages, with `col`
+// each row's column percentages, then each row's share in the Total column; the cells only
+// (the Total column of row percentages is 100 throughout).
+inline QuobelNumbers twoway_percent_numbers(bool row, bool col) {
+    return [row, col](Session&, const std::string& printed) {
+        NumberRows by_row, by_column, shares;
+        const std::vector<std::string> lines =
+            printed_lines(printed.substr(0, printed.find("\n--- ")));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const size_t rule = lines[i].find('|');
+            if (rule == std::string::npos) continue;
+            const std::string label(text::py_strip(lines[i].substr(0, rule)));
+            if (label.empty() || label == "Total" || lines[i].starts_with("---") ||
+                printed_numbers(lines[i].substr(rule + 1)).empty() || i + 2 >= lines.size())
+                continue;
+            // The count line is followed by one line of percentages for each option.
+            size_t next = i + 1;
+            if (row) {
+                std::vector<QuobelNumber> numbers =
+                    printed_numbers(lines.at(next++).substr(rule + 1));
+                numbers.pop_back();
+                by_row.push_back(numbers);
+            }
+            if (col) {
+                std::vector<QuobelNumber> numbers =
+                    printed_numbers(lines.at(next++).substr(rule + 1));
+                shares.push_back({numbers.back()});
+                numbers.pop_back();
+                by_column.push_back(numbers);
+            }
+        }
+        NumberGroups groups;
+        if (row) groups.push_back(by_row);
+        if (col) {
+            groups.push_back(by_column);
+            groups.push_back(shares);
+        }
+        return groups;
+    };
+}
+
 // tabstat's table as printed: for each line with a group's or a statistic's numbers, the last
 // `cells` numbers (a label may be empty, or a number itself).
 inline QuobelNumbers tabstat_numbers(size_t cells) {
@@ -368,6 +409,13 @@ inline std::vector<CommandCase> statistics_cases() {
                 twoway_numbers("state", "ageband", "if mpce > 2000", true)),
         numbers(small, "tabulate state sector in 2/9", "as.vector(counts)",
                 twoway_numbers("state", "sector", "in 2/9", false)),
+        numbers(sample01, "tabulate sector sex, row col",
+                "list(.values[[3]], .values[[4]], .values[[5]])",
+                twoway_percent_numbers(true, true)),
+        numbers(with_holes(), "tabulate state ageband if mpce > 2000, column",
+                "list(.values[[3]], .values[[4]])", twoway_percent_numbers(false, true)),
+        numbers(small, "tabulate state sector, row chi2", "list(.values[[3]])",
+                twoway_percent_numbers(true, false)),
         // tabstat
         numbers(sample01, "tabstat mpce, statistics(mean sd) by(sector)", "as.matrix(.value[, -1])",
                 tabstat_numbers(2)),
@@ -401,6 +449,14 @@ inline std::vector<CommandCase> statistics_cases() {
         numbers(sample02, "regress mpce age i.sector [pw=multiplier]", COEFTEST_R,
                 regress_numbers(true), true),
         numbers(sample02, "regress mpce age i.sector", LM_R, regress_numbers(false), true),
+        numbers(then_lines(sample02, {"replace multiplier = 0 in 1/40"}),
+                "regress mpce age i.sector [pw=multiplier]", COEFTEST_R, regress_numbers(true),
+                true),
+        numbers(then_lines(sample02, {"replace multiplier = 0 in 1/40"}),
+                "regress mpce age [aw=multiplier] if sector == 2, robust", COEFTEST_R,
+                regress_numbers(true), true),
+        numbers(then_lines(sample02, {"replace multiplier = 0 in 1/40"}),
+                "regress mpce age [aw=multiplier]", LM_R, regress_numbers(false), true),
         numbers(sample02, "regress mpce age i.sector [aw=multiplier]", LM_R, regress_numbers(false),
                 true),
         numbers(with_holes(), "regress mpce age education, robust", COEFTEST_R,
