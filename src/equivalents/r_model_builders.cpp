@@ -1,6 +1,6 @@
 // The R of the model commands: regress with lm, logit, probit and poisson with glm, nbreg with
-// glm.nb, ologit and oprobit with polr and mlogit with multinom. Each fits the rows the command
-// used; weights and options the R cannot carry are refused rather than dropped.
+// glm.nb, ologit and oprobit with ordinal's clm and mlogit with multinom. Each fits the rows the
+// command used; weights and options the R cannot carry are refused rather than dropped.
 #include <algorithm>
 
 #include "core/errors.h"
@@ -134,7 +134,7 @@ std::vector<std::string> r_mlogit(const Command& command, const Session& session
 
 std::vector<std::string> r_ordered(const Command& command, const Session& session) {
     const std::string name = text::py_lower(command.name);
-    const std::string method = name.starts_with("olog") ? "logistic" : "probit";
+    const std::string link = name.starts_with("olog") ? "logit" : "probit";
     const std::vector<std::string> names = variables(command);
     if (names.size() < 2) throw NoRForm("an ordered model needs an outcome and a term");
     check_terms(names);
@@ -143,10 +143,12 @@ std::vector<std::string> r_ordered(const Command& command, const Session& sessio
     refuse_weight(command, what);
     std::vector<std::string> terms;
     for (size_t i = 1; i < names.size(); ++i) terms.push_back(factor_term(names[i]));
-    // MASS is named, not attached: library(MASS) would hide dplyr's select().
-    return fitted("MASS::polr(factor(" + expr::r_symbol(names.front()) + ") ~ " +
+    // ordinal's clm() takes Newton steps to the optimum as the command does, on outcomes of
+    // two levels too and on regressors of any scale, where MASS's polr() stops short or cannot
+    // invert its Hessian. The package is named, not attached.
+    return fitted("ordinal::clm(factor(" + expr::r_symbol(names.front()) + ") ~ " +
                   joined(terms, " + ") + ", data = " + filtered(command, "df", r_context(session)) +
-                  ", Hess = TRUE, method = " + quoted(method) + ")");
+                  ", link = " + quoted(link) + ")");
 }
 
 void register_model_builders(Builders& registry) {

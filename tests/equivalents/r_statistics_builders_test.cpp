@@ -286,21 +286,20 @@ TEST_F(RStatisticsBuildersTest, Models) {
         {"mlogit",
          "mlogit choice age [aw=w]",
          {REFUSED + "mlogit under a weight has no R form here"}},
+        // ordinal's clm() reaches the optimum on two outcome levels and on unscaled regressors.
         {"ologit",
          "ologit grade age",
-         {"model <- MASS::polr(factor(grade) ~ age, data = df, Hess = TRUE, method = \"logistic\")",
+         {"model <- ordinal::clm(factor(grade) ~ age, data = df, link = \"logit\")",
           "summary(model)"}},
         {"oprobit",
          "oprobit grade i.a#i.b",
-         {"model <- MASS::polr(factor(grade) ~ factor(a):factor(b), data = df, Hess = TRUE, method "
-          "= "
+         {"model <- ordinal::clm(factor(grade) ~ factor(a):factor(b), data = df, link = "
           "\"probit\")",
           "summary(model)"}},
         {"ologit",
          "ologit grade age if age > 20",
-         {"model <- MASS::polr(factor(grade) ~ age, data = df %>% filter((stata_missing(age) > "
-          "20)), "
-          "Hess = TRUE, method = \"logistic\")",
+         {"model <- ordinal::clm(factor(grade) ~ age, data = df %>% filter((stata_missing(age) > "
+          "20)), link = \"logit\")",
           "summary(model)"}},
         {"ologit", "ologit grade", {REFUSED + "an ordered model needs an outcome and a term"}},
         {"oprobit",

@@ -318,30 +318,28 @@ inline const char* const GLM_NB_ESTIMATES_R =
 inline constexpr double GLM_CLOSENESS = 1e-5;
 
 // An ordered model: the printed coefficients and errors, the printed cut points, and the log
-// likelihood it stores. polr's optimiser (BFGS, stopping at a relative change of 1e-8) halts
-// short of the optimum the command's Newton steps reach, so its numbers agree only as closely
-// as that: estimates to 5% of their standard error, errors to 1e-3 of themselves, cut points to
-// 0.005 and the log likelihood to 1e-6 of itself. With control = list(reltol = 1e-14) polr
-// gives the printed digits.
+// likelihood it stores. clm() takes Newton steps until the gradient is below 1e-6, so its
+// numbers agree with the command's to the printed digits, up to 1% of an estimate's standard
+// error, 1e-4 of an error, 1e-3 on a cut point and 1e-7 of the log likelihood.
 inline QuobelNumbers ordered_numbers() {
     return [](Session& session, const std::string& printed) {
         NumberRows coefficients, cuts;
         for (std::vector<QuobelNumber> row : printed_table(printed, 2)) {
             if (row.size() == 2) {
-                row[0].tolerance += 0.05 * row[1].value;
-                row[1].tolerance += 1e-3 * row[1].value;
+                row[0].tolerance += 0.01 * row[1].value;
+                row[1].tolerance += 1e-4 * row[1].value;
                 coefficients.push_back(std::move(row));
             } else {
-                row[0].tolerance += 0.005;
+                row[0].tolerance += 1e-3;
                 cuts.push_back(std::move(row));
             }
         }
         const double ll = stored(session, "e", "ll");
-        return NumberGroups{coefficients, cuts, one_per_row({{ll, std::fabs(ll) * 1e-6}})};
+        return NumberGroups{coefficients, cuts, one_per_row({{ll, std::fabs(ll) * 1e-7}})};
     };
 }
-inline const char* const POLR_R =
-    "list(coef(summary(model))[names(coef(model)), 1:2, drop = FALSE], model$zeta, "
+inline const char* const CLM_R =
+    "list(coef(summary(model))[names(model$beta), 1:2, drop = FALSE], model$alpha, "
     "as.numeric(logLik(model)))";
 
 inline std::vector<std::string> sample_rows(const std::string& name, int rows,
@@ -368,6 +366,8 @@ inline std::vector<std::string> with_holes(int rows = 1500) {
 inline std::vector<CommandCase> statistics_cases() {
     const std::string groups = std::string(QUOBEL_TEST_DATA) + "/fixtures/r_groups.csv";
     const std::vector<std::string> small = {"use \"" + groups + "\", clear"};
+    const std::vector<std::string> salaries = {"use \"" + std::string(QUOBEL_TEST_DATA) +
+                                               "/fixtures/salaries.dta\", clear"};
     const auto numbers = [](std::vector<std::string> setup, std::string line, std::string r,
                             QuobelNumbers quobel, bool any_order = false, double relative = 1e-9,
                             bool whole = true) {
@@ -494,9 +494,15 @@ inline std::vector<CommandCase> statistics_cases() {
             },
             false, 1e-9, false),
         // ologit and oprobit
-        numbers(sample03, "ologit rating age tenure_months", POLR_R, ordered_numbers(), true),
-        numbers(sample03, "ologit rating age i.level if age > 25", POLR_R, ordered_numbers(), true),
-        numbers(sample03, "oprobit rating age tenure_months", POLR_R, ordered_numbers(), true),
+        numbers(sample03, "ologit rating age tenure_months", CLM_R, ordered_numbers(), true),
+        numbers(sample03, "ologit rating age i.level if age > 25", CLM_R, ordered_numbers(), true),
+        numbers(sample03, "oprobit rating age tenure_months", CLM_R, ordered_numbers(), true),
+        // salaries in dollars beside years, and an outcome of two levels
+        numbers(salaries, "ologit rank salary yrs_service", CLM_R, ordered_numbers(), true),
+        numbers(salaries, "oprobit rank salary yrs_service if sex == 2", CLM_R, ordered_numbers(),
+                true),
+        numbers(then_lines(salaries, {"keep if rank >= 2"}), "ologit rank yrs_service i.sex", CLM_R,
+                ordered_numbers(), true),
     };
 }
 
