@@ -176,10 +176,10 @@ const std::map<std::string, std::string, std::less<>>& checked_against_r() {
         "tsdecomp",
     };
     // The descriptive and model commands (probit's and nbreg's errors come out differently
-    // in R, mlogit's base outcome too).
+    // in R).
     static const std::vector<std::string> statistics = {
-        "correlate", "logit",     "ologit",  "oprobit",  "poisson", "pwcorr",
-        "regress",   "summarize", "tabstat", "tabulate", "ttest",
+        "correlate", "logit",   "mlogit",    "ologit",  "oprobit",  "poisson",
+        "pwcorr",    "regress", "summarize", "tabstat", "tabulate", "ttest",
     };
     static const std::map<std::string, std::string, std::less<>> checked = [] {
         std::map<std::string, std::string, std::less<>> made;
@@ -201,11 +201,13 @@ const std::vector<std::string> COMMAND_CASE_R_FORMS = {
     "a:each",
     "a:family",
     "a:fixed",
+    "a:levels",
     "a:link",
     "a:method",
     "a:mu",
     "a:na.rm",
     "a:name",
+    "a:ref",
     "a:suffix",
     "a:times",
     "a:tz",
@@ -265,6 +267,7 @@ const std::vector<std::string> COMMAND_CASE_R_FORMS = {
     "f:mean",
     "f:median",
     "f:min",
+    "f:multinom",
     "f:mutate",
     "f:n",
     "f:names",
@@ -279,6 +282,7 @@ const std::vector<std::string> COMMAND_CASE_R_FORMS = {
     "f:prop.table",
     "f:quantile",
     "f:read_dta",
+    "f:relevel",
     "f:relocate",
     "f:rename",
     "f:rep",
@@ -306,6 +310,7 @@ const std::vector<std::string> COMMAND_CASE_R_FORMS = {
     "f:trimws",
     "f:trunc",
     "f:ungroup",
+    "f:unique",
     "f:unname",
     "f:weighted.mean",
     "f:with",

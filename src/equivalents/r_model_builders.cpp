@@ -10,6 +10,7 @@
 #include "expr/function_text.h"
 #include "lang/command.h"
 #include "session/session.h"
+#include "text/number_text.h"
 #include "text/pystring.h"
 
 namespace quobel::equivalents {
@@ -123,12 +124,28 @@ std::vector<std::string> r_nbreg(const Command& command, const Session& session)
 }
 
 std::vector<std::string> r_mlogit(const Command& command, const Session& session) {
-    const std::string model_formula = formula(command);
-    check_terms(variables(command));
-    // The base outcome changes how the estimates are written, not the fit.
+    const std::vector<std::string> names = variables(command);
+    if (names.size() < 2) throw NoRForm("a model needs a dependent variable and at least one term");
+    check_terms(names);
     refuse_options(command, "mlogit", {"baseoutcome"});
     refuse_weight(command, "mlogit");
-    return fitted("multinom(" + model_formula +
+    // multinom() takes the first level as its base: the command's base outcome (the most
+    // frequent, or baseoutcome()) is put first, the others in the command's order (numbers
+    // by value, texts by character code).
+    const ResultMap* stored = session.results.member("e");
+    const auto base = stored ? stored->find("baseout") : ResultMap::const_iterator{};
+    if (!stored || base == stored->end()) throw NoRForm("mlogit left no base outcome to put first");
+    const std::string y = expr::r_symbol(names.front());
+    std::string outcome;
+    if (const double* number = std::get_if<double>(&base->second))
+        outcome = "relevel(factor(" + y + "), ref = " + quoted(text::printf_g(*number, 15)) + ")";
+    else
+        outcome = "relevel(factor(" + y + ", levels = sort(unique(" + y +
+                  "), method = \"radix\")), ref = " + quoted(std::get<std::string>(base->second)) +
+                  ")";
+    std::vector<std::string> terms;
+    for (size_t i = 1; i < names.size(); ++i) terms.push_back(factor_term(names[i]));
+    return fitted("multinom(" + outcome + " ~ " + joined(terms, " + ") +
                   ", data = " + filtered(command, "df", r_context(session)) + ")");
 }
 

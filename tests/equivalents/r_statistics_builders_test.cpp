@@ -280,9 +280,8 @@ TEST_F(RStatisticsBuildersTest, Models) {
          "nbreg visits age",
          {"model <- MASS::glm.nb(visits ~ age, data = df)", "summary(model)"}},
         {"nbreg", "nbreg visits age [fw=n]", {REFUSED + "nbreg under a weight has no R form here"}},
-        {"mlogit",
-         "mlogit choice age",
-         {"model <- multinom(choice ~ age, data = df)", "summary(model)"}},
+        // Without the base outcome of the command's own fit there is nothing to put first.
+        {"mlogit", "mlogit choice age", {REFUSED + "mlogit left no base outcome to put first"}},
         {"mlogit",
          "mlogit choice age [aw=w]",
          {REFUSED + "mlogit under a weight has no R form here"}},
@@ -347,6 +346,21 @@ TEST(RBlockLibraries, AddDplyrWhereAStatementPipes) {
     for (const Lines& lines : {ordered, r_for("nbreg", *parse_command("nbreg n x"), session)})
         for (const std::string& line : lines)
             EXPECT_EQ(line.find("library(MASS)"), std::string::npos);
+}
+
+TEST_F(RStatisticsBuildersTest, MlogitPutsTheCommandsBaseOutcomeFirst) {
+    session.store("e", {{"baseout", ResultValue(2.0)}});
+    EXPECT_EQ(body_of("mlogit", "mlogit choice age i.region, baseoutcome(2)"),
+              (Lines{"model <- multinom(relevel(factor(choice), ref = \"2\") ~ age + "
+                     "factor(region), data = df)",
+                     "summary(model)"}));
+    // Text outcomes in character-code order, as the command orders its equations.
+    session.store("e", {{"baseout", ResultValue(std::string("Ops"))}});
+    EXPECT_EQ(body_of("mlogit", "mlogit dept age if age > 30"),
+              (Lines{"model <- multinom(relevel(factor(dept, levels = sort(unique(dept), method = "
+                     "\"radix\")), ref = \"Ops\") ~ age, data = df %>% "
+                     "filter((stata_missing(age) > 30)))",
+                     "summary(model)"}));
 }
 
 }  // namespace

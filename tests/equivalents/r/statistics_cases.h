@@ -342,6 +342,28 @@ inline const char* const CLM_R =
     "list(coef(summary(model))[names(model$beta), 1:2, drop = FALSE], model$alpha, "
     "as.numeric(logLik(model)))";
 
+// A multinomial model: each equation's printed coefficients and errors, in the table's order
+// (slopes, then the constant), and the log likelihood. multinom()'s optimiser stops at a
+// relative change of 1e-8, so the numbers agree to 1% of an estimate's standard error and
+// 1e-3 of an error.
+inline QuobelNumbers multinomial_numbers() {
+    return [](Session& session, const std::string& printed) {
+        NumberRows coefficients;
+        for (std::vector<QuobelNumber> row : printed_table(printed, 2)) {
+            if (row.size() != 2) continue;
+            row[0].tolerance += 0.01 * row[1].value;
+            row[1].tolerance += 1e-3 * row[1].value;
+            coefficients.push_back(std::move(row));
+        }
+        const double ll = stored(session, "e", "ll");
+        return NumberGroups{coefficients, one_per_row({{ll, std::fabs(ll) * 1e-7}})};
+    };
+}
+inline const char* const MULTINOM_R =
+    "local({ b <- rbind(coef(model)); s <- rbind(summary(model)$standard.errors); o <- "
+    "c(seq_len(ncol(b))[-1], 1); list(cbind(as.vector(t(b[, o, drop = FALSE])), "
+    "as.vector(t(s[, o, drop = FALSE]))), as.numeric(logLik(model))) })";
+
 inline std::vector<std::string> sample_rows(const std::string& name, int rows,
                                             const std::vector<std::string>& more = {}) {
     std::vector<std::string> lines = {"sysuse " + name + ", clear",
@@ -482,17 +504,13 @@ inline std::vector<CommandCase> statistics_cases() {
         // agree.
         numbers(sample03, "nbreg tenure_months age level", GLM_NB_ESTIMATES_R,
                 estimates_numbers({"alpha", "ll", "N"}), true, 1e-5, false),
-        // mlogit: multinom takes the first outcome as its base, the command the most frequent,
-        // so only what the base leaves alone is set side by side.
-        numbers(
-            sample03, "mlogit level age tenure_months",
-            "c(as.numeric(logLik(model)), nrow(model$fitted.values))",
-            [](Session& session, const std::string&) {
-                const double ll = stored(session, "e", "ll");
-                return NumberGroups{
-                    one_per_row({{ll, std::fabs(ll) * 1e-7}, exact(stored(session, "e", "N"))})};
-            },
-            false, 1e-9, false),
+        // mlogit: the command's base outcome (the most frequent, here not the first) is put first
+        numbers(sample03, "mlogit level age tenure_months", MULTINOM_R, multinomial_numbers(),
+                true),
+        numbers(sample03, "mlogit level age i.dept if region != \"Overseas\", baseoutcome(5)",
+                MULTINOM_R, multinomial_numbers(), true),
+        numbers(then_lines(sample03, {"decode level, generate(grade)"}), "mlogit grade age rating",
+                MULTINOM_R, multinomial_numbers(), true),
         // ologit and oprobit
         numbers(sample03, "ologit rating age tenure_months", CLM_R, ordered_numbers(), true),
         numbers(sample03, "ologit rating age i.level if age > 25", CLM_R, ordered_numbers(), true),
