@@ -28,8 +28,12 @@ struct DesignFrame {
 
     size_t size() const { return rows.size(); }
     size_t units() const { return unit_stratum.size(); }
-    // Units less strata: the design degrees of freedom.
-    int64_t degrees() const { return static_cast<int64_t>(units()) - strata; }
+    // Units and strata that hold a row of positive weight (all but the units whose rows all
+    // weigh 0, which stay units of their strata for the variance).
+    int64_t weighted_units = 0;
+    int32_t weighted_strata = 0;
+    // Those units less those strata: the design degrees of freedom, as R's degf counts them.
+    int64_t degrees() const { return weighted_units - weighted_strata; }
 };
 
 // The design frame of `design` over `df`. `keep`, when not empty, holds one flag per dataset row
@@ -49,13 +53,17 @@ struct LinearisedVariance {
     int64_t singleton_strata = 0;
 };
 
-// Single-unit strata follow `singleunit`: "certainty" (and any unknown word, which the
-// singleton check then refuses) adds nothing for them; "scaled" gives each the average
-// contribution of the strata with several units; "centered" measures its unit total about the
-// mean of all unit totals.
+// Single-unit strata follow `singleunit`, by R's survey rules: "certainty" (and any unknown
+// word, which the singleton check then refuses) adds nothing for them; "scaled" gives each the
+// average contribution of the strata with several units (lonely.psu = "average"); "centered"
+// measures its unit total about zero, the mean of a unit's linearised values under the model
+// (lonely.psu = "adjust"). `inside`, when given, flags the design rows of the estimate (a
+// domain): only strata that hold one of them take part, in the count of single-unit strata
+// and in the average, as R's estimates on a subset do.
 LinearisedVariance variance_matrix_from_linearised(const DesignFrame& frame,
                                                    const Eigen::MatrixXd& scores,
-                                                   const std::optional<std::string>& singleunit);
+                                                   const std::optional<std::string>& singleunit,
+                                                   std::span<const uint8_t> inside = {});
 
 // The same for one estimate.
 struct ScalarVariance {
@@ -64,7 +72,8 @@ struct ScalarVariance {
     int64_t singleton_strata = 0;
 };
 ScalarVariance variance_from_linearised(const DesignFrame& frame, std::span<const double> u,
-                                        const std::optional<std::string>& singleunit);
+                                        const std::optional<std::string>& singleunit,
+                                        std::span<const uint8_t> inside = {});
 
 // SurveyError with the singleton message when single-unit strata were met and the design's
 // single-unit word is not one of "certainty", "scaled" and "centered".

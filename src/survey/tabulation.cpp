@@ -183,6 +183,8 @@ DesignFrame unit_frame(const DesignFrame& frame) {
     }
     units.unit_stratum = frame.unit_stratum;
     units.strata = frame.strata;
+    units.weighted_units = frame.weighted_units;
+    units.weighted_strata = frame.weighted_strata;
     return units;
 }
 
@@ -312,7 +314,7 @@ Tabulation estimate_tabulation(const Frame& df, const SurveyDesign& design,
     out.observations = observations;
     out.population = population;
     out.strata = frame.strata;
-    out.psus = int64_t(frame.units());
+    out.psus = frame.weighted_units;
     if (two_way && nr > 1 && nc > 1)
         out.test = rao_scott_test(proportion.estimate, proportion.covariance, nr, nc, observations,
                                   out.degrees);
