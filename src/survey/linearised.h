@@ -53,19 +53,41 @@ struct LinearisedVariance {
     int64_t singleton_strata = 0;
 };
 
-// Single-unit strata follow `singleunit`, by R's survey rules: "certainty" (and any unknown
-// word, which the singleton check then refuses) adds nothing for them; "scaled" gives each the
-// average contribution of the strata with several units (lonely.psu = "average"); "centered"
-// measures its unit total about zero, the mean of a unit's linearised values under the model
-// (lonely.psu = "adjust"). `inside`, when given, flags the design rows of the estimate (a
-// domain): only strata that hold one of them take part, in the count of single-unit strata
-// and in the average, as R's estimates on a subset do.
+// How the unit totals of each stratum enter a variance. A stratum of several units measures
+// them about its own mean, times n_h / (n_h - 1). Single-unit strata follow `singleunit`:
+// "certainty" (and any unknown word, which the singleton check then refuses) adds nothing for
+// them; "centered" measures the unit total about the mean of all unit totals; "scaled" gives
+// each the average contribution of the strata with several units, which is the whole sum
+// times `scale`.
+// "Zero" is R's lonely.psu = "adjust": the single unit's total about zero (for a mean, whose
+// linearised values sum to zero, the mean of all units); the estimators take it, with
+// `inside` flagging the design rows of the estimate (a domain): only strata that hold one of
+// them count, as single-unit strata and in the average, as R's estimates on a subset do.
+enum class Centre : uint8_t { OwnStratum, AllUnits, Nothing, Zero };
+struct StratumRule {
+    Centre centre = Centre::Nothing;
+    int64_t units = 0;
+    double factor = 0.0;  // on the squared deviations
+};
+struct VarianceRules {
+    std::vector<StratumRule> strata;  // by stratum number
+    double scale = 1.0;
+    int64_t singleton_strata = 0;
+    int64_t degrees = 0;
+};
+VarianceRules variance_rules(const DesignFrame& frame, const std::optional<std::string>& singleunit,
+                             std::span<const uint8_t> inside = {},
+                             Centre single_centre = Centre::AllUnits);
+
+// Strata counted within `inside`; single units under "centered" about `single_centre` (the
+// estimators take R's Centre::Zero; svy: tabulate's sums the mean of all units).
 LinearisedVariance variance_matrix_from_linearised(const DesignFrame& frame,
                                                    const Eigen::MatrixXd& scores,
                                                    const std::optional<std::string>& singleunit,
-                                                   std::span<const uint8_t> inside = {});
+                                                   std::span<const uint8_t> inside = {},
+                                                   Centre single_centre = Centre::AllUnits);
 
-// The same for one estimate.
+// The same for one estimate, by R's rules (single units about zero).
 struct ScalarVariance {
     double variance = 0.0;
     int64_t degrees = 0;
