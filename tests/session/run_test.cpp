@@ -319,7 +319,7 @@ TEST(Dispatch, SurveyFormsAndResolution) {
         {"describe, fullnames", "option fullnames not allowed; describe takes no options"},
         {"regress y x, vce(cluster psu)", "option vce not allowed; regress takes robust"},
         {"tabulate a b, zeta alpha",
-         "option alpha not allowed; tabulate takes chi2, col, nolabel, row"},
+         "option alpha not allowed; tabulate takes chi2, col, column, nolabel, row"},
         {"coefplot", "no estimates to plot; run regress, logit or a similar command first"},
         {"FOO", "unrecognised command: foo"},
         {"by g: display 1", "unrecognised command: display"},
