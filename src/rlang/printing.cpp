@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/date_numbers.h"
 #include "io/calendar.h"
 #include "rlang/functions.h"
 #include "rlang/logic.h"
@@ -91,12 +92,13 @@ std::vector<std::string> float_cells(const std::vector<double>& values) {
     return cells;
 }
 
-std::vector<std::string> datetime_cells(const std::vector<int64_t>& values) {
+std::vector<std::string> datetime_cells(const std::vector<int64_t>& values,
+                                        TimeResolution resolution) {
     bool with_time = false;
     for (int64_t ns : values) {
         if (ns == kNaT) continue;
         int64_t days = 0, nanos = 0;
-        io::split_nanos(ns, days, nanos);
+        split_moment(ns, resolution, days, nanos);
         with_time = with_time || nanos != 0;
     }
     std::vector<std::string> cells;
@@ -107,7 +109,7 @@ std::vector<std::string> datetime_cells(const std::vector<int64_t>& values) {
         }
         int64_t days = 0, nanos = 0, year = 0;
         unsigned month = 0, day = 0;
-        io::split_nanos(ns, days, nanos);
+        split_moment(ns, resolution, days, nanos);
         io::civil_from_days(days, year, month, day);
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u", static_cast<long long>(year),
@@ -151,7 +153,8 @@ std::vector<std::string> column_cells(const Column& column, size_t rows) {
         }
         case Kind::Datetime: {
             const auto& all = column.datetime_values().values;
-            return datetime_cells(std::vector<int64_t>(all.begin(), all.begin() + rows));
+            return datetime_cells(std::vector<int64_t>(all.begin(), all.begin() + rows),
+                                  column.datetime_values().resolution);
         }
         default:
             break;

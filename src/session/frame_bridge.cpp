@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "frame/date_numbers.h"
 #include "frame/promote.h"
 #include "session/frame_fingerprint.h"
 #include "session/python_interpreter.h"
@@ -120,6 +121,16 @@ py::array objects_array(const Host& host, const ObjectData& cells) {
     return out;
 }
 
+// The unit make_datetimes is given: "ns" for the data library's own kind; for a column beyond
+// its range "D" when the column holds dates (whole days), else "us".
+const char* datetime_unit(const Datetimes& dates) {
+    if (dates.resolution == TimeResolution::Nanoseconds) return "ns";
+    if (date_unit(dates) != DateUnit::Days) return "us";
+    for (int64_t v : dates.values)
+        if (v != kNaT && v % 86'400'000'000 != 0) return "us";
+    return "D";
+}
+
 py::object column_object(const Host& host, const Column& column) {
     return column.visit([&host](const auto& data) -> py::object {
         using T = std::decay_t<decltype(data)>;
@@ -128,7 +139,7 @@ py::object column_object(const Host& host, const Column& column) {
         } else if constexpr (std::is_same_v<T, ObjectData>) {
             return objects_array(host, data);
         } else if constexpr (std::is_same_v<T, Datetimes>) {
-            return host.make_datetimes(numbers_array(data.values));
+            return host.make_datetimes(numbers_array(data.values), datetime_unit(data));
         } else if constexpr (std::is_same_v<T, CategoryData>) {
             return host.make_category(numbers_array(data.codes),
                                       column_object(host, *data.categories), data.ordered);
@@ -237,6 +248,8 @@ Column column_from(const Host& host, const std::string& column, const py::tuple&
     if (kind == "float32") return Column(copy_numbers<float>(values));
     if (kind == "float64") return Column(copy_numbers<double>(values));
     if (kind == "datetime64[ns]") return Column::datetimes(copy_numbers<int64_t>(values));
+    if (kind == "datetime64[us]")
+        return Column::datetimes(copy_numbers<int64_t>(values), {}, TimeResolution::Microseconds);
     if (kind == "object") return Column(objects_from(host, column, values));
     // category
     Column categories = column_from(host, column, py::reinterpret_borrow<py::tuple>(parts[2]));

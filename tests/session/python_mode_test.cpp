@@ -321,7 +321,7 @@ TEST_F(PythonModeTest, TheSessionRunsPythonLinesInPythonMode) {
 // integers one size up, float16 as float32, the nullable kinds as their plain kind (or, with a
 // missing value, as float64 where a double holds every number, else as objects), true/false
 // with missing values (nullable or objects) as the numbers 1 and 0 with missing values, dates
-// as date-times at midnight or, beyond the nanosecond range, as their text.
+// as date-times at midnight (beyond the nanosecond range, in microseconds).
 TEST_F(PythonModeTest, EverydayPandasKindsComeBackLosslessly) {
     const struct {
         const char* source;
@@ -345,7 +345,10 @@ TEST_F(PythonModeTest, EverydayPandasKindsComeBackLosslessly) {
          "datetime64[ns] 1577923200000000000 NA 1577923200000000000 NA 1577923200000000000 "
          "NA"},  // 2020-01-02
         {"[datetime.date(1583, 1, 1), None] * 3",
-         "object '1583-01-01' NA '1583-01-01' NA '1583-01-01' NA"},
+         "datetime64[ns] '1583-01-01' NA '1583-01-01' NA '1583-01-01' NA"},  // microseconds
+        {"[datetime.datetime(9999, 12, 31, 23, 59, 59), None] * 3",
+         "datetime64[ns] '9999-12-31 23:59:59' NA '9999-12-31 23:59:59' NA '9999-12-31 "
+         "23:59:59' NA"},
         {"pd.array([1, None, 3, 4, 5, 6], dtype='Int64').astype(object)", "object 1 NA 3 4 5 6"},
         {"[datetime.date(1583, 1, 1), 'x'] * 3",
          "object '1583-01-01' 'x' '1583-01-01' 'x' '1583-01-01' 'x'"},
