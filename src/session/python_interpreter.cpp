@@ -215,10 +215,14 @@ def frame_parts(frame):
         seen.add(name)
     columns = []
     for position, name in enumerate(names):
-        parts = column_parts(frame.iloc[:, position])
+        series = frame.iloc[:, position]
+        parts = column_parts(series)
         if parts[0] is None:
             return "type", name, parts[1], None, None
-        columns.append(parts)
+        # An object column's own cells too, so that one that comes back holding the very cells
+        # it crossed with is known to be untouched whatever its values read as.
+        raw = series.to_numpy() if series.dtype == object else None
+        columns.append(parts + (raw,))
     attributes = {
         key: value
         for key, value in frame.attrs.items()
