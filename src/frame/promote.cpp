@@ -83,7 +83,7 @@ ObjectData to_objects(const Column& column) {
 
 Kind kind_with_missing(Kind kind) {
     if (is_integer_kind(kind)) return Kind::Float64;
-    if (kind == Kind::Bool) return Kind::Object;
+    if (kind == Kind::Bool) return Kind::Float64;
     return kind;
 }
 
