@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/break_check.h"
 #include "core/errors.h"
 #include "data/inspect/browse.h"
 #include "lang/command.h"
@@ -59,6 +60,15 @@ bool is_r_failure(const Session& session, std::string_view output) {
     return session.language == "r" && output.substr(0, 7) == "Error: ";
 }
 
+// A stop asked for belongs to the run it was asked during: none is left over from before a
+// run, and none outlives it.
+struct BreakScope {
+    BreakScope() { clear_break(); }
+    ~BreakScope() { clear_break(); }
+    BreakScope(const BreakScope&) = delete;
+    BreakScope& operator=(const BreakScope&) = delete;
+};
+
 std::string working_directory() {
     std::error_code error;
     const auto path = std::filesystem::current_path(error);
@@ -79,6 +89,7 @@ Studio::Studio(std::unique_ptr<Session> session) : session_(std::move(session)) 
 Studio::~Studio() = default;
 
 Result Studio::run_command(std::string_view line, bool echo) {
+    const BreakScope scope;
     const std::string stripped(text::py_strip(line));
     if (stripped.empty()) return Result{};
     const bool in_python = session_->language == "python";
@@ -110,6 +121,10 @@ Result Studio::run_command(std::string_view line, bool echo) {
                 result.error = first_line(output);
             }
         }
+    } catch (const Break&) {
+        result.text += std::string(BREAK_TEXT) + "\n";
+        result.ok = false;
+        result.error = first_line(BREAK_TEXT);
     } catch (const PythonError& error) {
         result.text += std::string(error.what()) + "\n";
         result.ok = false;
@@ -157,6 +172,7 @@ std::optional<data::BrowseView> Studio::view_rows(std::string_view line) {
 }
 
 Result Studio::run_script(std::string_view script, std::optional<std::string_view> name) {
+    const BreakScope scope;
     std::string text;
     if (name && !name->empty()) text += "\n--- running " + std::string(*name) + " ---\n";
     Result result;
@@ -176,6 +192,12 @@ Result Studio::run_script(std::string_view script, std::optional<std::string_vie
         Interpreter interpreter(*session_, emit);
         interpreter.run(program::parse(script));
         text += "\nend of do-file\n";
+    } catch (const Break& stop) {
+        if (!stop.reported) text += std::string(BREAK_TEXT) + "\n";
+        if (stop.line_number > 0)
+            text += "\n--- stopped at line " + std::to_string(stop.line_number) + " ---\n";
+        result.ok = false;
+        if (result.error.empty()) result.error = first_line(BREAK_TEXT);
     } catch (const ProgramError& error) {
         text += "\n--- " + std::string(error.what()) + " ---\n";
         result.ok = false;

@@ -9,6 +9,7 @@
 #include "equivalents/pandas_rows.h"
 #include "estimation/command_rows.h"
 #include "estimation/distributions.h"
+#include "estimation/model_checks.h"
 #include "lang/command.h"
 #include "lang/varlist.h"
 #include "output/number_format.h"
@@ -41,6 +42,7 @@ Block read_block(Session& session, const Command& command, std::string_view what
     if (block.names.empty()) block.names = numeric_columns(df);
     if (block.names.empty()) throw StataError(std::string(what) + " what?");
     selection.keep(block.names);
+    refuse_infinite(selection.frame(), block.names);
     for (const std::string& name : block.names)
         block.columns.push_back(numbers_of(selection.frame(), name));
     return block;

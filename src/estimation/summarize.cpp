@@ -12,6 +12,7 @@
 #include "data/qualifiers.h"
 #include "equivalents/pandas_rows.h"
 #include "estimation/command_rows.h"
+#include "estimation/model_checks.h"
 #include "estimation/pairwise_sum.h"
 #include "estimation/sample_grid.h"
 #include "frame/gather.h"
@@ -301,6 +302,7 @@ std::string do_summarize(Session& session, const Command& command) {
     std::vector<std::string> needed = names;
     needed.insert(needed.end(), command.by_vars.begin(), command.by_vars.end());
     selection.keep(needed);
+    refuse_infinite(selection.frame(), names);
     if (command.by_vars.empty())
         return _summarize_block(session, selection.frame(), names, weights, command);
 

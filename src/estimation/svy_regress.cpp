@@ -163,6 +163,7 @@ std::string do_svy_regress(Session& session, const Command& command) {
         notes + header(fit) + "\n\n" +
         output::regression_table(names, b, se, stat, p, lo, hi, dependent, "t", true);
     table->observations = static_cast<int64_t>(fit.obs);
+    keep_model_data(*table, session);
     session.coef_table = table;
     std::vector<std::pair<std::string, std::optional<ResultValue>>> stored = {
         {"N", ResultValue(double(fit.obs))},

@@ -11,6 +11,7 @@
 #include "data/qualifiers.h"
 #include "equivalents/pandas_rows.h"
 #include "estimation/command_rows.h"
+#include "estimation/model_checks.h"
 #include "estimation/register_commands.h"
 #include "frame/gather.h"
 #include "frame/group.h"
@@ -279,6 +280,7 @@ std::string do_tabstat(Session& session, const Command& command) {
     needed.insert(needed.end(), by_vars.begin(), by_vars.end());
     selection.keep(needed);
     const Frame& frame = selection.frame();
+    refuse_infinite(frame, names);
     std::optional<Groups> groups;
     const std::vector<std::vector<int64_t>> group_list = group_rows_of(frame, by_vars, groups);
     const std::vector<std::vector<double>> numbers = column_numbers(frame, names);

@@ -7,6 +7,7 @@
 #include "data/qualifiers.h"
 #include "estimation/command_rows.h"
 #include "estimation/distributions.h"
+#include "estimation/model_checks.h"
 #include "frame/group.h"
 #include "lang/command.h"
 #include "output/number_format.h"
@@ -163,9 +164,11 @@ std::string do_ttest(Session& session, const Command& command) {
     if (by) {
         if (!df.has(*by)) throw StataError("variable " + *by + " not found");
         selection.keep({name, *by});
+        refuse_infinite(selection.frame(), {name});
         return two_sample(session, selection.frame(), name, *by);
     }
     selection.keep({name});
+    refuse_infinite(selection.frame(), {name});
     return one_sample(session, selection.frame(), name, value);
 }
 

@@ -5,10 +5,12 @@
 #include <optional>
 
 #include "core/errors.h"
+#include "expr/date_text.h"
 #include "expr/excelfuncs.h"
 #include "expr/function_text.h"
 #include "expr/functions.h"
 #include "expr/nodes.h"
+#include "text/number_text.h"
 
 namespace quobel::expr {
 
@@ -26,8 +28,35 @@ std::vector<std::string> Func::variables() const {
     return names;
 }
 
+namespace {
+
+// Whether a node is a bare name of a date or date-time column.
+bool names_date_column(const Node& node, const Environment& env) {
+    const auto* var = dynamic_cast<const Var*>(&node);
+    if (!var || env.scalars().count(var->name()) != 0) return false;
+    const std::optional<size_t> index = env.df().find(var->name());
+    return index && env.df().column(*index).kind() == Kind::Datetime;
+}
+
+// string() of a date: its number of days (or milliseconds) written as the whole number it is,
+// never with the ".0" of a decimal number.
+Value date_texts(const Value& numbers) {
+    const std::vector<double> values = numbers.column().to_doubles();
+    std::vector<std::string> texts(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        texts[i] = std::isfinite(values[i]) && values[i] == std::trunc(values[i]) &&
+                           std::fabs(values[i]) < 9e15
+                       ? text::whole_digits(values[i])
+                       : text::python_repr(values[i]);
+    return Value(Column(std::move(texts)));
+}
+
+}  // namespace
+
 Value Func::evaluate(const Environment& env) const {
     if (is_stored_result()) return stored_result(env);
+    if (args_.size() == 1 && function_key(name_) == "string" && names_date_column(*args_[0], env))
+        return date_texts(args_[0]->evaluate(env));
     std::vector<Value> values;
     values.reserve(args_.size());
     for (const auto& arg : args_) values.push_back(arg->evaluate(env));
@@ -53,12 +82,17 @@ Value Func::stored_result(const Environment& env) const {
                     (held.empty() ? "nothing" : held));
 }
 
-std::string Func::to_python() const {
+std::string Func::to_python(const RContext& context) const {
     const std::string key = function_key(name_);
-    if (excelfuncs::NAMES.count(key) != 0) return excelfuncs::to_python(key, args_);
+    if (excelfuncs::NAMES.count(key) != 0) return excelfuncs::to_python(key, args_, context);
     std::vector<std::string> texts;
     texts.reserve(args_.size());
-    for (const auto& arg : args_) texts.push_back(arg->to_python());
+    for (const auto& arg : args_) texts.push_back(arg->to_python(context));
+    // string() of a date is its whole number, missing as "nan", as the function writes it.
+    if (key == "string" && args_.size() == 1)
+        if (const auto* var = dynamic_cast<const Var*>(args_[0].get());
+            var && date_column_unit(context, var->name()))
+            return texts[0] + ".astype(\"Int64\").astype(str).replace(\"<NA>\", \"nan\")";
     return python_call(key, texts);
 }
 
@@ -137,6 +171,11 @@ std::string Func::to_r(const RContext& context) const {
         return text + texts[0] + " >= " + texts[1] + " & " + texts[0] + " <= " + texts[2] + ")";
     }
     if (key == "substr") return substr_text(args_, texts);
+    // string() of a date: its whole number, "nan" where it is missing, as the function writes it.
+    if (key == "string")
+        if (const auto* var = dynamic_cast<const Var*>(args_[0].get());
+            var && date_column_unit(context, var->name()))
+            return "ifelse(is.na(" + texts[0] + "), \"nan\", sprintf(\"%.0f\", " + texts[0] + "))";
     if (key == "string" && context.data && !same_text_in_r(*args_[0], context))
         throw NoRForm("string() of a decimal number has no R form here: R writes 2 for 2.0");
     return r_call(name_, texts);

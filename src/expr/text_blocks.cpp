@@ -484,6 +484,8 @@ class Planner {
         }
         if (const auto* var = dynamic_cast<const Var*>(&arg)) {
             const Column* column = column_of(*var);
+            // A date's text is its whole number of days, which Func writes itself.
+            if (column != nullptr && column->kind() == Kind::Datetime) return nullptr;
             if (column != nullptr && readable_numbers(*column)) {
                 reads_column_ = true;
                 return std::make_unique<NumbersAsText>(*column);

@@ -206,6 +206,29 @@ double TimeSeriesIndex::longest_span() const {
     return longest;
 }
 
+bool TimeSeriesIndex::any_partner(double offset) const {
+    const double reach = std::fabs(offset);
+    for (size_t u = 0; u + 1 < segments_.size(); ++u) {
+        // Partners are symmetric: a row `reach` after another is that row's partner before.
+        size_t at = segments_[u];
+        for (size_t p = segments_[u]; p < segments_[u + 1]; ++p) {
+            const double wanted = times_[p] + reach;
+            while (at < segments_[u + 1] && times_[at] < wanted) ++at;
+            if (at == segments_[u + 1]) break;
+            if (times_[at] == wanted) return true;
+        }
+    }
+    return false;
+}
+
+std::vector<double> TimeSeriesIndex::steps() const {
+    std::vector<double> out;
+    for (size_t u = 0; u + 1 < segments_.size(); ++u)
+        for (size_t p = segments_[u] + 1; p < segments_[u + 1]; ++p)
+            out.push_back(times_[p] - times_[p - 1]);
+    return out;
+}
+
 Column apply_time_operator(const Frame& frame, const timeseries::TimeSeriesSettings& settings,
                            const Column& series, char letter, int64_t order) {
     return apply_time_operator(TimeSeriesIndex(frame, settings), settings, series, letter, order);

@@ -44,6 +44,12 @@ class TimeSeriesIndex {
     // no row has a time.
     double longest_span() const;
 
+    // Whether any row has a partner `offset` units of the time variable away.
+    bool any_partner(double offset) const;
+
+    // The steps from each row's time to the next one's within its panel unit, in series order.
+    std::vector<double> steps() const;
+
   private:
     size_t row_at(size_t position) const {
         return order_.empty() ? position : static_cast<size_t>(order_[position]);

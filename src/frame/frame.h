@@ -4,12 +4,15 @@
 // Rows have no labels of their own: a row's label is its position.
 // Columns are shared between copies of a frame until one of them is written: copying a frame
 // copies no values, and the non-const column() gives the frame a column of its own first.
+// Names are found through an index of names to positions, so that a frame of many columns
+// finds each in constant time.
 
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "frame/column.h"
@@ -56,12 +59,24 @@ class Frame {
     Attributes attrs;
 
   private:
+    // Hashes names and the views of names alike, so that a view is looked up as it is.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    using NameIndex = std::unordered_map<std::string, size_t, NameHash, std::equal_to<>>;
+
     void check_length(const std::string& name, const Column& column);
+    // The index of the names from position `from` on, made again after they moved.
+    void index_from(size_t from);
     // The column, copied first when another frame shares it.
     static Column& own(std::shared_ptr<Column>& column);
 
     std::vector<std::string> names_;
     std::vector<std::shared_ptr<Column>> columns_;
+    NameIndex positions_;
     size_t nrows_ = 0;
 };
 

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/break_check.h"
+
 namespace quobel {
 
 // The number of chunks parallel_chunks uses for n rows (1 below a million rows), at most
@@ -24,9 +26,11 @@ inline size_t chunk_count(size_t n, size_t most = 8) {
 }
 
 // Runs job(chunk, begin, end) for chunks of [0, n) that together cover it, chunk numbers
-// 0 .. chunks - 1 in row order; rethrows the first failure.
+// 0 .. chunks - 1 in row order; rethrows the first failure. A stop the user asked for ends the
+// kernel here, before the pass starts.
 template <class Job>
 void parallel_chunks(size_t n, size_t chunks, Job job) {
+    check_break();
     if (chunks <= 1) {
         job(size_t{0}, size_t{0}, n);
         return;
@@ -51,9 +55,10 @@ void parallel_chunks(size_t n, size_t chunks, Job job) {
 // Runs job(i) for every i in [0, count) on up to `threads` threads (the calling thread one of
 // them), each thread taking the next job when it finishes one. Every job runs even when one
 // fails; the failure of the lowest-numbered failing job is rethrown, as running them in turn
-// would have met it first.
+// would have met it first. A stop the user asked for ends the kernel here, before the jobs start.
 template <class Job>
 void parallel_jobs(size_t count, size_t threads, Job job) {
+    check_break();
     threads = std::min(threads, count);
     if (threads <= 1) {
         for (size_t i = 0; i < count; ++i) job(i);

@@ -131,27 +131,44 @@ std::string _escape_html(std::string_view text) {
     return out;
 }
 
+charts::PageText made_from_text(const Provenance& provenance) {
+    charts::PageText made;
+    if (provenance.kept != provenance.total) made.count(provenance.kept).add(" of ");
+    made.count(provenance.total).add(" observations");
+    if (!provenance.file.empty())
+        made.add("  \u00b7  " + fs::path(provenance.file).filename().string());
+    return made;
+}
+
+charts::ChartPayload& stamp(const Command& command, charts::ChartPayload& payload,
+                            const Provenance& provenance) {
+    charts::set(payload, "madeBy", charts::text_value(std::string(text::py_strip(command.source))));
+    const charts::PageText made = made_from_text(provenance);
+    charts::set(payload, "madeFrom", charts::text_value(made.english()));
+    charts::set(payload, "madeFromParts", made.parts());
+    return payload;
+}
+
 charts::ChartPayload& stamp(Session& session, const Command& command, charts::ChartPayload& payload,
                             std::optional<int64_t> rows_fed) {
-    charts::set(payload, "madeBy", charts::text_value(std::string(text::py_strip(command.source))));
-    if (!session.df) return payload;
-    const int64_t total = static_cast<int64_t>(session.df->nrows());
-    int64_t kept = total;
+    if (!session.df) {
+        charts::set(payload, "madeBy",
+                    charts::text_value(std::string(text::py_strip(command.source))));
+        return payload;
+    }
+    Provenance provenance;
+    provenance.total = static_cast<int64_t>(session.df->nrows());
+    provenance.kept = provenance.total;
     try {
         const std::vector<uint8_t> mask = session.row_mask(command);
-        kept = 0;
-        for (uint8_t keep : mask) kept += keep ? 1 : 0;
+        provenance.kept = 0;
+        for (uint8_t keep : mask) provenance.kept += keep ? 1 : 0;
     } catch (const std::exception&) {
-        kept = total;
+        provenance.kept = provenance.total;
     }
-    if (rows_fed) kept = *rows_fed;
-    std::string made =
-        kept != total ? text::thousands(kept) + " of " + text::thousands(total) + " observations"
-                      : text::thousands(total) + " observations";
-    if (session.filename && !session.filename->empty())
-        made += "  \u00b7  " + fs::path(*session.filename).filename().string();
-    charts::set(payload, "madeFrom", charts::text_value(made));
-    return payload;
+    if (rows_fed) provenance.kept = *rows_fed;
+    if (session.filename) provenance.file = *session.filename;
+    return stamp(command, payload, provenance);
 }
 
 std::string _output_path(const Command& command, const std::string& name) {
@@ -248,6 +265,14 @@ namespace quobel::graph {
 std::string write_payload(Session& session, const Command& command, charts::ChartPayload payload,
                           const std::string& name, std::optional<int64_t> rows_fed) {
     stamp(session, command, payload, rows_fed);
+    const std::string path = _output_path(command, name);
+    const std::string page = charts::render_chart(payload);
+    return write_page(session, path, page);
+}
+
+std::string write_payload(Session& session, const Command& command, charts::ChartPayload payload,
+                          const std::string& name, const Provenance& provenance) {
+    stamp(command, payload, provenance);
     const std::string path = _output_path(command, name);
     const std::string page = charts::render_chart(payload);
     return write_page(session, path, page);

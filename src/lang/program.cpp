@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/break_check.h"
 #include "lang/language_switch.h"
 #include "lang/line_text.h"
 #include "lang/scanning.h"
@@ -257,8 +258,28 @@ Else Parser::build_else(const std::string& after, const std::vector<NumberedLine
 
 // ----- statements
 
+namespace {
+
+// A stop the user asked for ends the program here, before the statement on `line`.
+void check_break_before(int line) {
+    try {
+        check_break();
+    } catch (Break& stop) {
+        stop.line_number = line;
+        throw;
+    }
+}
+
+}  // namespace
+
 void Runner::run_body(const Statements& statements) {
-    for (const auto& statement : statements) statement->execute(*this);
+    // Every statement, and so every pass of a loop, is a place to stop; a pass of an empty body
+    // too.
+    if (statements.empty()) check_break();
+    for (const auto& statement : statements) {
+        check_break_before(statement->line_number);
+        statement->execute(*this);
+    }
 }
 
 void Simple::execute(Runner& runner) const {

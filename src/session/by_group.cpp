@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/break_check.h"
 #include "core/errors.h"
 #include "expr/expression.h"
 #include "frame/concat.h"
@@ -48,6 +49,7 @@ void for_each_group(Session& session, const GroupMembers& members, const expr::N
                     const Frame& frame, Visit visit) {
     const std::vector<std::string> used = expression.variables();
     for (size_t g = 0; g + 1 < members.offsets.size(); ++g) {
+        check_break();
         const std::vector<int64_t> rows(members.rows.begin() + members.offsets[g],
                                         members.rows.begin() + members.offsets[g + 1]);
         const Frame block = block_of(frame, rows, used);

@@ -257,10 +257,14 @@ is lagged on its own.
                   it needs every period present and two full cycles, and it
                   is not a Stata command
 
-Not built: date formats (the time variable is a plain number), arima,
-Holt-Winters, exponential smoothing, dfuller and forecasting. The
-decomposition and the moving average match R's decompose() and
-stats::filter().)TEXT";
+The time variable is a plain number (1, 2, 3 or 2019, 2020) or a date: a date
+counts days and a date-time milliseconds, so a lag of a daily date is the day
+before. Monthly, quarterly and yearly data held as dates step by more than a
+day; tsset says so and shows how to number the periods (delta(7) for weeks).
+
+Not built: monthly, quarterly and yearly time units, arima, Holt-Winters,
+exponential smoothing, dfuller and forecasting. The decomposition and the
+moving average match R's decompose() and stats::filter().)TEXT";
 
 const std::map<std::string, std::string, std::less<>> HELP_TEXT = {
     {"tsset", TIMESERIES_HELP},

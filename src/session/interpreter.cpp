@@ -1,5 +1,6 @@
 #include "session/interpreter.h"
 
+#include "core/break_check.h"
 #include "core/errors.h"
 #include "data/combine/snapshot.h"
 #include "expr/operators.h"
@@ -23,12 +24,29 @@ void Interpreter::run(const program::Statements& statements) {
     run_body(statements);
 }
 
+namespace {
+
+// A stop asked for while the command ran: reported as the command's outcome once, and the
+// program ends at its line.
+[[noreturn]] void report_break(const Emit& emit, const std::string& shown, int line_number,
+                               Break& stop) {
+    if (!stop.reported) emit(shown, BREAK_TEXT, false);
+    stop.reported = true;
+    if (stop.line_number == 0) stop.line_number = line_number;
+    throw;
+}
+
+}  // namespace
+
 void Interpreter::run_one(const std::string& text, int line_number) {
     // An R-mode line is R, not a command: `df$x` stays as typed.
     const std::string shown = session.language == "r" ? text : session.expand(text);
+    if (announce) announce(shown);
     std::string output;
     try {
         output = session.run(shown, false);
+    } catch (Break& stop) {
+        report_break(emit, shown, line_number, stop);
     } catch (const PythonError& error) {
         emit(shown, error.what(), false);
         throw ProgramError("stopped at line " + std::to_string(line_number), line_number, true);
@@ -85,9 +103,12 @@ void Interpreter::run_python_block(const program::PythonBlock& block) {
         ~RestoreLanguage() { session.language = previous; }
     } restore{session, session.language};
     session.language = "python";
+    if (announce) announce(block.source);
     try {
         const std::string output = session.run(block.source, false);
         emit(block.source, output, true);
+    } catch (Break& stop) {
+        report_break(emit, block.source, block.line_number, stop);
     } catch (const PythonError& error) {
         emit(block.source, error.what(), false);
         throw ProgramError("stopped at line " + std::to_string(block.line_number),
@@ -115,6 +136,10 @@ std::string run_script(Session& session, std::string_view text, const Emit& emit
     Interpreter interpreter(session, emit ? emit : collect);
     try {
         interpreter.run(program::parse(text));
+    } catch (const Break& stop) {
+        if (!stop.reported) pieces.push_back(BREAK_TEXT);
+        if (stop.line_number > 0)
+            pieces.push_back("(stopped at line " + std::to_string(stop.line_number) + ")");
     } catch (const ProgramError& error) {
         pieces.push_back(error.reported ? "(" + std::string(error.what()) + ")"
                                         : std::string(error.what()) + "\nr(198);");

@@ -13,10 +13,14 @@ class Session;
 
 // The report of one command: the text as run, its output (or error text), and whether it worked.
 using Emit = std::function<void(const std::string& command, const std::string& output, bool ok)>;
+// Said of a command just before it runs, with its text as it will run (a Python block's
+// source), for a window that shows each command while it is still running.
+using Announce = std::function<void(const std::string& command)>;
 
 class Interpreter : public program::Runner {
   public:
-    Interpreter(Session& session, Emit emit) : session(session), emit(std::move(emit)) {}
+    Interpreter(Session& session, Emit emit, Announce announce = {})
+        : session(session), emit(std::move(emit)), announce(std::move(announce)) {}
 
     // Runs a whole do-file. A snapshot the do-file took with preserve and did not restore is
     // restored when it ends, however it ends, and the one in force before it is kept.
@@ -31,6 +35,7 @@ class Interpreter : public program::Runner {
 
     Session& session;
     const Emit emit;
+    const Announce announce;
 };
 
 // Runs a do-file's text. Without an emit every report is gathered into the result; with one, the

@@ -262,6 +262,20 @@ def take_interrupts():
         signal.signal(signal.SIGINT, signal.default_int_handler)
     except ValueError:
         pass  # not the main thread: interrupts cannot reach a line there
+
+
+# A line that waits in a call (time.sleep, a blocking read) runs no Python and so takes no
+# queued call; the program wakes it with SIGUSR2, whose handler runs the program's poll and
+# stops the line when its user asked for that. True when the handler is in place.
+def take_wake_ups(poll):
+    def on_wake(signum, frame):
+        if poll():
+            raise KeyboardInterrupt
+    try:
+        signal.signal(signal.SIGUSR2, on_wake)
+    except ValueError:
+        return False  # not the main thread
+    return True
 )PY";
 
 // Starts the interpreter once for the process. It reads no PYTHON* environment variables (a
@@ -288,6 +302,8 @@ void start_interpreter() {
     PyEval_SaveThread();
 }
 
+void take_wake_ups(const py::object& take);
+
 Host load_host(const struct sigaction& program) {
     Host host;
     host.numpy = import_required("numpy", "numpy");
@@ -308,6 +324,7 @@ Host load_host(const struct sigaction& program) {
     // signal is put back, and the program passes interrupts on through interrupt_running_line.
     names["take_interrupts"]();
     ::sigaction(SIGINT, &program, nullptr);
+    take_wake_ups(names["take_wake_ups"]);
     return host;
 }
 
@@ -351,6 +368,12 @@ namespace {
 std::atomic<bool> line_running{false};
 std::atomic<bool> interrupt_wanted{false};
 std::atomic<bool> poll_queued{false};
+// The thread a line's wait can be broken on: the one that took the wake-up signal, where
+// Python runs its signal handlers. Set once.
+std::atomic<bool> wake_ups_taken{false};
+pthread_t wake_thread{};
+// How many rounds of the watcher the queued poll has waited for (reset when it runs).
+std::atomic<int> poll_waits{0};
 
 std::function<void()>& poll_slot() {
     static std::function<void()> poll;
@@ -360,8 +383,25 @@ std::function<void()>& poll_slot() {
 // Run by Python on its main thread, between two steps of the line.
 int poll_now(void*) {
     poll_queued = false;
+    poll_waits = 0;
     if (line_running && poll_slot()) poll_slot()();
     return 0;
+}
+
+}  // namespace
+
+namespace {
+
+void take_wake_ups(const py::object& take) {
+    // Called with the interpreter's lock held, from the thread that starts it.
+    py::cpp_function poll([] {
+        poll_now(nullptr);
+        return interrupt_wanted.load();
+    });
+    if (take(poll).cast<bool>()) {
+        wake_thread = pthread_self();
+        wake_ups_taken = true;
+    }
 }
 
 }  // namespace
@@ -385,9 +425,13 @@ struct RunningLine::Watcher {
     std::mutex mutex;
     std::condition_variable wake;
     bool stop = false;
+    // Whether the line runs where the wake-up signal's handler runs.
+    const bool line_on_wake_thread;
     std::thread thread;
 
-    Watcher() : thread([this] { watch(); }) {}
+    Watcher()
+        : line_on_wake_thread(wake_ups_taken && pthread_equal(pthread_self(), wake_thread)),
+          thread([this] { watch(); }) {}
     ~Watcher() {
         {
             const std::lock_guard<std::mutex> lock(mutex);
@@ -409,6 +453,10 @@ struct RunningLine::Watcher {
             // One call waiting at a time: code busy outside Python takes none in between.
             if (polling && !poll_queued.exchange(true) && Py_AddPendingCall(poll_now, nullptr) != 0)
                 poll_queued = false;
+            // A poll that has waited 200 ms, or an interrupt not taken within 50 ms, means the
+            // line waits in a call: the signal breaks the wait and runs the poll at once.
+            const bool stuck = (polling && poll_queued && ++poll_waits >= 4) || interrupt_wanted;
+            if (stuck && wake_ups_taken && line_on_wake_thread) pthread_kill(wake_thread, SIGUSR2);
             if (!polling && !interrupt_wanted) continue;
             lock.unlock();
             const PyGILState_STATE held = PyGILState_Ensure();
@@ -419,6 +467,7 @@ struct RunningLine::Watcher {
 };
 
 RunningLine::RunningLine() : watcher_(std::make_unique<Watcher>()) {
+    poll_waits = 0;
     line_running = true;
 }
 

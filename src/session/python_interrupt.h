@@ -13,7 +13,9 @@ bool interrupt_running_line();
 
 // Calls `poll` on the line's thread about every 50 milliseconds while the code of a line runs,
 // so that a program whose thread is busy with the line can still notice its user asking to
-// stop (the studio's Escape key). Set once at start-up; an empty function stops the polling.
+// stop (the studio's Escape key). A line that waits in a call (time.sleep) is woken for it by
+// the signal SIGUSR2 after 200 milliseconds, and then every 50; an interrupt wakes it too. An
+// empty function stops the polling.
 void set_poll_while_running(std::function<void()> poll);
 
 }  // namespace quobel::python

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/break_check.h"
 #include "core/errors.h"
 #include "lang/line_text.h"
 #include "session/frame_bridge.h"
@@ -139,7 +140,11 @@ struct __attribute__((visibility("hidden"))) PythonMode::State {
         } else {
             message = shown_text(outcome[2]);  // an interrupt
         }
-        if (kind == "interrupt") throw UnexpectedError(shown_text(outcome[1]), message);
+        if (kind == "interrupt") {
+            // The user's Escape or Ctrl+Break, or SIGINT: a stop like any other command's.
+            if (shown_text(outcome[1]) == "KeyboardInterrupt") throw Break{};
+            throw UnexpectedError(shown_text(outcome[1]), message);
+        }
         throw PythonError(message);
     }
 

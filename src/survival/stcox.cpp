@@ -11,6 +11,7 @@
 #include "estimation/distributions.h"
 #include "estimation/formula/design_matrix.h"
 #include "estimation/formula/factor_notation.h"
+#include "estimation/likelihood/separated_cells.h"
 #include "estimation/likelihood/separation.h"
 #include "estimation/linear_algebra.h"
 #include "estimation/model_checks.h"
@@ -101,31 +102,22 @@ std::string do_stcox(Session& session, const Command& command) {
         terms = std::move(distinct);
     }
 
-    // One block per term, each as that term alone gives it, without its intercept.
+    // The design of the whole formula, as regress builds it, without its intercept column: the
+    // codings of interactions are those the terms take beside one another. The columns stand
+    // in the order of the terms that bring them.
+    const estimation::DesignMatrix design = estimation::build_design(rows, terms, used);
+    std::vector<Eigen::Index> kept;
+    for (size_t c = 0; c < design.names.size(); ++c)
+        if (design.names[c] != "Intercept") kept.push_back(static_cast<Eigen::Index>(c));
+    std::stable_sort(kept.begin(), kept.end(), [&](Eigen::Index a, Eigen::Index b) {
+        return design.words[static_cast<size_t>(a)] < design.words[static_cast<size_t>(b)];
+    });
     std::vector<std::string> names;
-    std::vector<Eigen::MatrixXd> blocks;
-    for (const std::string& term : terms) {
-        const estimation::DesignMatrix block = estimation::build_design(rows, {term}, used);
-        std::vector<Eigen::Index> kept;
-        for (size_t c = 0; c < block.names.size(); ++c)
-            if (block.names[c] != "Intercept") {
-                kept.push_back(static_cast<Eigen::Index>(c));
-                names.push_back(block.names[c]);
-            }
-        Eigen::MatrixXd columns(block.matrix.rows(), static_cast<Eigen::Index>(kept.size()));
-        for (size_t c = 0; c < kept.size(); ++c)
-            columns.col(static_cast<Eigen::Index>(c)) = block.matrix.col(kept[c]);
-        blocks.push_back(std::move(columns));
-    }
+    for (Eigen::Index c : kept) names.push_back(design.names[static_cast<size_t>(c)]);
     const auto n = static_cast<Eigen::Index>(used.size());
     const auto k = static_cast<Eigen::Index>(names.size());
     if (k == 0) throw StataError("stcox needs at least one covariate");
-    Eigen::MatrixXd x(n, k);
-    Eigen::Index at = 0;
-    for (const Eigen::MatrixXd& block : blocks) {
-        x.middleCols(at, block.cols()) = block;
-        at += block.cols();
-    }
+    const Eigen::MatrixXd x = design.matrix(Eigen::all, kept);
     if (estimation::matrix_rank(x) < k) throw StataError("the covariates are collinear");
 
     const std::vector<double> all_events = data::coerced_numbers(rows.column("_d"));
@@ -138,19 +130,37 @@ std::string do_stcox(Session& session, const Command& command) {
         failures += static_cast<double>(used_events[i]);
         time_at_risk += used_times[i];
     }
-    // A covariate that predicts failure perfectly has an infinite coefficient: the fit gives up,
-    // or stops where the score underflows.
-    const std::vector<double> spreads = estimation::column_spreads(x);
-    const auto refuse_infinite = [&](const Eigen::VectorXd& beta,
-                                     const Eigen::MatrixXd& information) {
-        if (const auto j = estimation::infinite_coefficient(beta, information, spreads,
-                                                            estimation::kLogisticBound))
-            throw StataError(
-                estimation::clean_coefficient_name(names[static_cast<size_t>(*j)], session) +
-                " predicts failure perfectly; the coefficient is infinite");
+    // A covariate that predicts failure perfectly has an infinite coefficient. That is decided
+    // from the data, once, when the fit gives up or stops with a coefficient beyond what the
+    // hazards can show.
+    bool judged = false;
+    const auto judge = [&]() {
+        if (judged) return;
+        judged = true;
+        const auto refuse = [&](const std::string& raw) {
+            throw StataError(estimation::clean_coefficient_name(raw, session) +
+                             " predicts failure perfectly; the coefficient is infinite");
+        };
+        const estimation::OneSided without_failure = [&](const std::vector<Eigen::Index>& members) {
+            return std::none_of(members.begin(), members.end(), [&](Eigen::Index i) {
+                return used_events[static_cast<size_t>(i)] != 0;
+            });
+        };
+        const auto cell = [&]() {
+            return estimation::separated_cell(rows, terms, estimation::RowList::of(used), x, true,
+                                              without_failure);
+        };
+        const std::optional<estimation::Separation> found =
+            estimation::monotone_likelihood(used_times, used_events, x);
+        if (found && found->kind == estimation::SeparationKind::None) return;
+        if (const std::optional<std::string> name = cell()) refuse(*name);
+        if (found)
+            refuse(names[static_cast<size_t>(estimation::leading_column(x, found->direction))]);
     };
-    const CoxFit fit = fit_cox(CoxData(used_times, used_events, x), ties, refuse_infinite);
-    refuse_infinite(fit.beta, fit.information);
+    const CoxFit fit = fit_cox(CoxData(used_times, used_events, x), ties,
+                               [&](const Eigen::VectorXd&, const Eigen::MatrixXd&) { judge(); });
+    if (estimation::looks_unbounded(fit.beta, fit.information, x, estimation::kLogisticBound))
+        judge();
 
     const double chi2 = 2.0 * (fit.loglik - fit.loglik_null);
     const double p = estimation::chi2_sf(chi2, static_cast<double>(k));
@@ -200,6 +210,7 @@ std::string do_stcox(Session& session, const Command& command) {
     lines.push_back(std::string(78, '-'));
 
     table->observations = static_cast<int64_t>(n);
+    keep_model_data(*table, session);
     session.coef_table = std::move(table);
     session.store("e", {{"N", ResultValue(static_cast<double>(n))},
                         {"N_fail", ResultValue(failures)},

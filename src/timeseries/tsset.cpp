@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "data/numeric_values.h"
+#include "data/pandas_text.h"
 #include "data/qualifiers.h"
 #include "frame/date_numbers.h"
 #include "frame/distinct.h"
@@ -15,6 +16,7 @@
 #include "session/session.h"
 #include "text/number_parse.h"
 #include "text/number_text.h"
+#include "timeseries/date_steps.h"
 #include "timeseries/whole_numbers.h"
 
 namespace quobel::timeseries {
@@ -23,13 +25,6 @@ namespace {
 
 const char* const kDateOptions[] = {"daily",      "weekly", "monthly", "quarterly",
                                     "halfyearly", "yearly", "format",  "clocktime"};
-
-// The option's number truncated towards zero; `fallback` when absent, bare or empty.
-int64_t whole_option(const Command& command, std::string_view name, int64_t fallback) {
-    const std::optional<OptionValue> value = command.option(name);
-    if (!value || value->is_bare() || value->text().empty()) return fallback;
-    return truncated(text::python_float(value->text()));
-}
 
 // Whether a time lies beyond 2^53, where times and the steps between them are no longer exact.
 bool beyond_exact_whole_numbers(const Column& column, const std::vector<double>& times) {
@@ -46,6 +41,55 @@ bool beyond_exact_whole_numbers(const Column& column, const std::vector<double>&
 
 std::string whole_text(double value) {
     return text::whole_digits(value);
+}
+
+// What a date counts: "days" for a date, "milliseconds" for a date-time; "" for a plain number.
+std::string date_counts(const Column& time) {
+    if (time.kind() != Kind::Datetime) return "";
+    return date_unit(time.datetime_values()) == DateUnit::Days ? "days" : "milliseconds";
+}
+
+// Why a date option is refused. A plain number counts periods already; a date counts days (or
+// milliseconds), and there is no time unit of months, quarters or years to count instead.
+std::string date_option_refusal(const std::string& word, const Frame& df, const std::string& name) {
+    const Column& time = df.column(name);
+    const std::string start = "tsset, " + word + " is not supported: ";
+    const std::string counts = date_counts(time);
+    if (counts.empty())
+        return start +
+               "the time variable is a plain number (1, 2, 3 or 2019, 2020), not a formatted date";
+    const std::string kind = counts == "days" ? "a date" : "a date-time";
+    if (word == "format" || word == "clocktime")
+        return start + name + " is " + kind + " and keeps the display format it has (" +
+               date_format(time.datetime_values()) + ")";
+    if (word == "daily")
+        return start + name + " is " + kind + ", which counts " + counts +
+               (counts == "days" ? "; tsset " + name + " alone steps by days"
+                                 : "; delta(86400000) steps by days");
+    const std::string period = word == "monthly"     ? "months"
+                               : word == "quarterly" ? "quarters"
+                               : word == "yearly"    ? "years"
+                                                     : "half-years";
+    std::string text = start + "there is no time unit of " + period + ", and " + name + " is " +
+                       kind + ", which counts " + counts + "; number the " + period;
+    const std::string t = period_name(df);
+    if (const std::string line = period_number_line(name, period, t); !line.empty())
+        text += ", e.g. in Python mode " + line + ", then tsset " + t;
+    return text;
+}
+
+// delta(): the option's number truncated towards zero, 1 when absent, bare or empty; a text
+// that is no number is refused naming the time variable's unit.
+int64_t delta_option(const Command& command, const Column& time, const std::string& name) {
+    const std::optional<OptionValue> value = command.option("delta");
+    if (!value || value->is_bare() || value->text().empty()) return 1;
+    const std::optional<double> number = text::parse_python_float(value->text());
+    if (!number) {
+        const std::string counts = date_counts(time);
+        throw StataError("delta(" + value->text() + ") is not a number: delta() counts units of " +
+                         name + (counts.empty() ? "" : " (" + counts + ")"));
+    }
+    return truncated(*number);
 }
 
 }  // namespace
@@ -88,16 +132,13 @@ std::string do_tsset(Session& session, const Command& command) {
     std::vector<std::string> names = expand_varlist(command.body, df.names());
     if (names.empty() || names.size() > 2)
         throw StataError("tsset takes a time variable, or a panel variable and a time variable");
-    for (const char* word : kDateOptions)
-        if (command.has(word))
-            throw StataError(std::string("tsset, ") + word +
-                             " is not supported: the time variable is a plain number (1, 2, 3 or "
-                             "2019, 2020), not a formatted date");
     std::optional<std::string> panel;
     const std::string time_name = names.back();
     if (names.size() == 2) panel = names.front();
-
     const Column& time_column = df.column(time_name);
+    for (const char* word : kDateOptions)
+        if (command.has(word)) throw StataError(date_option_refusal(word, df, time_name));
+
     const std::vector<double> times = data::coerced_numbers(time_column);
     // A text that does not read as a number (a date written out, "2019a"): the cause is the text.
     if (time_column.kind() == Kind::Object)
@@ -106,7 +147,9 @@ std::string do_tsset(Session& session, const Command& command) {
                 throw StataError(time_name + " is text; tsset needs numbers or dates");
     for (double t : times)
         if (std::isnan(t))
-            throw StataError(time_name + " has missing values; the time variable cannot");
+            throw StataError(time_name +
+                             " has missing values; the time variable cannot have missing values; "
+                             "drop them or use if");
     // Dates count days, date-times milliseconds (date_numbers.h).
     if (!reads_as_numbers(time_column)) throw StataError(time_name + " must be numeric");
     for (double t : times)
@@ -116,7 +159,7 @@ std::string do_tsset(Session& session, const Command& command) {
         throw StataError(time_name +
                          " holds values beyond 9,007,199,254,740,992 (2^53), where whole numbers "
                          "can no longer be told apart; subtract a starting value first");
-    const int64_t delta = whole_option(command, "delta", 1);
+    const int64_t delta = delta_option(command, time_column, time_name);
     if (delta < 1) throw StataError("delta() must be 1 or more");
 
     std::vector<SortKey> keys;
@@ -163,6 +206,10 @@ std::string do_tsset(Session& session, const Command& command) {
     if (const Column& time = declared.column(time_name); time.kind() == Kind::Datetime)
         unit = date_unit(time.datetime_values()) == DateUnit::Days ? "day" : "millisecond";
     report += "         Delta: " + std::to_string(delta) + " " + unit + (delta == 1 ? "" : "s");
+    if (const std::optional<std::string> note = date_step_note(declared, settings))
+        report += "\n" + *note;
+    session.note("df = df.sort_values(" + data::name_list(key_names) +
+                 ", kind=\"stable\").reset_index(drop=True)");
     session.note("# tsset: sorted by the time variable; L. and D. count in time, not rows");
     return report;
 }

@@ -6,6 +6,7 @@
 #include "data/numeric_values.h"
 #include "data/qualifiers.h"
 #include "data/stata_names.h"
+#include "expr/time_series_reasons.h"
 #include "expr/time_shift.h"
 #include "lang/command.h"
 #include "session/session.h"
@@ -89,6 +90,17 @@ std::string smoothing_note(const Frame& df, const TimeSeriesSettings& settings,
            "); pandas has no one-line form for it";
 }
 
+// Why no observation has every term of its window: the first period of the window, nearest
+// first, that no observation lies from another (of the nearest 16, which is where it is found
+// on real data; each look is a pass over the rows).
+std::optional<std::string> unreachable_term(const expr::TimeSeriesIndex& index, const Frame& df,
+                                            const TimeSeriesSettings& settings,
+                                            const Window& window) {
+    for (int64_t k = 1; k <= std::min<int64_t>(std::max(window.before, window.after), 16); ++k)
+        if (const auto reason = expr::unreachable_reason(index, df, settings, k)) return reason;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string do_tssmooth(Session& session, const Command& command) {
@@ -117,6 +129,7 @@ std::string do_tssmooth(Session& session, const Command& command) {
     const Window window = read_window(command);
 
     std::vector<double> smoothed = data::coerced_numbers(df.column(source));
+    std::optional<std::string> reason;
     if (window.before + window.after > 0) {
         // The terms are looked up by time: repeated times fail here, and a window that passes
         // both ends of every series would leave nothing but missing values.
@@ -132,6 +145,7 @@ std::string do_tssmooth(Session& session, const Command& command) {
                                               : std::floor(index.longest_span() / delta) + 1) +
                              ")");
         smoothed = index.moving_average(smoothed, window.before, window.centre == 1, window.after);
+        reason = unreachable_term(index, df, settings, window);
     } else {
         for (double& value : smoothed) value = (0.0 + value) / 1.0;
     }
@@ -146,7 +160,10 @@ std::string do_tssmooth(Session& session, const Command& command) {
         std::to_string(window.terms()) + "-term moving average of " + source;
     session.note(note);
     if (missing == 0) return "";
-    return "(" + text::thousands(missing) + " missing values generated)";
+    std::string text = "(" + text::thousands(missing) + " missing values generated)";
+    if (reason && missing == static_cast<int64_t>(df.nrows()))
+        text += "\n" + target + " is missing on every row: " + *reason;
+    return text;
 }
 
 }  // namespace quobel::timeseries

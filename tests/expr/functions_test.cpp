@@ -381,8 +381,8 @@ TEST(Functions, StringGivesTheTextForm) {
         {"string(f32)", "object['0.1', '1.5', 'nan', '16777216.0']"},
         {"string(cat)", "object['hi', '', 'lo', 'hi']"},
         {"string(mixed)", "object['a', '1.0', '', 'True']"},
-        {"string(dd)", "object['21915.0', 'nan', '3652.0', '14669.0']"},
-        {"string(dt)", "object['1893553445500.0', 'nan', '1893456000000.0', '1893456000000.0']"},
+        {"string(dd)", "object['21915', 'nan', '3652', '14669']"},
+        {"string(dt)", "object['1893553445500', 'nan', '1893456000000', '1893456000000']"},
         {"string()", "ExprError: string() takes 1 argument (0 given)"},
     });
 }

@@ -86,6 +86,30 @@ TEST(ReadDta, BrokenFilesAreClearErrors) {
     EXPECT_THROW(read_dta(dir.file("absent.dta")), UnexpectedError);
 }
 
+// Release 113, read by ReadStat: a value-label name that fills its 33 bytes has no end, and
+// the file is refused as damaged, naming what is wrong (fixtures/make_dta_older.py).
+TEST(ReadDta, AnOlderReleaseWhoseValueLabelNameHasNoEndIsDamaged) {
+    const DataFile file = read_dta(kFixtures + "label113.dta");
+    EXPECT_EQ(frame_text(file.frame), "x0:int8=1");
+    EXPECT_EQ(labels_text(file), " x0{1:one;}");
+    const std::pair<const char*, const char*> damaged[] = {
+        {"damaged/label113_unended.dta",
+         "the value-label name of x0 does not end within its 33 bytes"},
+        {"damaged/label113_table_unended.dta",
+         "the value-label name of a table of value labels does not end within its 33 bytes"},
+    };
+    for (const auto& [name, why] : damaged) {
+        const std::string path = kFixtures + name;
+        try {
+            read_dta(path);
+            ADD_FAILURE() << name << " was read";
+        } catch (const UnexpectedError& e) {
+            EXPECT_STREQ(e.type_name(), "ReadstatError");
+            EXPECT_EQ(std::string(e.what()), "damaged file " + path + ": " + why);
+        }
+    }
+}
+
 // ----- writing
 
 Frame every_kind() {

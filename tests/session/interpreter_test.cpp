@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/break_check.h"
 #include "lang/command.h"
 #include "session/interpreter.h"
 #include "session/modes.h"
@@ -9,9 +10,17 @@
 namespace quobel {
 namespace {
 
-// A small command table: `say` prints its body, `fail` refuses, `setx` stores a global.
+// A small command table: `say` prints its body, `fail` refuses, `setx` stores a global, `ask`
+// asks for a stop while it runs (as the user's Escape found by a poll) and ends normally,
+// `halt` is stopped inside.
 Registry loop_registry() {
     Registry registry;
+    registry.register_command("ask", [](Session&, const Command&) {
+        request_break();
+        return std::string("asked");
+    });
+    registry.register_command("halt",
+                              [](Session&, const Command&) -> std::string { throw Break{}; });
     registry.register_command("say", [](Session&, const Command& c) { return c.body; });
     registry.register_command(
         "fail", [](Session&, const Command&) -> std::string { throw StataError("it failed"); });
@@ -33,7 +42,9 @@ class RunScript : public testing::TestWithParam<ScriptCase> {};
 TEST_P(RunScript, GathersTheReports) {
     const Registry registry = loop_registry();
     Session session(registry);
+    clear_break();
     EXPECT_EQ(session.run_script(GetParam().script), GetParam().expected);
+    clear_break();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,8 +76,43 @@ INSTANTIATE_TEST_SUITE_P(
                    ". say 1\n1\nno variables defined\nr(198);"},
         ScriptCase{"parse_error_runs_nothing", "say 1\n}", "a } with no matching {\nr(198);"},
         ScriptCase{"zero_step", "forvalues i = 1(0)3 {\nsay `i'\n}",
-                   "a numlist step of zero never ends\nr(198);"}),
+                   "a numlist step of zero never ends\nr(198);"},
+        // A stop asked for while a command runs ends the program before the next statement,
+        // which does not run; one met inside a command is that command's outcome.
+        ScriptCase{"break_between_commands", "say 1\nask\nsay 2",
+                   ". say 1\n1\n. ask\nasked\n--Break--\nr(1);\n(stopped at line 3)"},
+        ScriptCase{"break_between_loop_passes",
+                   "forvalues i = 1/5 {\nsay `i'\nif `i' == 2 {\nask\n}\n}\nsay never",
+                   ". say 1\n1\n. say 2\n2\n. ask\nasked\n--Break--\nr(1);\n(stopped at line 2)"},
+        ScriptCase{"break_inside_a_command", "say 1\nhalt\nsay never",
+                   ". say 1\n1\n. halt\n--Break--\nr(1);\n(stopped at line 2)"},
+        ScriptCase{"capture_does_not_hold_a_break", "capture halt\nsay never",
+                   ". capture halt\n--Break--\nr(1);\n(stopped at line 1)"},
+        ScriptCase{"quietly_does_not_hide_a_break", "quietly halt",
+                   ". quietly halt\n--Break--\nr(1);\n(stopped at line 1)"}),
     [](const testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+
+// A window that shows each command while it runs hears of it before it runs, as it will run.
+TEST(Interpreter, AnnouncesEachCommandBeforeItRuns) {
+    const Registry registry = loop_registry();
+    Session session(registry);
+    std::vector<std::string> heard;
+    const Emit emit = [&](const std::string& c, const std::string& o, bool) {
+        heard.push_back("ran " + c + "|" + o);
+    };
+    const Announce announce = [&](const std::string& c) { heard.push_back("runs " + c); };
+    Interpreter interpreter(session, emit, announce);
+    try {
+        interpreter.run(program::parse("forvalues i = 1/2 {\nsay `i'\n}\nhalt"));
+        FAIL() << "not stopped";
+    } catch (const Break& stop) {
+        EXPECT_TRUE(stop.reported);
+        EXPECT_EQ(stop.line_number, 4);
+    }
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"runs say 1", "ran say 1|1", "runs say 2", "ran say 2|2",
+                                        "runs halt", "ran halt|--Break--\nr(1);"}));
+}
 
 TEST(Interpreter, EmitReportsAsItRunsAndKeepsOnlyTheClosingText) {
     const Registry registry = loop_registry();

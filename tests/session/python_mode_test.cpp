@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "../data/data_session.h"
+#include "core/break_check.h"
 #include "core/errors.h"
 #include "frame/date_numbers.h"
 #include "session/python_interpreter.h"
@@ -150,16 +151,20 @@ TEST_F(PythonModeTest, MessagesWithoutADataset) {
     EXPECT_EQ(py("df is None"), "True");
 }
 
-TEST_F(PythonModeTest, AnInterruptIsAnUnexpectedFailure) {
+// KeyboardInterrupt is the user's stop, as a Break in any other command; the other
+// interrupts are unexpected failures. Either way the data stay as they were.
+TEST_F(PythonModeTest, KeyboardInterruptIsABreakAndOtherInterruptsAreUnexpected) {
+    EXPECT_THROW(py("df['gone'] = 1\nraise KeyboardInterrupt"), Break);
     try {
-        py("raise KeyboardInterrupt");
+        py("raise GeneratorExit");
         FAIL() << "no error";
     } catch (const PythonError&) {
         FAIL() << "an interrupt is not a Python-mode error";
     } catch (const UnexpectedError& error) {
-        EXPECT_STREQ(error.type_name(), "KeyboardInterrupt");
+        EXPECT_STREQ(error.type_name(), "GeneratorExit");
     }
     EXPECT_EQ(py("len(df)"), "6");
+    EXPECT_EQ(columns(), (std::vector<std::string>{"age", "mpce", "name"}));
 }
 
 // A line that never ends is stopped by an interrupt, which raises KeyboardInterrupt in it, from
@@ -169,8 +174,8 @@ TEST_F(PythonModeTest, ALineThatRunsOnIsStoppedByAnInterrupt) {
     const auto stopped = [this](const std::string& source) {
         try {
             py(source);
-        } catch (const UnexpectedError& error) {
-            return std::string(error.type_name());
+        } catch (const Break&) {
+            return std::string("Break");
         }
         return std::string("(not stopped)");
     };
@@ -179,7 +184,7 @@ TEST_F(PythonModeTest, ALineThatRunsOnIsStoppedByAnInterrupt) {
         while (!python::interrupt_running_line()) std::this_thread::sleep_for(10ms);
         asked = true;
     });
-    EXPECT_EQ(stopped("df['x'] = 1\nwhile True: pass"), "KeyboardInterrupt");
+    EXPECT_EQ(stopped("df['x'] = 1\nwhile True: pass"), "Break");
     stopper.join();
     EXPECT_TRUE(asked);
     EXPECT_EQ(columns(), (std::vector<std::string>{"age", "mpce", "name"}));
@@ -188,9 +193,20 @@ TEST_F(PythonModeTest, ALineThatRunsOnIsStoppedByAnInterrupt) {
     python::set_poll_while_running([&polls] {
         if (++polls == 3) python::interrupt_running_line();
     });
-    EXPECT_EQ(stopped("while True: pass"), "KeyboardInterrupt");
+    EXPECT_EQ(stopped("while True: pass"), "Break");
     python::set_poll_while_running({});
     EXPECT_EQ(polls, 3);
+
+    // A line asleep in a call runs no Python: the poll still runs, and the interrupt wakes it.
+    polls = 0;
+    python::set_poll_while_running([&polls] {
+        if (++polls == 2) python::interrupt_running_line();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(stopped("import time\ntime.sleep(120)"), "Break");
+    python::set_poll_while_running({});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
+    EXPECT_EQ(polls, 2);
     // An interrupt belongs to the line it stopped: the next one runs to its end.
     EXPECT_EQ(py("sum(range(10**6))"), "499999500000");
 }
@@ -541,7 +557,7 @@ TEST_F(PythonModeTest, AFailureUndoesChangesMadeInPlace) {
          "The data Stata commands see has been left as it was."},
         {"df.rename(columns={'age': 'years'}, inplace=True)\ndf['x'] = [[1]] * 6",
          "column x holds a value of type list, which"},
-        {"df.loc[0, 'age'] = 99\nraise KeyboardInterrupt", ""},
+        {"df.loc[0, 'age'] = 99\nraise KeyboardInterrupt", "(stopped)"},
         {"df.sort_values('age', inplace=True)\nimport sys\nsys.exit(1)",
          "exit() is not available in Python mode; use `set language stata`"},
     };
@@ -552,6 +568,8 @@ TEST_F(PythonModeTest, AFailureUndoesChangesMadeInPlace) {
             py(c.source);
         } catch (const Error& error) {
             message = error.what();
+        } catch (const Break&) {
+            message = "(stopped)";
         }
         EXPECT_EQ(message.substr(0, std::string(c.message).size()), c.message) << c.source;
         EXPECT_EQ(columns(), (std::vector<std::string>{"age", "mpce", "name"})) << c.source;

@@ -220,13 +220,13 @@ TEST(StudioWindow, EscapeStopsARunningPythonLine) {
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     window.run_command("while True: pass");
     const QString text = window.results->toPlainText();
-    EXPECT_NE(text.indexOf("KeyboardInterrupt"), -1) << text.toStdString();
+    EXPECT_NE(text.indexOf("--Break--\nr(1);"), -1) << text.toStdString();
     EXPECT_EQ(window.command_line->text(), "");
 
     QCoreApplication::postEvent(
         window.command_line, new QKeyEvent(QEvent::KeyPress, Qt::Key_Pause, Qt::ControlModifier));
     window.run_command("import time\nwhile True: time.sleep(0.01)");
-    EXPECT_EQ(window.results->toPlainText().count("KeyboardInterrupt"), 2);
+    EXPECT_EQ(window.results->toPlainText().count("--Break--"), 2);
     window.run_command("print(6 * 7)");
     EXPECT_TRUE(window.results->toPlainText().endsWith("42\n"))
         << window.results->toPlainText().toStdString();

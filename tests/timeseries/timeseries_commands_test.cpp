@@ -107,7 +107,9 @@ TEST(Tsset, RefusalsInOrderLeaveEverything) {
         {"tsset t, weekly", "option weekly not allowed"},
         {"tsset text", "text must be numeric"},
         {"tsset texta", "texta is text; tsset needs numbers or dates"},
-        {"tsset gap", "gap has missing values; the time variable cannot"},
+        {"tsset gap",
+         "gap has missing values; the time variable cannot have missing values; drop them or use "
+         "if"},
         {"tsset half", "half must be whole numbers"},
         {"tsset infinite", "infinite must be whole numbers"},
         {"tsset t, delta(0)", "delta() must be 1 or more"},
@@ -116,7 +118,7 @@ TEST(Tsset, RefusalsInOrderLeaveEverything) {
         {"tsset g rep", "repeated time values in sample"},
         {"tsset t if y > 1", "tsset does not take if or in"},
         {"tsset t [fw=y]", "tsset does not take weights"},
-        {"tsset t, delta(x)", "could not convert string to float: 'x'"},
+        {"tsset t, delta(x)", "delta(x) is not a number: delta() counts units of t"},
         // Distinct whole numbers beyond 2^53 are told apart as integers but not as times.
         {"tsset huge",
          "huge holds values beyond 9,007,199,254,740,992 (2^53), where whole "

@@ -11,6 +11,7 @@
 #include "data/combine/collapse_body.h"
 #include "data/combine/collapse_statistics.h"
 #include "data/combine/restructure_commands.h"
+#include "data/infinite_values.h"
 #include "data/pandas_text.h"
 #include "data/qualifiers.h"
 #include "data/selection.h"
@@ -169,6 +170,13 @@ std::string do_collapse(Session& session, const Command& command) {
 
     const Working working = working_rows(df, mask, std::move(weights), pairs, by);
     const Frame& rows = *working.frame;
+    // No statistic of numbers is worked out from infinite values; counts and first and last
+    // values take any value.
+    std::vector<std::string> measured;
+    for (const CollapsePair& pair : pairs)
+        if (!takes_any_kind(*collapse_statistic_named(pair.statistic)))
+            measured.push_back(pair.source);
+    refuse_infinite(rows, measured);
     Frame result;
     result.attrs = df.attrs;
     Groups groups;

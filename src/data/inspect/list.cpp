@@ -48,7 +48,10 @@ std::string do_list(Session& session, const Command& command) {
         }
         widths[c] = 2 + widest;
     }
-    const int number_width = std::max(kNumberWidth, width_of(std::to_string(rows.size())));
+    // Each line is numbered by its observation, the number a later `in` or `replace ... in`
+    // addresses; the numbers take the width of the last of them.
+    const int number_width =
+        std::max(kNumberWidth, rows.empty() ? 0 : width_of(std::to_string(rows.back() + 1)));
     const std::string indent(static_cast<size_t>(number_width) + 1, ' ');
 
     std::string header = indent;
@@ -56,7 +59,7 @@ std::string do_list(Session& session, const Command& command) {
     std::string out =
         header + "\n" + indent + std::string(text::code_point_length(header) - indent.size(), '-');
     for (size_t r = 0; r < rows.size(); ++r) {
-        out += "\n" + output::right_align(std::to_string(r + 1), number_width) + ".";
+        out += "\n" + output::right_align(std::to_string(rows[r] + 1), number_width) + ".";
         for (size_t c = 0; c < names.size(); ++c)
             out += output::right_align(texts[c][r], widths[c]);
     }

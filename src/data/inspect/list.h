@@ -10,8 +10,9 @@ struct Command;
 
 namespace quobel::data {
 
-// `list [varlist] [if exp] [in range]`: a header of names, a rule, and one numbered line per
-// observation shown. Without an `in` range at most 50 observations are shown.
+// `list [varlist] [if exp] [in range]`: a header of names, a rule, and one line per
+// observation shown, numbered by the observation. Without an `in` range at most 50 observations are
+// shown.
 std::string do_list(Session& session, const Command& command);
 
 }  // namespace quobel::data

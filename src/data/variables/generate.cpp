@@ -15,9 +15,11 @@
 #include "data/variables/variable_commands.h"
 #include "equivalents/spreadsheet_helpers.h"
 #include "expr/blocks.h"
+#include "expr/date_text.h"
 #include "expr/expression.h"
 #include "expr/nodes.h"
 #include "expr/other_rows.h"
+#include "expr/time_series_reasons.h"
 #include "frame/date_numbers.h"
 #include "frame/parallel.h"
 #include "frame/promote.h"
@@ -121,8 +123,8 @@ std::optional<Kind> requested_integer_kind(const std::string& storage) {
 // The pandas text of the expression; ExprError when it cannot be read. A truth value is
 // stored as the numbers 1 and 0, as the command stores it: pandas would keep True and False,
 // which its model formulas read as two categories.
-std::string python_text(const expr::Node& tree) {
-    const std::string text = tree.to_python();
+std::string python_text(const expr::Node& tree, const Frame& df) {
+    const std::string text = tree.to_python(expr::RContext{&df});
     if (!expr::gives_truth_values(tree)) return text;
     const bool per_row =
         text.find("df") != std::string::npos || text.find("np.arange(") != std::string::npos;
@@ -240,11 +242,19 @@ bool holds_text(const Column& column) {
     return column.kind() == Kind::Object;
 }
 
+// The command's message, then why each time-series operator of the expression that finds no
+// other observation is missing on every row.
+std::string with_time_reasons(std::string text, const expr::Node& tree, const Frame& df) {
+    for (const std::string& line : expr::time_operator_reasons(tree, df)) text += "\n" + line;
+    return text;
+}
+
 // replace whose expression or condition reads the target at another row: row by row, each row
 // seeing the rows before it already replaced.
 std::string replace_row_by_row(Session& session, const Command& command, const std::string& name,
                                const expr::Node& tree, const expr::Node* condition) {
-    const std::vector<std::string> python = sequential_python(command, tree, condition, name);
+    const std::vector<std::string> python =
+        sequential_python(command, tree, condition, name, *session.df);
     SequentialResult result = sequential_values(session, command, tree, condition, name);
     const Column& old = session.df->column(name);
     if (holds_text(old) != holds_text(result.values) &&
@@ -253,7 +263,8 @@ std::string replace_row_by_row(Session& session, const Command& command, const s
     Merged merged = merge_selected(old, std::move(result.values), result.selected);
     session.df->set(name, std::move(merged.column));
     for (const std::string& line : python) session.note(line);
-    return "(" + text::thousands(merged.changes) + " real changes made)";
+    return with_time_reasons("(" + text::thousands(merged.changes) + " real changes made)", tree,
+                             *session.df);
 }
 
 }  // namespace
@@ -269,7 +280,7 @@ std::string do_generate(Session& session, const Command& command) {
     const expr::NodePtr tree = expr::parse_expression(assignment.expression);
     Column values = assigned_values(session, command, assignment, *tree, df);
     const std::vector<uint8_t> mask = session.row_mask(command);
-    const std::string python = python_text(*tree);
+    const std::string python = python_text(*tree, df);
 
     Filled column = filled(std::move(values), mask);
     // byte, int and long ask for that whole-number kind: given when every value is a whole
@@ -287,7 +298,8 @@ std::string do_generate(Session& session, const Command& command) {
     for (std::string& line : assignment_lines(command, assignment.name, python))
         session.note(std::move(line));
     if (missing == 0) return "";
-    return "(" + text::thousands(missing) + " missing values generated)";
+    return with_time_reasons("(" + text::thousands(missing) + " missing values generated)", *tree,
+                             *session.df);
 }
 
 std::string do_replace(Session& session, const Command& command) {
@@ -305,7 +317,11 @@ std::string do_replace(Session& session, const Command& command) {
 
     Column values = assigned_values(session, command, assignment, *tree, df);
     const std::vector<uint8_t> mask = session.row_mask(command);
-    const std::string python = python_text(*tree);
+    std::string python = python_text(*tree, df);
+    // A number stored into a date is a date again, as the command keeps it.
+    if (const std::optional<DateUnit> unit =
+            expr::date_column_unit(expr::RContext{&df}, assignment.name))
+        python = expr::python_number_as_date(python, *unit);
 
     const Column& old = std::as_const(*session.df).column(assignment.name);
     if (holds_text(old) != holds_text(values) &&
@@ -318,7 +334,8 @@ std::string do_replace(Session& session, const Command& command) {
         for (const std::string& line : equivalents::SPREADSHEET_HELPERS_PYTHON) session.note(line);
     for (std::string& line : assignment_lines(command, assignment.name, python))
         session.note(std::move(line));
-    return "(" + text::thousands(merged.changes) + " real changes made)";
+    return with_time_reasons("(" + text::thousands(merged.changes) + " real changes made)", *tree,
+                             *session.df);
 }
 
 }  // namespace quobel::data

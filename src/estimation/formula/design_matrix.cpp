@@ -112,14 +112,12 @@ class TermReader {
     const Frame& frame_;
 };
 
-// The levels of a categorical factor over the rows used, and each row's level.
-struct Levels {
-    std::vector<std::string> texts;  // as the names show them
-    std::vector<size_t> codes;       // per row used
-};
+using Levels = FactorLevels;
 
-Levels categorical_levels(const Column& column, const std::string& variable, RowList rows) {
-    Levels out;
+}  // namespace
+
+FactorLevels categorical_levels(const Column& column, const std::string& variable, RowList rows) {
+    FactorLevels out;
     out.codes.resize(rows.size());
     auto missing = [&variable]() {
         return std::invalid_argument("design: missing value in " + variable);
@@ -161,6 +159,8 @@ Levels categorical_levels(const Column& column, const std::string& variable, Row
     for (size_t i = 0; i < rows.size(); ++i) out.codes[i] = index.at(column.number(rows[i]));
     return out;
 }
+
+namespace {
 
 // A categorical factor as it takes part in a subterm: full rank or by contrasts.
 using Subterm = std::set<std::pair<FactorKey, bool>>;  // (factor, full rank)
@@ -322,6 +322,7 @@ class DesignPlan::Plan {
     }
 
     const std::vector<std::string>& names() const { return names_; }
+    const std::vector<size_t>& words() const { return words_; }
     const std::vector<std::string>& repeated() const { return repeated_; }
     size_t rows() const { return rows_.size(); }
 
@@ -420,6 +421,7 @@ class DesignPlan::Plan {
             const std::vector<Piece>& pieces = subterm.pieces;
             if (pieces.empty()) {
                 names_.push_back("Intercept");
+                words_.push_back(kNoWord);
                 columns_.push_back({});
                 continue;
             }
@@ -437,6 +439,7 @@ class DesignPlan::Plan {
                     column.levels.push_back(level);
                 }
                 names_.push_back(std::move(name));
+                words_.push_back(subterm.word);
                 columns_.push_back(std::move(column));
                 size_t f = 0;
                 while (f < pieces.size() && ++index[f] == pieces[f].count) index[f++] = 0;
@@ -487,6 +490,7 @@ class DesignPlan::Plan {
     std::map<std::string, Levels> levels_;
     std::vector<PlannedSubterm> subterms_;
     std::vector<std::string> names_;
+    std::vector<size_t> words_;
     std::vector<PlannedColumn> columns_;
 };
 
@@ -520,9 +524,14 @@ void DesignPlan::fill(Eigen::Index first, Eigen::Index count,
     plan_->fill(size_t(first), size_t(count), out);
 }
 
+const std::vector<size_t>& DesignPlan::words() const {
+    return plan_->words();
+}
+
 DesignMatrix DesignPlan::matrix() const {
     DesignMatrix out;
     out.names = names();
+    out.words = words();
     out.repeated = repeated();
     out.matrix.resize(rows(), cols());
     fill(0, rows(), out.matrix);

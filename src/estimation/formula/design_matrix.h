@@ -21,8 +21,12 @@
 
 namespace quobel::estimation {
 
+// The term word a column comes from, for the intercept.
+inline constexpr size_t kNoWord = static_cast<size_t>(-1);
+
 struct DesignMatrix {
     std::vector<std::string> names;
+    std::vector<size_t> words;          // per column, the position of its term word, or kNoWord
     Eigen::MatrixXd matrix;             // one row per row used, one column per name
     std::vector<std::string> repeated;  // term words that add nothing the model does not hold
 };
@@ -49,6 +53,7 @@ class DesignPlan {
     DesignPlan& operator=(const DesignPlan&) = delete;
 
     const std::vector<std::string>& names() const;
+    const std::vector<size_t>& words() const;  // per column, as DesignMatrix::words
     const std::vector<std::string>& repeated() const;
     Eigen::Index rows() const;
     Eigen::Index cols() const;
@@ -60,6 +65,15 @@ class DesignPlan {
     class Plan;
     std::unique_ptr<Plan> plan_;
 };
+
+// The levels of a variable taken as categorical, over the rows used: the distinct values sorted
+// (false before true), as the coefficient names show them ("2", "2.5", "north", "True"), and
+// each row's level. The rows must hold no missing value.
+struct FactorLevels {
+    std::vector<std::string> texts;
+    std::vector<size_t> codes;  // per row used
+};
+FactorLevels categorical_levels(const Column& column, const std::string& variable, RowList rows);
 
 // Over every row of the frame, or over the rows given (positions in the frame). The variables
 // must be columns of the frame with no missing value in the rows used (callers check and drop

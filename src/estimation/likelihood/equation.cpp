@@ -7,6 +7,8 @@
 #include "estimation/command_rows.h"
 #include "estimation/formula/design_matrix.h"
 #include "estimation/formula/factor_notation.h"
+#include "estimation/likelihood/separated_cells.h"
+#include "estimation/likelihood/separation.h"
 #include "estimation/model_checks.h"
 #include "estimation/regress.h"
 #include "frame/date_numbers.h"
@@ -146,6 +148,41 @@ void infinite_coefficient_error(const std::string& raw, const std::string& depen
                                 const Session& session) {
     throw StataError(clean_coefficient_name(raw, session) + " predicts " + dependent +
                      " perfectly; the coefficient is infinite");
+}
+
+void refuse_separated(const Session& session, const Equation& equation,
+                      const EquationDesign& design, const std::vector<int>& outcome, int levels) {
+    const Eigen::MatrixXd& x = design.matrix;
+    const OneSided lacks_an_outcome = [&](const std::vector<Eigen::Index>& rows) {
+        std::vector<bool> seen(static_cast<size_t>(levels), false);
+        int distinct = 0;
+        for (Eigen::Index i : rows) {
+            const auto code = static_cast<size_t>(outcome[static_cast<size_t>(i)]);
+            if (!seen[code]) {
+                seen[code] = true;
+                if (++distinct == levels) return false;
+            }
+        }
+        return true;
+    };
+    const auto cell = [&]() {
+        return separated_cell(equation.frame, equation.regressors,
+                              RowList::every(equation.frame.nrows()), x, false, lacks_an_outcome);
+    };
+    const std::optional<Separation> found = outcome_separation(x, outcome, levels);
+    if (!found) {
+        // Too large for the programme: only a level or cell without an outcome is named.
+        if (const std::optional<std::string> name = cell())
+            infinite_coefficient_error(*name, equation.dependent, session);
+        return;
+    }
+    if (found->kind == SeparationKind::None) return;
+    if (found->kind == SeparationKind::Complete) perfectly_predicted(equation.dependent);
+    if (const std::optional<std::string> name = cell())
+        infinite_coefficient_error(*name, equation.dependent, session);
+    const Eigen::Index column = leading_column(x, found->direction) % x.cols();
+    infinite_coefficient_error(design.names[static_cast<size_t>(column)], equation.dependent,
+                               session);
 }
 
 void require_numeric_outcome(const Equation& equation) {

@@ -55,6 +55,14 @@ std::string note_lines(const std::vector<std::string>& notes);
 [[noreturn]] void infinite_coefficient_error(const std::string& raw, const std::string& dependent,
                                              const Session& session);
 
+// Refuses a design whose outcome groups the data separate (outcomes coded 0 to levels - 1, one
+// per row of the design): perfectly_predicted when every row is predicted, else
+// infinite_coefficient_error naming the level or cell without an outcome, or else the column
+// that moves furthest along the direction in which the likelihood still rises. Returns when the
+// outcome groups overlap.
+void refuse_separated(const Session& session, const Equation& equation,
+                      const EquationDesign& design, const std::vector<int>& outcome, int levels);
+
 // StataError y + " is not numeric" for a text dependent variable.
 void require_numeric_outcome(const Equation& equation);
 

@@ -7,6 +7,7 @@
 #include "equivalents/pandas_rows.h"
 #include "estimation/coef_table.h"
 #include "estimation/formula/factor_notation.h"
+#include "estimation/likelihood/column_scaling.h"
 #include "estimation/likelihood/equation.h"
 #include "estimation/likelihood/likelihoods.h"
 #include "estimation/likelihood/newton.h"
@@ -46,28 +47,30 @@ std::string binary_model(Session& session, const Command& command, const BinaryS
                                      : "outcome does not vary");
     const EquationDesign design = equation_design(session, equation);
     const Eigen::MatrixXd& x = design.matrix;
+    // Separation is decided from the data, once, when the fit gives a reason to ask: every
+    // row predicted within rounding, a fit that gives up, or one that stops with a coefficient
+    // beyond what the probabilities can show.
+    std::vector<int> outcome(static_cast<size_t>(y.size()));
+    for (Eigen::Index i = 0; i < y.size(); ++i) outcome[static_cast<size_t>(i)] = y[i] != 0;
+    bool judged = false;
+    const auto judge = [&]() {
+        if (judged) return;
+        judged = true;
+        refuse_separated(session, equation, design, outcome, 2);
+    };
     NewtonOptions options;
     options.after_step = [&](const Eigen::VectorXd& b, double ll) {
-        // Perfect prediction (every |p - y| within 1e-8 + 1e-5·y) needs a log likelihood
-        // above -1e-5 per observation; only then are the probabilities worked out.
-        if (ll < -2e-5 * static_cast<double>(y.size())) return;
+        // Every |p - y| within 1e-8 + 1e-5·y needs a log likelihood above -1e-5 per
+        // observation; only then are the probabilities worked out.
+        if (judged || ll < -2e-5 * static_cast<double>(y.size())) return;
         const Eigen::VectorXd p = binary_probabilities(x, b, spec.link);
-        if (((p - y).array().abs() <= 1e-8 + 1e-5 * y.array()).all())
-            perfectly_predicted(equation.dependent);
+        if (((p - y).array().abs() <= 1e-8 + 1e-5 * y.array()).all()) judge();
     };
-    // Quasi-separation: a coefficient running off to infinity, found where the fit gives up or
-    // where it stops because the score has underflowed.
-    const std::vector<double> spreads = column_spreads(x);
+    options.before_failure = [&](const Eigen::VectorXd&, const Eigen::MatrixXd&) { judge(); };
     const double bound = spec.link == BinaryLink::Logit ? kLogisticBound : kProbitBound;
-    const auto refuse_infinite = [&](const Eigen::VectorXd& b, const Eigen::MatrixXd& hessian) {
-        if (const auto j = infinite_coefficient(b, -hessian, spreads, bound))
-            infinite_coefficient_error(design.names[static_cast<size_t>(*j)], equation.dependent,
-                                       session);
-    };
-    options.before_failure = refuse_infinite;
     const NewtonResult fit =
         maximise(binary_likelihood(x, y, spec.link), Eigen::VectorXd::Zero(x.cols()), options);
-    refuse_infinite(fit.b, fit.hessian);
+    if (looks_unbounded(fit.b, -fit.hessian, x, bound)) judge();
     FittedModel model = fitted_model(design.names, fit.b, covariance_of(fit.hessian));
     model.nobs = static_cast<double>(y.size());
     model.llf = fit.log_likelihood;
@@ -90,15 +93,20 @@ void refuse_negative(const Equation& equation, const Eigen::VectorXd& y) {
 
 }  // namespace
 
-// The Poisson fit from 0.001 everywhere but the constant, which starts at log ȳ.
+// The Poisson fit from 0.001 everywhere but the constant, which starts at log ȳ, on columns
+// scaled to a largest absolute value of 1.
 NewtonResult poisson_fit(const Eigen::MatrixXd& x, const std::vector<std::string>& names,
                          const Eigen::VectorXd& y) {
+    const ColumnScaling scaling(x);
     Eigen::VectorXd start = Eigen::VectorXd::Constant(x.cols(), 0.001);
     const double mean = y.mean();
     for (size_t j = 0; j < names.size(); ++j)
         if (names[j] == "Intercept")
             start[static_cast<Eigen::Index>(j)] = mean > 0 ? std::log(mean) : 0.0;
-    return maximise(poisson_likelihood(x, y), start);
+    NewtonResult fit = maximise(poisson_likelihood(scaling.scaled(), y), start);
+    fit.b = scaling.estimates(fit.b);
+    fit.hessian = scaling.hessian(fit.hessian);
+    return fit;
 }
 
 // The negative binomial fit from the Poisson estimates and a moment estimate of α.
@@ -114,7 +122,12 @@ NewtonResult negative_binomial_fit(const Eigen::MatrixXd& x, const std::vector<s
     NewtonOptions options;
     options.free_steps.assign(static_cast<size_t>(x.cols() + 1), false);
     options.free_steps.back() = true;
-    return maximise(negative_binomial_likelihood(x, y), start, options);
+    const ColumnScaling scaling(x);
+    NewtonResult fit = maximise(negative_binomial_likelihood(scaling.scaled(), y),
+                                scaling.scaled_estimates(start), options);
+    fit.b = scaling.estimates(fit.b);
+    fit.hessian = scaling.hessian(fit.hessian);
+    return fit;
 }
 
 HeaderPairs _likelihood_statistics(const FittedModel& model) {
@@ -153,6 +166,7 @@ std::string _single_equation_table(Session& session, const FittedModel& model,
         shown, take(model.params), take(model.bse), take(model.tvalues), take(model.pvalues),
         take(model.lower), take(model.upper), dependent, "z");
     table->observations = static_cast<int64_t>(model.nobs);
+    keep_model_data(*table, session);
     session.coef_table = std::move(table);
     return header + "\n\n" + body;
 }

@@ -10,6 +10,7 @@
 #include "equivalents/pandas_rows.h"
 #include "estimation/command_rows.h"
 #include "estimation/formula/factor_notation.h"
+#include "estimation/likelihood/column_scaling.h"
 #include "estimation/likelihood/equation.h"
 #include "estimation/likelihood/fitted_model.h"
 #include "estimation/likelihood/likelihood_models.h"
@@ -123,14 +124,22 @@ std::string do_mlogit(Session& session, const Command& command) {
     const int levels = static_cast<int>(order.size());
 
     const EquationDesign design = equation_design(session, equation);
-    const Eigen::MatrixXd& x = design.matrix;
+    // Fitted on columns scaled to a largest absolute value of 1, the estimates turned back.
+    const ColumnScaling scaling(design.matrix);
+    const Eigen::MatrixXd& x = scaling.scaled();
     const Eigen::Index k = x.cols();
     const Eigen::Index equations = levels - 1;
+    bool judged = false;
+    const auto judge = [&]() {
+        if (judged) return;
+        judged = true;
+        refuse_separated(session, equation, design, outcome, levels);
+    };
     NewtonOptions options;
     options.after_step = [&](const Eigen::VectorXd& b, double ll) {
         // Every row's own outcome at a probability within 1e-8 of 1 needs a log likelihood
         // above -1e-8 per row; only then are the probabilities worked out.
-        if (ll < -1e-6 * static_cast<double>(outcome.size())) return;
+        if (judged || ll < -1e-6 * static_cast<double>(outcome.size())) return;
         const Eigen::Map<const Eigen::MatrixXd> beta(b.data(), k, equations);
         const Eigen::MatrixXd eta = x * beta;
         for (Eigen::Index i = 0; i < eta.rows(); ++i) {
@@ -142,23 +151,16 @@ std::string do_mlogit(Session& session, const Command& command) {
             const double own = std::exp((j == 0 ? 0.0 : eta(i, j - 1)) - top) / sum;
             if (own < 1 - 1e-8) return;
         }
-        perfectly_predicted(equation.dependent);
+        judge();
     };
     // A coefficient of one equation running off to infinity (an outcome that a level or a
-    // regressor rules out).
-    std::vector<double> spreads;
-    const std::vector<double> column = column_spreads(x);
-    for (Eigen::Index e = 0; e < equations; ++e)
-        spreads.insert(spreads.end(), column.begin(), column.end());
-    const auto refuse_infinite = [&](const Eigen::VectorXd& b, const Eigen::MatrixXd& hessian) {
-        if (const auto j = infinite_coefficient(b, -hessian, spreads, kLogisticBound))
-            infinite_coefficient_error(design.names[static_cast<size_t>(*j % k)],
-                                       equation.dependent, session);
-    };
-    options.before_failure = refuse_infinite;
-    const NewtonResult fit = maximise(multinomial_likelihood(x, outcome, levels),
-                                      Eigen::VectorXd::Zero(k * equations), options);
-    refuse_infinite(fit.b, fit.hessian);
+    // regressor rules out) is judged from the data.
+    options.before_failure = [&](const Eigen::VectorXd&, const Eigen::MatrixXd&) { judge(); };
+    NewtonResult fit = maximise(multinomial_likelihood(x, outcome, levels),
+                                Eigen::VectorXd::Zero(k * equations), options);
+    if (looks_unbounded(fit.b, -fit.hessian, x, kLogisticBound)) judge();
+    fit.b = scaling.estimates(fit.b, static_cast<int>(equations));
+    fit.hessian = scaling.hessian(fit.hessian, static_cast<int>(equations));
     std::vector<std::string> all_names;
     for (Eigen::Index e = 0; e < equations; ++e)
         all_names.insert(all_names.end(), design.names.begin(), design.names.end());

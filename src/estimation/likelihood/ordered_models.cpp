@@ -7,6 +7,7 @@
 #include "equivalents/pandas_rows.h"
 #include "estimation/distributions.h"
 #include "estimation/formula/factor_notation.h"
+#include "estimation/likelihood/column_scaling.h"
 #include "estimation/likelihood/equation.h"
 #include "estimation/likelihood/fitted_model.h"
 #include "estimation/likelihood/likelihoods.h"
@@ -52,7 +53,10 @@ std::string _ordered_model(Session& session, const Command& command,
             names.push_back(design.names[j]);
             columns.push_back(static_cast<Eigen::Index>(j));
         }
-    const Eigen::MatrixXd x = design.matrix(Eigen::all, columns);
+    // Fitted on columns scaled to a largest absolute value of 1, the estimates turned back
+    // (the cut points are on the scale of the index, which the scaling leaves alone).
+    const ColumnScaling scaling(design.matrix(Eigen::all, columns));
+    const Eigen::MatrixXd& x = scaling.scaled();
     const Eigen::Index k = x.cols();
 
     Eigen::VectorXd start(k + level_count - 1);
@@ -61,7 +65,8 @@ std::string _ordered_model(Session& session, const Command& command,
     const auto fit = maximise(ordered_likelihood(x, outcome, level_count, link), start);
     const std::optional<Eigen::MatrixXd> covariance = coefficient_covariance(fit.hessian);
     if (!covariance) throw StataError("convergence not achieved");
-    const FittedModel model = fitted_model(names, fit.b.head(k), *covariance);
+    const FittedModel model =
+        fitted_model(names, scaling.estimates(fit.b.head(k)), scaling.covariance(*covariance));
     const double nobs = static_cast<double>(y.size());
     const double llnull = categorical_null_likelihood(outcome, level_count);
     const double llr = 2 * (fit.log_likelihood - llnull);

@@ -20,5 +20,8 @@ DataFile read_dta_own(const std::string& path);
 DataFile read_dta_bytes(std::string_view bytes);
 
 DataFile read_dta_with_readstat(const std::string& path);
+// ReadStat's readers on bytes in memory (the fuzz target's entry): .dta of any release, .sav.
+DataFile read_dta_with_readstat_bytes(std::string_view bytes);
+DataFile read_sav_bytes(std::string_view bytes);
 
 }  // namespace quobel::io::stata_spss

@@ -44,6 +44,10 @@ struct Collector {
     Flavour flavour;
     size_t reserve_limit = 0;  // never reserve more rows than the file has bytes
     int64_t row_count = -1;
+    // The bytes a .dta file gives a value-label name, its end included (0 for .sav, whose
+    // names ReadStat ends itself): the older releases hand the name over as it lies in the
+    // file, and a name that fills its field has no end.
+    size_t label_name_width = 0;
     std::vector<Variable> variables;
     std::map<std::string, std::vector<ValueLabel>> label_sets;
     std::string failure;  // set when a callback found the file inconsistent
@@ -52,9 +56,28 @@ struct Collector {
 int on_metadata(readstat_metadata_t* metadata, void* ctx) {
     auto& c = *static_cast<Collector*>(ctx);
     c.row_count = readstat_get_row_count(metadata);
+    if (c.flavour == Flavour::Stata) {
+        // Releases before 108 give names 9 bytes, those up to 117 give them 33, later ones 129.
+        const int release = readstat_get_file_format_version(metadata);
+        c.label_name_width = release < 108 ? 9 : release < 118 ? 33 : 129;
+    }
     const int var_count = readstat_get_var_count(metadata);
     if (var_count > 0) c.variables.reserve(static_cast<size_t>(std::min(var_count, 1 << 20)));
     return READSTAT_HANDLER_OK;
+}
+
+// A value-label name read no further than its field: nothing when it has no end there.
+std::optional<std::string> label_name(const Collector& c, const char* name) {
+    if (!name) return std::string();
+    if (c.label_name_width == 0) return std::string(name);
+    const size_t length = ::strnlen(name, c.label_name_width);
+    if (length == c.label_name_width) return std::nullopt;
+    return std::string(name, length);
+}
+
+std::string no_end(const Collector& c, const std::string& whose) {
+    return "the value-label name " + whose + " does not end within its " +
+           std::to_string(c.label_name_width) + " bytes";
 }
 
 int on_variable(int index, readstat_variable_t* variable, const char* val_labels, void* ctx) {
@@ -70,7 +93,12 @@ int on_variable(int index, readstat_variable_t* variable, const char* val_labels
     v.name = name ? name : "";
     v.label = label ? label : "";
     v.format = format ? format : "";
-    v.label_set = val_labels ? val_labels : "";
+    const std::optional<std::string> set = label_name(c, val_labels);
+    if (!set) {
+        c.failure = no_end(c, "of " + v.name);
+        return READSTAT_HANDLER_ABORT;
+    }
+    v.label_set = *set;
     v.type = readstat_variable_get_type(variable);
     const size_t rows =
         c.row_count > 0 ? std::min<size_t>(static_cast<size_t>(c.row_count), c.reserve_limit) : 0;
@@ -120,6 +148,11 @@ int on_value(int obs_index, readstat_variable_t* variable, readstat_value_t valu
 
 int on_value_label(const char* set_name, readstat_value_t value, const char* label, void* ctx) {
     auto& c = *static_cast<Collector*>(ctx);
+    const std::optional<std::string> name = label_name(c, set_name);
+    if (!name) {
+        c.failure = no_end(c, "of a table of value labels");
+        return READSTAT_HANDLER_ABORT;
+    }
     ValueLabel entry;
     entry.label = label ? label : "";
     if (readstat_value_is_tagged_missing(value)) {
@@ -132,7 +165,7 @@ int on_value_label(const char* set_name, readstat_value_t value, const char* lab
     } else {
         entry.value = Cell::of_float(readstat_double_value(value));
     }
-    c.label_sets[set_name ? set_name : ""].push_back(std::move(entry));
+    c.label_sets[*name].push_back(std::move(entry));
     return READSTAT_HANDLER_OK;
 }
 
@@ -287,22 +320,14 @@ std::optional<MemoryFile> patched_release_119(const std::string& path) {
     return MemoryFile{std::move(*patched), 0};
 }
 
-DataFile read_with(const std::string& path, Flavour flavour) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) throw os_error(errno, path);
-    if (S_ISDIR(info.st_mode)) throw os_error(EISDIR, path);
-    Collector collector;
-    collector.flavour = flavour;
-    collector.reserve_limit = static_cast<size_t>(info.st_size);
-
+// ReadStat's parse of a file through the collector, read from memory when `memory` holds it.
+void parse(const std::string& path, Collector& collector, MemoryFile* memory) {
     readstat_parser_t* parser = readstat_parser_init();
     readstat_set_metadata_handler(parser, on_metadata);
     readstat_set_variable_handler(parser, on_variable);
     readstat_set_value_handler(parser, on_value);
     readstat_set_value_label_handler(parser, on_value_label);
-    std::optional<MemoryFile> memory;
     BufferedFile buffered;
-    if (flavour == Flavour::Stata) memory = patched_release_119(path);
     if (!memory) {
         readstat_set_open_handler(parser, buffered_open);
         readstat_set_close_handler(parser, buffered_close);
@@ -316,16 +341,19 @@ DataFile read_with(const std::string& path, Flavour flavour) {
         readstat_set_seek_handler(parser, memory_seek);
         readstat_set_read_handler(parser, memory_read);
         readstat_set_update_handler(parser, memory_update);
-        readstat_set_io_ctx(parser, &*memory);
+        readstat_set_io_ctx(parser, memory);
     }
-    readstat_error_t error = flavour == Flavour::Stata
+    readstat_error_t error = collector.flavour == Flavour::Stata
                                  ? readstat_parse_dta(parser, path.c_str(), &collector)
                                  : readstat_parse_sav(parser, path.c_str(), &collector);
     readstat_parser_free(parser);
     if (!collector.failure.empty())
         throw UnexpectedError("ReadstatError", "damaged file: " + collector.failure);
     if (error != READSTAT_OK) throw UnexpectedError("ReadstatError", readstat_error_message(error));
+}
 
+// The collected variables as a frame with its labels.
+DataFile collected(Collector& collector) {
     DataFile result;
     size_t rows = collector.variables.empty() ? 0 : collector.variables.front().size();
     if (collector.variables.empty() && collector.row_count > 0)
@@ -344,9 +372,31 @@ DataFile read_with(const std::string& path, Flavour flavour) {
             auto set = collector.label_sets.find(v.label_set);
             if (set != collector.label_sets.end()) result.value_labels[v.name] = set->second;
         }
-        result.frame.set(v.name, make_column(v, flavour, result.notes));
+        result.frame.set(v.name, make_column(v, collector.flavour, result.notes));
     }
     return result;
+}
+
+DataFile read_with(const std::string& path, Flavour flavour) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) throw os_error(errno, path);
+    if (S_ISDIR(info.st_mode)) throw os_error(EISDIR, path);
+    Collector collector;
+    collector.flavour = flavour;
+    collector.reserve_limit = static_cast<size_t>(info.st_size);
+    std::optional<MemoryFile> memory;
+    if (flavour == Flavour::Stata) memory = patched_release_119(path);
+    parse(path, collector, memory ? &*memory : nullptr);
+    return collected(collector);
+}
+
+DataFile read_bytes_with(std::string_view bytes, Flavour flavour) {
+    Collector collector;
+    collector.flavour = flavour;
+    collector.reserve_limit = bytes.size();
+    MemoryFile memory{std::string(bytes), 0};
+    parse("", collector, &memory);
+    return collected(collector);
 }
 
 }  // namespace
@@ -356,6 +406,12 @@ DataFile read_dta_with_readstat(const std::string& path) {
 }
 DataFile read_sav(const std::string& path) {
     return read_with(path, Flavour::Spss);
+}
+DataFile read_dta_with_readstat_bytes(std::string_view bytes) {
+    return read_bytes_with(bytes, Flavour::Stata);
+}
+DataFile read_sav_bytes(std::string_view bytes) {
+    return read_bytes_with(bytes, Flavour::Spss);
 }
 
 }  // namespace quobel::io::stata_spss

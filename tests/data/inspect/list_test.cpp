@@ -54,12 +54,13 @@ TEST(List, ShowsEveryColumnWithGeneralNumbersAndNoLabels) {
               "   1.    22        0\n"
               "   2.     .        1\n"
               "   3.  21.5        0");
-    // An `if` renumbers from 1 and the widths follow the rows shown.
+    // After an `if` the lines keep their observations' numbers; the widths follow the rows
+    // shown.
     EXPECT_EQ(run_line(session, "list price mpg if price > 10000").text,
               "       price   mpg\n"
               "     -------------\n"
-              "   1.  10372     .\n"
-              "   2.  15906  21.5");
+              "   2.  10372     .\n"
+              "   3.  15906  21.5");
     // Nothing selected: the header and the rule only.
     EXPECT_EQ(run_line(session, "list make if price > 99999").text,
               "       make\n"
@@ -117,15 +118,33 @@ TEST(List, WidthsReadEveryValueShown) {
         ASSERT_EQ(lines[at].size(), lines[0].size()) << lines[at];
 }
 
-TEST(List, RowsInTenToTwelveAreNumberedOneToThree) {
+// A line is numbered by its observation, the number `in` and `replace ... in` address, and the
+// numbers are as wide as the last of them.
+TEST(List, LinesAreNumberedByObservation) {
     Session session;
     session.df = counting(20);
     EXPECT_EQ(run_line(session, "list in 10/12").text,
               "        i\n"
               "     ----\n"
-              "   1.  10\n"
-              "   2.  11\n"
-              "   3.  12");
+              "  10.  10\n"
+              "  11.  11\n"
+              "  12.  12");
+    EXPECT_EQ(run_line(session, "list if i == 3 | i == 17").text,
+              "        i\n"
+              "     ----\n"
+              "   3.   3\n"
+              "  17.  17");
+
+    session.df = counting(1000000);
+    EXPECT_EQ(run_line(session, "list in 999995/1000000").text,
+              "                i\n"
+              "        ---------\n"
+              " 999995.   999995\n"
+              " 999996.   999996\n"
+              " 999997.   999997\n"
+              " 999998.   999998\n"
+              " 999999.   999999\n"
+              "1000000.  1000000");
 }
 
 TEST(List, BrowseAndEditPrintTheListing) {

@@ -1,5 +1,5 @@
-* SIGINT stops a Python line that would otherwise run for ever: the line fails with
-* KeyboardInterrupt and the do-file stops there.
+* SIGINT stops a Python line that would otherwise run for ever: the line is stopped as a
+* Break is, and the do-file stops there.
 sysuse quob.sample04
 set language python
 import os, signal
