@@ -136,9 +136,19 @@ std::string twoway(Session& session, const Command& command, const Selection& se
     const bool anything_hidden = hidden && hidden->anything();
     if (anything_hidden) text += "\n" + output::footnote(hidden->flat(), minimum);
     if (command.has("chi2")) {
+        // Analytic weights are rescaled to sum to the number of rows used, so the test does not
+        // depend on the weights' units.
+        output::SumTable tested = table;
+        if (command.weight_kind == "aweight" && total > 0) {
+            double used = 0;
+            for (const auto& line : observed)
+                for (const auto cell : line) used += static_cast<double>(cell);
+            for (auto& line : tested)
+                for (double& cell : line) cell *= used / total;
+        }
         text += anything_hidden
                     ? "\n\n          (chi2 not shown: it is computed from cells the table hides)"
-                    : chi2_line(table);
+                    : chi2_line(tested);
     }
     return text;
 }
@@ -173,6 +183,8 @@ PearsonTest pearson_chi2(const std::vector<std::vector<double>>& table) {
 std::string do_tabulate(Session& session, const Command& command) {
     const Frame& df = session.require_data();
     data::refuse_unused(command, "tabulate", {.if_in = true, .weight = true});
+    if (command.has("chi2") && command.weight_kind == "pweight")
+        throw StataError("tabulate, chi2 is not valid with pweights; use svy: tabulate");
     Selection selection = select_rows(session, command);
     const std::optional<std::vector<double>> weights =
         selected_weights(session, command, selection);

@@ -1,7 +1,9 @@
 #include "graph/page_files.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -60,6 +62,37 @@ bool has_extension(const fs::path& path) {
 bool is_page_name(const fs::path& path) {
     const std::string extension = text::py_lower(path.extension().string());
     return extension == ".html" || extension == ".htm";
+}
+
+// Whether the regular file at the path is a page this program wrote: its head carries the
+// page mark. Only the first bytes are read, and a file that cannot be read is not one.
+bool marked_page(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string head(4096, '\0');
+    const ssize_t n = ::read(fd, head.data(), head.size());
+    ::close(fd);
+    if (n <= 0) return false;
+    head.resize(static_cast<size_t>(n));
+    const size_t end = head.find("</head>");
+    return head.substr(0, end).find(kPageMark) != std::string::npos;
+}
+
+// saving(name) or saving(name, replace): the name as typed and whether replace follows it.
+struct Saving {
+    std::string name;
+    bool replace = false;
+};
+
+Saving read_saving(const std::string& text) {
+    const long comma = find_top_level(text, ",");
+    if (comma < 0) return {text, false};
+    const size_t at = byte_offset(text, comma);
+    const std::string after = text::py_lower(text::py_strip(std::string_view(text).substr(at + 1)));
+    if (after != "replace")
+        throw StataError("saving(): only replace may follow the file name, as in saving(" +
+                         std::string(text::py_strip(text.substr(0, at))) + ", replace)");
+    return {text.substr(0, at), true};
 }
 
 }  // namespace
@@ -174,16 +207,22 @@ charts::ChartPayload& stamp(Session& session, const Command& command, charts::Ch
 std::string _output_path(const Command& command, const std::string& name) {
     const std::optional<OptionValue> saving = command.option("saving");
     if (saving && !saving->is_bare() && !saving->text().empty()) {
-        std::string path = strip_quotes(saving->text());
+        const Saving request = read_saving(saving->text());
+        std::string path = strip_quotes(request.name);
         // An empty name, or a folder's, would make a hidden ".html" file.
         if (path.empty() || path.back() == '/')
             throw StataError("saving() needs a file name, such as saving(mychart.html)");
         if (!has_extension(fs::path(path))) path += ".html";
-        // Replacing a page is expected; replacing a file of another kind would lose data.
+        // A file of another kind is never replaced, a page only with replace or when this
+        // program wrote it (a chart drawn again).
         std::error_code error;
-        if (fs::exists(path, error) && !(is_page_name(path) && fs::is_regular_file(path, error)))
+        if (!fs::exists(fs::symlink_status(path, error))) return path;
+        if (!(is_page_name(path) && fs::is_regular_file(path, error)))
             throw StataError("saving(): " + fs::path(path).filename().string() +
                              " exists and is not an .html page; choose another name");
+        if (!request.replace && !marked_page(path))
+            throw StataError(path + " exists; use saving(" +
+                             std::string(text::py_strip(request.name)) + ", replace)");
         return path;
     }
     const std::string base = "graph_" + name;

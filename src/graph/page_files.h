@@ -52,9 +52,15 @@ charts::PageText made_from_text(const Provenance& provenance);
 charts::ChartPayload& stamp(const Command& command, charts::ChartPayload& payload,
                             const Provenance& provenance);
 
-// saving() (".html" added when the name has no extension; an existing .html or .htm page is
-// replaced, an existing file of another kind refused), else graph_<name>.html, numbered _2, _3,
-// ... past the names already taken.
+// The mark in the head of every page the program writes (both page templates carry it), by
+// which saving() knows a page it may replace without being told.
+inline constexpr std::string_view kPageMark = "<meta name=\"generator\" content=\"Quobel\">";
+
+// saving(name) or saving(name, replace) (".html" added when the name has no extension): an
+// existing .html or .htm page is replaced with replace, or without it when its head carries
+// the page mark, and refused otherwise ("report.html exists; use saving(report, replace)"); an
+// existing file of another kind is refused. Without saving(), graph_<name>.html, numbered _2,
+// _3, ... past the names already taken.
 std::string _output_path(const Command& command, const std::string& name);
 
 // True when QUOBEL_NO_BROWSER is exactly "1".

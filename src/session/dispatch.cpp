@@ -161,10 +161,9 @@ std::string Session::run_one(const std::string& line) {
     }
 
     // Refused before bysort sorts anything, so the data stay as they were.
-    if (!command.by_vars.empty() && refuses_by_prefix(name)) {
-        const std::string shown = name.starts_with("svy_") ? "svy: " + name.substr(4) : name;
-        throw StataError("by: " + shown + " is not supported; use if to fit one group");
-    }
+    if (!command.by_vars.empty())
+        if (const std::optional<std::string> refusal = by_prefix_refusal(name, command.by_vars))
+            throw StataError(*refusal);
     if (command.by_sorts && !command.by_vars.empty()) sort_for_bysort(command);
     if (!command.by_sorts && !command.by_vars.empty()) check_by_variables(command);
 

@@ -49,10 +49,27 @@ struct LinearisedVariance {
     int64_t singleton_strata = 0;
 };
 
-// Single-unit strata follow `singleunit`: "certainty" (and any unknown word, which the
-// singleton check then refuses) adds nothing for them; "scaled" gives each the average
-// contribution of the strata with several units; "centered" measures its unit total about the
-// mean of all unit totals.
+// How the unit totals of each stratum enter a variance. A stratum of several units measures
+// them about its own mean, times n_h / (n_h - 1). Single-unit strata follow `singleunit`:
+// "certainty" (and any unknown word, which the singleton check then refuses) adds nothing for
+// them; "centered" measures the unit total about the mean of all unit totals; "scaled" gives
+// each the average contribution of the strata with several units, which is the whole sum
+// times `scale`.
+enum class Centre : uint8_t { OwnStratum, AllUnits, Nothing };
+struct StratumRule {
+    Centre centre = Centre::Nothing;
+    int64_t units = 0;
+    double factor = 0.0;  // on the squared deviations
+};
+struct VarianceRules {
+    std::vector<StratumRule> strata;  // by stratum number
+    double scale = 1.0;
+    int64_t singleton_strata = 0;
+    int64_t degrees = 0;
+};
+VarianceRules variance_rules(const DesignFrame& frame,
+                             const std::optional<std::string>& singleunit);
+
 LinearisedVariance variance_matrix_from_linearised(const DesignFrame& frame,
                                                    const Eigen::MatrixXd& scores,
                                                    const std::optional<std::string>& singleunit);

@@ -153,7 +153,8 @@ TEST_F(GraphSession, FailuresLeaveNoFile) {
     fs::create_directory(folder / "vendor");
     set_vendor_dir_for_tests((folder / "vendor").string());
     std::ofstream(folder / "old.html") << "old";
-    const testing::Outcome missing = run_line(session, "graph bar mpce, over(sector) saving(old)");
+    const testing::Outcome missing =
+        run_line(session, "graph bar mpce, over(sector) saving(old, replace)");
     EXPECT_NE(missing.error.find("No such file or directory"), std::string::npos) << missing.error;
     std::ifstream in(folder / "old.html");
     std::string kept;

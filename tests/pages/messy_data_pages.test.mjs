@@ -121,6 +121,7 @@ const charts = [
   ["regions", "graph heatmap v, over(name) by(col) saving(long_rows)"],
   ["sample", "quietly regress mpce age if year == 2004\nsysuse quob.sample03, clear\ncoefplot, saving(model_then)"],
   ["sample", "graph scatter mpce age, saving(sample_scatter)"],
+  ["sample", "graph bar mpce if year == 2004, over(state) saving(sample_bars)"],
 ];
 const refusals = [
   ["pop", "graph bar (sum) pop, over(region) saving(no_pop)", "pop is text; destring it first"],
@@ -330,6 +331,14 @@ test("a capped table says so in the page's locale", () =>
     assert.equal((await tableView(page)).caption, "first 200 of 12.000 rows");
     assert.equal(await page.textContent("#madeFrom"), "12.000 observations  \u00b7  quob.sample01.dta");
     assert.equal(await note(page), "5.000 of 12.000 points shown");
+  }, { locale: "de-DE" }));
+
+test("the bar page's footer and table are in the page's locale too", () =>
+  withPage("sample_bars", async (page) => {
+    assert.equal(await page.textContent("#madeFrom"), "1.500 of 12.000 observations  \u00b7  quob.sample01.dta");
+    await page.click("#viewTable");
+    const values = await texts(page, "#dataTable tbody td:last-child");
+    assert.ok(values.every((v) => /^\d{1,3}(\.\d{3})*(,\d{1,2})?$/.test(v)), values.join(" "));
   }, { locale: "de-DE" }));
 
 test("decimal categories read as the decimals they are", async () => {
