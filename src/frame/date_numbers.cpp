@@ -85,6 +85,30 @@ std::optional<int64_t> date_nanos(double number, DateUnit unit, TimeResolution r
     return value;
 }
 
+double r_date_number(int64_t value, DateUnit unit, TimeResolution resolution) {
+    if (value == kNaT) return kNaN;
+    const int64_t per_unit =
+        (unit == DateUnit::Days ? kNanosPerDay : 1000 * kNanosPerMilli) / nanos_per_tick(resolution);
+    const int64_t whole = floor_div(value, per_unit);
+    return static_cast<double>(whole) +
+           static_cast<double>(value - whole * per_unit) / static_cast<double>(per_unit);
+}
+
+std::optional<int64_t> r_date_nanos(double number, DateUnit unit, TimeResolution resolution) {
+    if (!std::isfinite(number)) return std::nullopt;
+    const int64_t per_unit =
+        (unit == DateUnit::Days ? kNanosPerDay : 1000 * kNanosPerMilli) / nanos_per_tick(resolution);
+    const double whole = std::floor(number);
+    if (!(std::fabs(whole) < 9.2e18 / static_cast<double>(per_unit))) return std::nullopt;
+    const auto fraction =
+        static_cast<int64_t>(std::llround((number - whole) * static_cast<double>(per_unit)));
+    int64_t value;
+    if (__builtin_mul_overflow(static_cast<int64_t>(whole), per_unit, &value) ||
+        __builtin_add_overflow(value, fraction, &value) || value == kNaT)
+        return std::nullopt;
+    return value;
+}
+
 std::vector<double> date_numbers(const Datetimes& dates) {
     const DateUnit unit = date_unit(dates);
     std::vector<double> out(dates.values.size());

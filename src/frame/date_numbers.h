@@ -36,6 +36,15 @@ std::optional<int64_t> date_nanos(double number, DateUnit unit,
 // The column's values as numbers of its date_unit, NaN where missing.
 std::vector<double> date_numbers(const Datetimes& dates);
 
+// The same values as R counts them, which R mode reads: days since 1970-01-01 for a date,
+// seconds since 1970-01-01 00:00:00 for a date-time (NaN for the missing date-time), of a
+// stored value of the resolution; and back, none for a missing number or one outside the
+// range of the resolution.
+double r_date_number(int64_t value, DateUnit unit,
+                     TimeResolution resolution = TimeResolution::Nanoseconds);
+std::optional<int64_t> r_date_nanos(double number, DateUnit unit,
+                                    TimeResolution resolution = TimeResolution::Nanoseconds);
+
 // A date-time column of numbers of the unit (NaN as missing) with the display format given:
 // nanoseconds when every value lies in their range, else microseconds; none when a number lies
 // beyond even those (about 290,000 years either side of 1970).
