@@ -26,10 +26,40 @@ class CompensatedSum {
     double carry_ = 0.0;
 };
 
-// The centred moving average: period weights of 1/period for an odd period; for an even one
-// period + 1 weights, the two ends halved. The sum of the window's full-weight values runs
-// along the series (a value in, a value out), so the cost does not grow with the period.
-std::vector<double> centred_trend(std::span<const double> values, size_t period) {
+// The weights of the centred moving average: 1/period each for an odd period; for an even one
+// period + 1 weights, the two ends halved.
+std::vector<double> trend_weights(size_t period) {
+    std::vector<double> weights;
+    if (period % 2 == 1) {
+        weights.assign(period, 1.0 / static_cast<double>(period));
+    } else {
+        weights.assign(period + 1, 1.0 / static_cast<double>(period));
+        weights.front() = weights.back() = 0.5 / static_cast<double>(period);
+    }
+    return weights;
+}
+
+// Up to this period the moving average is summed weight by weight for every value, as
+// statsmodels' filter sums it, so that its figures agree to the last digit; past it, along the
+// series, whose cost does not grow with the period.
+constexpr size_t kWeightedPeriods = 64;
+
+std::vector<double> weighted_trend(std::span<const double> values, size_t period) {
+    const std::vector<double> weights = trend_weights(period);
+    const size_t half = weights.size() / 2;
+    const size_t n = values.size();
+    std::vector<double> trend(n, kMissing);
+    for (size_t i = half; i + half < n; ++i) {
+        double sum = 0.0;
+        for (size_t j = 0; j < weights.size(); ++j) sum += weights[j] * values[i - half + j];
+        trend[i] = sum;
+    }
+    return trend;
+}
+
+// The sum of the window's full-weight values runs along the series, a value in and a value out
+// at each step, with the halved ends of an even period added to it.
+std::vector<double> running_trend(std::span<const double> values, size_t period) {
     const bool odd = period % 2 == 1;
     const size_t half = period / 2;
     const size_t n = values.size();
@@ -49,6 +79,12 @@ std::vector<double> centred_trend(std::span<const double> values, size_t period)
         trend[i] = (sum.value() + ends) / static_cast<double>(period);
     }
     return trend;
+}
+
+// The centred moving average of the series.
+std::vector<double> centred_trend(std::span<const double> values, size_t period) {
+    return period <= kWeightedPeriods ? weighted_trend(values, period)
+                                      : running_trend(values, period);
 }
 
 }  // namespace
