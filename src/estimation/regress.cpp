@@ -207,8 +207,11 @@ std::string do_regress(Session& session, const Command& command) {
     const double r2_a = varies && estimable ? 1 - (double(n) - 1) / df_r * (1 - r2) : NAN;
     const double mse = estimable ? ssr / df_r : NAN;
 
-    std::vector<std::string> raw;
-    for (Eigen::Index c : fit.kept) raw.push_back(design.names()[size_t(c)]);
+    std::vector<std::string> raw, labels;
+    for (Eigen::Index c : fit.kept) {
+        raw.push_back(design.names()[size_t(c)]);
+        labels.push_back(design.labels()[size_t(c)]);
+    }
     Eigen::MatrixXd v;
     if (!estimable) {
         v = Eigen::MatrixXd::Constant(r, r, NAN);
@@ -254,7 +257,7 @@ std::string do_regress(Session& session, const Command& command) {
         if (!std::isnan(f)) f_p = f_sf(f, double(q), df_r);
     }
 
-    const DisplayOrder shown = display_order(raw, session);
+    const DisplayOrder shown = display_order(labels, session);
     const double critical = !estimable ? NAN
                             : robust   ? normal_quantile(0.975)
                                        : t_quantile(0.975, df_r);
@@ -282,7 +285,7 @@ std::string do_regress(Session& session, const Command& command) {
     for (const std::string& note : repeated_term_notes(design.repeated())) text += note + "\n";
     if (!varies) text += "note: " + dependent + " does not vary\n";
     for (Eigen::Index c : fit.dropped)
-        text += "note: " + clean_coefficient_name(design.names()[size_t(c)], session) +
+        text += "note: " + clean_coefficient_name(design.labels()[size_t(c)], session) +
                 " omitted because of collinearity\n";
     if (!estimable)
         text += "note: no residual degrees of freedom; standard errors cannot be estimated\n";

@@ -132,7 +132,7 @@ std::string do_svy_regress(Session& session, const Command& command) {
             bool zero = true;
             for (const size_t row : weighted_rows)
                 zero = zero && all.matrix(Eigen::Index(position[row]), Eigen::Index(c)) == 0;
-            if (zero) unweighted_levels.push_back(all.names[c]);
+            if (zero) unweighted_levels.push_back(all.labels[c]);
         }
     }
     if (!weighted_rows.empty()) rows = std::move(weighted_rows);
@@ -155,7 +155,7 @@ std::string do_svy_regress(Session& session, const Command& command) {
 
     survey::SurveyRegressionFit fit;
     try {
-        fit = survey::estimate_regression(df, design, rows, y, matrix.matrix, matrix.names);
+        fit = survey::estimate_regression(df, design, rows, y, matrix.matrix, matrix.labels);
     } catch (const SurveyError& error) {
         throw StataError(error.what());
     }
