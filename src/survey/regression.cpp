@@ -86,7 +86,7 @@ SurveyRegressionFit estimate_regression(const Frame& df, const SurveyDesign& des
     std::vector<uint8_t> in_fit(frame.size(), 0);
     for (const size_t d : inside) in_fit[d] = 1;
     const LinearisedVariance middle =
-        variance_matrix_from_linearised(frame, scores, design.singleunit, in_fit, Centre::Zero);
+        variance_matrix_from_linearised(frame, scores, design.singleunit, in_fit);
     handle_singletons(middle.singleton_strata, design);
 
     SurveyRegressionFit out;
