@@ -255,7 +255,7 @@ void handle_singletons(int64_t singleton_strata, const SurveyDesign& design) {
                       " such strata). Re-run svyset with singleunit(certainty) to count them as "
                       "adding no variance, singleunit(scaled) to give them the average variance "
                       "of the other strata, or singleunit(centered) to measure them about the "
-                      "mean of all units.");
+                      "mean of all units (about zero for totals and counts).");
 }
 
 }  // namespace quobel::survey
