@@ -12,6 +12,7 @@
 #include "estimation/least_squares.h"
 #include "estimation/linear_algebra.h"
 #include "estimation/model_checks.h"
+#include "estimation/wald_test.h"
 #include "frame/date_numbers.h"
 #include "lang/command.h"
 #include "output/estimate_table.h"
@@ -37,15 +38,6 @@ std::vector<std::string> words_of(const std::string& body) {
         }
     }
     return words;
-}
-
-// The Wald statistic b_s' V_s^-1 b_s of the slopes, by a solve; NaN when V_s is singular.
-double wald(const Eigen::VectorXd& b, const Eigen::MatrixXd& v) {
-    try {
-        return b.dot(solve(v, b));
-    } catch (const SingularMatrix&) {
-        return NAN;
-    }
 }
 
 // The statsmodels of the fit over the selected rows: ols, or wls over the rows with a positive
@@ -241,6 +233,7 @@ std::string do_regress(Session& session, const Command& command) {
         if (raw[size_t(c)] != "Intercept") slopes.push_back(c);
     const auto q = Eigen::Index(slopes.size());
     double f = NAN, f_p = NAN;
+    std::optional<WaldStatistic> singular_wald;
     if (q > 0 && estimable && varies) {
         if (robust) {
             Eigen::VectorXd bs(q);
@@ -250,7 +243,11 @@ std::string do_regress(Session& session, const Command& command) {
                 for (Eigen::Index j = 0; j < q; ++j)
                     vs(i, j) = v(slopes[size_t(i)], slopes[size_t(j)]);
             }
-            f = wald(bs, vs) / double(q);
+            const WaldStatistic wald = wald_statistic(bs, vs);
+            if (wald.value)
+                f = *wald.value / double(q);
+            else
+                singular_wald = wald;
         } else {
             f = ((tss - ssr) / double(r - 1)) / mse;
         }
@@ -289,6 +286,7 @@ std::string do_regress(Session& session, const Command& command) {
                 " omitted because of collinearity\n";
     if (!estimable)
         text += "note: no residual degrees of freedom; standard errors cannot be estimated\n";
+    if (singular_wald) text += singular_wald_note(*singular_wald) + "\n";
     text += output::header_block(
         "Linear regression",
         {{"Number of obs", text::thousands(int64_t(n))},

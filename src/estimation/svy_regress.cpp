@@ -12,6 +12,7 @@
 #include "estimation/mean.h"
 #include "estimation/model_checks.h"
 #include "estimation/regress.h"
+#include "estimation/wald_test.h"
 #include "lang/command.h"
 #include "output/estimate_table.h"
 #include "output/number_format.h"
@@ -194,6 +195,10 @@ std::string do_svy_regress(Session& session, const Command& command) {
     for (const std::string& name : omitted)
         notes += "note: " + clean_coefficient_name(name, session) +
                  " omitted because it has no observations with a positive weight\n";
+    if (varies && !fit.F.f && fit.F.k > 0 && fit.F.denominator > 0 && fit.F.rank < fit.F.k)
+        notes +=
+            singular_wald_note({std::nullopt, Eigen::Index(fit.F.k), Eigen::Index(fit.F.rank)}) +
+            "\n";
     const std::string text =
         notes + header(fit) + "\n\n" +
         output::regression_table(names, b, se, stat, p, lo, hi, dependent, "t", true);
