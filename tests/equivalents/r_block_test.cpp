@@ -199,7 +199,7 @@ TEST(CheckedNote, NamesOnlyCommandsATestComparedWithR) {
                   "This R was run in a real R (" + version + ") and gave the same numbers.");
         EXPECT_NE(builders().find(name), nullptr) << name;
     }
-    for (const std::string name : {"mean", "reshape", "use", "save"})
+    for (const std::string name : {"mean", "nbreg", "use", "save"})
         EXPECT_EQ(checked_note(name),
                   "This R has NOT been run against a real R yet: read it as documentation.");
 }
