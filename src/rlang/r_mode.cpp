@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "frame/date_numbers.h"
 #include "frame/promote.h"
 #include "rlang/column_labels.h"
 #include "rlang/evaluator.h"
@@ -146,6 +147,16 @@ std::string RMode::run(Session& session, const std::string& source) {
     return result;
 }
 
+LineStart line_start(const Session& session) {
+    LineStart start;
+    if (!session.df) return start;
+    start.columns = session.df->names();
+    for (size_t c = 0; c < session.df->ncols(); ++c)
+        if (const Column& column = session.df->column(c); column.kind() == Kind::Datetime)
+            start.dates[session.df->name(c)] = date_unit(column.datetime_values());
+    return start;
+}
+
 std::string _with_equivalents(const Session& session, const std::string& result,
                               const std::string& source) {
     NodePtr tree;
@@ -154,13 +165,12 @@ std::string _with_equivalents(const Session& session, const std::string& result,
     } catch (const RError&) {
         return result;
     }
+    const LineStart start = line_start(session);
     std::vector<Block> blocks;
     if (session.show.at("r"))
         blocks.push_back({"the same in R", {std::string(text::py_strip(source))}});
     if (session.show.at("stata")) {
         try {
-            LineStart start;
-            if (session.df) start.columns = session.df->names();
             blocks.push_back({"the same in Stata", stata_lines(*tree, &start)});
         } catch (const NoStataForm& refusal) {
             blocks.push_back(
@@ -169,7 +179,7 @@ std::string _with_equivalents(const Session& session, const std::string& result,
     }
     if (session.show.at("python")) {
         try {
-            blocks.push_back({"equivalent pandas", pandas_lines(*tree)});
+            blocks.push_back({"equivalent pandas", pandas_lines(*tree, &start)});
         } catch (const NoPandasForm& refusal) {
             blocks.push_back(
                 {"equivalent pandas", {"# no pandas form here: " + std::string(refusal.what())}});

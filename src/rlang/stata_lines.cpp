@@ -108,6 +108,7 @@ struct Rendering {
     std::vector<std::string> lines;
     std::vector<std::string> grouped;
     std::optional<std::vector<std::string>> columns;
+    DateColumns dates;
 
     bool has(const std::string& name) const {
         return columns && std::find(columns->begin(), columns->end(), name) != columns->end();
@@ -121,6 +122,23 @@ struct Rendering {
     void rename_column(const std::string& from, const std::string& to) {
         if (columns) std::replace(columns->begin(), columns->end(), from, to);
         std::replace(grouped.begin(), grouped.end(), from, to);
+        after_rename(dates, from, to);
+    }
+    // The date columns among `names` stay dates; no other column is one.
+    void dates_among(const std::vector<std::string>& names) {
+        DateColumns kept;
+        for (const std::string& name : names)
+            if (dates.count(name)) kept[name] = dates.at(name);
+        dates = std::move(kept);
+    }
+    // Stata counts a date in days (a date-time in milliseconds) since 1960, R in days (seconds)
+    // since 1970, and Stata's generate keeps no date format: an expression that reads a date has
+    // no Stata form.
+    void refuse_dates(const Node& expression) const {
+        if (const std::optional<std::string> date = date_read(expression, dates))
+            throw NoStataForm("Stata counts the date " + *date +
+                              " from 1960 where R counts it from 1970, so an expression that "
+                              "reads it has no Stata form here");
     }
 };
 
@@ -133,8 +151,11 @@ void render_mutate(const Call& step, Rendering& state) {
         if (is_null_constant(*expression)) {
             lines.push_back("drop " + name);
             state.drop_column(name);
+            state.dates.erase(name);
             continue;
         }
+        state.refuse_dates(*expression);
+        state.dates.erase(name);
         const std::optional<SummaryCall> summary = _summary_call(*expression);
         if (summary && !grouped.empty()) {
             if (!summary->column) throw NoStataForm("n() inside mutate has no egen form");
@@ -173,6 +194,7 @@ void render_summarise(const Call& step, Rendering& state) {
     std::vector<std::pair<std::string, SummaryCall>> results;
     std::map<std::string, int> uses;
     for (const auto& [name, expression] : step.named) {
+        state.refuse_dates(*expression);
         const std::optional<SummaryCall> summary = _summary_call(*expression);
         if (!summary)
             throw NoStataForm("summarise() of something more than one statistic of one column");
@@ -205,6 +227,7 @@ void render_summarise(const Call& step, Rendering& state) {
         state.columns = grouped;
         for (const auto& [name, summary] : results) state.add_column(name);
     }
+    state.dates_among(grouped);
     if (!grouped.empty()) grouped.pop_back();
 }
 
@@ -321,13 +344,18 @@ std::vector<std::string> stata_lines(const Node& node, const LineStart* start) {
     if (steps.empty()) throw NoStataForm("nothing to translate");
 
     Rendering state;
-    if (start) state.columns = start->columns;
+    if (start) {
+        state.columns = start->columns;
+        state.dates = start->dates;
+    }
     std::vector<std::string>& lines = state.lines;
     for (const Call* step : steps) {
         const std::string& verb = step->name;
         if (verb == "filter") {
-            for (const Node* condition : own_arguments(*step))
+            for (const Node* condition : own_arguments(*step)) {
+                state.refuse_dates(*condition);
                 lines.push_back("keep if " + definitely_true(*condition));
+            }
         } else if (verb == "mutate") {
             render_mutate(*step, state);
         } else if (verb == "group_by") {
@@ -354,6 +382,7 @@ std::vector<std::string> stata_lines(const Node& node, const LineStart* start) {
             if (names.empty()) throw NoStataForm("count() with no column has no contract form");
             lines.push_back("contract " + joined(names));
             lines.push_back("rename _freq " + count_column_name(names));
+            state.dates_among(names);
             if (state.columns) {
                 state.columns = names;
                 state.columns->push_back(count_column_name(names));

@@ -249,5 +249,30 @@ TEST(StataLines, DistinctKeepsTheDatasOrder) {
     for (const Case& c : cases) EXPECT_EQ(outcome(c.source, with_start), c.expected) << c.source;
 }
 
+// Stata's numbers of dates count from 1960 and R's from 1970, and generate keeps no date format:
+// an expression that reads a date is refused; naming a date column is not.
+TEST(StataLines, DatesInExpressionsAreRefused) {
+    const LineStart start{{"d", "g", "x"}, {{"d", DateUnit::Days}}};
+    const auto with_start = [&](const Node& node) {
+        return testing::joined_lines(stata_lines(node, &start));
+    };
+    const std::string refused =
+        "refused: Stata counts the date d from 1960 where R counts it from 1970, so an expression "
+        "that reads it has no Stata form here";
+    const Case cases[] = {
+        {"df %>% filter(d > 13000)", refused},
+        {"df %>% mutate(e = d + 1)", refused},
+        {"df %>% summarise(m = max(d, na.rm = TRUE))", refused},
+        {"df %>% rename(day = d) %>% filter(day >= \"1973-01-01\")",
+         "refused: Stata counts the date day from 1960 where R counts it from 1970, so an "
+         "expression that reads it has no Stata form here"},
+        {"df %>% arrange(desc(d)) %>% select(d, x)", "gsort -d\nkeep d x"},
+        {"df %>% group_by(d) %>% summarise(m = mean(x, na.rm = TRUE))",
+         "collapse (mean) x, by(d)\nrename x m"},
+        {"df %>% mutate(d = NULL) %>% mutate(e = x + 1)", "drop d\ngenerate e = (x + 1)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outcome(c.source, with_start), c.expected) << c.source;
+}
+
 }  // namespace
 }  // namespace quobel::rlang
