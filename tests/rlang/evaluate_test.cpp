@@ -126,6 +126,20 @@ TEST(REvaluate, NamesOperatorsAndCalls) {
         {"desc(x)", "RError: desc() belongs inside arrange()"},
         {"mutate(df, y = desc(x))", "RError: desc() belongs inside arrange()"},
         {"median2(x)", "RError: median2() is not in the subset R mode understands"},
+        // Everyday dplyr outside the subset is refused with the steps that do the same.
+        {"df %>% tally()",
+         "RError: tally() is not in the subset R mode understands: write count()"},
+        {"df %>% add_count(g, k)",
+         "RError: add_count() is not in the subset R mode understands: write group_by(g, k) %>% "
+         "mutate(n = n()) %>% ungroup()"},
+        {"df %>% count(wt = x)",
+         "RError: count(wt = ) is not in the subset R mode understands: sum the weights in "
+         "summarise(), as in summarise(n = sum(x, na.rm = TRUE))"},
+        {"df %>% count(g, name = 'a b')",
+         "RError: count(name = ) is not in the subset R mode understands: add %>% rename(new = n)"},
+        {"df %>% mutate(y = 1, .after = g)",
+         "RError: mutate(.after = ) is not in the subset R mode understands: follow it with "
+         "select() naming the columns in the order you want"},
         {"c(df$x, 5)", "list[1.0, 2.0, 3.0, nan, 5.0, 6.0, 5]"},
         {"mutate(df, y = (z <- 1))", "RError: this is more R than the subset understands"},
         {"round(mean(df$x, na.rm = TRUE), 1)", "3.4"},
