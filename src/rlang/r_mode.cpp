@@ -154,6 +154,10 @@ LineStart line_start(const Session& session) {
     for (size_t c = 0; c < session.df->ncols(); ++c)
         if (const Column& column = session.df->column(c); column.kind() == Kind::Datetime)
             start.dates[session.df->name(c)] = date_unit(column.datetime_values());
+        else if (column.kind() == Kind::Object)
+            start.texts.insert(session.df->name(c));
+        else if (column.kind() != Kind::Category)
+            start.numbers.insert(session.df->name(c));
     return start;
 }
 

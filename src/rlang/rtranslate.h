@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -83,11 +84,13 @@ std::string stata_operand(const Node& node, std::string (*render)(const Node&));
 // A number constant as printed code; a number that is not finite is refused, naming `form`.
 std::string number_text(const Scalar& value, std::string_view form);
 
-// What the renderings know of the dataset a line starts from: its columns in their order, and
-// which of them hold dates.
+// What the renderings know of the dataset a line starts from: its columns in their order,
+// which of them hold dates, and which hold texts and which numbers.
 struct LineStart {
     std::vector<std::string> columns;
     DateColumns dates = {};
+    std::set<std::string> texts = {};
+    std::set<std::string> numbers = {};
 };
 
 // The Stata commands of one R line; `start`, when given, lets a step that keeps the data's

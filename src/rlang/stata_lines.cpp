@@ -109,6 +109,8 @@ struct Rendering {
     std::vector<std::string> grouped;
     std::optional<std::vector<std::string>> columns;
     DateColumns dates;
+    std::set<std::string> texts;    // columns known to hold texts
+    std::set<std::string> numbers;  // columns known to hold numbers (or logicals)
 
     bool has(const std::string& name) const {
         return columns && std::find(columns->begin(), columns->end(), name) != columns->end();
@@ -123,6 +125,66 @@ struct Rendering {
         if (columns) std::replace(columns->begin(), columns->end(), from, to);
         std::replace(grouped.begin(), grouped.end(), from, to);
         after_rename(dates, from, to);
+        for (std::set<std::string>* known : {&texts, &numbers})
+            if (known->erase(from)) known->insert(to);
+    }
+    // What a value is known to be: text, a number, or (none) either.
+    std::optional<bool> is_text(const Node& node) const {
+        switch (node.type) {
+            case Node::Type::Const: {
+                const auto& constant = static_cast<const Const&>(node);
+                if (constant.is_null || std::holds_alternative<Missing>(constant.value))
+                    return std::nullopt;
+                return std::holds_alternative<std::string>(constant.value);
+            }
+            case Node::Type::Name: {
+                const std::string& name = static_cast<const Name&>(node).text;
+                if (texts.count(name)) return true;
+                if (numbers.count(name)) return false;
+                return std::nullopt;
+            }
+            case Node::Type::Unary:
+            case Node::Type::Binary:
+                return false;  // arithmetic, comparisons and logic give numbers or logicals
+            case Node::Type::Call: {
+                const std::string& name = static_cast<const Call&>(node).name;
+                if (name == "toupper" || name == "tolower" || name == "paste" ||
+                    name == "as.character")
+                    return true;
+                if (name == "ifelse" || name == "if_else" || name == "c") return std::nullopt;
+                return false;
+            }
+            default:
+                return std::nullopt;
+        }
+    }
+    // R makes the numbers of ifelse(test, text, number) texts of R's own; Stata's cond() takes
+    // choices of one kind only, and string() writes numbers in Stata's format.
+    void refuse_mixed_choices(const Node& node) const {
+        if (node.type == Node::Type::Unary) {
+            refuse_mixed_choices(*static_cast<const Unary&>(node).operand);
+        } else if (node.type == Node::Type::Binary) {
+            refuse_mixed_choices(*static_cast<const Binary&>(node).left);
+            refuse_mixed_choices(*static_cast<const Binary&>(node).right);
+        } else if (node.type == Node::Type::Call) {
+            const auto& call = static_cast<const Call&>(node);
+            for (const NodePtr& arg : call.args) refuse_mixed_choices(*arg);
+            if ((call.name != "ifelse" && call.name != "if_else") || call.args.size() < 3) return;
+            const std::optional<bool> yes = is_text(*call.args[1]);
+            const std::optional<bool> no = is_text(*call.args[2]);
+            if (yes && no && *yes != *no)
+                throw NoStataForm(call.name +
+                                  "() of a text and a number gives R's text of the number; "
+                                  "Stata's cond() takes choices of one kind, so it has no Stata "
+                                  "form here");
+        }
+    }
+    // The kind a mutate leaves in `name`.
+    void after_mutate_kind(const std::string& name, const Node& expression) {
+        texts.erase(name);
+        numbers.erase(name);
+        if (const std::optional<bool> text = is_text(expression))
+            (*text ? texts : numbers).insert(name);
     }
     // The date columns among `names` stay dates; no other column is one.
     void dates_among(const std::vector<std::string>& names) {
@@ -152,10 +214,13 @@ void render_mutate(const Call& step, Rendering& state) {
             lines.push_back("drop " + name);
             state.drop_column(name);
             state.dates.erase(name);
+            state.after_mutate_kind(name, *expression);
             continue;
         }
         state.refuse_dates(*expression);
+        state.refuse_mixed_choices(*expression);
         state.dates.erase(name);
+        state.after_mutate_kind(name, *expression);
         const std::optional<SummaryCall> summary = _summary_call(*expression);
         if (summary && !grouped.empty()) {
             if (!summary->column) throw NoStataForm("n() inside mutate has no egen form");
@@ -195,6 +260,8 @@ void render_summarise(const Call& step, Rendering& state) {
     std::map<std::string, int> uses;
     for (const auto& [name, expression] : step.named) {
         state.refuse_dates(*expression);
+        state.texts.erase(name);
+        state.numbers.erase(name);
         const std::optional<SummaryCall> summary = _summary_call(*expression);
         if (!summary)
             throw NoStataForm("summarise() of something more than one statistic of one column");
@@ -347,6 +414,8 @@ std::vector<std::string> stata_lines(const Node& node, const LineStart* start) {
     if (start) {
         state.columns = start->columns;
         state.dates = start->dates;
+        state.texts = start->texts;
+        state.numbers = start->numbers;
     }
     std::vector<std::string>& lines = state.lines;
     for (const Call* step : steps) {
@@ -382,6 +451,8 @@ std::vector<std::string> stata_lines(const Node& node, const LineStart* start) {
             if (names.empty()) throw NoStataForm("count() with no column has no contract form");
             lines.push_back("contract " + joined(names));
             lines.push_back("rename _freq " + count_column_name(names));
+            state.texts.erase(count_column_name(names));
+            state.numbers.insert(count_column_name(names));
             state.dates_among(names);
             if (state.columns) {
                 state.columns = names;
