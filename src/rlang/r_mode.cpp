@@ -6,8 +6,10 @@
 
 #include "frame/date_numbers.h"
 #include "frame/promote.h"
+#include "output/number_format.h"
 #include "rlang/column_labels.h"
 #include "rlang/evaluator.h"
+#include "rlang/functions.h"
 #include "rlang/parser.h"
 #include "rlang/printing.h"
 #include "rlang/rerror.h"
@@ -147,6 +149,29 @@ std::string RMode::run(Session& session, const std::string& source) {
     return result;
 }
 
+namespace {
+
+// Whether tostring's text of each value of the column (the general number format) is the text R
+// mode's as.character() gives it.
+bool tostring_as_in_r(const Column& column) {
+    if (column.kind() == Kind::Object || column.kind() == Kind::Datetime ||
+        column.kind() == Kind::Category)
+        return false;
+    const Vector as_text = text_vector(Vector(column));
+    const ObjectData& r_texts = as_text.column().objects();
+    const bool floating = is_float_kind(column.kind());
+    for (size_t r = 0; r < column.size(); ++r) {
+        if (column.is_missing(r)) continue;
+        const double value = column.number(r);
+        const std::string written =
+            floating ? output::general(value) : output::general(static_cast<int64_t>(value));
+        if (r_texts.is_missing(r) || r_texts.text(r) != written) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 LineStart line_start(const Session& session) {
     LineStart start;
     if (!session.df) return start;
@@ -158,6 +183,9 @@ LineStart line_start(const Session& session) {
             start.texts.insert(session.df->name(c));
         else if (column.kind() != Kind::Category)
             start.numbers.insert(session.df->name(c));
+    start.tostring_as_in_r = [frame = &*session.df](const std::string& name) {
+        return frame->has(name) && tostring_as_in_r(frame->column(name));
+    };
     return start;
 }
 

@@ -8,6 +8,7 @@
 // missing values in the columns it reads.
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -91,6 +92,9 @@ struct LineStart {
     DateColumns dates = {};
     std::set<std::string> texts = {};
     std::set<std::string> numbers = {};
+    // Whether tostring writes every value of the dataset's column as R's as.character() does
+    // (not 17.58333 for 17.5833333333333, nor 1 for TRUE); unset when the data are not at hand.
+    std::function<bool(const std::string&)> tostring_as_in_r = {};
 };
 
 // The Stata commands of one R line; `start`, when given, lets a step that keeps the data's

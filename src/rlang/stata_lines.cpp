@@ -1,5 +1,6 @@
 // One R line, a dplyr pipeline on the dataset, as the Stata commands that do the same thing.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -111,6 +112,8 @@ struct Rendering {
     DateColumns dates;
     std::set<std::string> texts;    // columns known to hold texts
     std::set<std::string> numbers;  // columns known to hold numbers (or logicals)
+    std::function<bool(const std::string&)> tostring_as_in_r;
+    std::set<std::string> made;  // columns the line has made or changed so far
 
     bool has(const std::string& name) const {
         return columns && std::find(columns->begin(), columns->end(), name) != columns->end();
@@ -125,6 +128,7 @@ struct Rendering {
         if (columns) std::replace(columns->begin(), columns->end(), from, to);
         std::replace(grouped.begin(), grouped.end(), from, to);
         after_rename(dates, from, to);
+        made.insert(to);
         for (std::set<std::string>* known : {&texts, &numbers})
             if (known->erase(from)) known->insert(to);
     }
@@ -179,6 +183,16 @@ struct Rendering {
                                   "form here");
         }
     }
+    // tostring writes a number in the general format (17.58333, 100000, 1 for TRUE) where R
+    // writes up to 15 digits (17.5833333333333, 1e+05, TRUE): with the data at hand, it renders
+    // as.character() only of a column of the dataset whose every value it writes as R does.
+    void check_tostring(const std::string& source) const {
+        if (!tostring_as_in_r) return;
+        if (made.count(source) || !tostring_as_in_r(source))
+            throw NoStataForm("tostring writes the numbers of " + source +
+                              " otherwise than as.character() does, so this has no Stata form "
+                              "here");
+    }
     // The kind a mutate leaves in `name`.
     void after_mutate_kind(const std::string& name, const Node& expression) {
         texts.erase(name);
@@ -219,6 +233,9 @@ void render_mutate(const Call& step, Rendering& state) {
         }
         state.refuse_dates(*expression);
         state.refuse_mixed_choices(*expression);
+        if (const std::optional<std::string> source = made_text(*expression))
+            state.check_tostring(*source);
+        state.made.insert(name);
         state.dates.erase(name);
         state.after_mutate_kind(name, *expression);
         const std::optional<SummaryCall> summary = _summary_call(*expression);
@@ -262,6 +279,7 @@ void render_summarise(const Call& step, Rendering& state) {
         state.refuse_dates(*expression);
         state.texts.erase(name);
         state.numbers.erase(name);
+        state.made.insert(name);
         const std::optional<SummaryCall> summary = _summary_call(*expression);
         if (!summary)
             throw NoStataForm("summarise() of something more than one statistic of one column");
@@ -416,6 +434,7 @@ std::vector<std::string> stata_lines(const Node& node, const LineStart* start) {
         state.dates = start->dates;
         state.texts = start->texts;
         state.numbers = start->numbers;
+        state.tostring_as_in_r = start->tostring_as_in_r;
     }
     std::vector<std::string>& lines = state.lines;
     for (const Call* step : steps) {
@@ -452,6 +471,7 @@ std::vector<std::string> stata_lines(const Node& node, const LineStart* start) {
             lines.push_back("contract " + joined(names));
             lines.push_back("rename _freq " + count_column_name(names));
             state.texts.erase(count_column_name(names));
+            state.made.insert(count_column_name(names));
             state.numbers.insert(count_column_name(names));
             state.dates_among(names);
             if (state.columns) {
