@@ -176,10 +176,10 @@ const std::map<std::string, std::string, std::less<>>& checked_against_r() {
         "tsdecomp",
     };
     // The descriptive and model commands (probit's and nbreg's errors come out differently
-    // in R, mlogit's base outcome too).
+    // in R).
     static const std::vector<std::string> statistics = {
-        "correlate", "logit",     "ologit",  "oprobit",  "poisson", "pwcorr",
-        "regress",   "summarize", "tabstat", "tabulate", "ttest",
+        "correlate", "logit",   "mlogit",    "ologit",  "oprobit",  "poisson",
+        "pwcorr",    "regress", "summarize", "tabstat", "tabulate", "ttest",
     };
     static const std::map<std::string, std::string, std::less<>> checked = [] {
         std::map<std::string, std::string, std::less<>> made;
@@ -194,7 +194,6 @@ const std::vector<std::string> COMMAND_CASE_R_FORMS = {
     "a:.after",
     "a:.before",
     "a:.direction",
-    "a:Hess",
     "a:by",
     "a:correct",
     "a:data",
@@ -202,11 +201,13 @@ const std::vector<std::string> COMMAND_CASE_R_FORMS = {
     "a:each",
     "a:family",
     "a:fixed",
+    "a:levels",
     "a:link",
     "a:method",
     "a:mu",
     "a:na.rm",
     "a:name",
+    "a:ref",
     "a:suffix",
     "a:times",
     "a:tz",
@@ -217,7 +218,6 @@ const std::vector<std::string> COMMAND_CASE_R_FORMS = {
     "a:vcov",
     "a:weights",
     "f:I",
-    "f:MASS::polr",
     "f:abs",
     "f:all",
     "f:any_of",
@@ -261,23 +261,28 @@ const std::vector<std::string> COMMAND_CASE_R_FORMS = {
     "f:lmtest::coeftest",
     "f:log",
     "f:log10",
+    "f:margin.table",
     "f:match",
     "f:max",
     "f:mean",
     "f:median",
     "f:min",
+    "f:multinom",
     "f:mutate",
     "f:n",
     "f:names",
     "f:nchar",
     "f:nrow",
     "f:order",
+    "f:ordinal::clm",
     "f:paste0",
     "f:pmax",
     "f:pmin",
     "f:poisson",
+    "f:prop.table",
     "f:quantile",
     "f:read_dta",
+    "f:relevel",
     "f:relocate",
     "f:rename",
     "f:rep",
@@ -305,6 +310,7 @@ const std::vector<std::string> COMMAND_CASE_R_FORMS = {
     "f:trimws",
     "f:trunc",
     "f:ungroup",
+    "f:unique",
     "f:unname",
     "f:weighted.mean",
     "f:with",
@@ -334,13 +340,17 @@ const std::vector<std::string> COMMAND_CASE_R_FORMS = {
 };
 
 const std::vector<std::string> SURVEY_CASE_R_FORMS = {
-    "a:conf.type",  "a:design",   "a:frequency",         "a:ids",
-    "a:nest",       "a:strata",   "a:survey.lonely.psu", "a:ties",
-    "f:Surv",       "f:coxph",    "f:decompose",         "f:options",
-    "f:prop.table", "f:subset",   "f:survdiff",          "f:survfit",
-    "f:svyby",      "f:svychisq", "f:svydesign",         "f:svyglm",
-    "f:svymean",    "f:svyratio", "f:svytable",          "f:svytotal",
-    "f:ts",
+    "a:FUN",       "a:conf.type", "a:design",
+    "a:extend",    "a:frequency", "a:ids",
+    "a:nest",      "a:strata",    "a:survey.lonely.psu",
+    "a:ties",      "f:Surv",      "f:ave",
+    "f:coxph",     "f:cumsum",    "f:data.frame",
+    "f:decompose", "f:head",      "f:is.null",
+    "f:length",    "f:options",   "f:subset",
+    "f:survdiff",  "f:survfit",   "f:svyby",
+    "f:svychisq",  "f:svydesign", "f:svyglm",
+    "f:svymean",   "f:svyratio",  "f:svytable",
+    "f:svytotal",  "f:ts",
 };
 
 bool checked_r_form(std::string_view form) {

@@ -236,7 +236,17 @@ std::vector<std::string> r_sts(const Command& command, const Session& session) {
         }
         std::string times = at->text();
         std::replace(times.begin(), times.end(), ',', ' ');
-        lines.push_back("summary(fit, times = c(" + joined(words_of(times)) + "))");
+        // The table's rows: each interval up to a time of at(), with the number at risk at its
+        // start (all of a group less those failed or lost before), its failures and losses,
+        // and the survivor function at its end, also past the last observed time.
+        lines.push_back("s <- summary(fit, times = c(" + joined(words_of(times)) +
+                        "), extend = TRUE)");
+        lines.push_back(
+            "group <- if (is.null(s$strata)) rep(1L, length(s$time)) else as.integer(s$strata)");
+        lines.push_back(
+            "data.frame(time = s$time, total = fit$n[group] - ave(s$n.event + s$n.censor, group, "
+            "FUN = function(x) c(0, head(cumsum(x), -1))), fail = s$n.event, lost = s$n.censor, "
+            "survivor = s$surv, se = s$std.err, lower = s$lower, upper = s$upper)");
         return lines;
     }
     if (among(TEST)) {

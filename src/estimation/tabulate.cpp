@@ -108,11 +108,22 @@ std::string twoway(Session& session, const Command& command, const Selection& se
         relabel(session, counted.columns, column_name, show_labels);
     const std::string rows = equivalents::selected_frame(command);
     const std::string pair = rows + "[\"" + row_name + "\"], " + rows + "[\"" + column_name + "\"]";
-    if (command.weight_exp)
-        session.note("pd.crosstab(" + pair + ", values=" + equivalents::selected_weight(command) +
-                     ", aggfunc=\"sum\").fillna(0)");
-    else
-        session.note("pd.crosstab(" + pair + ")");
+    const std::string weighting =
+        command.weight_exp
+            ? ", values=" + equivalents::selected_weight(command) + ", aggfunc=\"sum\""
+            : "";
+    session.note("pd.crosstab(" + pair + weighting + ")" +
+                 (command.weight_exp ? ".fillna(0)" : ""));
+    // The percentages the table shows under its counts: of each row, of each column, and the
+    // Total column's share of all under column percentages.
+    const bool by_column = command.has("col") || command.has("column");
+    if (command.has("row"))
+        session.note("pd.crosstab(" + pair + weighting + ", normalize=\"index\") * 100");
+    if (by_column) {
+        session.note("pd.crosstab(" + pair + weighting + ", normalize=\"columns\") * 100");
+        session.note("pd.crosstab(" + pair + weighting +
+                     ", margins=True, normalize=\"all\")[\"All\"][:-1] * 100");
+    }
     double total = 0;
     for (const auto& line : table)
         for (double cell : line) total += cell;
@@ -130,9 +141,9 @@ std::string twoway(Session& session, const Command& command, const Selection& se
         session.note("# set mincell " + std::to_string(minimum) +
                      ": small cells and their partners are masked before printing");
     }
-    std::string text = output::weighted_twoway_table(row_name, column_name, row_keys, column_keys,
-                                                     table, command.has("row"), command.has("col"),
-                                                     hidden ? &*hidden : nullptr);
+    std::string text = output::weighted_twoway_table(
+        row_name, column_name, row_keys, column_keys, table, command.has("row"),
+        command.has("col") || command.has("column"), hidden ? &*hidden : nullptr);
     const bool anything_hidden = hidden && hidden->anything();
     if (anything_hidden) text += "\n" + output::footnote(hidden->flat(), minimum);
     if (command.has("chi2")) {

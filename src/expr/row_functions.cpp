@@ -7,11 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
 #include "expr/buffers.h"
 #include "expr/function_kernels.h"
 #include "expr/function_operands.h"
 #include "expr/operand.h"
 #include "expr/operators.h"
+#include "frame/date_numbers.h"
 
 namespace quobel::expr::detail {
 
@@ -402,12 +404,29 @@ Column choose_texts(TruthAt test, const Value& yes, const Value& no, size_t n) {
 }
 
 Column choose_datetimes(TruthAt test, const Value& yes, const Value& no, size_t n) {
-    auto at = [](const Value& v, size_t i) {
-        return v.is_column() ? v.column().datetime_values().values[i] : kNaT;
+    // Both sides in one resolution: microseconds when either side holds them.
+    TimeResolution resolution = TimeResolution::Nanoseconds;
+    for (const Value* v : {&yes, &no})
+        if (v->is_column() &&
+            v->column().datetime_values().resolution == TimeResolution::Microseconds)
+            resolution = TimeResolution::Microseconds;
+    std::vector<Column> held;
+    auto values_of = [&](const Value& v) -> const int64_t* {
+        if (!v.is_column()) return nullptr;
+        const Datetimes& dates = v.column().datetime_values();
+        if (dates.resolution == resolution) return dates.values.data();
+        held.push_back(*in_resolution(dates, resolution));
+        return held.back().datetime_values().values.data();
     };
+    held.reserve(2);
+    const int64_t* yes_values = values_of(yes);
+    const int64_t* no_values = values_of(no);
     std::vector<int64_t> out(n);
-    for (size_t i = 0; i < n; ++i) out[i] = test[i] ? at(yes, i) : at(no, i);
-    return Column::datetimes(std::move(out));
+    for (size_t i = 0; i < n; ++i) {
+        const int64_t* from = test[i] ? yes_values : no_values;
+        out[i] = from ? from[i] : kNaT;
+    }
+    return Column::datetimes(std::move(out), {}, resolution);
 }
 
 Cell cell_of(const Value& v, size_t i) {
@@ -454,6 +473,13 @@ Value fn_cond(std::string_view, Arguments& args) {
     Value truth = as_truth(args[0]);
     Value yes = without_categories(std::move(args[1]));
     Value no = without_categories(std::move(args[2]));
+    // A variable holds numbers or texts, never both: a number beside a text is refused, as
+    // generate and replace refuse it. A missing value (.) serves either kind.
+    const auto number = [](const Value& v) {
+        return shape_of(v) == Shape::Number && !is_missing_scalar(v);
+    };
+    const auto text = [](const Value& v) { return shape_of(v) == Shape::Text; };
+    if ((number(yes) && text(no)) || (text(yes) && number(no))) throw ExprError("type mismatch");
     if (truth.is_scalar() && yes.is_scalar() && no.is_scalar())
         return choose_scalar(truth.scalar().boolean(), yes.scalar(), no.scalar());
     const size_t n = std::max({rows_of(truth), rows_of(yes), rows_of(no)});

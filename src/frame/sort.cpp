@@ -373,7 +373,7 @@ Column same_shape(const Column& column) {
         if constexpr (std::is_same_v<D, Bools>) {
             return Column::bools(large_vector<uint8_t>(d.values.size()));
         } else if constexpr (std::is_same_v<D, Datetimes>) {
-            return Column::datetimes(large_vector<int64_t>(d.values.size()), d.format);
+            return Column::datetimes_like(d, large_vector<int64_t>(d.values.size()));
         } else if constexpr (std::is_same_v<D, ObjectData> || std::is_same_v<D, CategoryData>) {
             return Column();
         } else {

@@ -96,7 +96,11 @@ DesignFrame prepare_design(const Frame& df, const SurveyDesign& design,
         if (!keep.empty() && !keep[row]) continue;
         const double w = weights ? weights->values()[row] : 1.0;
         if (std::isinf(w)) throw SurveyError(*design.weight + " holds infinite values");
-        if (!(w > 0)) continue;  // NaN fails too
+        // A row of weight 0 adds nothing, but a sampling unit whose rows all weigh 0 stays a
+        // unit of its stratum (with totals of 0), as R's survey keeps it; without a unit
+        // variable such rows are left out.
+        const bool weightless = w == 0 && unit_codes;
+        if (!(w > 0) && !weightless) continue;  // NaN fails too
         size_t stratum_code = 0;
         if (stratum_codes) {
             stratum_code = static_cast<size_t>(stratum_codes->codes.codes[row]);
@@ -116,45 +120,67 @@ DesignFrame prepare_design(const Frame& df, const SurveyDesign& design,
             unit = known;
         else
             frame.unit_stratum.push_back(stratum);
+        if (weightless) continue;
         frame.rows.push_back(static_cast<int64_t>(row));
         frame.w.push_back(w);
         frame.unit.push_back(unit);
     }
+    std::vector<uint8_t> unit_weighted(frame.units(), 0);
+    std::vector<uint8_t> stratum_weighted(static_cast<size_t>(frame.strata), 0);
+    for (const int32_t unit : frame.unit) unit_weighted[size_t(unit)] = 1;
+    for (size_t u = 0; u < frame.units(); ++u)
+        if (unit_weighted[u]) {
+            ++frame.weighted_units;
+            stratum_weighted[size_t(frame.unit_stratum[u])] = 1;
+        }
+    for (const uint8_t weighted : stratum_weighted) frame.weighted_strata += weighted;
     return frame;
 }
 
-VarianceRules variance_rules(const DesignFrame& frame,
-                             const std::optional<std::string>& singleunit) {
+VarianceRules variance_rules(const DesignFrame& frame, const std::optional<std::string>& singleunit,
+                             std::span<const uint8_t> inside, Centre single_centre) {
     const auto strata = static_cast<size_t>(frame.strata);
     VarianceRules rules;
     rules.strata.resize(strata);
     rules.degrees = frame.degrees();
     for (int32_t h : frame.unit_stratum) ++rules.strata[size_t(h)].units;
+    // The strata that take part: those holding a row of the estimate.
+    std::vector<uint8_t> part(strata, inside.empty() ? 1 : 0);
+    if (!inside.empty())
+        for (size_t i = 0; i < frame.size(); ++i)
+            if (inside[i]) part[size_t(frame.unit_stratum[size_t(frame.unit[i])])] = 1;
     const bool centered = singleunit && *singleunit == "centered";
-    int64_t several = 0;
-    for (StratumRule& rule : rules.strata) {
+    int64_t several = 0, present = 0;
+    for (size_t h = 0; h < strata; ++h) {
+        StratumRule& rule = rules.strata[h];
         const double n_h = double(rule.units);
         if (rule.units >= 2) {
-            ++several;
             rule.centre = Centre::OwnStratum;
             rule.factor = n_h / (n_h - 1.0);
         } else {
-            ++rules.singleton_strata;
-            rule.centre = centered ? Centre::AllUnits : Centre::Nothing;
+            rule.centre = centered ? single_centre : Centre::Nothing;
             rule.factor = centered ? 1.0 : 0.0;
         }
+        if (!part[h]) continue;
+        ++present;
+        if (rule.units >= 2)
+            ++several;
+        else
+            ++rules.singleton_strata;
     }
     if (singleunit && *singleunit == "scaled" && rules.singleton_strata > 0)
-        rules.scale = several > 0 ? double(strata) / double(several) : 0.0;
+        rules.scale = several > 0 ? double(present) / double(several) : 0.0;
     return rules;
 }
 
 LinearisedVariance variance_matrix_from_linearised(const DesignFrame& frame,
                                                    const Eigen::MatrixXd& scores,
-                                                   const std::optional<std::string>& singleunit) {
+                                                   const std::optional<std::string>& singleunit,
+                                                   std::span<const uint8_t> inside,
+                                                   Centre single_centre) {
     const auto m = scores.cols();
     const auto units = static_cast<Eigen::Index>(frame.units());
-    const VarianceRules rules = variance_rules(frame, singleunit);
+    const VarianceRules rules = variance_rules(frame, singleunit, inside, single_centre);
 
     // Unit totals, one row per unit.
     Eigen::MatrixXd totals = Eigen::MatrixXd::Zero(units, m);
@@ -184,6 +210,9 @@ LinearisedVariance variance_matrix_from_linearised(const DesignFrame& frame,
             case Centre::AllUnits:
                 totals.row(u) = std::sqrt(rule.factor) * (totals.row(u) - grand);
                 break;
+            case Centre::Zero:
+                totals.row(u) *= std::sqrt(rule.factor);
+                break;
             case Centre::Nothing:
                 totals.row(u).setZero();
                 break;
@@ -197,8 +226,9 @@ LinearisedVariance variance_matrix_from_linearised(const DesignFrame& frame,
 }
 
 ScalarVariance variance_from_linearised(const DesignFrame& frame, std::span<const double> u,
-                                        const std::optional<std::string>& singleunit) {
-    const VarianceRules rules = variance_rules(frame, singleunit);
+                                        const std::optional<std::string>& singleunit,
+                                        std::span<const uint8_t> inside) {
+    const VarianceRules rules = variance_rules(frame, singleunit, inside, Centre::Zero);
     std::vector<double> totals(frame.units(), 0.0);
     for (size_t i = 0; i < frame.size(); ++i) totals[size_t(frame.unit[i])] += u[i];
     const size_t strata = rules.strata.size();
@@ -217,8 +247,9 @@ ScalarVariance variance_from_linearised(const DesignFrame& frame, std::span<cons
         const auto h = static_cast<size_t>(frame.unit_stratum[unit]);
         const StratumRule& rule = rules.strata[h];
         if (rule.centre == Centre::Nothing) continue;
-        const double centre =
-            rule.centre == Centre::AllUnits ? grand : sums[h] / double(rule.units);
+        const double centre = rule.centre == Centre::AllUnits ? grand
+                              : rule.centre == Centre::Zero   ? 0.0
+                                                              : sums[h] / double(rule.units);
         const double d = totals[unit] - centre;
         squares[h] += d * d;
     }

@@ -232,7 +232,7 @@ Tabulation estimate_tabulation(const Frame& df, const SurveyDesign& design,
     out.observations = observations;
     out.population = population;
     out.strata = frame.strata;
-    out.psus = int64_t(frame.units());
+    out.psus = frame.weighted_units;
     if (two_way && nr > 1 && nc > 1) {
         // The test reads the whole covariance of the cell shares.
         std::vector<double> unit_total(frame.units(), 0.0);

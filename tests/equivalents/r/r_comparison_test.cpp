@@ -216,6 +216,12 @@ const std::vector<CommandCase>& cases() {
          "collapse (mean) income (sum) age [aw=weight], by(sector)"},
         {groups_data(), "collapse (mean) income, by(age)"},
         {groups_data(), "collapse (sd) income (max) age (min) id [pw=weight], by(state)"},
+        // a result named as a source read later, and a weight read after it is replaced
+        {staff_data(), "collapse (mean) salary (sd) sdsal=salary (count) n=salary, by(dept)"},
+        {staff_data(), "collapse (sum) w (mean) salary [aw=w], by(level)"},
+        {staff_data(), "collapse (max) age (min) youngest=age (median) mid=age"},
+        {then(staff_data(), {"replace dept = . in 1/3"}),
+         "collapse (mean) salary (count) n=salary, by(dept)"},
         {sample("quob.sample01"), "contract state sector"},
         {groups_data(), "contract state age, freq(n) percent(pct)"},
         {groups_data(), "contract sector if age > 20"},
