@@ -142,7 +142,7 @@ bool SheetCells::missing(const View& v) {
            (v.tag == Tag::Shared || v.tag == Tag::Own ? is_missing_word(*v.text) : false);
 }
 
-std::string SheetCells::text_of(const View& v) {
+std::string SheetCells::text_of(const View& v, bool in_column) {
     switch (v.tag) {
         case Tag::Int:
             return std::to_string(bits_of(v.payload));
@@ -153,7 +153,7 @@ std::string SheetCells::text_of(const View& v) {
         case Tag::Datetime: {
             int64_t days = 0, nod = 0;
             split_micros(bits_of(v.payload), days, nod);
-            return moment_text(days, nod, nod == 0);
+            return moment_text(days, nod, in_column && nod == 0);
         }
         case Tag::Shared:
         case Tag::Own:
@@ -336,7 +336,7 @@ Column SheetCells::build(Cells& cells, size_t first, size_t rows) const {
                 data.push_bool(v.payload != 0);
                 break;
             default:  // a moment or a time among other values: its text
-                data.push_text(text_of(v));
+                data.push_text(text_of(v, true));
         }
     }
     return Column(std::move(data));
@@ -355,7 +355,7 @@ Frame SheetCells::table(bool header) {
             if (v.tag == Tag::Empty || v.tag == Tag::Error)
                 row.emplace_back();
             else
-                row.emplace_back(text_of(v));
+                row.emplace_back(text_of(v, false));
         }
         names = header_names(row);
         first = 1;

@@ -53,7 +53,9 @@ class SheetCells {
     };
     View view(const Cells& cells, size_t row) const;
     static bool missing(const View& v);
-    static std::string text_of(const View& v);
+    // Its text as Python's str gives it; in a column (beside other values) a moment at midnight
+    // is the date alone.
+    static std::string text_of(const View& v, bool in_column);
     // The column's cells with room for row.
     Cells& at(int64_t row, int64_t column);
     // The refusal of a sheet past the limit: while it is read (rows 0), or of its table.

@@ -1,12 +1,12 @@
 #include "io/excel/zip_archive.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +16,8 @@
 namespace quobel::io::excel {
 
 namespace {
+
+constexpr size_t kRecord = 22;  // the end record's fixed part
 
 [[noreturn]] void not_a_zip() {
     throw UnexpectedError("BadZipFile", "File is not a zip file");
@@ -31,16 +33,9 @@ namespace {
     throw UnexpectedError("BadZipFile", message);
 }
 
-struct zip* open_view(std::string_view bytes, const std::string& path) {
-    const std::optional<size_t> length = archive_length(bytes);
-    if (!length) not_a_zip();
+struct zip* open_source(zip_source_t* source, const std::string& path) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), *length, 0, &error);
-    if (!source) {
-        zip_error_fini(&error);
-        throw UnexpectedError("MemoryError", "cannot read the archive");
-    }
     struct zip* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!archive) {
         const int code = zip_error_code_zip(&error);
@@ -52,6 +47,10 @@ struct zip* open_view(std::string_view bytes, const std::string& path) {
     return archive;
 }
 
+[[noreturn]] void no_source() {
+    throw UnexpectedError("MemoryError", "cannot read the archive");
+}
+
 uint16_t little16(const unsigned char* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
@@ -59,14 +58,12 @@ uint16_t little16(const unsigned char* p) {
 }  // namespace
 
 std::optional<size_t> archive_length(std::string_view bytes) {
-    constexpr size_t kRecord = 22;
-    constexpr size_t kLongestComment = 0xFFFF;
     if (bytes.size() < kRecord) return std::nullopt;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     // The last record whose fixed part lies inside the bytes, searched back over the longest
     // comment a record can have (and what a writer left after it).
     const size_t last = bytes.size() - kRecord;
-    const size_t first = last > kLongestComment + 1024 ? last - kLongestComment - 1024 : 0;
+    const size_t first = bytes.size() > kTailSearched ? bytes.size() - kTailSearched : 0;
     for (size_t at = last + 1; at-- > first;) {
         if (data[at] != 'P' || data[at + 1] != 'K' || data[at + 2] != 5 || data[at + 3] != 6)
             continue;
@@ -76,56 +73,67 @@ std::optional<size_t> archive_length(std::string_view bytes) {
     return std::nullopt;
 }
 
-// A read-only view of a whole file.
-struct ZipArchive::Mapping {
-    const char* data = nullptr;
-    size_t size = 0;
-    ~Mapping() {
-        if (data) ::munmap(const_cast<char*>(data), size);
-    }
-};
-
 ZipArchive ZipArchive::open_file(const std::string& path) {
     // Non-blocking, so that a pipe named like a workbook cannot hang the read.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw os_error(errno, path);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
+    const auto fail = [fd, &path](int error) {
         ::close(fd);
         throw os_error(error, path);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        throw os_error(EISDIR, path);
-    }
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) fail(errno);
+    if (S_ISDIR(st.st_mode)) fail(EISDIR);
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         throw UnexpectedError("OSError", "'" + path + "' is not a regular file");
     }
-    auto mapping = std::make_shared<Mapping>();
-    mapping->size = static_cast<size_t>(st.st_size);
-    if (mapping->size > 0) {
-        void* p = ::mmap(nullptr, mapping->size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (p == MAP_FAILED) {
-            const int error = errno;
-            ::close(fd);
-            throw os_error(error, path);
-        }
-        mapping->data = static_cast<const char*>(p);
-        ::madvise(p, mapping->size, MADV_SEQUENTIAL);
+    // The end record lies in the file's tail; the archive is read from the file itself, a
+    // piece at a time, up to the end of that record.
+    const auto size = static_cast<size_t>(st.st_size);
+    const size_t tail_size = std::min(size, kTailSearched);
+    std::string tail(tail_size, '\0');
+    size_t got = 0;
+    while (got < tail_size) {
+        const ssize_t n = ::pread(fd, tail.data() + got, tail_size - got,
+                                  static_cast<off_t>(size - tail_size + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(errno);
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
     }
-    ::close(fd);
-    struct zip* archive = open_view(std::string_view(mapping->data, mapping->size), path);
-    return ZipArchive(archive, std::move(mapping));
+    tail.resize(got);
+    const std::optional<size_t> in_tail = archive_length(tail);
+    if (!in_tail) {
+        ::close(fd);
+        not_a_zip();
+    }
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) fail(errno);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_filep_create(
+        file, 0, static_cast<zip_int64_t>(size - tail.size() + *in_tail), &error);
+    zip_error_fini(&error);
+    if (!source) {
+        std::fclose(file);
+        no_source();
+    }
+    return ZipArchive(open_source(source, path));
 }
 
 ZipArchive ZipArchive::open_bytes(std::string_view bytes) {
-    return ZipArchive(open_view(bytes, ""), nullptr);
+    const std::optional<size_t> length = archive_length(bytes);
+    if (!length) not_a_zip();
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), *length, 0, &error);
+    zip_error_fini(&error);
+    if (!source) no_source();
+    return ZipArchive(open_source(source, ""));
 }
 
-ZipArchive::ZipArchive(ZipArchive&& other) noexcept
-    : archive_(other.archive_), mapping_(std::move(other.mapping_)) {
+ZipArchive::ZipArchive(ZipArchive&& other) noexcept : archive_(other.archive_) {
     other.archive_ = nullptr;
 }
 

@@ -63,16 +63,17 @@ class ZipArchive {
     static constexpr uint64_t kRatioLimit = 1000;
 
   private:
-    struct Mapping;
-    ZipArchive(struct zip* archive, std::shared_ptr<Mapping> mapping)
-        : archive_(archive), mapping_(std::move(mapping)) {}
+    explicit ZipArchive(struct zip* archive) : archive_(archive) {}
     struct zip* archive_;
-    std::shared_ptr<Mapping> mapping_;  // the file's bytes, for an archive opened from a file
 };
 
+// How far back from the end the end-of-central-directory record is looked for: the record, the
+// longest comment it can have, and what a writer may leave after it.
+inline constexpr size_t kTailSearched = 22 + 0xFFFF + 1024;
+
 // The length of the archive as its end-of-central-directory record bounds it: the bytes up to
-// the end of the last such record found in the last 64 KiB (and its comment); nothing when
-// there is none.
+// the end of the last such record found in the last kTailSearched bytes (and its comment);
+// nothing when there is none.
 std::optional<size_t> archive_length(std::string_view bytes);
 
 }  // namespace quobel::io::excel
