@@ -47,7 +47,7 @@ def ours():
     with_do = os.path.join(folder, "excel_with.do")
     without_do = os.path.join(folder, "excel_without.do")
     with open(with_do, "w") as f:
-        f.write(f'import excel using "{BOOK}", firstrow clear\ndescribe, short\n')
+        f.write(f'import excel using "{BOOK}", firstrow clear\ncount\n')
     with open(without_do, "w") as f:
         f.write("\n")
     with_times, without_times, peak, failure = [], [], 0.0, None
