@@ -113,7 +113,7 @@ std::string do_stcox(Session& session, const Command& command) {
         return design.words[static_cast<size_t>(a)] < design.words[static_cast<size_t>(b)];
     });
     std::vector<std::string> names;
-    for (Eigen::Index c : kept) names.push_back(design.names[static_cast<size_t>(c)]);
+    for (Eigen::Index c : kept) names.push_back(design.labels[static_cast<size_t>(c)]);
     const auto n = static_cast<Eigen::Index>(used.size());
     const auto k = static_cast<Eigen::Index>(names.size());
     if (k == 0) throw StataError("stcox needs at least one covariate");
