@@ -8,6 +8,7 @@
 #include "equivalents/r_forms.h"
 #include "equivalents/r_wrap.h"
 #include "lang/command.h"
+#include "session/error_report.h"
 
 namespace quobel::equivalents {
 
@@ -82,7 +83,7 @@ RParts r_parts(const Builders& registry, std::string_view name, const Command& c
     } catch (const NoRForm& refusal) {
         return comment(REFUSED + refusal.what());
     } catch (const std::exception& failure) {
-        return comment(FAILED + failure.what());
+        return comment(FAILED + failure_words(failure));
     } catch (...) {
         return comment(FAILED + "an unknown failure");
     }
@@ -150,6 +151,7 @@ const std::map<std::string, std::string, std::less<>>& checked_against_r() {
         "merge",
         "rename",
         "replace",
+        "reshape",
         "sort",
         // the commands that change how values are stored or arranged, and tssmooth
         "cross",
@@ -207,6 +209,9 @@ const std::vector<std::string> COMMAND_CASE_R_FORMS = {
     "a:mu",
     "a:na.rm",
     "a:name",
+    "a:names_from",
+    "a:names_prefix",
+    "a:names_sort",
     "a:ref",
     "a:suffix",
     "a:times",
@@ -214,6 +219,7 @@ const std::vector<std::string> COMMAND_CASE_R_FORMS = {
     "a:type",
     "a:units",
     "a:use",
+    "a:values_from",
     "a:var.equal",
     "a:vcov",
     "a:weights",
@@ -276,6 +282,7 @@ const std::vector<std::string> COMMAND_CASE_R_FORMS = {
     "f:order",
     "f:ordinal::clm",
     "f:paste0",
+    "f:pivot_wider",
     "f:pmax",
     "f:pmin",
     "f:poisson",

@@ -315,8 +315,8 @@ std::string do_tabstat(Session& session, const Command& command) {
                                         text::python_list_repr(functions) + ")";
         const std::string rows = equivalents::selected_frame(command);
         session.note(by_vars.empty() ? rows + aggregation
-                                     : rows + ".groupby(" + text::python_list_repr(by_vars) + ")" +
-                                           aggregation);
+                                     : rows + ".groupby(" + text::python_list_repr(by_vars) +
+                                           ", dropna=False)" + aggregation);
     }
 
     const int64_t minimum = session.min_cell;

@@ -1,6 +1,7 @@
 #include "rlang/r_mode.h"
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -30,6 +31,7 @@ struct Block {
 // The text of a failed line.
 std::string error_text(const std::exception& error) {
     if (dynamic_cast<const RError*>(&error)) return "Error: " + std::string(error.what());
+    if (dynamic_cast<const std::bad_alloc*>(&error)) return "Error: " + failure_words(error);
     const std::string type = failure_type(error);
     if (type == "KeyError") return "Error: object " + std::string(error.what()) + " not found";
     return "Error: " + type + ": " + error.what();

@@ -53,7 +53,7 @@ std::optional<std::string> survey_word_after_by(const Command& command) {
 
 // The log text of a failed command.
 std::string failure_text(const std::exception& error) {
-    return std::string(error.what()) + "\nr(198);";
+    return failure_words(error) + "\nr(198);";
 }
 
 // The text shown, with the notice of a log that could not be written and was closed, once.

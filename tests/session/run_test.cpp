@@ -2,6 +2,8 @@
 // raw commands, and the order in which dispatch refuses or changes things.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +33,8 @@ Registry fake_registry() {
     registry.register_command("crash", [](Session&, const Command&) -> std::string {
         throw UnexpectedError("TypeError", "unsupported operand");
     });
+    registry.register_command(
+        "spend", [](Session&, const Command&) -> std::string { throw std::bad_alloc(); });
     registry.register_command("noter", [](Session& s, const Command&) {
         s.note("df = df");
         return std::string();
@@ -116,6 +120,13 @@ TEST(Run, PrefixesCaptureReturnCodeAndLog) {
         {"cap noi crash", "unexpected error: TypeError: unsupported operand", false, 198,
          ". crash\nunsupported operand\nr(198);\n"},
         {"cap noi quietly fail", "", false, 198, ". fail\nit failed\nr(198);\n"},
+        // Running out of memory is put in words, on screen and in the log.
+        {"cap noi spend",
+         "unexpected error: MemoryError: out of memory: the command needed more memory than "
+         "this machine could give it",
+         false, 198,
+         ". spend\nout of memory: the command needed more memory than this machine could give "
+         "it\nr(198);\n"},
         {"quietly * note", "", false, 0, ". * note\n"},
         {"// only a comment", "", false, 0, ". // only a comment\n"},
         {"su x, detial", "option detial not allowed; summarize takes detail", true, 7,
