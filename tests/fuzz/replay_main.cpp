@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
     }
     for (const Bytes& input : corpus) run(input);
     std::printf("%zu inputs replayed\n", corpus.size());
+    std::fflush(stdout);
     if (seconds > 0) mutate_for(corpus, seconds, max_len, seed);
     return 0;
 }

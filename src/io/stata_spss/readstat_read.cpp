@@ -232,7 +232,8 @@ readstat_off_t memory_seek(readstat_off_t offset, readstat_io_flags_t whence, vo
 ssize_t memory_read(void* buffer, size_t nbyte, void* ctx) {
     auto& m = *static_cast<MemoryFile*>(ctx);
     const size_t n = std::min(nbyte, m.bytes.size() - m.pos);
-    std::memcpy(buffer, m.bytes.data() + m.pos, n);
+    // ReadStat asks for nothing into no buffer (an empty text); memcpy may not be given one.
+    if (n > 0) std::memcpy(buffer, m.bytes.data() + m.pos, n);
     m.pos += n;
     return static_cast<ssize_t>(n);
 }
