@@ -186,6 +186,18 @@ ColumnValues joined_in_place(PlacedValues& placed, std::vector<ColumnValues>& pi
     return out;
 }
 
+// Whether every row group's metadata gives the column one value per row, as a flat column has:
+// only then is room made for the rows before the chunks are read. A file whose counts disagree
+// (an 816-byte file claiming 17 billion rows) is refused by the chunk's own check before
+// anything the size of its claim is made.
+bool one_value_per_row(const std::vector<RowGroup>& groups, size_t column) {
+    for (const RowGroup& group : groups) {
+        const ColumnChunk& chunk = group.columns[column];
+        if (!chunk.meta || chunk.meta->num_values != group.num_rows) return false;
+    }
+    return true;
+}
+
 // What the reader needs of a file once its footer is read and checked.
 struct FileLayout {
     FileBytes file;
@@ -244,7 +256,8 @@ Frame read_on_threads(const FileLayout& layout, size_t threads, std::vector<std:
         }
     parallel_jobs(flat.size(), threads, [&](size_t k) {
         const PhysicalType type = wanted[flat[k]]->leaves[0].type;
-        if (fixed_width(type) && !groups.empty())
+        if (fixed_width(type) && !groups.empty() &&
+            one_value_per_row(groups, wanted[flat[k]]->first_column))
             placed[flat[k]] = room_for(type, layout.rows, groups.size());
     });
     parallel_jobs(flat.size() * groups.size(), threads, [&](size_t job) {
