@@ -17,6 +17,7 @@
 
 #include "frame/frame.h"
 #include "io/excel/cell_values.h"
+#include "io/excel/page_array.h"
 
 namespace quobel::io::excel {
 
@@ -38,12 +39,17 @@ class SheetCells {
     Frame table(bool header);
 
   private:
-    enum class Tag : uint8_t { Empty, Int, Float, Bool, Error, Datetime, Shared, Own, Time };
+    // Empty is zero, so that room a column grows by is empty cells.
+    enum class Tag : uint8_t { Empty = 0, Int, Float, Bool, Error, Datetime, Shared, Own, Time };
     struct Cells {
-        std::vector<Tag> tags;
-        std::vector<double> payload;  // Float; Int and Datetime (microseconds) bit for bit;
-                                      // Bool 0/1; Shared and Own and Time the text's index
+        PageArray<Tag> tags;
+        PageArray<double> payload;  // Float; Int and Datetime (microseconds) bit for bit;
+                                    // Bool 0/1; Shared and Own and Time the text's index
         std::vector<std::string> own;
+        void set(size_t row, Tag tag, double value) {
+            tags.set(row, tag);
+            payload.set(row, value);
+        }
     };
     // One cell as read back: its kind, number and text (nullptr unless it holds one).
     struct View {
