@@ -49,6 +49,15 @@ class PageArray {
     static_assert(std::is_trivially_copyable_v<T>);
 
   public:
+    PageArray() = default;
+    PageArray(PageArray&& other) noexcept
+        : bytes_(std::move(other.bytes_)), size_(std::exchange(other.size_, 0)) {}
+    PageArray& operator=(PageArray&& other) noexcept {
+        bytes_ = std::move(other.bytes_);
+        size_ = std::exchange(other.size_, 0);
+        return *this;
+    }
+
     size_t size() const { return size_; }
     // Grows to n values; the new ones are zero bytes.
     void grow_to(size_t n) {
@@ -62,6 +71,13 @@ class PageArray {
         return value;
     }
     void set(size_t i, T value) { std::memcpy(bytes_.data() + i * sizeof(T), &value, sizeof(T)); }
+    // n values added at the end.
+    void append(const T* values, size_t n) {
+        const size_t at = size_;
+        grow_to(size_ + n);
+        if (n > 0) std::memcpy(bytes_.data() + at * sizeof(T), values, n * sizeof(T));
+    }
+    const T* data() const { return reinterpret_cast<const T*>(bytes_.data()); }
 
   private:
     PageBytes bytes_;

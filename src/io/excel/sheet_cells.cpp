@@ -40,7 +40,7 @@ void split_micros(int64_t micros, int64_t& days, int64_t& nanos_of_day) {
 
 }  // namespace
 
-SheetCells::SheetCells(const std::vector<std::string>& shared, uint64_t xml_size, std::string sheet)
+SheetCells::SheetCells(const SharedStrings& shared, uint64_t xml_size, std::string sheet)
     : shared_(shared), sheet_(std::move(sheet)) {
     const uint64_t relative = uint64_t{2'000'000} + 8 * std::min(xml_size, uint64_t{1} << 56);
     relative_limit_ = relative < kSheetCellLimit;
@@ -125,16 +125,15 @@ void SheetCells::put_shared(int64_t row, int64_t column, size_t index) {
 
 SheetCells::View SheetCells::view(const Cells& cells, size_t r) const {
     if (r >= cells.tags.size()) return {};
-    View v{cells.tags[r], cells.payload[r], nullptr};
-    if (v.tag == Tag::Shared) v.text = &shared_[static_cast<size_t>(v.payload)];
-    if (v.tag == Tag::Own || v.tag == Tag::Time)
-        v.text = &cells.own[static_cast<size_t>(v.payload)];
+    View v{cells.tags[r], cells.payload[r], {}};
+    if (v.tag == Tag::Shared) v.text = shared_[static_cast<size_t>(v.payload)];
+    if (v.tag == Tag::Own || v.tag == Tag::Time) v.text = cells.own[static_cast<size_t>(v.payload)];
     return v;
 }
 
 bool SheetCells::missing(const View& v) {
     return v.tag == Tag::Empty || v.tag == Tag::Error ||
-           (v.tag == Tag::Shared || v.tag == Tag::Own ? is_missing_word(*v.text) : false);
+           (v.tag == Tag::Shared || v.tag == Tag::Own ? is_missing_word(v.text) : false);
 }
 
 std::string SheetCells::text_of(const View& v, bool in_column) {
@@ -153,7 +152,7 @@ std::string SheetCells::text_of(const View& v, bool in_column) {
         case Tag::Shared:
         case Tag::Own:
         case Tag::Time:
-            return *v.text;
+            return std::string(v.text);
         default:
             return "";
     }
@@ -182,9 +181,9 @@ Column SheetCells::build(Cells& cells, size_t first, size_t rows) const {
             case Tag::Own: {
                 int64_t i = 0;
                 double d = 0;
-                if (parse_int(*v.text, i) == IntParse::Ok)
+                if (parse_int(v.text, i) == IntParse::Ok)
                     ints = true;
-                else if (parse_float(*v.text, d))
+                else if (parse_float(v.text, d))
                     floats = true;
                 else
                     numeric = false;
@@ -205,10 +204,10 @@ Column SheetCells::build(Cells& cells, size_t first, size_t rows) const {
                     values[k] = static_cast<double>(bits_of(v.payload));
                 else if (v.tag == Tag::Float || v.tag == Tag::Bool)
                     values[k] = v.payload;
-                else if (int64_t i = 0; parse_int(*v.text, i) == IntParse::Ok)
+                else if (int64_t i = 0; parse_int(v.text, i) == IntParse::Ok)
                     values[k] = static_cast<double>(i);
                 else
-                    parse_float(*v.text, values[k]);
+                    parse_float(v.text, values[k]);
             }
             return Column(std::move(values));
         }
@@ -221,7 +220,7 @@ Column SheetCells::build(Cells& cells, size_t first, size_t rows) const {
                 else if (v.tag == Tag::Bool)
                     values[k] = v.payload != 0;
                 else
-                    parse_int(*v.text, values[k]);
+                    parse_int(v.text, values[k]);
             }
             return Column(std::move(values));
         }
@@ -252,10 +251,10 @@ Column SheetCells::build(Cells& cells, size_t first, size_t rows) const {
         if (v.tag == Tag::Bool) {
             truth[k] = v.payload != 0;
         } else if ((v.tag == Tag::Shared || v.tag == Tag::Own) &&
-                   (*v.text == "True" || *v.text == "TRUE" || *v.text == "true")) {
+                   (v.text == "True" || v.text == "TRUE" || v.text == "true")) {
             truth[k] = 1;
         } else if ((v.tag == Tag::Shared || v.tag == Tag::Own) &&
-                   (*v.text == "False" || *v.text == "FALSE" || *v.text == "false")) {
+                   (v.text == "False" || v.text == "FALSE" || v.text == "false")) {
             truth[k] = 0;
         } else if (missing(v)) {
             bool_gaps = true;
@@ -298,10 +297,10 @@ Column SheetCells::build(Cells& cells, size_t first, size_t rows) const {
                 break;
             case Tag::Shared:
             case Tag::Own:
-                if (is_missing_word(*v.text))
+                if (is_missing_word(v.text))
                     data.push_missing();
                 else
-                    data.push_text(*v.text);
+                    data.push_text(std::string(v.text));
                 break;
             case Tag::Int:
                 data.push_int(bits_of(v.payload));
