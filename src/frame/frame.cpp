@@ -1,10 +1,18 @@
 #include "frame/frame.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 #include <unordered_set>
 
 namespace quobel {
+
+uint64_t Frame::stamp() const {
+    // The stamps of the whole program; each is given out once.
+    static std::atomic<uint64_t> last{0};
+    if (stamp_ == 0) stamp_ = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    return stamp_;
+}
 
 std::optional<size_t> Frame::find(std::string_view name) const {
     for (size_t i = 0; i < names_.size(); ++i)
@@ -23,6 +31,7 @@ const Column& Frame::column(std::string_view name) const {
 }
 
 Column& Frame::column(std::string_view name) {
+    stamp_ = 0;
     if (auto i = find(name)) return own(columns_[*i]);
     throw std::out_of_range("no column named " + std::string(name));
 }
@@ -37,6 +46,7 @@ void Frame::check_length(const std::string& name, const Column& column) {
 }
 
 void Frame::set(const std::string& name, Column column) {
+    stamp_ = 0;
     if (auto i = find(name)) {
         if (columns_.size() == 1)
             nrows_ = column.size();
@@ -67,6 +77,7 @@ Frame Frame::select(const std::vector<std::string>& names) const {
 }
 
 void Frame::insert(size_t position, const std::string& name, Column column) {
+    stamp_ = 0;
     if (has(name)) throw std::invalid_argument("column " + name + " already exists");
     check_length(name, column);
     position = std::min(position, names_.size());
@@ -80,12 +91,14 @@ void Frame::rename(std::string_view from, const std::string& to) {
     if (!i) throw std::out_of_range("no column named " + std::string(from));
     if (from == to) return;
     if (has(to)) throw std::invalid_argument("column " + to + " already exists");
+    stamp_ = 0;
     names_[*i] = to;
 }
 
 void Frame::drop(std::string_view name) {
     auto i = find(name);
     if (!i) throw std::out_of_range("no column named " + std::string(name));
+    stamp_ = 0;
     names_.erase(names_.begin() + static_cast<std::ptrdiff_t>(*i));
     columns_.erase(columns_.begin() + static_cast<std::ptrdiff_t>(*i));
 }
@@ -109,6 +122,7 @@ void Frame::reorder(const std::vector<std::string>& order) {
     std::vector<std::shared_ptr<Column>> columns;
     columns.reserve(order.size());
     for (size_t i : positions) columns.push_back(std::move(columns_[i]));
+    stamp_ = 0;
     names_ = order;
     columns_ = std::move(columns);
 }

@@ -122,6 +122,63 @@ TEST(StudioLook, TheThemeFollowsASwitchWhileTheWindowIsOpen) {
     EXPECT_LT(window.variable_filter->palette().color(QPalette::PlaceholderText).lightness(), 100);
 }
 
+// The data view's alternate rows keep the theme's colour on every switch, in the window and in
+// the detached data window, whatever alternate colour the desktop's palette brings.
+TEST(StudioLook, AlternateRowsTakeTheThemesColourAfterEverySwitch) {
+    DesktopPalette desktop;
+    StudioWindow window;
+    window.show();
+    const auto alternate = [&window] {
+        return window.data_view->palette().color(QPalette::AlternateBase);
+    };
+    const auto expected = [](const Palette& palette) {
+        return colour_over(*colour_of(palette, "rule_soft"), colour(palette, "card"));
+    };
+    EXPECT_EQ(alternate(), expected(LIGHT));
+    // A light desktop palette with its own dark alternate colour (the one that gave #5c5b5a
+    // rows under #323232 text).
+    QPalette grey = QApplication::palette();
+    grey.setColor(QPalette::AlternateBase, QColor("#5c5b5a"));
+    QApplication::setPalette(grey);
+    QApplication::processEvents();
+    EXPECT_EQ(window.tokens, LIGHT);
+    EXPECT_EQ(alternate(), expected(LIGHT));
+    desktop.dark();
+    EXPECT_EQ(alternate(), expected(DARK));
+    window.detach_data();
+    ASSERT_NE(window.data_window, nullptr);
+    desktop.light();
+    EXPECT_EQ(alternate(), expected(LIGHT));
+    EXPECT_EQ(window.data_view->palette().color(QPalette::Base), colour(LIGHT, "card"));
+    window.attach_data();
+    // Light rows stay light: the alternate colour is the card darkened a little.
+    EXPECT_GT(expected(LIGHT).lightness(), 200);
+    EXPECT_LT(expected(DARK).lightness(), 60);
+}
+
+TEST(StudioLook, ColourOverLaysATranslucentTokenOnItsGround) {
+    EXPECT_EQ(colour_over("#2a78d6", QColor("#000000")), QColor("#2a78d6"));
+    EXPECT_EQ(colour_over("rgba(0, 0, 0, 50%)", QColor("#ffffff")), QColor(128, 128, 128));
+    EXPECT_EQ(colour_over("rgba(18, 26, 36, 8%)", QColor("#f7f8f5")), QColor(229, 230, 228));
+    EXPECT_FALSE(colour_over("rgba(1, 2, 3)", QColor("#ffffff")).isValid());
+    EXPECT_FALSE(colour_over("blue", QColor("#ffffff")).isValid());
+}
+
+// In a small window Results keeps the room: the tab area takes the stretch, the left column
+// keeps what is left.
+TEST(StudioLook, TheTabAreaGetsTheStretch) {
+    StudioWindow window;
+    window.resize(1180, 760);
+    window.show();
+    QApplication::processEvents();
+    const int wide = window.tabs->width();
+    window.resize(640, 480);
+    QApplication::processEvents();
+    EXPECT_GT(window.tabs->width(), 300);
+    EXPECT_GT(window.tabs->width(), window.history_list->width());
+    EXPECT_LT(window.tabs->width(), wide);
+}
+
 // The darkest pixel of a light-theme control: its text.
 QColor darkest(const QImage& image) {
     QColor found("#ffffff");
