@@ -8,6 +8,7 @@
 # 10 million rows), beside pandas' stable sort_values and R's arrange.
 # regress: y on x1 ... x5, ROWS rows of six doubles (480 MB at 10 million rows), read from a
 # .dta that this script writes once into FOLDER.
+# svytab_20k, svytab_100k: svy: tabulate a b of 50 by 50 cells, beside R's svychisq.
 import os
 import re
 import subprocess
@@ -17,8 +18,15 @@ import numpy as np
 import pandas as pd
 
 quobel_run, rows, folder = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+ONLY = set(filter(None, os.environ.get("ONLY", "").split(",")))
+
+
+def wanted(name):
+    return not ONLY or name in ONLY
+
+
 data = os.path.join(folder, "regress.dta")
-if not os.path.exists(data):
+if wanted("regress") and not os.path.exists(data):
     i = np.arange(rows, dtype=np.int64)
     h = (i * 2654435761 + 12345) % 4294967296
     columns = {f"x{k}": ((h >> (3 * k)) % 10007).astype(np.float64) / 100.0 for k in range(1, 6)}
@@ -65,16 +73,34 @@ suppressMessages(library(dplyr))
 d <- haven::read_dta("data.dta")
 invisible(arrange(d, id2, v1))
 """
-with open(os.path.join(folder, "sort_memory.do"), "w") as f:
-    f.write("use data.dta, clear\nsort id2 v1\n")
-quobel = peak_bytes([quobel_run, "sort_memory.do"])
-pandas_peak = peak_bytes(["/usr/bin/python3", "-c", SORT_PANDAS])
-r = peak_bytes(["Rscript", "-e", SORT_R])
-print(f"MEMORY sort {rows * 24} {quobel} {pandas_peak} {r}", flush=True)
+if wanted("sort"):
+    with open(os.path.join(folder, "sort_memory.do"), "w") as f:
+        f.write("use data.dta, clear\nsort id2 v1\n")
+    quobel = peak_bytes([quobel_run, "sort_memory.do"])
+    pandas_peak = peak_bytes(["/usr/bin/python3", "-c", SORT_PANDAS])
+    r = peak_bytes(["Rscript", "-e", SORT_R])
+    print(f"MEMORY sort {rows * 24} {quobel} {pandas_peak} {r}", flush=True)
 
-with open(os.path.join(folder, "regress_memory.do"), "w") as f:
-    f.write("use regress.dta, clear\nregress y x1 x2 x3 x4 x5\n")
-quobel = peak_bytes([quobel_run, "regress_memory.do"])
-statsmodels = peak_bytes(["/usr/bin/python3", "-c", STATSMODELS])
-r = peak_bytes(["Rscript", "-e", R_SCRIPT])
-print(f"MEMORY regress {rows * 6 * 8} {quobel} {statsmodels} {r}")
+# svy: tabulate a b of the 50 by 50 survey tables (targets: 1 GB at 20,000 rows, 2 GB at
+# 100,000), beside R's svychisq at 20,000 rows (at 100,000 it would need some 20 GB). The data
+# are a few megabytes, so no multiple of them is printed.
+SVYCHISQ = """
+suppressMessages(library(survey))
+d <- haven::zap_formats(haven::read_dta("svytab_20k.dta"))
+d$a <- factor(d$a); d$b <- factor(d$b)
+invisible(svychisq(~a + b, svydesign(ids = ~1, weights = ~w, data = d), statistic = "F"))
+"""
+for name in filter(wanted, ("svytab_20k", "svytab_100k")):
+    with open(os.path.join(folder, f"{name}_memory.do"), "w") as f:
+        f.write(f"use {name}.dta, clear\nsvyset _n [pw=w]\nsvy: tabulate a b\n")
+    quobel = peak_bytes([quobel_run, f"{name}_memory.do"])
+    r = peak_bytes(["Rscript", "-e", SVYCHISQ]) if name == "svytab_20k" else -1
+    print(f"MEMORY {name} -1 {quobel} -1 {r}", flush=True)
+
+if wanted("regress"):
+    with open(os.path.join(folder, "regress_memory.do"), "w") as f:
+        f.write("use regress.dta, clear\nregress y x1 x2 x3 x4 x5\n")
+    quobel = peak_bytes([quobel_run, "regress_memory.do"])
+    statsmodels = peak_bytes(["/usr/bin/python3", "-c", STATSMODELS])
+    r = peak_bytes(["Rscript", "-e", R_SCRIPT])
+    print(f"MEMORY regress {rows * 6 * 8} {quobel} {statsmodels} {r}")

@@ -1,8 +1,8 @@
 # The pandas side of bench/end_to_end, and the maker of its files. Every side uses the same
 # generated data: 10 million rows of id1 (100 groups), id2 (100,000 groups), v1 and v2; a using
 # file of the 100,000 id2 keys with one value each; the same rows with a dense id (a
-# permutation of 1 .. ROWS) and its using file of every id; a series of a million periods; and
-# a million short texts.
+# permutation of 1 .. ROWS) and its using file of every id; a series of a million periods; a
+# million short texts; and the survey tables of 20,000 and 100,000 rows.
 #   pandas_side.py make ROWS FOLDER     writes the .dta files into FOLDER
 #   pandas_side.py time ROWS RUNS FOLDER  prints "RESULT <name> <seconds>", the median of RUNS
 # ONLY (a comma-separated list of names) restricts the timed operations.
@@ -74,6 +74,20 @@ def texts():
     return pd.DataFrame({"name": "id" + numbers + tails})
 
 
+# The survey table: a 50 by 50 table of a and b with probability weights w, on 20,000 and on
+# 100,000 rows (every cell holds rows).
+SURVEY_ROWS = {"svytab_20k": 20_000, "svytab_100k": 100_000}
+
+
+def survey_table(n):
+    h = hashed(n)
+    return pd.DataFrame({
+        "a": (h % 50 + 1).astype(np.int16),
+        "b": ((h >> 9) % 50 + 1).astype(np.int16),
+        "w": 1.0 + ((h >> 5) % 97).astype(np.float64) / 10.0,
+    })
+
+
 def make(n, folder):
     def save(frame, name):
         frame.to_stata(f"{folder}/{name}", write_index=False, version=118)
@@ -83,6 +97,8 @@ def make(n, folder):
     save(dense_keys(n), "ids.dta")
     save(series(), "ts.dta")
     save(texts(), "text.dta")
+    for name, rows in SURVEY_ROWS.items():
+        save(survey_table(rows), f"{name}.dta")
 
 
 def median_seconds(runs, f):

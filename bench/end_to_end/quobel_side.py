@@ -30,7 +30,7 @@ CASES = {
     "egen_group": (USE, "egen g = group(id1 id2)", ("", "drop g"), 1),
     "tssmooth": ("use ts.dta\ntsset t", "tssmooth ma s = y, window(2 1 2)", ("", "drop s"), 16),
     "tssmooth_wide": ("use ts.dta\ntsset t", "tssmooth ma s = y, window(100 1 100)",
-                      ("", "drop s"), 1),
+                      ("", "drop s"), 16),
     "use_parquet": ("", "use data.parquet, clear", ("", ""), 1),
     "save_parquet": (USE, "save out.parquet, replace", ("", ""), 1),
     "text_generate": ("use text.dta", "generate s = upper(substr(name, 2, 3)) + "
@@ -39,6 +39,8 @@ CASES = {
     "tab1": (USE, "tabulate id1", ("", ""), 16),
     "tab2": ("use dense.dta", "tabulate id1 g10", ("", ""), 16),
     "detail": (USE, "summarize v1, detail", ("", ""), 4),
+    "svytab_20k": ("use svytab_20k.dta\nsvyset _n [pw=w]", "svy: tabulate a b", ("", ""), 1),
+    "svytab_100k": ("use svytab_100k.dta\nsvyset _n [pw=w]", "svy: tabulate a b", ("", ""), 1),
 }
 ONLY = set(filter(None, os.environ.get("ONLY", "").split(",")))
 

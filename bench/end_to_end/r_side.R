@@ -1,9 +1,10 @@
-# The R side of bench/end_to_end: dplyr and base R on the files pandas_side.py made, read with
-# haven. R has no Parquet reader here (no arrow), so those rows are left out.
+# The R side of bench/end_to_end: dplyr, base R and survey on the files pandas_side.py made,
+# read with haven. R has no Parquet reader here (no arrow), so those rows are left out.
 # Usage: Rscript r_side.R RUNS FOLDER; prints "RESULT <name> <seconds>", medians of RUNS.
 # ONLY (a comma-separated list of names) restricts the operations.
 suppressMessages(library(dplyr))
 suppressMessages(library(haven))
+suppressMessages(library(survey))
 options(dplyr.summarise.inform = FALSE)
 args <- commandArgs(trailingOnly = TRUE)
 runs <- as.integer(args[1])
@@ -18,6 +19,13 @@ ids <- read_dta(path("ids.dta"))
 ts <- read_dta(path("ts.dta"))
 tx <- read_dta(path("text.dta"))
 percentiles <- c(0.01, 0.05, 0.10, 0.25, 0.50, 0.75, 0.90, 0.95, 0.99)
+survey <- function(name) {
+  d <- zap_formats(read_dta(path(name)))
+  d$a <- factor(d$a)
+  d$b <- factor(d$b)
+  svydesign(ids = ~1, weights = ~w, data = d)
+}
+svy20 <- survey("svytab_20k.dta")
 
 joined <- function(left, right, key) {
   out <- full_join(left, right, by = key)
@@ -49,12 +57,16 @@ cases <- list(
   summarize = function() lapply(df, statistics),
   tab1 = function() table(df$id1),
   tab2 = function() table(dense$id1, dense$g10),
-  detail = function() detail(df$v1)
+  detail = function() detail(df$v1),
+  svytab_20k = function() svychisq(~a + b, svy20, statistic = "F")
 )
+# svychisq builds the rows-by-cells matrix: at 20,000 rows it takes minutes and about 4 GB, so
+# it runs once; at 100,000 rows it would need some 20 GB and is left out.
+runs_of <- function(name) if (startsWith(name, "svytab")) 1 else runs
 for (name in names(cases)) {
   if (length(only) > 0 && !(name %in% only)) next
-  seconds <- numeric(runs)
-  for (r in seq_len(runs)) {
+  seconds <- numeric(runs_of(name))
+  for (r in seq_along(seconds)) {
     start <- proc.time()[["elapsed"]]
     result <- cases[[name]]()
     seconds[r] <- proc.time()[["elapsed"]] - start

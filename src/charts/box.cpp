@@ -7,6 +7,7 @@
 
 #include "charts/builders.h"
 #include "charts/data_helpers.h"
+#include "charts/date_axis.h"
 #include "core/errors.h"
 #include "frame/gather.h"
 #include "frame/group.h"
@@ -282,6 +283,7 @@ ChartPayload build_box(Session& session, const Command& command, const std::stri
     set(payload, "yTitle", text_value(variable));
     set(payload, "table",
         _table({"group", "n", "lower whisker", "q1", "median", "q3", "upper whisker"}, rows));
+    mark_dates(payload, "valueDates", date_unit_of(column), {2, 3, 4, 5, 6});
     return payload;
 }
 

@@ -26,6 +26,8 @@ ChartPayload build_violin(Session& session, const Command& command, const std::s
 // point), and the seed.
 inline constexpr size_t SCATTER_POINTS_DRAWN = 5000;
 inline constexpr uint64_t SCATTER_SEED = 20261227;
+// The most points a scatter's table view lists (the first ones).
+inline constexpr size_t SCATTER_TABLE_ROWS = 200;
 
 // `limit` positions out of 0 .. count - 1 in ascending order: all of them when count is at most
 // limit, else a random choice that is the same on every run.
@@ -65,8 +67,14 @@ struct TwoWay {
     std::vector<std::vector<double>> wide;
     std::vector<std::string> row_labels, column_labels;
     Column row_values, column_values;
-    std::optional<std::string> left_out;  // the note of the pairs without a value, if any
+    std::optional<PageText> left_out;  // the note of the pairs without a value, if any
+    // The (category, group) labels of the pairs that have rows but no value of the variable.
+    std::vector<std::pair<std::string, std::string>> empty_pairs;
 };
+
+// The note of the empty pairs of the table whose category is not among `said` (the categories
+// another note already names); none when no such pair is left.
+std::optional<PageText> empty_pairs_note(const TwoWay& table, const std::vector<std::string>& said);
 TwoWay _two_way(Session& session, const Command& command, const std::string& rest,
                 const Frame& frame, const Weights& weights, std::string_view what,
                 std::string_view default_statistic = "mean");
@@ -93,7 +101,7 @@ struct OneWay {
     std::string statistic, variable, over;
     Column categories;
     std::vector<double> values;
-    std::optional<std::string> left_out;  // the note of the categories without a value, if any
+    std::optional<PageText> left_out;  // the note of the categories without a value, if any
 };
 OneWay _one_way(Session& session, const Command& command, const std::string& rest,
                 const Frame& frame, const Weights& weights, std::string_view what);

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+
+#include <fmt/format.h>
 
 #include "core/errors.h"
 #include "data/cell_text.h"
 #include "data/numeric_values.h"
+#include "frame/date_numbers.h"
 #include "frame/gather.h"
 #include "frame/group.h"
 #include "lang/command.h"
@@ -77,8 +81,47 @@ std::string no_chart_message(std::string_view word) {
     return "no chart called " + lowered + "; type `help graph` for the list";
 }
 
+void refuse_text(const Column& values, const std::string& name) {
+    bool text = false;
+    if (values.kind() == Kind::Object) {
+        const ObjectData& cells = values.objects();
+        text = cells.all_text() && cells.size() > 0;
+        for (size_t i = 0; !text && i < cells.size(); ++i) text = cells.is_text(i);
+    } else if (values.kind() == Kind::Category) {
+        const Column& categories = *values.category_data().categories;
+        text = !reads_as_numbers(categories);
+    }
+    if (text) throw StataError(name + " is text; destring it first");
+}
+
 std::vector<double> _numeric(const Frame& frame, const std::string& column) {
-    return data::coerced_numbers(frame.column(column));
+    const Column& values = frame.column(column);
+    refuse_text(values, column);
+    return data::coerced_numbers(values);
+}
+
+std::optional<std::string> date_unit_of(const Column& values) {
+    if (values.kind() != Kind::Datetime) return std::nullopt;
+    return date_unit(values.datetime_values()) == DateUnit::Days ? "day" : "ms";
+}
+
+std::optional<std::string> statistic_dates(const Frame& frame, const std::string& variable,
+                                           const std::string& statistic) {
+    const std::optional<std::string> unit = date_unit_of(frame.column(variable));
+    if (!unit || statistic == "count") return std::nullopt;
+    if (statistic == "sum")
+        throw StataError("a date has no zero, so (sum) of " + variable +
+                         " means nothing; use (min), (max), (mean), (median) or (count)");
+    return unit;
+}
+
+void refuse_dates_from_zero(const std::optional<std::string>& dates) {
+    if (dates) throw StataError("a date has no zero: use graph dot or graph box");
+}
+
+void refuse_dates_from_zero(const Frame& frame, const std::string& variable,
+                            const std::string& statistic) {
+    if (statistic != "count") refuse_dates_from_zero(date_unit_of(frame.column(variable)));
 }
 
 std::string _plain(const Column& values, size_t row) {
@@ -86,6 +129,12 @@ std::string _plain(const Column& values, size_t row) {
         (values.kind() == Kind::Object && values.objects().tag(row) == CellTag::Float)) {
         const double v = values.number(row);
         if (std::isfinite(v) && v == std::trunc(v)) return text::whole_digits(v);
+        if (std::isfinite(v)) {
+            // The shortest text at the precision the column holds: a float's own digits, and
+            // for a double at most 15 significant digits, so 3 * 0.1 reads 0.3.
+            if (values.kind() == Kind::Float32) return fmt::format("{}", static_cast<float>(v));
+            return text::printf_g(v, 15);
+        }
     }
     return ordinary_text(values, row);
 }
@@ -111,6 +160,14 @@ std::vector<std::string> _labels(const Session& session, const std::string& colu
         }
         const auto label = key ? found->second.find(*key) : found->second.end();
         names.push_back(label != found->second.end() ? label->second : ordinary_text(values, i));
+    }
+    // Two values that the shortened digits would make one text keep all their digits.
+    if (!labelled && is_float_kind(values.kind())) {
+        std::unordered_map<std::string, size_t> seen;
+        for (const std::string& name : names) ++seen[name];
+        for (size_t i = 0; i < names.size(); ++i)
+            if (seen[names[i]] > 1 && !values.is_missing(i))
+                names[i] = text::python_repr(values.number(i));
     }
     return names;
 }
@@ -253,22 +310,29 @@ void refuse_too_many_categories(size_t count) {
                          " categories are too many to draw; use if or collapse first");
 }
 
-std::optional<std::string> left_out_note(const std::vector<std::string>& names,
-                                         const std::string& variable) {
+std::optional<PageText> left_out_note(const std::vector<std::string>& names,
+                                      const std::string& variable) {
     if (names.empty()) return std::nullopt;
     if (names.size() == 1)
-        return names.front() + " has no values of " + variable + ", so it is left out.";
-    constexpr size_t kNamed = 5;
-    std::string listed;
-    const size_t shown = std::min(names.size(), kNamed);
+        return PageText(names.front() + " has no values of " + variable + ", so it is left out.");
+    PageText note;
+    note.count(static_cast<int64_t>(names.size()))
+        .add(" groups have no values of " + variable + ", so they are left out: ")
+        .add(named_list(names))
+        .add(".");
+    return note;
+}
+
+PageText named_list(const std::vector<std::string>& names, size_t named) {
+    PageText listed;
+    const size_t shown = std::min(names.size(), named);
     for (size_t i = 0; i < shown; ++i) {
-        if (i > 0) listed += i + 1 == shown && names.size() <= kNamed ? " and " : ", ";
-        listed += names[i];
+        if (i > 0) listed.add(i + 1 == shown && names.size() <= named ? " and " : ", ");
+        listed.add(names[i]);
     }
-    if (names.size() > kNamed)
-        listed += " and " + text::thousands(static_cast<int64_t>(names.size() - kNamed)) + " more";
-    return text::thousands(static_cast<int64_t>(names.size())) + " groups have no values of " +
-           variable + ", so they are left out: " + listed + ".";
+    if (names.size() > named)
+        listed.add(" and ").count(static_cast<int64_t>(names.size() - named)).add(" more");
+    return listed;
 }
 
 std::vector<std::string> key_names(const Session& session, const Frame& keys) {

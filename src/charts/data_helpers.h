@@ -21,8 +21,29 @@ std::optional<std::string> resolve_kind(std::string_view word);
 // names them, and any other word points to `help graph`.
 std::string no_chart_message(std::string_view word);
 
-// The column as numbers; what does not read as a number is missing (NaN).
+// StataError "NAME is text; destring it first" for a column of texts: a chart that needs
+// numbers never reads only the texts that happen to look like numbers.
+void refuse_text(const Column& values, const std::string& name);
+
+// The column as numbers (dates as their day or millisecond numbers); a text column is refused
+// (refuse_text), and a missing value is NaN.
 std::vector<double> _numeric(const Frame& frame, const std::string& column);
+
+// "day" or "ms", the unit of a date-time column's numbers; none for any other column.
+std::optional<std::string> date_unit_of(const Column& values);
+
+// The date unit of what the statistic of the variable gives: the variable's for the mean,
+// median, min and max of a date; none for a count, or for a variable that holds no dates. A sum
+// of dates is refused: it means nothing.
+std::optional<std::string> statistic_dates(const Frame& frame, const std::string& variable,
+                                           const std::string& statistic);
+
+// Bars, pies, stacks and stems grow from zero, which a date does not have: refused when the
+// values they draw are dates.
+void refuse_dates_from_zero(const std::optional<std::string>& dates);
+// The same for a statistic of a variable: any but a count of a date is refused.
+void refuse_dates_from_zero(const Frame& frame, const std::string& variable,
+                            const std::string& statistic);
 
 // The text of a group value of a column without value labels: whole floats as their digits.
 std::string _plain(const Column& values, size_t row);
@@ -69,8 +90,11 @@ void refuse_too_many_categories(size_t count);
 
 // The note of the groups a chart leaves out because they have no value of the variable ("Bihar
 // has no values of mpce, so it is left out."), naming at most five; none when there are none.
-std::optional<std::string> left_out_note(const std::vector<std::string>& names,
-                                         const std::string& variable);
+std::optional<PageText> left_out_note(const std::vector<std::string>& names,
+                                      const std::string& variable);
+
+// The names joined by ", " and " and ", at most `named` of them, then " and N more".
+PageText named_list(const std::vector<std::string>& names, size_t named = 5);
 
 // The display names of the rows of `keys` (one label per key column, joined by " / ").
 std::vector<std::string> key_names(const Session& session, const Frame& keys);

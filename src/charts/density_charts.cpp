@@ -4,6 +4,7 @@
 
 #include "charts/builders.h"
 #include "charts/data_helpers.h"
+#include "charts/date_axis.h"
 #include "charts/density.h"
 
 namespace quobel::charts {
@@ -39,6 +40,7 @@ ChartPayload build_kdensity(Session& session, const Command& command, const std:
     set(payload, "yTitle", text_value("Density"));
     set(payload, "table", _table({"series", variable, "density"}, rows));
     set(payload, "bandwidth", number_value(found.front().width));
+    mark_date_axis(payload, frame.column(variable), {1});
     return payload;
 }
 
@@ -68,6 +70,7 @@ ChartPayload build_violin(Session& session, const Command& command, const std::s
     set(payload, "xTitle", text_value(over.value_or("")));
     set(payload, "yTitle", text_value(variable));
     set(payload, "table", _table({"group", "n", "median"}, rows));
+    mark_dates(payload, "valueDates", date_unit_of(frame.column(variable)), {2});
     return payload;
 }
 

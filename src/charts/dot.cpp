@@ -6,6 +6,7 @@
 
 #include "charts/builders.h"
 #include "charts/data_helpers.h"
+#include "charts/date_axis.h"
 #include "core/errors.h"
 #include "frame/gather.h"
 #include "lang/command.h"
@@ -49,6 +50,9 @@ ChartPayload build_dot(Session& session, const Command& command, const std::stri
                        const Frame& frame, const Weights& weights, bool lollipop) {
     const std::string what = lollipop ? "lollipop" : "dot";
     const OneWay data = _one_way(session, command, rest, frame, weights, what);
+    // A stem grows from zero; a dot needs none, so it shows the dates a statistic of dates is.
+    if (lollipop) refuse_dates_from_zero(frame, data.variable, data.statistic);
+    const std::optional<std::string> dates = statistic_dates(frame, data.variable, data.statistic);
     const std::vector<std::string> labels = _labels(session, data.over, data.categories);
     const std::string measure = _measure(data.statistic, data.variable);
 
@@ -67,6 +71,7 @@ ChartPayload build_dot(Session& session, const Command& command, const std::stri
     set(payload, "xTitle", text_value(lollipop ? data.over : measure));
     set(payload, "yTitle", text_value(lollipop ? measure : data.over));
     set(payload, "table", _table({data.over, measure}, rows));
+    mark_dates(payload, "valueDates", dates, {1});
     if (data.left_out) add_note(payload, *data.left_out);
     return payload;
 }

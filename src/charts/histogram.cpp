@@ -110,6 +110,7 @@ ChartPayload build_histogram(Session&, const Command& command, const std::string
     set(payload, "yTitle", text_value(y_title));
     set(payload, "table", _table({variable + " from", "to", y_title}, rows));
     mark_date_axis(payload, column, {0, 1});
+    if (!date_unit_of(column)) mark_year_axis(payload, values);
     return payload;
 }
 

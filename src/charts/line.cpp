@@ -96,7 +96,7 @@ ChartPayload build_line(Session& session, const Command& command, const std::str
     size_t drawn = 0, total = 0;
     for (const Piece& piece : pieces) {
         const Line line = means_by_x(piece.rows, xs, ys);
-        for (size_t i = 0; i < line.x.size() && rows.size() < 400; ++i)
+        for (size_t i = 0; i < line.x.size() && rows.size() < TABLE_ROWS_SHOWN; ++i)
             rows.push_back({piece.name, line.x[i], line.y[i]});
         const std::vector<size_t> kept = drawn_points(line.y);
         drawn += kept.size();
@@ -114,11 +114,12 @@ ChartPayload build_line(Session& session, const Command& command, const std::str
     set(payload, "title", text_value(y_name + " by " + x_name));
     set(payload, "xTitle", text_value(x_name));
     set(payload, "yTitle", text_value(y_name));
-    set(payload, "table", _table({"series", x_name, y_name}, rows));
+    set(payload, "table", _table({"series", x_name, y_name}, rows, total));
     set(payload, "xColumn", integer_value(1));
     mark_date_axis(payload, frame.column(x_name), {1});
-    if (const std::optional<std::string> note = thinned_note(drawn, total))
-        add_note(payload, *note);
+    mark_dates(payload, "yDates", date_unit_of(frame.column(y_name)), {2});
+    if (!date_unit_of(frame.column(x_name))) mark_year_axis(payload, xs);
+    if (const auto note = thinned_note(drawn, total)) add_note(payload, *note);
     return payload;
 }
 

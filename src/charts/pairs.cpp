@@ -1,9 +1,11 @@
 // The charts that set two by() groups side by side across the over() categories: the dumbbell
 // (two dots joined per category) and the pyramid (two back-to-back sets of bars).
+#include <algorithm>
 #include <cmath>
 
 #include "charts/builders.h"
 #include "charts/data_helpers.h"
+#include "charts/date_axis.h"
 #include "core/errors.h"
 #include "frame/gather.h"
 #include "frame/group.h"
@@ -73,8 +75,38 @@ TwoWay _two_group_wide(Session& session, const Command& command, const std::stri
     TwoWay table = _two_way(session, command, rest, frame, weights, what, "mean");
     refuse_other_than_two_groups(table, what);
     std::vector<uint8_t> complete;
-    for (const auto& row : table.wide)
+    // The categories without a value in one of the groups, and the group each lacks.
+    std::vector<std::string> lacking, lacked;
+    for (size_t r = 0; r < table.wide.size(); ++r) {
+        const auto& row = table.wide[r];
         complete.push_back(!std::isnan(row[0]) && !std::isnan(row[1]));
+        if (complete.back()) continue;
+        lacking.push_back(table.row_labels[r]);
+        lacked.push_back(table.column_labels[std::isnan(row[0]) ? 0 : 1]);
+    }
+    if (lacking.empty()) return table;
+    // Said of the category left out, not of its empty pair; pairs of categories left out for
+    // other reasons keep their own note.
+    std::optional<PageText> note = empty_pairs_note(table, lacking);
+    PageText lacks;
+    if (lacking.size() == 1) {
+        lacks.add(lacking.front() + " has no value of " + table.variable + " in " + lacked.front() +
+                  ", so it is left out.");
+    } else {
+        std::vector<std::string> named;
+        for (size_t i = 0; i < lacking.size(); ++i)
+            named.push_back(lacking[i] + " (" + lacked[i] + ")");
+        lacks.count(static_cast<int64_t>(lacking.size()))
+            .add(" categories have no value of " + table.variable +
+                 " in one of the two groups, so they are left out: ")
+            .add(named_list(named))
+            .add(".");
+    }
+    if (note)
+        note->add(" ").add(lacks);
+    else
+        note = lacks;
+    table.left_out = note;
     keep_rows(table, complete);
     if (table.wide.empty()) throw StataError("no category appears in both groups");
     return table;
@@ -83,6 +115,8 @@ TwoWay _two_group_wide(Session& session, const Command& command, const std::stri
 ChartPayload build_dumbbell(Session& session, const Command& command, const std::string& rest,
                             const Frame& frame, const Weights& weights) {
     const TwoWay table = _two_group_wide(session, command, rest, frame, weights, "dumbbell");
+    const std::optional<std::string> dates =
+        statistic_dates(frame, table.variable, table.statistic);
     const std::string& first = table.column_labels[0];
     const std::string& second = table.column_labels[1];
     std::vector<TableRow> rows;
@@ -99,6 +133,7 @@ ChartPayload build_dumbbell(Session& session, const Command& command, const std:
     set(payload, "xTitle", text_value(_measure(table.statistic, table.variable)));
     set(payload, "yTitle", text_value(table.over));
     set(payload, "table", _table({table.over, first, second, "difference"}, rows));
+    mark_dates(payload, "valueDates", dates, {1, 2});
     if (table.left_out) add_note(payload, *table.left_out);
     return payload;
 }
@@ -117,6 +152,7 @@ ChartPayload build_pyramid(Session& session, const Command& command, const std::
         auto [statistic, variable_text] = _split_statistic(rest, frame.names());
         if (!text::py_strip(rest).starts_with("(")) statistic = "sum";
         const std::string variable = _one_variable(variable_text, frame.names(), "pyramid");
+        refuse_dates_from_zero(frame, variable, statistic);
         const GroupValues found = aggregate_by(frame, {*over, *by}, variable, statistic, weights);
         _lay_out_groups(session, found.keys.column(*over), found.keys.column(*by), found.values,
                         table);

@@ -18,7 +18,8 @@ Value _cell(const TableCell& value) {
     return std::visit(Visitor{}, value);
 }
 
-Value _table(const std::vector<std::string>& head, const std::vector<TableRow>& rows) {
+Value _table(const std::vector<std::string>& head, const std::vector<TableRow>& rows,
+             size_t total_rows) {
     Array titles;
     titles.reserve(head.size());
     for (const std::string& title : head) titles.push_back(text_value(title));
@@ -33,6 +34,8 @@ Value _table(const std::vector<std::string>& head, const std::vector<TableRow>& 
     io::json::Object view;
     view.push_back({"head", Value(std::move(titles))});
     view.push_back({"rows", Value(std::move(cells))});
+    if (total_rows > rows.size())
+        view.push_back({"total", integer_value(static_cast<int64_t>(total_rows))});
     return Value(std::move(view));
 }
 
@@ -62,14 +65,29 @@ void set(ChartPayload& payload, std::string key, Value value) {
     payload.push_back({std::move(key), std::move(value)});
 }
 
-void add_note(ChartPayload& payload, const std::string& sentence) {
-    for (io::json::Member& member : payload)
-        if (member.key == "note") {
-            const std::string before = member.value.string();
-            member.value = text_value(before.empty() ? sentence : before + " " + sentence);
-            return;
+void add_note(ChartPayload& payload, const PageText& sentence) {
+    std::string before;
+    Array parts;
+    bool has_parts = false;
+    for (const io::json::Member& member : payload) {
+        if (member.key == "note") before = member.value.string();
+        if (member.key == "noteParts") {
+            parts = member.value.array();
+            has_parts = true;
         }
-    payload.push_back({"note", text_value(sentence)});
+    }
+    // A note set as plain text before (one without counts) leads the pieces.
+    if (!has_parts && !before.empty()) parts.push_back(text_value(before));
+    if (!parts.empty()) parts.push_back(text_value(" "));
+    const Value pieces = sentence.parts();
+    for (const Value& part : pieces.array()) parts.push_back(part);
+    const std::string english = sentence.english();
+    set(payload, "note", text_value(before.empty() ? english : before + " " + english));
+    set(payload, "noteParts", Value(std::move(parts)));
+}
+
+void add_note(ChartPayload& payload, const std::string& sentence) {
+    add_note(payload, PageText(sentence));
 }
 
 const Value& get(const ChartPayload& payload, std::string_view key) {

@@ -29,11 +29,12 @@ ChartPayload build_pie(Session& session, const Command& command, const std::stri
     Column categories;
     std::vector<double> numbers;
     std::string measure = "count";
-    std::optional<std::string> left_out;
+    std::optional<PageText> left_out;
     if (!text::py_strip(rest).empty()) {
         auto [statistic, variable_text] = _split_statistic(rest, frame.names());
         if (!text::py_strip(rest).starts_with("(")) statistic = "sum";
         const std::string variable = _one_variable(variable_text, frame.names(), "pie");
+        refuse_dates_from_zero(frame, variable, statistic);
         GroupValues found = aggregate_by(frame, {*over}, variable, statistic, weights);
         categories = std::as_const(found.keys).column(*over);
         numbers = std::move(found.values);

@@ -6,6 +6,7 @@
 
 #include "charts/builders.h"
 #include "charts/data_helpers.h"
+#include "charts/date_axis.h"
 #include "core/errors.h"
 
 namespace quobel::charts {
@@ -17,6 +18,8 @@ using io::json::Value;
 ChartPayload build_slope(Session& session, const Command& command, const std::string& rest,
                          const Frame& frame, const Weights& weights) {
     const TwoWay table = _two_group_wide(session, command, rest, frame, weights, "slope");
+    const std::optional<std::string> dates =
+        statistic_dates(frame, table.variable, table.statistic);
     const size_t count = table.wide.size();
     if (count > static_cast<size_t>(MAX_SLOPE_LINES))
         throw StataError(std::to_string(count) +
@@ -47,6 +50,7 @@ ChartPayload build_slope(Session& session, const Command& command, const std::st
     set(payload, "xTitle", text_value(""));
     set(payload, "yTitle", text_value(_measure(table.statistic, table.variable)));
     set(payload, "table", _table({table.over, first, second}, rows));
+    mark_dates(payload, "valueDates", dates, {1, 2});
     if (table.left_out) add_note(payload, *table.left_out);
     return payload;
 }
@@ -56,12 +60,41 @@ ChartPayload build_bump(Session& session, const Command& command, const std::str
     const TwoWay table = _two_way(session, command, rest, frame, weights, "bump", "mean");
     const size_t steps = table.column_labels.size();
     if (steps < 2) throw StataError("bump needs by() to have at least two values to rank across");
-    // Only a category with a value at every step is ranked.
+    const std::optional<std::string> dates =
+        statistic_dates(frame, table.variable, table.statistic);
+    // Only a category with a value at every step is ranked; the others are named in the note.
     std::vector<size_t> ranked;
-    for (size_t r = 0; r < table.wide.size(); ++r)
-        if (std::none_of(table.wide[r].begin(), table.wide[r].end(),
-                         [](double cell) { return std::isnan(cell); }))
+    std::vector<std::string> unranked;
+    std::string first_gap;
+    for (size_t r = 0; r < table.wide.size(); ++r) {
+        const auto gap = std::find_if(table.wide[r].begin(), table.wide[r].end(),
+                                      [](double cell) { return std::isnan(cell); });
+        if (gap == table.wide[r].end()) {
             ranked.push_back(r);
+            continue;
+        }
+        if (unranked.empty())
+            first_gap = table.column_labels[static_cast<size_t>(gap - table.wide[r].begin())];
+        unranked.push_back(table.row_labels[r]);
+    }
+    // Pairs without a value whose category is ranked nowhere anyway keep their own note.
+    std::optional<PageText> left_out = empty_pairs_note(table, unranked);
+    std::optional<PageText> gaps;
+    if (unranked.size() == 1) {
+        gaps = PageText(unranked.front() + " has no value of " + table.variable + " at " +
+                        table.by + " " + first_gap + ", so it is left out.");
+    } else if (!unranked.empty()) {
+        gaps = PageText();
+        gaps->count(static_cast<int64_t>(unranked.size()))
+            .add(" categories have no value of " + table.variable + " at every step of " +
+                 table.by + ", so they are left out: ")
+            .add(named_list(unranked))
+            .add(".");
+    }
+    if (left_out && gaps)
+        left_out->add(" ").add(*gaps);
+    else if (gaps)
+        left_out = gaps;
     if (ranked.size() > static_cast<size_t>(MAX_SERIES))
         throw StataError(std::to_string(ranked.size()) + " categories is more than the " +
                          std::to_string(MAX_SERIES) +
@@ -108,7 +141,8 @@ ChartPayload build_bump(Session& session, const Command& command, const std::str
     set(payload, "xTitle", text_value(table.by));
     set(payload, "yTitle", text_value("Rank"));
     set(payload, "table", _table({table.over, table.by, "rank", measure}, rows));
-    if (table.left_out) add_note(payload, *table.left_out);
+    mark_dates(payload, "valueDates", dates, {3});
+    if (left_out) add_note(payload, *left_out);
     return payload;
 }
 

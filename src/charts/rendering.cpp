@@ -246,9 +246,18 @@ std::string do_coefplot(Session& session, const Command& command) {
     data::refuse_unused(command, "coefplot");
     ChartPayload payload = build_coefplot(session, command);
     apply_overrides(command, payload);
-    // Its observations are the model's estimation sample, not the rows now in memory.
+    // Its observations are the model's estimation sample, out of the data it was fitted on,
+    // whatever is in memory now.
+    const CoefTable& model = *session.coef_table;
+    if (model.data_rows >= 0) {
+        graph::Provenance provenance;
+        provenance.total = model.data_rows;
+        provenance.kept = model.observations >= 0 ? model.observations : model.data_rows;
+        provenance.file = model.data_file;
+        return graph::write_payload(session, command, std::move(payload), "coefplot", provenance);
+    }
     std::optional<int64_t> fed;
-    if (session.coef_table->observations >= 0) fed = session.coef_table->observations;
+    if (model.observations >= 0) fed = model.observations;
     return graph::write_payload(session, command, std::move(payload), "coefplot", fed);
 }
 

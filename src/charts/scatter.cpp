@@ -153,7 +153,7 @@ ChartPayload build_scatter(Session& session, const Command& command, const std::
     }
 
     std::vector<TableRow> rows;
-    const size_t shown = std::min<size_t>(usable.size(), 200);
+    const size_t shown = std::min<size_t>(usable.size(), SCATTER_TABLE_ROWS);
     for (size_t k = 0; k < shown; ++k) {
         const size_t row = static_cast<size_t>(usable[k]);
         if (over_column)
@@ -168,21 +168,28 @@ ChartPayload build_scatter(Session& session, const Command& command, const std::
     set(payload, "kind", text_value("scatter"));
     set(payload, "points", Value(std::move(points)));
     set(payload, "fits", std::move(fits));
+    set(payload, "note", text_value(""));
     // A sample of the points is drawn; say so, and that the fits saw every point.
-    std::string note;
-    if (drawn.size() < usable.size())
-        note = text::thousands(static_cast<int64_t>(drawn.size())) + " of " +
-               text::thousands(static_cast<int64_t>(usable.size())) + " points shown" +
-               (command.has("fit") ? "; the fit uses all" : "");
-    set(payload, "note", text_value(note));
+    if (drawn.size() < usable.size()) {
+        PageText note;
+        note.count(static_cast<int64_t>(drawn.size()))
+            .add(" of ")
+            .count(static_cast<int64_t>(usable.size()))
+            .add(" points shown")
+            .add(command.has("fit") ? "; the fit uses all" : "");
+        add_note(payload, note);
+    }
     set(payload, "seriesNames", Value(std::move(name_values)));
     set(payload, "title",
         text_value(y_name + " against " + x_name + (over ? ", by " + *over : std::string())));
     set(payload, "xTitle", text_value(x_name));
     set(payload, "yTitle", text_value(y_name));
     set(payload, "table",
-        over ? _table({*over, x_name, y_name}, rows) : _table({x_name, y_name}, rows));
+        over ? _table({*over, x_name, y_name}, rows, usable.size())
+             : _table({x_name, y_name}, rows, usable.size()));
     mark_date_axis(payload, frame.column(x_name), {over ? 1 : 0});
+    mark_dates(payload, "yDates", date_unit_of(frame.column(y_name)), {over ? 2 : 1});
+    if (!date_unit_of(frame.column(x_name))) mark_year_axis(payload, xs);
     return payload;
 }
 

@@ -36,12 +36,18 @@ std::vector<double> at_positions(const std::vector<double>& values,
     return out;
 }
 
-std::optional<std::string> thinned_note(size_t drawn, size_t total) {
+std::optional<PageText> thinned_note(size_t drawn, size_t total) {
     if (drawn >= total) return std::nullopt;
-    return text::thousands(static_cast<int64_t>(drawn)) + " of " +
-           text::thousands(static_cast<int64_t>(total)) +
-           " points are drawn: each stretch of a line keeps its first, lowest, highest and last "
-           "point; the table view lists the first 400.";
+    PageText note;
+    note.count(static_cast<int64_t>(drawn))
+        .add(" of ")
+        .count(static_cast<int64_t>(total))
+        .add(
+            " points are drawn: each stretch of a line keeps its first, lowest, highest and last "
+            "point; the table view lists the first ")
+        .count(400)
+        .add(".");
+    return note;
 }
 
 }  // namespace quobel::charts

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "charts/catalogue.h"
+#include "charts/page_text.h"
 
 namespace quobel::charts {
 
@@ -23,6 +24,6 @@ std::vector<double> at_positions(const std::vector<double>& values,
                                  const std::vector<size_t>& positions);
 
 // "5,000 of 1,000,000 points are drawn: ..." when fewer points are drawn than the lines have.
-std::optional<std::string> thinned_note(size_t drawn, size_t total);
+std::optional<PageText> thinned_note(size_t drawn, size_t total);
 
 }  // namespace quobel::charts

@@ -1,9 +1,11 @@
 // The two-way charts: one statistic for every pair of an over() category and a by() group,
 // drawn as grouped bars, stacked bars or a heat map.
+#include <algorithm>
 #include <cmath>
 
 #include "charts/builders.h"
 #include "charts/data_helpers.h"
+#include "charts/date_axis.h"
 #include "core/errors.h"
 #include "frame/gather.h"
 #include "frame/group.h"
@@ -42,7 +44,22 @@ TwoWay _two_way(Session& session, const Command& command, const std::string& res
         refuse_too_many_categories(result.column_labels.size());
     }
     result.left_out = left_out_note(key_names(session, numbers.empty), result.variable);
+    const std::vector<std::string> empty_over =
+        _labels(session, result.over, numbers.empty.column(result.over));
+    const std::vector<std::string> empty_by =
+        _labels(session, result.by, numbers.empty.column(result.by));
+    for (size_t i = 0; i < empty_over.size(); ++i)
+        result.empty_pairs.emplace_back(empty_over[i], empty_by[i]);
     return result;
+}
+
+std::optional<PageText> empty_pairs_note(const TwoWay& table,
+                                         const std::vector<std::string>& said) {
+    std::vector<std::string> names;
+    for (const auto& [category, group] : table.empty_pairs)
+        if (std::find(said.begin(), said.end(), category) == said.end())
+            names.push_back(category + " / " + group);
+    return left_out_note(names, table.variable);
 }
 
 void _lay_out_groups(Session& session, const Column& over_keys, const Column& by_keys,
@@ -77,6 +94,7 @@ ChartPayload build_bars(Session& session, const Command& command, const std::str
                         const Frame& frame, const Weights& weights, bool stacked) {
     const TwoWay data = _two_way(session, command, rest, frame, weights,
                                  stacked ? "stackbar" : "groupbar", stacked ? "sum" : "mean");
+    refuse_dates_from_zero(frame, data.variable, data.statistic);
     if (stacked && data.statistic != "sum" && data.statistic != "count")
         throw StataError("stackbar adds its segments together, so (" + data.statistic +
                          ") would give a total that means nothing; use (sum) or (count), or "
@@ -137,6 +155,7 @@ ChartPayload build_bars(Session& session, const Command& command, const std::str
 ChartPayload build_heatmap(Session& session, const Command& command, const std::string& rest,
                            const Frame& frame, const Weights& weights) {
     const TwoWay data = _two_way(session, command, rest, frame, weights, "heatmap", "mean");
+    const std::optional<std::string> dates = statistic_dates(frame, data.variable, data.statistic);
     Array row_labels, column_labels, cells;
     for (const std::string& label : data.row_labels) row_labels.push_back(text_value(label));
     for (const std::string& label : data.column_labels) column_labels.push_back(text_value(label));
@@ -151,8 +170,10 @@ ChartPayload build_heatmap(Session& session, const Command& command, const std::
             triple.push_back(integer_value(static_cast<int64_t>(c)));
             triple.push_back(number_value(cell));
             cells.push_back(Value(std::move(triple)));
-            rows.push_back({data.row_labels[r], data.column_labels[c], cell});
+            if (rows.size() < TABLE_ROWS_SHOWN)
+                rows.push_back({data.row_labels[r], data.column_labels[c], cell});
         }
+    const size_t cells_count = cells.size();
     ChartPayload payload;
     set(payload, "kind", text_value("heatmap"));
     set(payload, "rows", Value(std::move(row_labels)));
@@ -162,7 +183,8 @@ ChartPayload build_heatmap(Session& session, const Command& command, const std::
     set(payload, "xTitle", text_value(data.by));
     set(payload, "yTitle", text_value(data.over));
     set(payload, "valueTitle", text_value(value_title));
-    set(payload, "table", _table({data.over, data.by, value_title}, rows));
+    set(payload, "table", _table({data.over, data.by, value_title}, rows, cells_count));
+    mark_dates(payload, "valueDates", dates, {2});
     if (data.left_out) add_note(payload, *data.left_out);
     return payload;
 }

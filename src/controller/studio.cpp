@@ -53,7 +53,7 @@ std::string first_line(std::string_view text) {
 
 // The text shown for a failure that is neither a Python-mode error nor a command error.
 std::string unexpected_text(const std::exception& error) {
-    return "unexpected error: " + failure_type(error) + ": " + error.what() + "\nr(999);\n";
+    return "unexpected error: " + failure_type(error) + ": " + failure_words(error) + "\nr(999);\n";
 }
 
 // An R-mode line that failed comes back as ordinary output beginning "Error: ".

@@ -61,7 +61,7 @@ bool uses_time_operator(std::string_view text) {
 std::vector<std::string> assignment_lines(const Command& command, std::string_view name,
                                           const std::string& python) {
     std::vector<std::string> lines;
-    if (uses_time_operator(command.body))
+    if (uses_time_operator(command.body) && python.find(".shift(") != std::string::npos)
         lines.push_back(
             "# approximately: .shift() moves rows; Quobel's L., F., D. and S. count time within "
             "each panel");

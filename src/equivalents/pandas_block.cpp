@@ -11,6 +11,7 @@ const std::vector<std::pair<std::string, std::string>> PYTHON_IMPORTS = {
     {"sm.", "import statsmodels.api as sm"},
     {"stats.", "from scipy import stats"},
     {"json.", "import json"},
+    {"functools.", "import functools"},
 };
 
 const std::vector<std::string> STATA_MISSING_PYTHON = {
@@ -23,6 +24,16 @@ const std::vector<std::string> STATA_MISSING_PYTHON = {
     "    if value is None or (isinstance(value, float) and np.isnan(value)):",
     "        return np.inf",
     "    return value",
+};
+
+const std::vector<std::string> AT_PERIOD_PYTHON = {
+    "def at_period(x, time, shift, panel=None):",
+    "    \"\"\"x at time + shift in the same panel unit; missing where no row has that time.\"\"\"",
+    "    time = np.asarray(time, dtype=\"float64\")",
+    "    keys = [time] if panel is None else [np.asarray(panel), time]",
+    "    values = pd.Series(np.asarray(x), index=pd.MultiIndex.from_arrays(keys))",
+    "    wanted = pd.MultiIndex.from_arrays(keys[:-1] + [time + shift])",
+    "    return values[~np.isnan(time)].reindex(wanted).to_numpy()",
 };
 
 const std::vector<std::pair<std::string, std::string>> PYTHON_FOOTNOTES = {
@@ -56,19 +67,24 @@ std::vector<std::string> python_preamble(const std::vector<std::string>& lines) 
     for (const auto& [marker, import_line] : PYTHON_IMPORTS)
         if (contains(text, marker)) collect(import_line);
 
-    const bool uses_helper = contains(text, "stata_missing(");
-    if (uses_helper) {
-        // The definition itself needs both.
+    const bool uses_missing = contains(text, "stata_missing(");
+    const bool uses_periods = contains(text, "at_period(");
+    if (uses_missing || uses_periods) {
+        // The definitions themselves need both.
         collect("import pandas as pd");
         collect("import numpy as np");
     }
     std::sort(imports.begin(), imports.end());
-    if (!uses_helper && imports.empty()) return {};
+    if (!uses_missing && !uses_periods && imports.empty()) return {};
 
     std::vector<std::string> preamble = std::move(imports);
     preamble.emplace_back();
-    if (uses_helper) {
+    if (uses_missing) {
         preamble.insert(preamble.end(), STATA_MISSING_PYTHON.begin(), STATA_MISSING_PYTHON.end());
+        preamble.emplace_back();
+    }
+    if (uses_periods && !contains(text, "def at_period(")) {
+        preamble.insert(preamble.end(), AT_PERIOD_PYTHON.begin(), AT_PERIOD_PYTHON.end());
         preamble.emplace_back();
     }
     return preamble;

@@ -22,6 +22,7 @@ void register_builders(Builders& registry) {
     registry.add({"sts"}, r_sts, survival);
     registry.add({"tsdecomp"}, r_tsdecomp);
     registry.add({"tssmooth"}, r_tssmooth, {"dplyr"});
+    registry.add({"tsset"}, r_tsset);
     registry.add({"stcox"}, r_stcox, survival);
     registry.add({"svy_tabulate"}, r_svy_tabulate, survey);
     registry.add({"svy_ratio"}, r_svy_ratio, survey);

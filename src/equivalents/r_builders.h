@@ -91,6 +91,7 @@ std::vector<std::string> r_sts(const Command& command, const Session& session);
 std::vector<std::string> r_stcox(const Command& command, const Session& session);
 std::vector<std::string> r_tsdecomp(const Command& command, const Session& session);
 std::vector<std::string> r_tssmooth(const Command& command, const Session& session);
+std::vector<std::string> r_tsset(const Command& command, const Session& session);
 
 // The name and the expression text of a `name = expression` body (a storage type before the
 // name falls away). NoRForm "no = in the command".

@@ -1,4 +1,5 @@
 // The R of collapse and contract: the dataset replaced by its summary.
+#include <set>
 #include <stdexcept>
 
 #include "core/errors.h"
@@ -87,7 +88,13 @@ std::vector<std::string> r_collapse(const Command& command, const Session& sessi
         command.weight_exp ? expr::parse_expression(*command.weight_exp)->to_r(r_context(session))
                            : "";
 
-    std::vector<std::string> entries;
+    // Each result with what its value reads: summarise() evaluates in order and a result
+    // named as a source would be read as the group's result from then on.
+    std::vector<std::pair<std::string, std::string>> results;
+    std::vector<std::set<std::string>> reads;
+    const std::vector<std::string> weight_names =
+        command.weight_exp ? expr::parse_expression(*command.weight_exp)->variables()
+                           : std::vector<std::string>{};
     for (const StatisticPair& pair : pairs) {
         const auto statistic = COLLAPSE_STATISTICS.find(pair.statistic);
         if (statistic == COLLAPSE_STATISTICS.end())
@@ -111,14 +118,30 @@ std::vector<std::string> r_collapse(const Command& command, const Session& sessi
                         name + ", na.rm = TRUE)";
             else
                 value = statistic->second + "(" + name + ", na.rm = TRUE)";
-            entries.push_back(r_name(target) + " = " + value);
+            results.emplace_back(target, value);
+            std::set<std::string> read(weight_names.begin(), weight_names.end());
+            read.insert(typed);
+            reads.push_back(std::move(read));
         }
+    }
+    bool reused = false;
+    for (size_t i = 0; i < results.size(); ++i)
+        for (size_t j = i + 1; j < results.size(); ++j)
+            reused = reused || reads[j].count(results[i].first) != 0;
+    // Then every result is made under a name no variable has, and renamed at the end.
+    std::vector<std::string> entries, renames;
+    for (size_t i = 0; i < results.size(); ++i) {
+        const std::string held =
+            reused ? ".result" + std::to_string(i + 1) : r_name(results[i].first);
+        entries.push_back(held + " = " + results[i].second);
+        if (reused) renames.push_back(r_name(results[i].first) + " = " + held);
     }
     const std::string summary = "summarise(" + joined(entries) + ")";
     const std::string source = filtered(command, "df", r_context(session));
-    if (grouping.empty()) return {"df <- " + source + " %>% " + summary};
-    return {"df <- " + source + " %>% " + group_by(grouping) + " %>% " + summary +
-            " %>% ungroup()"};
+    std::string line = "df <- " + source + " %>% ";
+    line += grouping.empty() ? summary : group_by(grouping) + " %>% " + summary + " %>% ungroup()";
+    if (reused) line += " %>% rename(" + joined(renames) + ")";
+    return {line};
 }
 
 std::vector<std::string> r_contract(const Command& command, const Session& session) {

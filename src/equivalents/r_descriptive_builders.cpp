@@ -106,6 +106,13 @@ std::vector<std::string> r_tabulate(const Command& command, const Session& sessi
         "counts <- " + (selection ? over_rows(session, command, "table(" + a + ", " + b + ")")
                                   : "table(" + df_column(a) + ", " + df_column(b) + ")"),
         "counts"};
+    // The percentages the table shows under its counts: of each row, of each column, and the
+    // column percentages' Total column, each row's share of all.
+    if (command.has("row")) statements.push_back("100 * prop.table(counts, 1)");
+    if (command.has("col") || command.has("column")) {
+        statements.push_back("100 * prop.table(counts, 2)");
+        statements.push_back("100 * prop.table(margin.table(counts, 1))");
+    }
     if (command.has("chi2")) statements.push_back("chisq.test(counts, correct = FALSE)");
     return statements;
 }

@@ -59,6 +59,7 @@ const std::map<std::string, std::string, std::less<>>& examples() {
         {"svy_regress", "svy: regress mpce age i.sector"},
         {"stset", "stset tenure_months, failure(left)"},
         {"sts", "sts test dept"},
+        {"tsset", "tsset month"},
         {"tsdecomp", "tsdecomp visitors, period(12)"},
         {"tssmooth", "tssmooth ma visitors_ma = visitors, window(2 1 2)"},
         {"stcox", "stcox age rating"},

@@ -1,6 +1,6 @@
 // The R of the model commands: regress with lm, logit, probit and poisson with glm, nbreg with
-// glm.nb, ologit and oprobit with polr and mlogit with multinom. Each fits the rows the command
-// used; weights and options the R cannot carry are refused rather than dropped.
+// glm.nb, ologit and oprobit with ordinal's clm and mlogit with multinom. Each fits the rows the
+// command used; weights and options the R cannot carry are refused rather than dropped.
 #include <algorithm>
 
 #include "core/errors.h"
@@ -10,6 +10,7 @@
 #include "expr/function_text.h"
 #include "lang/command.h"
 #include "session/session.h"
+#include "text/number_text.h"
 #include "text/pystring.h"
 
 namespace quobel::equivalents {
@@ -76,9 +77,19 @@ std::vector<std::string> r_regress(const Command& command, const Session& sessio
     const std::string kind = command.weight_kind.value_or("");
     if (command.weight_exp && kind != "aweight" && kind != "pweight")
         throw NoRForm("regress under " + kind + " has no R form here");
-    const std::string fit = "lm(" + model_formula +
-                            ", data = " + filtered(command, "df", r_context(session)) +
-                            weight_argument(command) + ")";
+    // Rows without a positive weight take no part, as in the command: lm() would keep the
+    // zero weights in the count behind the robust errors.
+    std::string data = filtered(command, "df", r_context(session));
+    if (command.weight_exp) {
+        std::vector<std::string> kept;
+        if (const std::optional<std::string> rows = row_selection(command, r_context(session)))
+            kept.push_back(*rows);
+        const std::string& weight = *command.weight_exp;
+        kept.push_back((r_name(weight) == weight ? weight : "(" + weight + ")") + " > 0");
+        data = "df %>% filter(" + joined(kept, " & ") + ")";
+    }
+    const std::string fit =
+        "lm(" + model_formula + ", data = " + data + weight_argument(command) + ")";
     // Robust errors, which a pweight implies, are the HC1 sandwich.
     if (command.has("robust") || kind == "pweight")
         return {"model <- " + fit,
@@ -113,18 +124,34 @@ std::vector<std::string> r_nbreg(const Command& command, const Session& session)
 }
 
 std::vector<std::string> r_mlogit(const Command& command, const Session& session) {
-    const std::string model_formula = formula(command);
-    check_terms(variables(command));
-    // The base outcome changes how the estimates are written, not the fit.
+    const std::vector<std::string> names = variables(command);
+    if (names.size() < 2) throw NoRForm("a model needs a dependent variable and at least one term");
+    check_terms(names);
     refuse_options(command, "mlogit", {"baseoutcome"});
     refuse_weight(command, "mlogit");
-    return fitted("multinom(" + model_formula +
+    // multinom() takes the first level as its base: the command's base outcome (the most
+    // frequent, or baseoutcome()) is put first, the others in the command's order (numbers
+    // by value, texts by character code).
+    const ResultMap* stored = session.results.member("e");
+    const auto base = stored ? stored->find("baseout") : ResultMap::const_iterator{};
+    if (!stored || base == stored->end()) throw NoRForm("mlogit left no base outcome to put first");
+    const std::string y = expr::r_symbol(names.front());
+    std::string outcome;
+    if (const double* number = std::get_if<double>(&base->second))
+        outcome = "relevel(factor(" + y + "), ref = " + quoted(text::printf_g(*number, 15)) + ")";
+    else
+        outcome = "relevel(factor(" + y + ", levels = sort(unique(" + y +
+                  "), method = \"radix\")), ref = " + quoted(std::get<std::string>(base->second)) +
+                  ")";
+    std::vector<std::string> terms;
+    for (size_t i = 1; i < names.size(); ++i) terms.push_back(factor_term(names[i]));
+    return fitted("multinom(" + outcome + " ~ " + joined(terms, " + ") +
                   ", data = " + filtered(command, "df", r_context(session)) + ")");
 }
 
 std::vector<std::string> r_ordered(const Command& command, const Session& session) {
     const std::string name = text::py_lower(command.name);
-    const std::string method = name.starts_with("olog") ? "logistic" : "probit";
+    const std::string link = name.starts_with("olog") ? "logit" : "probit";
     const std::vector<std::string> names = variables(command);
     if (names.size() < 2) throw NoRForm("an ordered model needs an outcome and a term");
     check_terms(names);
@@ -133,10 +160,12 @@ std::vector<std::string> r_ordered(const Command& command, const Session& sessio
     refuse_weight(command, what);
     std::vector<std::string> terms;
     for (size_t i = 1; i < names.size(); ++i) terms.push_back(factor_term(names[i]));
-    // MASS is named, not attached: library(MASS) would hide dplyr's select().
-    return fitted("MASS::polr(factor(" + expr::r_symbol(names.front()) + ") ~ " +
+    // ordinal's clm() takes Newton steps to the optimum as the command does, on outcomes of
+    // two levels too and on regressors of any scale, where MASS's polr() stops short or cannot
+    // invert its Hessian. The package is named, not attached.
+    return fitted("ordinal::clm(factor(" + expr::r_symbol(names.front()) + ") ~ " +
                   joined(terms, " + ") + ", data = " + filtered(command, "df", r_context(session)) +
-                  ", Hess = TRUE, method = " + quoted(method) + ")");
+                  ", link = " + quoted(link) + ")");
 }
 
 void register_model_builders(Builders& registry) {

@@ -9,6 +9,7 @@
 #include "equivalents/r_builder_text.h"
 #include "equivalents/r_builders.h"
 #include "equivalents/r_text.h"
+#include "expr/date_text.h"
 #include "expr/time_series_operator.h"
 #include "expr/time_series_settings.h"
 #include "lang/command.h"
@@ -146,6 +147,18 @@ std::vector<std::string> r_stset(const Command& command, const Session& session)
     return {marks, "surv <- with(df, Surv(" + names.front() + ", " + event + "))"};
 }
 
+std::vector<std::string> r_tsset(const Command&, const Session& session) {
+    const std::optional<timeseries::TimeSeriesSettings> settings =
+        session.df ? timeseries::settings_of(*session.df) : std::nullopt;
+    if (!settings) throw NoRForm("tsset did not declare a series");
+    // Sorted by panel and time as tsset sorts: missing panels last, texts by character code,
+    // ties in their order.
+    std::vector<std::string> keys;
+    if (settings->panel) keys.push_back("df$" + r_name(*settings->panel));
+    keys.push_back("df$" + r_name(settings->time));
+    return {"df <- df[order(" + joined(keys) + ", method = \"radix\"), ]"};
+}
+
 std::vector<std::string> r_tssmooth(const Command& command, const Session& session) {
     // tssmooth ma new = var, window(#l #c #f): the mean of var at those periods, missing
     // where one of them is missing or has no row.
@@ -174,8 +187,14 @@ std::vector<std::string> r_tssmooth(const Command& command, const Session& sessi
         session.df ? timeseries::settings_of(*session.df) : std::nullopt;
     if (!settings) throw NoRForm("tsset has not been run, so the time is unknown");
     if (settings->panel) throw NoRForm("a moving average within panels has no R form here");
-    const std::string x = r_name(source);
-    const std::string time = r_name(settings->time);
+    std::string x = r_name(source);
+    std::string time = r_name(settings->time);
+    // Dates are read as their numbers, as the command reads them.
+    if (const std::optional<DateUnit> unit = expr::date_column_unit(r_context(session), source))
+        x = expr::r_date_number(x, *unit);
+    if (const std::optional<DateUnit> unit =
+            expr::date_column_unit(r_context(session), settings->time))
+        time = expr::r_date_number(time, *unit);
     std::vector<std::string> terms;
     for (int64_t k = -span[0]; k <= span[2]; ++k) {
         if (k == 0 && span[1] == 0) continue;
@@ -217,7 +236,17 @@ std::vector<std::string> r_sts(const Command& command, const Session& session) {
         }
         std::string times = at->text();
         std::replace(times.begin(), times.end(), ',', ' ');
-        lines.push_back("summary(fit, times = c(" + joined(words_of(times)) + "))");
+        // The table's rows: each interval up to a time of at(), with the number at risk at its
+        // start (all of a group less those failed or lost before), its failures and losses,
+        // and the survivor function at its end, also past the last observed time.
+        lines.push_back("s <- summary(fit, times = c(" + joined(words_of(times)) +
+                        "), extend = TRUE)");
+        lines.push_back(
+            "group <- if (is.null(s$strata)) rep(1L, length(s$time)) else as.integer(s$strata)");
+        lines.push_back(
+            "data.frame(time = s$time, total = fit$n[group] - ave(s$n.event + s$n.censor, group, "
+            "FUN = function(x) c(0, head(cumsum(x), -1))), fail = s$n.event, lost = s$n.censor, "
+            "survivor = s$surv, se = s$std.err, lower = s$lower, upper = s$upper)");
         return lines;
     }
     if (among(TEST)) {

@@ -1,11 +1,13 @@
 // The R of the variable commands: generate, replace, rename, drop, keep, sort, gsort and
 // egen. Every statement assigns its result back to df.
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/errors.h"
 #include "equivalents/r_builder_text.h"
 #include "equivalents/r_builders.h"
 #include "equivalents/r_text.h"
+#include "expr/date_text.h"
 #include "expr/func.h"
 #include "expr/nodes.h"
 #include "expr/other_rows.h"
@@ -48,8 +50,14 @@ std::vector<std::string> assigned(const Command& command, const Session& session
     const auto [name, expression] = assignment(command);
     check_plain_name(name);
     std::string value = r_of(expression, session);
+    // A date target takes the number as a date again, as the command keeps it; its other rows
+    // are read as their numbers first, since ifelse() drops the class of a date.
+    const std::optional<DateUnit> unit = expr::date_column_unit(r_context(session), name);
+    const std::string kept =
+        unit && otherwise == r_name(name) ? expr::r_date_number(otherwise, *unit) : otherwise;
     if (const std::optional<std::string> rows = row_selection(command, r_context(session)))
-        value = "ifelse(" + *rows + ", " + value + ", " + otherwise + ")";
+        value = "ifelse(" + *rows + ", " + value + ", " + kept + ")";
+    if (unit) value = expr::r_number_as_date(value, *unit);
     return {"df <- df %>% mutate(" + r_name(name) + " = " + value + ")"};
 }
 
@@ -122,25 +130,44 @@ std::vector<std::string> r_keep(const Command& command, const Session& session) 
     return {"df <- df %>% select(" + joined(r_names(plain_names(command))) + ")"};
 }
 
+namespace {
+
+// The rows in the order of the keys as the commands sort: by character code for texts (R's
+// "radix" order works in the C locale, where arrange() and sort() follow the user's
+// language), missing values last, ties kept in their order.
+std::string ordered_rows(const std::vector<std::string>& keys,
+                         const std::vector<bool>& descending) {
+    std::vector<std::string> columns;
+    for (const std::string& key : keys) columns.push_back("df$" + r_name(key));
+    std::string call = "order(" + joined(columns);
+    if (std::find(descending.begin(), descending.end(), true) != descending.end()) {
+        std::vector<std::string> flags;
+        for (const bool down : descending) flags.emplace_back(down ? "TRUE" : "FALSE");
+        call +=
+            ", decreasing = " + (flags.size() == 1 ? flags.front() : "c(" + joined(flags) + ")");
+    }
+    return "df <- df[" + call + ", method = \"radix\"), ]";
+}
+
+}  // namespace
+
 std::vector<std::string> r_sort(const Command& command, const Session&) {
-    return {"df <- df %>% arrange(" + joined(r_names(plain_names(command))) + ")"};
+    const std::vector<std::string> names = plain_names(command);
+    return {ordered_rows(names, std::vector<bool>(names.size(), false))};
 }
 
 std::vector<std::string> r_gsort(const Command& command, const Session&) {
-    std::vector<std::string> terms;
+    std::vector<std::string> keys;
+    std::vector<bool> descending;
     for (const std::string& word : variables(command)) {
-        if (word.starts_with('-')) {
-            check_plain_name(word.substr(1));
-            terms.push_back("desc(" + r_name(word.substr(1)) + ")");
-        } else {
-            const std::string name = word.substr(word.find_first_not_of('+') == std::string::npos
-                                                     ? word.size()
-                                                     : word.find_first_not_of('+'));
-            check_plain_name(name);
-            terms.push_back(r_name(name));
-        }
+        const bool down = word.starts_with('-');
+        const size_t start = word.find_first_not_of(down ? "-" : "+");
+        const std::string name = start == std::string::npos ? "" : word.substr(start);
+        check_plain_name(name);
+        keys.push_back(name);
+        descending.push_back(down);
     }
-    return {"df <- df %>% arrange(" + joined(terms) + ")"};
+    return {ordered_rows(keys, descending)};
 }
 
 std::vector<std::string> r_egen(const Command& command, const Session& session) {

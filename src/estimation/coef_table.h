@@ -17,12 +17,20 @@ struct CoefTerm {
 };
 
 // The model's title or command text ("regress", "svy: regress", "Logistic regression", ...),
-// its coefficients in the printed order, the constant last, and the number of observations it
-// was estimated on (-1 when unknown).
+// its coefficients in the printed order, the constant last, the number of observations it was
+// estimated on (-1 when unknown), and the data it was fitted on: the rows then in memory (-1
+// when unknown) and the file they were read from ("" for none). The coefficient plot names that
+// data, whatever is in memory when it is drawn.
 struct CoefTable {
     std::string command;
     std::vector<CoefTerm> terms;
     int64_t observations = -1;
+    int64_t data_rows = -1;
+    std::string data_file;
 };
+
+class Session;
+// Keeps the session's dataset (its row count and file name) with the table as the model's data.
+void keep_model_data(CoefTable& table, const Session& session);
 
 }  // namespace quobel

@@ -1,5 +1,7 @@
 #include "estimation/command_rows.h"
 
+#include "estimation/moments.h"
+
 #include <cmath>
 #include <limits>
 
@@ -59,15 +61,11 @@ bool rescales_weights(const std::optional<std::string>& kind) {
 }
 
 double weighted_variance(std::span<const double> values, std::span<const double> weights,
-                         double mean, bool rescale) {
+                         bool rescale) {
     const size_t n = values.size();
     if (rescale && n < 2) return std::numeric_limits<double>::quiet_NaN();
-    double total = 0;
-    double squares = 0;
-    for (size_t i = 0; i < n; ++i) {
-        total += weights[i];
-        squares += weights[i] * (values[i] - mean) * (values[i] - mean);
-    }
+    const double total = weight_total(weights);
+    const double squares = weighted_squares(values, weights, split_weighted_mean(values, weights));
     // Rescaled weights w * n / total sum to n: the same squares over total, times n / (n - 1).
     if (rescale) return squares / total * double(n) / double(n - 1);
     if (!(total > 1)) return std::numeric_limits<double>::quiet_NaN();

@@ -55,10 +55,11 @@ std::optional<std::vector<double>> selected_weights(Session& session, const Comm
 // keep sum(w) - 1.
 bool rescales_weights(const std::optional<std::string>& kind);
 
-// The weighted variance about `mean` of values with positive weights, with the divisor that
-// `rescale` says: n - 1 (NaN below two values) or sum(w) - 1 (NaN when it is not above 0).
+// The weighted variance about the weighted mean of values with positive weights, with the
+// divisor that `rescale` says: n - 1 (NaN below two values) or sum(w) - 1 (NaN when it is not
+// above 0). Summed pairwise about the mean found in two passes (moments.h).
 double weighted_variance(std::span<const double> values, std::span<const double> weights,
-                         double mean, bool rescale);
+                         bool rescale);
 
 // A column read as numbers (text that reads as a number converted, anything else NaN).
 std::vector<double> numbers_of(const Frame& frame, const std::string& name);

@@ -84,8 +84,7 @@ Eigen::Index matrix_rank(const Eigen::MatrixXd& a) {
     Eigen::VectorXd s;
     if (a.rows() > 2 * a.cols()) {
         const Eigen::HouseholderQR<Eigen::MatrixXd> qr(a);
-        const Eigen::MatrixXd r =
-            qr.matrixQR().topRows(a.cols()).triangularView<Eigen::Upper>();
+        const Eigen::MatrixXd r = qr.matrixQR().topRows(a.cols()).triangularView<Eigen::Upper>();
         s = Eigen::JacobiSVD<Eigen::MatrixXd>(r).singularValues();
     } else {
         s = Eigen::JacobiSVD<Eigen::MatrixXd>(a).singularValues();

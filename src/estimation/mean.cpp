@@ -252,6 +252,13 @@ std::string estimate_command(Session& session, const Command& command, Kind3 kin
             rows.push_back(row_of(name, estimate(sample)));
             continue;
         }
+        // With several variables each block of groups is headed by its variable.
+        if (names.size() > 1) {
+            output::EstimateRow heading;
+            heading.label = name;
+            heading.heading = true;
+            rows.push_back(heading);
+        }
         for (int64_t g = 0; g < groups->count; ++g) {
             if (!group_present[size_t(g)] || group_rows[size_t(g)] == 0) continue;
             rows.push_back(
@@ -261,8 +268,8 @@ std::string estimate_command(Session& session, const Command& command, Kind3 kin
 
     std::string text = notes + (use_svy ? "Survey: " : "") + title_of(kind) + " estimation\n\n";
     if (use_svy)
-        text += "Number of strata = " + std::to_string(estimator.frame().strata) +
-                "   Number of PSUs   = " + std::to_string(estimator.frame().units()) + "\n";
+        text += "Number of strata = " + std::to_string(estimator.frame().weighted_strata) +
+                "   Number of PSUs   = " + std::to_string(estimator.frame().weighted_units) + "\n";
     text += header_line("Number of obs   = ", observations);
     text += header_line("Design df       = ", degrees);
     session.note("# " + word + " of " + text::python_list_repr(names) +

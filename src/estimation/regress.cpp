@@ -295,6 +295,7 @@ std::string do_regress(Session& session, const Command& command) {
          {"Root MSE", output::within(output::general(std::sqrt(mse)), std::sqrt(mse), 12)}});
     text += "\n\n" + output::regression_table(names, b, se, stat, p, lo, hi, dependent, "t");
     terms_out->observations = static_cast<int64_t>(n);
+    keep_model_data(*terms_out, session);
     session.coef_table = terms_out;
     std::vector<std::pair<std::string, std::optional<ResultValue>>> stored = {
         {"N", ResultValue(double(n))}, {"r2", ResultValue(r2)},

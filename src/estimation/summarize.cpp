@@ -13,6 +13,7 @@
 #include "equivalents/pandas_rows.h"
 #include "estimation/command_rows.h"
 #include "estimation/model_checks.h"
+#include "estimation/moments.h"
 #include "estimation/pairwise_sum.h"
 #include "estimation/sample_grid.h"
 #include "frame/gather.h"
@@ -32,18 +33,10 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-double mean_of(const std::vector<double>& values) {
-    double sum = 0;
-    for (double v : values) sum += v;
-    return sum / static_cast<double>(values.size());
-}
-
-// The sample standard deviation (divisor n - 1); NaN below two values.
-double sd_of(const std::vector<double>& values, double mean) {
+// The sample standard deviation (divisor n - 1) about the mean; NaN below two values.
+double sd_of(const std::vector<double>& values, const SplitMean& mean) {
     if (values.size() < 2) return NaN;
-    double squares = 0;
-    for (double v : values) squares += (v - mean) * (v - mean);
-    return std::sqrt(squares / static_cast<double>(values.size() - 1));
+    return std::sqrt(central_sums(values, mean)[0] / static_cast<double>(values.size() - 1));
 }
 
 // Unweighted: one pass for the count, sum and extremes, one for the squared deviations, both
@@ -60,9 +53,21 @@ output::SummaryRecord plain_summary(const std::string& name, std::span<const V> 
     const double sum = totals.sum;
     record.mean = sum / static_cast<double>(n);
     if (n < 2) return record;
+    // Values on an offset far beyond their spread: the mean's last place matters, so the
+    // deviations are taken from the mean and its correction (moments.h), found in one more
+    // pass.
     const double mean = record.mean;
-    const double squares = pairwise_sum(
-        column, [mean](double v) { return std::isnan(v) ? 0.0 : (v - mean) * (v - mean); });
+    double correction = 0;
+    if (std::abs(mean) > 1e3 * (totals.high - totals.low)) {
+        correction =
+            pairwise_sum(column, [mean](double v) { return std::isnan(v) ? 0.0 : v - mean; }) /
+            static_cast<double>(n);
+        record.mean = mean + correction;
+    }
+    const double squares = pairwise_sum(column, [mean, correction](double v) {
+        const double d = (v - mean) - correction;
+        return std::isnan(v) ? 0.0 : d * d;
+    });
     record.sd = std::sqrt(squares / static_cast<double>(n - 1));
     return record;
 }
@@ -105,15 +110,9 @@ output::SummaryRecord weighted_summary(const std::string& name, std::span<const 
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
     record.min = *low;
     record.max = *high;
-    double total = 0;
-    double weighted = 0;
-    for (size_t i = 0; i < values.size(); ++i) {
-        total += w[i];
-        weighted += w[i] * values[i];
-    }
-    if (kind == "fweight") record.obs = static_cast<int64_t>(total);
-    record.mean = weighted / total;
-    record.sd = std::sqrt(weighted_variance(values, w, record.mean, rescales_weights(kind)));
+    if (kind == "fweight") record.obs = static_cast<int64_t>(weight_total(w));
+    record.mean = accurate_weighted_mean(values, w);
+    record.sd = std::sqrt(weighted_variance(values, w, rescales_weights(kind)));
     return record;
 }
 
@@ -182,18 +181,12 @@ std::string group_value_text(const Session& session, const std::string& variable
     return data::cell_text_form(column, row);
 }
 
-// The second, third and fourth central moments (divisor n), summed in the values' order by
-// multiplication.
-std::array<double, 3> central_moments(const std::vector<double>& values, double mean) {
-    double m2 = 0, m3 = 0, m4 = 0;
-    for (double v : values) {
-        const double d = v - mean, d2 = d * d;
-        m2 += d2;
-        m3 += d2 * d;
-        m4 += d2 * d2;
-    }
+// The second, third and fourth central moments (divisor n), each a pairwise sum of the powers
+// of the deviations from the mean.
+std::array<double, 3> central_moments(const std::vector<double>& values, const SplitMean& mean) {
+    const auto [s2, s3, s4] = central_sums(values, mean);
     const auto n = static_cast<double>(values.size());
-    return {m2 / n, m3 / n, m4 / n};
+    return {s2 / n, s3 / n, s4 / n};
 }
 
 }  // namespace
@@ -223,14 +216,15 @@ output::DetailRecord detail_statistics(const std::string& name, std::vector<doub
     constexpr std::array<double, 9> points = {0.01, 0.05, 0.10, 0.25, 0.50, 0.75, 0.90, 0.95, 0.99};
     for (size_t i = 0; i < points.size(); ++i)
         item.percentiles[i] = linear_percentile(values, points[i]);
-    item.mean = n ? mean_of(values) : NaN;
-    item.sd = n ? sd_of(values, item.mean) : NaN;
+    const SplitMean mean = split_mean(values);
+    item.mean = mean.value();
+    item.sd = n ? sd_of(values, mean) : NaN;
     item.variance = item.sd * item.sd;
     const bool all_equal = n > 0 && values.front() == values.back();
     item.skewness = NaN;
     item.kurtosis = NaN;
     if (!all_equal && n > 2) {
-        const auto [m2, m3, m4] = central_moments(values, item.mean);
+        const auto [m2, m3, m4] = central_moments(values, mean);
         item.skewness = m3 / std::pow(m2, 1.5);
         if (n > 3) item.kurtosis = m4 / (m2 * m2);
     }

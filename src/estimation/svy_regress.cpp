@@ -1,5 +1,6 @@
 #include "estimation/svy_regress.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/errors.h"
@@ -15,6 +16,7 @@
 #include "output/estimate_table.h"
 #include "output/number_format.h"
 #include "session/session.h"
+#include "survey/linearised.h"
 #include "survey/regression.h"
 #include "text/number_text.h"
 #include "text/pystring.h"
@@ -103,6 +105,37 @@ std::string do_svy_regress(Session& session, const Command& command) {
     if (rows.empty()) refuse_empty_sample(selected, 0);
     refuse_infinite(df, needed, rows);
 
+    // The design is built on the rows with a positive weight, the rows the survey design
+    // holds, so a factor's base is its lowest level with a positive weight, as plain regress
+    // takes it. Levels met only on the other rows are noted as omitted.
+    std::vector<size_t> weighted_rows;
+    {
+        std::vector<uint8_t> in_design(df.nrows(), 0);
+        try {
+            for (const int64_t row : survey::prepare_design(df, design).rows)
+                in_design[static_cast<size_t>(row)] = 1;
+        } catch (const SurveyError& error) {
+            throw StataError(error.what());
+        }
+        for (const size_t row : rows)
+            if (in_design[row]) weighted_rows.push_back(row);
+    }
+    std::vector<std::string> unweighted_levels;
+    if (!weighted_rows.empty() && weighted_rows.size() < rows.size()) {
+        const DesignMatrix all = build_design(df, terms, rows);
+        const DesignMatrix kept = build_design(df, terms, weighted_rows);
+        std::vector<size_t> position(df.nrows(), 0);
+        for (size_t i = 0; i < rows.size(); ++i) position[rows[i]] = i;
+        for (size_t c = 0; c < all.names.size(); ++c) {
+            if (std::find(kept.names.begin(), kept.names.end(), all.names[c]) != kept.names.end())
+                continue;
+            bool zero = true;
+            for (const size_t row : weighted_rows)
+                zero = zero && all.matrix(Eigen::Index(position[row]), Eigen::Index(c)) == 0;
+            if (zero) unweighted_levels.push_back(all.names[c]);
+        }
+    }
+    if (!weighted_rows.empty()) rows = std::move(weighted_rows);
     const DesignMatrix matrix = build_design(df, terms, rows);
     const std::vector<double> outcome = numbers_of(df, dependent);
     Eigen::VectorXd y(Eigen::Index(rows.size()));
@@ -156,13 +189,16 @@ std::string do_svy_regress(Session& session, const Command& command) {
     std::string notes;
     for (const std::string& note : repeated_term_notes(matrix.repeated)) notes += note + "\n";
     if (!varies) notes += "note: " + dependent + " does not vary\n";
-    for (const std::string& name : fit.omitted)
+    std::vector<std::string> omitted = unweighted_levels;
+    omitted.insert(omitted.end(), fit.omitted.begin(), fit.omitted.end());
+    for (const std::string& name : omitted)
         notes += "note: " + clean_coefficient_name(name, session) +
                  " omitted because it has no observations with a positive weight\n";
     const std::string text =
         notes + header(fit) + "\n\n" +
         output::regression_table(names, b, se, stat, p, lo, hi, dependent, "t", true);
     table->observations = static_cast<int64_t>(fit.obs);
+    keep_model_data(*table, session);
     session.coef_table = table;
     std::vector<std::pair<std::string, std::optional<ResultValue>>> stored = {
         {"N", ResultValue(double(fit.obs))},

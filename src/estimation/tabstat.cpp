@@ -12,6 +12,8 @@
 #include "equivalents/pandas_rows.h"
 #include "estimation/command_rows.h"
 #include "estimation/model_checks.h"
+#include "estimation/moments.h"
+#include "estimation/pairwise_sum.h"
 #include "estimation/register_commands.h"
 #include "frame/gather.h"
 #include "frame/group.h"
@@ -60,20 +62,16 @@ double unweighted(const std::vector<double>& column, std::string_view how) {
         if (!std::isnan(v)) values.push_back(v);
     const auto n = static_cast<double>(values.size());
     if (how == "count") return n;
-    double sum = 0;
-    for (double v : values) sum += v;
-    if (how == "sum") return sum;
+    if (how == "sum")
+        return pairwise_sum(std::span<const double>(values), [](double v) { return v; });
     if (values.empty()) return NaN;
-    if (how == "mean") return sum / n;
+    if (how == "mean") return accurate_mean(values);
     if (how == "min") return *std::min_element(values.begin(), values.end());
     if (how == "max") return *std::max_element(values.begin(), values.end());
     if (how == "median") return median_of(values);
-    // std: divisor n - 1
+    // std: divisor n - 1, about the mean
     if (values.size() < 2) return NaN;
-    const double mean = sum / n;
-    double squares = 0;
-    for (double v : values) squares += (v - mean) * (v - mean);
-    return std::sqrt(squares / (n - 1));
+    return std::sqrt(central_sums(values, split_mean(values))[0] / (n - 1));
 }
 
 // The statistics of the table: per group (one without by()), per variable, per statistic.
@@ -224,17 +222,15 @@ double _weighted_statistic(const std::vector<double>& values, const std::vector<
     if (statistic == "min") return *std::min_element(v.begin(), v.end());
     if (statistic == "max") return *std::max_element(v.begin(), v.end());
     if (statistic == "median" || statistic == "p50") return _weighted_quantile(v, w, 0.5);
-    double total = 0;
-    double weighted = 0;
-    for (size_t i = 0; i < v.size(); ++i) {
-        total += w[i];
-        weighted += w[i] * v[i];
+    if (statistic == "sum") {
+        std::vector<double> products(v.size());
+        for (size_t i = 0; i < v.size(); ++i) products[i] = w[i] * v[i];
+        return pairwise_sum(std::span<const double>(products), [](double x) { return x; });
     }
-    if (statistic == "sum") return weighted;
-    const double mean = weighted / total;
+    const double mean = accurate_weighted_mean(v, w);
     if (statistic == "mean") return mean;
     if (v.size() < 2) return NaN;
-    const double variance = weighted_variance(v, w, mean, rescale);
+    const double variance = weighted_variance(v, w, rescale);
     return variance >= 0 ? std::sqrt(variance) : NaN;
 }
 

@@ -108,11 +108,22 @@ std::string twoway(Session& session, const Command& command, const Selection& se
         relabel(session, counted.columns, column_name, show_labels);
     const std::string rows = equivalents::selected_frame(command);
     const std::string pair = rows + "[\"" + row_name + "\"], " + rows + "[\"" + column_name + "\"]";
-    if (command.weight_exp)
-        session.note("pd.crosstab(" + pair + ", values=" + equivalents::selected_weight(command) +
-                     ", aggfunc=\"sum\").fillna(0)");
-    else
-        session.note("pd.crosstab(" + pair + ")");
+    const std::string weighting =
+        command.weight_exp
+            ? ", values=" + equivalents::selected_weight(command) + ", aggfunc=\"sum\""
+            : "";
+    session.note("pd.crosstab(" + pair + weighting + ")" +
+                 (command.weight_exp ? ".fillna(0)" : ""));
+    // The percentages the table shows under its counts: of each row, of each column, and the
+    // Total column's share of all under column percentages.
+    const bool by_column = command.has("col") || command.has("column");
+    if (command.has("row"))
+        session.note("pd.crosstab(" + pair + weighting + ", normalize=\"index\") * 100");
+    if (by_column) {
+        session.note("pd.crosstab(" + pair + weighting + ", normalize=\"columns\") * 100");
+        session.note("pd.crosstab(" + pair + weighting +
+                     ", margins=True, normalize=\"all\")[\"All\"][:-1] * 100");
+    }
     double total = 0;
     for (const auto& line : table)
         for (double cell : line) total += cell;
@@ -130,15 +141,25 @@ std::string twoway(Session& session, const Command& command, const Selection& se
         session.note("# set mincell " + std::to_string(minimum) +
                      ": small cells and their partners are masked before printing");
     }
-    std::string text = output::weighted_twoway_table(row_name, column_name, row_keys, column_keys,
-                                                     table, command.has("row"), command.has("col"),
-                                                     hidden ? &*hidden : nullptr);
+    std::string text = output::weighted_twoway_table(
+        row_name, column_name, row_keys, column_keys, table, command.has("row"),
+        command.has("col") || command.has("column"), hidden ? &*hidden : nullptr);
     const bool anything_hidden = hidden && hidden->anything();
     if (anything_hidden) text += "\n" + output::footnote(hidden->flat(), minimum);
     if (command.has("chi2")) {
+        // Analytic weights are rescaled to sum to the number of rows used, so the test does not
+        // depend on the weights' units.
+        output::SumTable tested = table;
+        if (command.weight_kind == "aweight" && total > 0) {
+            double used = 0;
+            for (const auto& line : observed)
+                for (const auto cell : line) used += static_cast<double>(cell);
+            for (auto& line : tested)
+                for (double& cell : line) cell *= used / total;
+        }
         text += anything_hidden
                     ? "\n\n          (chi2 not shown: it is computed from cells the table hides)"
-                    : chi2_line(table);
+                    : chi2_line(tested);
     }
     return text;
 }
@@ -173,6 +194,8 @@ PearsonTest pearson_chi2(const std::vector<std::vector<double>>& table) {
 std::string do_tabulate(Session& session, const Command& command) {
     const Frame& df = session.require_data();
     data::refuse_unused(command, "tabulate", {.if_in = true, .weight = true});
+    if (command.has("chi2") && command.weight_kind == "pweight")
+        throw StataError("tabulate, chi2 is not valid with pweights; use svy: tabulate");
     Selection selection = select_rows(session, command);
     const std::optional<std::vector<double>> weights =
         selected_weights(session, command, selection);

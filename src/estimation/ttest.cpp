@@ -8,6 +8,7 @@
 #include "estimation/command_rows.h"
 #include "estimation/distributions.h"
 #include "estimation/model_checks.h"
+#include "estimation/moments.h"
 #include "frame/group.h"
 #include "lang/command.h"
 #include "output/number_format.h"
@@ -25,18 +26,23 @@ namespace {
 struct Moments {
     double n = 0;
     double mean = NAN;
+    SplitMean split;       // the mean as a base and a correction, for differences
     double squares = NAN;  // sum of squared deviations from the mean
 };
+
+// a - b from their parts: the bases first (close values subtract exactly), then the
+// corrections.
+double difference(const SplitMean& a, const SplitMean& b) {
+    return (a.base - b.base) + (a.correction - b.correction);
+}
 
 Moments moments_of(const std::vector<double>& values) {
     Moments m;
     m.n = static_cast<double>(values.size());
     if (values.empty()) return m;
-    double sum = 0;
-    for (double v : values) sum += v;
-    m.mean = sum / m.n;
-    m.squares = 0;
-    for (double v : values) m.squares += (v - m.mean) * (v - m.mean);
+    m.split = split_mean(values);
+    m.mean = m.split.value();
+    m.squares = central_sums(values, m.split)[0];
     return m;
 }
 
@@ -80,7 +86,7 @@ std::string two_sample(Session& session, const Frame& frame, const std::string& 
     // Pooled variance: both groups' squared deviations over n1 + n2 - 2.
     const double pooled = (first.squares + second.squares) / degrees;
     const double statistic =
-        (first.mean - second.mean) / std::sqrt(pooled * (1 / first.n + 1 / second.n));
+        difference(first.split, second.split) / std::sqrt(pooled * (1 / first.n + 1 / second.n));
     const double p = 2 * t_sf(std::abs(statistic), degrees);
     session.store("r", {{"N_1", ResultValue(first.n)},
                         {"N_2", ResultValue(second.n)},
@@ -101,7 +107,7 @@ std::string two_sample(Session& session, const Frame& frame, const std::string& 
            "   Mean = " + output::general(first.mean) + "\n  " + group(1) +
            "   Obs = " + obs(second.n) + "   Mean = " + output::general(second.mean) +
            "\n\n  diff = mean(" + named[0] + ") - mean(" + named[1] +
-           ") = " + output::general(first.mean - second.mean) +
+           ") = " + output::general(difference(first.split, second.split)) +
            "\n  t = " + output::fixed(statistic, 4) +
            "   df = " + text::thousands(static_cast<int64_t>(degrees)) +
            "   Pr(|T| > |t|) = " + output::fixed(p, 4);
@@ -114,7 +120,7 @@ std::string one_sample(Session& session, const Frame& frame, const std::string& 
     const Moments m = moments_of(values);
     const double degrees = m.n - 1;
     const double error = std::sqrt(m.squares / degrees) / std::sqrt(m.n);
-    const double statistic = (m.mean - value) / error;
+    const double statistic = difference(m.split, {value, 0.0}) / error;
     const double p = 2 * t_sf(std::abs(statistic), degrees);
     session.store("r", {{"N", ResultValue(m.n)},
                         {"mu_1", ResultValue(m.mean)},

@@ -30,6 +30,7 @@ Value run(std::string_view name, std::vector<Value> values);
 // The pandas text of the aggregate `name` (lower-cased) called with these argument nodes,
 // calling excel_match and excel_key; with two or more column criteria, excelfuncs.run.
 // Throws the ExprError of a wrong argument count, as evaluating would.
-std::string to_python(std::string_view name, const std::vector<NodePtr>& args);
+std::string to_python(std::string_view name, const std::vector<NodePtr>& args,
+                      const RContext& context = {});
 
 }  // namespace quobel::expr::excelfuncs

@@ -80,10 +80,12 @@ std::string text_of(std::string_view name, const std::vector<Written>& written) 
 
 }  // namespace
 
-std::string to_python(std::string_view name, const std::vector<NodePtr>& args) {
+std::string to_python(std::string_view name, const std::vector<NodePtr>& args,
+                      const RContext& context) {
     std::vector<Written> written;
     written.reserve(args.size());
-    for (const NodePtr& arg : args) written.push_back({arg->to_python(), names_a_column(*arg)});
+    for (const NodePtr& arg : args)
+        written.push_back({arg->to_python(context), names_a_column(*arg)});
     try {
         return text_of(name, written);
     } catch (const ExcelError& e) {

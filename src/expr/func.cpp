@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/errors.h"
+#include "expr/date_text.h"
 #include "expr/excelfuncs.h"
 #include "expr/function_text.h"
 #include "expr/functions.h"
@@ -81,12 +82,17 @@ Value Func::stored_result(const Environment& env) const {
                     (held.empty() ? "nothing" : held));
 }
 
-std::string Func::to_python() const {
+std::string Func::to_python(const RContext& context) const {
     const std::string key = function_key(name_);
-    if (excelfuncs::NAMES.count(key) != 0) return excelfuncs::to_python(key, args_);
+    if (excelfuncs::NAMES.count(key) != 0) return excelfuncs::to_python(key, args_, context);
     std::vector<std::string> texts;
     texts.reserve(args_.size());
-    for (const auto& arg : args_) texts.push_back(arg->to_python());
+    for (const auto& arg : args_) texts.push_back(arg->to_python(context));
+    // string() of a date is its whole number, missing as "nan", as the function writes it.
+    if (key == "string" && args_.size() == 1)
+        if (const auto* var = dynamic_cast<const Var*>(args_[0].get());
+            var && date_column_unit(context, var->name()))
+            return texts[0] + ".astype(\"Int64\").astype(str).replace(\"<NA>\", \"nan\")";
     return python_call(key, texts);
 }
 
@@ -165,6 +171,11 @@ std::string Func::to_r(const RContext& context) const {
         return text + texts[0] + " >= " + texts[1] + " & " + texts[0] + " <= " + texts[2] + ")";
     }
     if (key == "substr") return substr_text(args_, texts);
+    // string() of a date: its whole number, "nan" where it is missing, as the function writes it.
+    if (key == "string")
+        if (const auto* var = dynamic_cast<const Var*>(args_[0].get());
+            var && date_column_unit(context, var->name()))
+            return "ifelse(is.na(" + texts[0] + "), \"nan\", sprintf(\"%.0f\", " + texts[0] + "))";
     if (key == "string" && context.data && !same_text_in_r(*args_[0], context))
         throw NoRForm("string() of a decimal number has no R form here: R writes 2 for 2.0");
     return r_call(name_, texts);

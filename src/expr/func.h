@@ -32,7 +32,8 @@ class Func : public Node {
     Value evaluate(const Environment& env) const override;
     // The pandas text (the spreadsheet aggregates write their own), and the R text, which
     // throws NoRForm for functions without one.
-    std::string to_python() const override;
+    using Node::to_python;
+    std::string to_python(const RContext& context) const override;
     using Node::to_r;
     std::string to_r(const RContext& context) const override;
     // True when an argument's R text needs stata_missing().

@@ -12,8 +12,10 @@
 
 namespace quobel::expr {
 
-// What the R text of an expression knows of the data it will run on. Without a dataset every
-// variable counts as a number, as the text of a lone expression has always read.
+// What the printed pandas and R of an expression know of the data they will run on: which
+// variables hold text, which hold dates (printed as the command language's numbers), and the
+// time-series settings the dataset carries. Without a dataset every variable counts as a
+// number, as the text of a lone expression has always read.
 struct RContext {
     const Frame* data = nullptr;
 };
@@ -27,8 +29,10 @@ class Node {
     // The value against `env`: a column lined up with env.df()'s rows, or a scalar.
     // Evaluation works on whole columns and never changes the environment or the dataset.
     virtual Value evaluate(const Environment& env) const = 0;
-    // Pandas code computing the same value over a data frame named `df`.
-    virtual std::string to_python() const = 0;
+    // Pandas code computing the same value over a data frame named `df`; the context says
+    // which variables hold dates and how the time-series operators find other periods.
+    std::string to_python() const { return to_python(RContext{}); }
+    virtual std::string to_python(const RContext& context) const = 0;
     // R code in dplyr style (bare names, backquoted where R would not read them bare) that
     // gives the command's values, missing values included. Throws NoRForm "<class> has no R
     // form" unless the node has one, and NoRForm with the reason where the R would give other

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "expr/date_text.h"
 #include "expr/func.h"
 #include "expr/function_text.h"
 #include "expr/functions.h"
@@ -42,16 +43,16 @@ bool gives_truth_values(const Node& node) {
 namespace {
 
 // An operand of "&", "|" or "!": a number is true when it is not zero (missing included).
-std::string truth_text(const Node& node) {
-    if (gives_truth_values(node)) return node.to_python();
-    return "(" + node.to_python() + " != 0)";
+std::string truth_text(const Node& node, const RContext& context) {
+    if (gives_truth_values(node)) return node.to_python(context);
+    return "(" + node.to_python(context) + " != 0)";
 }
 
 // An operand of arithmetic: true/false values count as 1 and 0 (pandas would add two
 // true/false columns as a logical or, and negate them as a logical not).
-std::string number_text(const Node& node) {
-    if (gives_truth_values(node)) return "(1 * " + node.to_python() + ")";
-    return node.to_python();
+std::string number_text(const Node& node, const RContext& context) {
+    if (gives_truth_values(node)) return "(1 * " + node.to_python(context) + ")";
+    return node.to_python(context);
 }
 
 }  // namespace
@@ -88,14 +89,14 @@ Value Num::evaluate(const Environment&) const {
     return Scalar::of_float(value_);
 }
 
-std::string Num::to_python() const {
+std::string Num::to_python(const RContext&) const {
     // Whole values print all their digits; +infinity has none and fails as int() does.
     if (std::isinf(value_) || text::is_whole(value_)) return text::whole_digits(value_);
     return text::python_repr(value_);
 }
 
-std::string Num::to_r(const RContext&) const {
-    return to_python();
+std::string Num::to_r(const RContext& context) const {
+    return to_python(context);
 }
 
 // ----- Str
@@ -104,7 +105,7 @@ Value Str::evaluate(const Environment&) const {
     return Scalar::of_text(value_);
 }
 
-std::string Str::to_python() const {
+std::string Str::to_python(const RContext&) const {
     return text::python_str_repr(value_);
 }
 
@@ -123,7 +124,7 @@ Value Missing::evaluate(const Environment&) const {
     return Scalar::missing();
 }
 
-std::string Missing::to_python() const {
+std::string Missing::to_python(const RContext&) const {
     return "np.nan";
 }
 
@@ -137,15 +138,21 @@ Value Var::evaluate(const Environment& env) const {
     return env.series(name_);
 }
 
-std::string Var::to_python() const {
+std::string Var::to_python(const RContext& context) const {
     if (name_ == "_n") return "np.arange(1, len(df) + 1)";
     if (name_ == "_N") return "len(df)";
-    return "df[\"" + name_ + "\"]";
+    const std::string column = "df[\"" + name_ + "\"]";
+    // A date is read as its number of days (or milliseconds) since 1960, as the command reads it.
+    if (const std::optional<DateUnit> unit = date_column_unit(context, name_))
+        return python_date_number(column, *unit);
+    return column;
 }
 
-std::string Var::to_r(const RContext&) const {
+std::string Var::to_r(const RContext& context) const {
     if (name_ == "_n") return "row_number()";
     if (name_ == "_N") return "n()";
+    if (const std::optional<DateUnit> unit = date_column_unit(context, name_))
+        return r_date_number(r_symbol(name_), *unit);
     return r_symbol(name_);
 }
 
@@ -160,9 +167,9 @@ Value Unary::evaluate(const Environment& env) const {
     return unary_operation(op_, operand_->evaluate(env));
 }
 
-std::string Unary::to_python() const {
-    if (op_ == "!") return "(~" + truth_text(*operand_) + ")";
-    return "(" + op_ + number_text(*operand_) + ")";
+std::string Unary::to_python(const RContext& context) const {
+    if (op_ == "!") return "(~" + truth_text(*operand_, context) + ")";
+    return "(" + op_ + number_text(*operand_, context) + ")";
 }
 
 std::string Unary::to_r(const RContext& context) const {
@@ -200,25 +207,25 @@ struct Around {
     std::string after;
 };
 
-Around python_around(const Binary& level) {
+Around python_around(const Binary& level, const RContext& context) {
     const std::string& op = level.op();
     const Node& left = level.left();
     const Node& right = level.right();
     const bool truth = gives_truth_values(left);
     if (is_logical(op))
         return {truth ? "(" : "((",
-                (truth ? "" : " != 0)") + (" " + op + " ") + truth_text(right) + ")"};
+                (truth ? "" : " != 0)") + (" " + op + " ") + truth_text(right, context) + ")"};
     if (is_comparison(op)) {
         const bool literal = left.is_r_literal();
-        return {literal ? "(" : "(stata_missing(", (literal ? "" : ")") + (" " + op + " ") +
-                                                       guarded(right, right.to_python(), true) +
-                                                       ")"};
+        return {literal ? "(" : "(stata_missing(",
+                (literal ? "" : ")") + (" " + op + " ") +
+                    guarded(right, right.to_python(context), true) + ")"};
     }
     // A float power: numpy refuses integers to negative integer powers.
     const std::string opening = op == "^" ? "np.float_power(" : "(";
     const std::string between = op == "^" ? ", " : " " + op + " ";
     return {opening + (truth ? "(1 * " : ""),
-            (truth ? ")" : "") + between + number_text(right) + ")"};
+            (truth ? ")" : "") + between + number_text(right, context) + ")"};
 }
 
 // The same in R; `left_text` says whether the left operand holds text (for +).
@@ -280,11 +287,12 @@ Value Binary::evaluate(const Environment& env) const {
     return value;
 }
 
-std::string Binary::to_python() const {
+std::string Binary::to_python(const RContext& context) const {
     const Node* foot = nullptr;
     std::vector<Around> levels;
-    for (const Binary* level : left_chain(*this, foot)) levels.push_back(python_around(*level));
-    return joined(levels, foot->to_python());
+    for (const Binary* level : left_chain(*this, foot))
+        levels.push_back(python_around(*level, context));
+    return joined(levels, foot->to_python(context));
 }
 
 std::string Binary::to_r(const RContext& context) const {

@@ -19,7 +19,8 @@ class Num : public Node {
     double value() const { return value_; }
     std::string_view class_name() const override { return "Num"; }
     Value evaluate(const Environment& env) const override;
-    std::string to_python() const override;
+    using Node::to_python;
+    std::string to_python(const RContext& context) const override;
     using Node::to_r;
     std::string to_r(const RContext& context) const override;
     bool is_r_literal() const override { return true; }
@@ -36,7 +37,8 @@ class Str : public Node {
     const std::string& value() const { return value_; }
     std::string_view class_name() const override { return "Str"; }
     Value evaluate(const Environment& env) const override;
-    std::string to_python() const override;
+    using Node::to_python;
+    std::string to_python(const RContext& context) const override;
     using Node::to_r;
     std::string to_r(const RContext& context) const override;
     bool is_r_literal() const override { return true; }
@@ -50,7 +52,8 @@ class Missing : public Node {
   public:
     std::string_view class_name() const override { return "Missing"; }
     Value evaluate(const Environment& env) const override;
-    std::string to_python() const override;
+    using Node::to_python;
+    std::string to_python(const RContext& context) const override;
     using Node::to_r;
     std::string to_r(const RContext& context) const override;
 };
@@ -63,7 +66,8 @@ class Var : public Node {
     const std::string& name() const { return name_; }
     std::string_view class_name() const override { return "Var"; }
     Value evaluate(const Environment& env) const override;
-    std::string to_python() const override;
+    using Node::to_python;
+    std::string to_python(const RContext& context) const override;
     using Node::to_r;
     std::string to_r(const RContext& context) const override;
     std::vector<std::string> variables() const override;
@@ -81,7 +85,8 @@ class Unary : public Node {
     const Node& operand() const { return *operand_; }
     std::string_view class_name() const override { return "Unary"; }
     Value evaluate(const Environment& env) const override;
-    std::string to_python() const override;
+    using Node::to_python;
+    std::string to_python(const RContext& context) const override;
     using Node::to_r;
     std::string to_r(const RContext& context) const override;
     std::vector<std::string> variables() const override { return operand_->variables(); }
@@ -103,7 +108,8 @@ class Binary : public Node {
     const Node& right() const { return *right_; }
     std::string_view class_name() const override { return "Binary"; }
     Value evaluate(const Environment& env) const override;
-    std::string to_python() const override;
+    using Node::to_python;
+    std::string to_python(const RContext& context) const override;
     using Node::to_r;
     std::string to_r(const RContext& context) const override;
     std::vector<std::string> variables() const override;

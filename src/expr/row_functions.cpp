@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
 #include "expr/buffers.h"
 #include "expr/function_kernels.h"
 #include "expr/function_operands.h"
@@ -454,6 +455,13 @@ Value fn_cond(std::string_view, Arguments& args) {
     Value truth = as_truth(args[0]);
     Value yes = without_categories(std::move(args[1]));
     Value no = without_categories(std::move(args[2]));
+    // A variable holds numbers or texts, never both: a number beside a text is refused, as
+    // generate and replace refuse it. A missing value (.) serves either kind.
+    const auto number = [](const Value& v) {
+        return shape_of(v) == Shape::Number && !is_missing_scalar(v);
+    };
+    const auto text = [](const Value& v) { return shape_of(v) == Shape::Text; };
+    if ((number(yes) && text(no)) || (text(yes) && number(no))) throw ExprError("type mismatch");
     if (truth.is_scalar() && yes.is_scalar() && no.is_scalar())
         return choose_scalar(truth.scalar().boolean(), yes.scalar(), no.scalar());
     const size_t n = std::max({rows_of(truth), rows_of(yes), rows_of(no)});

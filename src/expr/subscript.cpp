@@ -1,10 +1,13 @@
 #include "expr/subscript.h"
 
+#include "expr/date_text.h"
+
 #include <cmath>
 #include <type_traits>
 
 #include "core/errors.h"
 #include "expr/buffers.h"
+#include "expr/date_text.h"
 #include "expr/function_text.h"
 #include "expr/nodes.h"
 #include "expr/operand.h"
@@ -182,8 +185,11 @@ bool is_row_count(const Node& index) {
 
 }  // namespace
 
-std::string Subscript::to_python() const {
-    const std::string column = "df[\"" + name_ + "\"]";
+std::string Subscript::to_python(const RContext& context) const {
+    std::string column = "df[\"" + name_ + "\"]";
+    // A date's rows are its numbers of days (or milliseconds), as the command reads them.
+    if (const std::optional<DateUnit> unit = date_column_unit(context, name_))
+        column = python_date_number(column, *unit);
     if (auto s = shift()) {
         if (s->k == 0) return column;
         return column + ".shift(" + std::to_string(s->sign == '-' ? s->k : -s->k) + ")";
@@ -192,14 +198,14 @@ std::string Subscript::to_python() const {
         return column + ".iloc[" + std::to_string(*position - 1) + "]";
     if (is_row_count(*index_)) return column + ".iloc[-1]";
     // Any other position: the row at floor(position), missing outside the data.
-    return column + ".reindex(np.floor(pd.Series(" + index_->to_python() +
+    return column + ".reindex(np.floor(pd.Series(" + index_->to_python(context) +
            ", index=df.index)) - 1).set_axis(df.index)";
 }
 
 std::string Subscript::to_r(const RContext& context) const {
-    const std::string name = name_ == "_n"   ? "row_number()"
-                             : name_ == "_N" ? "n()"
-                                             : r_symbol(name_);
+    std::string name = name_ == "_n" ? "row_number()" : name_ == "_N" ? "n()" : r_symbol(name_);
+    if (const std::optional<DateUnit> unit = date_column_unit(context, name_))
+        name = r_date_number(name, *unit);
     if (auto s = shift()) {
         if (s->k == 0) return name;
         return std::string(s->sign == '-' ? "lag(" : "lead(") + name + ", " + std::to_string(s->k) +

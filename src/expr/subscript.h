@@ -34,7 +34,8 @@ class Subscript : public Node {
     // otherwise one per row. Throws ExprError "NAME cannot be subscripted" when the name
     // stands for a single value.
     Value evaluate(const Environment& env) const override;
-    std::string to_python() const override;
+    using Node::to_python;
+    std::string to_python(const RContext& context) const override;
     using Node::to_r;
     std::string to_r(const RContext& context) const override;
     bool needs_r_missing_helper() const override;

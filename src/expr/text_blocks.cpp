@@ -335,39 +335,53 @@ class NumbersAsText : public WrittenNode {
     std::vector<std::string> texts_;
 };
 
-// text + text: missing where either side is.
+// A chain of + between texts, a + b + c ...: every term's rows written once into one buffer
+// per block, so that the memory is that of the result whatever the number of terms; missing
+// where any term is.
 class Concat : public WrittenNode {
   public:
-    Concat(TextNodePtr left, TextNodePtr right)
-        : left_(std::move(left)), right_(std::move(right)) {}
+    explicit Concat(std::vector<TextNodePtr> terms) : terms_(std::move(terms)) {
+        for (const TextNodePtr& term : terms_) may_miss_ = may_miss_ || term->may_miss();
+    }
     Rows rows(size_t begin, size_t end) override {
         const size_t count = end - begin;
-        const Rows a = left_->rows(begin, end);
-        const Rows b = right_->rows(begin, end);
-        char* at = room(count, total_size(a, count) + total_size(b, count));
-        for (size_t i = 0; i < count; ++i) {
-            const std::string_view x = a.texts[i], y = b.texts[i];
-            copy_bytes(at, x.data(), x.size());
-            copy_bytes(at + x.size(), y.data(), y.size());
-            views_[i] = std::string_view(at, x.size() + y.size());
-            at += x.size() + y.size();
+        pieces_.resize(terms_.size());
+        size_t bytes = 0;
+        bool ascii = true;
+        for (size_t t = 0; t < terms_.size(); ++t) {
+            pieces_[t] = terms_[t]->rows(begin, end);
+            bytes += total_size(pieces_[t], count);
+            ascii = ascii && pieces_[t].ascii;
         }
-        Rows out = written(a.ascii && b.ascii);
-        if (may_miss()) {
-            missing_.resize(count);
-            for (size_t i = 0; i < count; ++i) {
-                missing_[i] = a.is_missing(i) || b.is_missing(i);
-                if (missing_[i]) views_[i] = {};
+        char* at = room(count, bytes);
+        for (size_t i = 0; i < count; ++i) {
+            char* const start = at;
+            for (const Rows& piece : pieces_) {
+                const std::string_view x = piece.texts[i];
+                copy_bytes(at, x.data(), x.size());
+                at += x.size();
             }
+            views_[i] = std::string_view(start, static_cast<size_t>(at - start));
+        }
+        Rows out = written(ascii);
+        if (may_miss_) {
+            missing_.assign(count, 0);
+            for (const Rows& piece : pieces_)
+                if (piece.missing != nullptr)
+                    for (size_t i = 0; i < count; ++i) missing_[i] |= piece.missing[i];
+            for (size_t i = 0; i < count; ++i)
+                if (missing_[i]) views_[i] = {};
             out.missing = missing_.data();
         }
         return out;
     }
-    bool may_miss() const override { return left_->may_miss() || right_->may_miss(); }
+    bool may_miss() const override { return may_miss_; }
 
   private:
-    TextNodePtr left_, right_;
+    std::vector<TextNodePtr> terms_;
+    std::vector<Rows> pieces_;
     std::vector<uint8_t> missing_;
+    bool may_miss_ = false;
 };
 
 // ----- from the expression tree to text nodes
@@ -432,14 +446,7 @@ class Planner {
             if (!shared) shared = std::make_unique<ColumnText>(column->objects());
             return std::make_unique<ColumnUse>(*shared);
         }
-        if (const auto* binary = dynamic_cast<const Binary*>(&node)) {
-            if (binary->op() != "+") return nullptr;
-            TextNodePtr left = text(binary->left());
-            if (!left) return nullptr;
-            TextNodePtr right = text(binary->right());
-            if (!right) return nullptr;
-            return std::make_unique<Concat>(std::move(left), std::move(right));
-        }
+        if (dynamic_cast<const Binary*>(&node) != nullptr) return chain(node);
         const auto* call = dynamic_cast<const Func*>(&node);
         if (call == nullptr || call->is_stored_result()) return nullptr;
         const std::string key = function_key(call->name());
@@ -474,6 +481,28 @@ class Planner {
     }
 
   private:
+    // The terms of a + chain, which leans left (a + b + c is (a + b) + c), gathered down its
+    // left operands in a loop, so that a chain of thousands of terms takes no recursion as deep
+    // as it is long; one node concatenates them all.
+    TextNodePtr chain(const Node& top) {
+        std::vector<const Node*> operands;
+        const Node* foot = &top;
+        while (const auto* binary = dynamic_cast<const Binary*>(foot)) {
+            if (binary->op() != "+") return nullptr;
+            operands.push_back(&binary->right());
+            foot = &binary->left();
+        }
+        operands.push_back(foot);
+        std::vector<TextNodePtr> terms;
+        terms.reserve(operands.size());
+        for (auto operand = operands.rbegin(); operand != operands.rend(); ++operand) {
+            TextNodePtr term = text(**operand);
+            if (!term) return nullptr;
+            terms.push_back(std::move(term));
+        }
+        return std::make_unique<Concat>(std::move(terms));
+    }
+
     TextNodePtr string_of(const Node& arg) {
         if (const auto* call = dynamic_cast<const Func*>(&arg);
             call != nullptr && !call->is_stored_result() &&

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/errors.h"
+#include "expr/date_text.h"
 #include "expr/function_text.h"
 #include "expr/time_series_settings.h"
 #include "expr/time_shift.h"
@@ -53,10 +54,13 @@ Value TimeSeriesOperator::evaluate(const Environment& env) const {
         apply_time_operator(env.time_index(*settings), *settings, named.column(), letter_, order_));
 }
 
-std::string TimeSeriesOperator::to_python() const {
-    const std::string column = "df[\"" + name_ + "\"]";
-    const std::string k = std::to_string(order_);
-    switch (letter_) {
+namespace {
+
+// The operator as rows, not periods, for a text without the dataset's settings: L2.x is
+// df["x"].shift(2). Only a lone expression's text is written so; the commands give the settings.
+std::string shifted_rows(char letter, int64_t order, const std::string& column) {
+    const std::string k = std::to_string(order);
+    switch (letter) {
         case 'L':
             return column + ".shift(" + k + ")";
         case 'F':
@@ -66,13 +70,50 @@ std::string TimeSeriesOperator::to_python() const {
         default:
             break;
     }
-    // Each round writes the previous text twice, so the text doubles in length every round;
-    // beyond a few rounds the same differencing is written as a fold.
-    if (order_ > kLongestNestedDifference)
+    if (order > kLongestNestedDifference)
         return "functools.reduce(lambda t, _: t - t.shift(1), range(" + k + "), " + column + ")";
     std::string text = column;
+    for (int64_t round = 0; round < order; ++round) text = "(" + text + " - " + text + ".shift(1))";
+    return text;
+}
+
+}  // namespace
+
+std::string TimeSeriesOperator::to_python(const RContext& context) const {
+    std::string column = "df[\"" + name_ + "\"]";
+    if (const std::optional<DateUnit> unit = date_column_unit(context, name_))
+        column = python_date_number(column, *unit);
+    const std::optional<timeseries::TimeSeriesSettings> settings =
+        context.data ? timeseries::settings_of(*context.data) : std::nullopt;
+    if (!settings) return shifted_rows(letter_, order_, column);
+    // The value at another period is found by its time within its panel unit (at_period, which
+    // the pandas block defines), as the operator finds it: .shift() would count rows.
+    std::string time = "df[\"" + settings->time + "\"]";
+    if (const std::optional<DateUnit> unit = date_column_unit(context, settings->time))
+        time = python_date_number(time, *unit);
+    const std::string panel = settings->panel ? ", df[\"" + *settings->panel + "\"]" : "";
+    const auto at = [&](const std::string& x, int64_t periods) {
+        return "at_period(" + x + ", " + time + ", " + std::to_string(periods) + panel + ")";
+    };
+    const int64_t step = settings->delta;
+    switch (letter_) {
+        case 'L':
+            return at(column, -order_ * step);
+        case 'F':
+            return at(column, order_ * step);
+        case 'S':
+            return "(" + column + " - " + at(column, -order_ * step) + ")";
+        default:
+            break;
+    }
+    // Each round differences the one before, as the operator does; beyond a few rounds the
+    // doubling text is written as a fold.
+    if (order_ > kLongestNestedDifference)
+        return "functools.reduce(lambda v, _: v - " + at("v", -step) + ", range(" +
+               std::to_string(order_) + "), " + column + ")";
+    std::string text = column;
     for (int64_t round = 0; round < order_; ++round)
-        text = "(" + text + " - " + text + ".shift(1))";
+        text = "(" + text + " - " + at(text, -step) + ")";
     return text;
 }
 
@@ -94,8 +135,12 @@ std::string TimeSeriesOperator::to_r(const RContext& context) const {
     if (settings->panel) throw NoRForm(written_form() + " within panels has no R form here");
     if (letter_ == 'D' && order_ > kLongestNestedDifference)
         throw NoRForm(written_form() + " reaches too many periods back for an R form here");
-    const std::string x = r_symbol(name_);
-    const std::string t = r_symbol(settings->time);
+    std::string x = r_symbol(name_);
+    if (const std::optional<DateUnit> unit = date_column_unit(context, name_))
+        x = r_date_number(x, *unit);
+    std::string t = r_symbol(settings->time);
+    if (const std::optional<DateUnit> unit = date_column_unit(context, settings->time))
+        t = r_date_number(t, *unit);
     const int64_t step = settings->delta;
     switch (letter_) {
         case 'L':

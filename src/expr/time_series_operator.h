@@ -28,10 +28,12 @@ class TimeSeriesOperator : public Node {
     // "NAME cannot take a time-series operator" for a single value, and the errors of
     // apply_time_operator (time_shift.h).
     Value evaluate(const Environment& env) const override;
-    // Rows, not periods, and no panels: L2.x is df["x"].shift(2), D.x is
-    // (df["x"] - df["x"].shift(1)). In R, with the dataset's settings in the context and no
-    // panel, the value `k` periods away is found by its time: x[match(t - k, t)].
-    std::string to_python() const override;
+    // With the dataset's settings in the context, the value `k` periods away is found by its
+    // time: in pandas at_period(df["x"], df["t"], -k, df["panel"]) (the pandas block defines
+    // at_period), in R x[match(t - k, t)] (no R form within panels). A date reads as its
+    // number. Without settings the pandas counts rows: L2.x is df["x"].shift(2).
+    using Node::to_python;
+    std::string to_python(const RContext& context) const override;
     using Node::to_r;
     std::string to_r(const RContext& context) const override;
 

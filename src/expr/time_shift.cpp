@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "core/errors.h"
 #include "expr/arithmetic_ops.h"
 #include "expr/column_numbers.h"
+#include "expr/window_sums.h"
 #include "frame/factorize.h"
 #include "frame/gather.h"
 #include "frame/large_vector.h"
+#include "frame/parallel.h"
 #include "frame/promote.h"
 #include "frame/sort.h"
 
@@ -35,38 +38,25 @@ std::vector<int64_t> panel_codes(const Frame& frame,
     return factorize(settings_column(frame, *settings.panel), GroupOrder::FirstAppearance).codes;
 }
 
-// Whether the rows are in series order already: each panel unit's rows together, its times
-// rising, none missing.
-bool in_series_order(const std::vector<int64_t>& panels, const std::vector<double>& times) {
-    for (size_t i = 0; i < times.size(); ++i) {
-        if (std::isnan(times[i])) return false;
-        if (i == 0) continue;
-        const bool same_unit = panels.empty() || panels[i] == panels[i - 1];
-        if (same_unit ? !(times[i] > times[i - 1]) : panels[i] != panels[i - 1] + 1) return false;
-    }
-    return true;
-}
-
-// The sums of v[p + from] .. v[p + to] for every position p whose range lies inside v (the
-// others are left as they are). The positions are cut into blocks as long as the range: a
-// range that starts a block is that block's head, any other is the tail of the block it starts
-// in and the head of the next, so each sum adds at most twice the range's terms, in order.
-void range_sums(const std::vector<double>& v, int64_t from, int64_t to, std::vector<double>& sums) {
-    const auto n = static_cast<int64_t>(v.size());
-    const int64_t length = to - from + 1;
-    std::vector<double> head(v.size()), tail(v.size());
-    for (int64_t start = 0; start < n; start += length) {
-        const int64_t end = std::min(n, start + length);
-        double sum = 0;
-        for (int64_t p = start; p < end; ++p) head[static_cast<size_t>(p)] = sum += v[p];
-        sum = 0;
-        for (int64_t p = end; p-- > start;) tail[static_cast<size_t>(p)] = sum += v[p];
-    }
-    for (int64_t p = std::max<int64_t>(0, -from); p + to < n; ++p) {
-        const auto first = static_cast<size_t>(p + from), last = static_cast<size_t>(p + to);
-        sums[static_cast<size_t>(p)] =
-            (p + from) % length == 0 ? head[last] : tail[first] + head[last];
-    }
+// Sizes `times` for the time column and hands `scan` a reader of row i's time, as numbers_of
+// reads it: numeric kinds are read in place, others through numbers_of.
+template <class Scan>
+void read_times(const Column& column, Buffer<double>& times, Scan scan) {
+    const bool in_place = column.visit([&](const auto& data) {
+        using D = std::decay_t<decltype(data)>;
+        if constexpr (requires { typename D::value_type; } && !std::is_same_v<D, ObjectData>) {
+            if constexpr (std::is_arithmetic_v<typename D::value_type>) {
+                times = large_buffer<double>(data.size());
+                scan([&](size_t i) { return static_cast<double>(data[i]); });
+                return true;
+            }
+        }
+        return false;
+    });
+    if (in_place) return;
+    const std::vector<double> numbers = numbers_of(column);
+    times = large_buffer<double>(numbers.size());
+    scan([&](size_t i) { return numbers[i]; });
 }
 
 // The cells of `series` at `rows` (-1: missing). Where a row has no partner, true/false and
@@ -96,18 +86,77 @@ Column difference(const Column& series, const Column& earlier) {
 
 TimeSeriesIndex::TimeSeriesIndex(const Frame& frame, const timeseries::TimeSeriesSettings& settings)
     : rows_(frame.nrows()), delta_(static_cast<double>(settings.delta == 0 ? 1 : settings.delta)) {
-    std::vector<double> times = numbers_of(settings_column(frame, settings.time));
+    const size_t n = rows_;
+    const size_t chunks = chunk_count(n);
     const std::vector<int64_t> panels = panel_codes(frame, settings);
-    if (in_series_order(panels, times)) {
+    // One pass over the rows reads the times and sees whether the rows are in series order
+    // already (each panel unit's rows together, its times rising, none missing), and where
+    // their units and runs begin.
+    struct Seen {
+        bool in_order = true;
+        bool holes = false;
+        std::vector<size_t> units, runs;
+    };
+    std::vector<Seen> seen(chunks);
+    Buffer<double> times;
+    read_times(settings_column(frame, settings.time), times, [&](auto time_at) {
+        parallel_chunks(n, chunks, [&](size_t c, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) times[i] = time_at(i);
+            Seen& mine = seen[c];
+            if (panels.empty()) {
+                // One series: its times rise, and only holes start runs.
+                bool rising = begin > 0 || n == 0 || !std::isnan(times[0]);
+                bool breaks = false;
+                for (size_t i = std::max<size_t>(begin, 1); i < end; ++i) {
+                    rising &= times[i] > times[i - 1];
+                    breaks |= times[i - 1] + delta_ != times[i];
+                    mine.holes |= times[i] - times[i - 1] != delta_;
+                }
+                mine.in_order = rising;
+                if (rising && breaks)
+                    for (size_t i = std::max<size_t>(begin, 1); i < end; ++i)
+                        if (times[i - 1] + delta_ != times[i]) mine.runs.push_back(i);
+                return;
+            }
+            for (size_t i = begin; i < end; ++i) {
+                if (std::isnan(times[i])) {
+                    mine.in_order = false;
+                    return;
+                }
+                if (i == 0) continue;
+                const bool same_unit = panels[i] == panels[i - 1];
+                if (same_unit ? !(times[i] > times[i - 1]) : panels[i] != panels[i - 1] + 1) {
+                    mine.in_order = false;
+                    return;
+                }
+                if (!same_unit) {
+                    mine.units.push_back(i);
+                    mine.runs.push_back(i);
+                    continue;
+                }
+                if (times[i - 1] + delta_ != times[i]) mine.runs.push_back(i);
+                mine.holes |= times[i] - times[i - 1] != delta_;
+            }
+        });
+    });
+    if (std::all_of(seen.begin(), seen.end(), [](const Seen& s) { return s.in_order; })) {
         times_ = std::move(times);
-        for (size_t i = 0; i < times_.size(); ++i)
-            if (i == 0 || (!panels.empty() && panels[i] != panels[i - 1])) segments_.push_back(i);
-        segments_.push_back(times_.size());
+        if (n > 0) {
+            segments_.push_back(0);
+            run_starts_.push_back(0);
+        }
+        for (const Seen& part : seen) {
+            segments_.insert(segments_.end(), part.units.begin(), part.units.end());
+            run_starts_.insert(run_starts_.end(), part.runs.begin(), part.runs.end());
+            holes_ = holes_ || part.holes;
+        }
+        segments_.push_back(n);
+        run_starts_.push_back(n);
         return;
     }
     // Sorted by unit, then time (missing times last in each unit, and left out).
     const Column unit_column(panels.empty() ? std::vector<int64_t>(times.size(), 0) : panels);
-    const Column time_column(times);
+    const Column time_column(std::vector<double>(times.begin(), times.end()));
     const std::vector<int64_t> sorted =
         sort_order({ColumnSortKey{&unit_column}, ColumnSortKey{&time_column}});
     const auto unit_of = [&](int64_t row) {
@@ -126,6 +175,15 @@ TimeSeriesIndex::TimeSeriesIndex(const Frame& frame, const timeseries::TimeSerie
         times_.push_back(t);
     }
     segments_.push_back(order_.size());
+    for (size_t u = 0; u + 1 < segments_.size(); ++u) {
+        const size_t begin = segments_[u], end = segments_[u + 1];
+        if (begin < end) run_starts_.push_back(begin);
+        for (size_t p = begin + 1; p < end; ++p) {
+            if (times_[p - 1] + delta_ != times_[p]) run_starts_.push_back(p);
+            if (times_[p] - times_[p - 1] != delta_) holes_ = true;
+        }
+    }
+    run_starts_.push_back(order_.size());
 }
 
 std::vector<int64_t> TimeSeriesIndex::partners(double offset) const {
@@ -144,58 +202,78 @@ std::vector<int64_t> TimeSeriesIndex::partners(double offset) const {
     return rows;
 }
 
-std::vector<double> TimeSeriesIndex::moving_average(const std::vector<double>& values,
-                                                    int64_t before, bool centre,
-                                                    int64_t after) const {
+TimeSeriesIndex::Averages TimeSeriesIndex::moving_average(std::span<const double> values,
+                                                          int64_t before, bool centre,
+                                                          int64_t after) const {
     const size_t n = times_.size();
-    std::vector<double> v(n);
-    for (size_t p = 0; p < n; ++p) v[p] = values[row_at(p)];
-    // Per position: how many positions of its run (rows of one unit one period apart) come
-    // before it, and after it.
-    std::vector<int64_t> earlier(n), later(n);
-    for (size_t u = 0; u + 1 < segments_.size(); ++u) {
-        const size_t begin = segments_[u], end = segments_[u + 1];
-        for (size_t p = begin; p < end; ++p)
-            earlier[p] = p > begin && times_[p - 1] + delta_ == times_[p] ? earlier[p - 1] + 1 : 0;
-        for (size_t p = end; p-- > begin;)
-            later[p] = p + 1 < end && earlier[p + 1] > 0 ? later[p + 1] + 1 : 0;
-    }
     const int64_t terms = before + (centre ? 1 : 0) + after;
-    std::vector<double> average(n, kNaN);
-    if (terms <= 16) {
-        for (size_t p = 0; p < n; ++p) {
-            if (earlier[p] < before || later[p] < after) continue;
-            double sum = 0;
-            for (int64_t k = -before; k <= after; ++k)
-                if (k != 0 || centre) sum += v[static_cast<size_t>(static_cast<int64_t>(p) + k)];
-            average[p] = sum / static_cast<double>(terms);
-        }
-    } else {
-        // Missing terms are counted through a running tally and add 0 to the sums.
-        std::vector<int64_t> missing_before(n + 1, 0);
-        for (size_t p = 0; p < n; ++p) {
-            missing_before[p + 1] = missing_before[p] + (std::isnan(v[p]) ? 1 : 0);
-            if (std::isnan(v[p])) v[p] = 0;
-        }
-        std::vector<double> sums(n, 0.0), right(n, 0.0);
-        if (centre) {
-            range_sums(v, -before, after, sums);
-        } else {
-            if (before > 0) range_sums(v, -before, -1, sums);
-            if (after > 0) range_sums(v, 1, after, right);
-        }
-        for (size_t p = 0; p < n; ++p) {
-            if (earlier[p] < before || later[p] < after) continue;
-            const size_t first = p - static_cast<size_t>(before);
-            const size_t last = p + static_cast<size_t>(after);
-            const int64_t own = centre ? 0 : missing_before[p + 1] - missing_before[p];
-            if (missing_before[last + 1] - missing_before[first] - own > 0) continue;
-            average[p] = (sums[p] + right[p]) / static_cast<double>(terms);
-        }
+    // The values in series order: read in place when the rows are in that order.
+    const double* v = values.data();
+    Buffer<double> lined_up;
+    const size_t longest = size_t(std::max<int64_t>({before, after, terms}));
+    // Each thread takes many windows' length of positions.
+    const size_t chunks = std::clamp<size_t>(n / (4 * longest + 1), 1, chunk_count(n));
+    if (!order_.empty()) {
+        lined_up = large_buffer<double>(n);
+        parallel_chunks(n, chunks, [&](size_t, size_t begin, size_t end) {
+            for (size_t p = begin; p < end; ++p) lined_up[p] = values[row_at(p)];
+        });
+        v = lined_up.data();
     }
-    std::vector<double> out(rows_, kNaN);
-    for (size_t p = 0; p < n; ++p) out[row_at(p)] = average[p];
-    return out;
+    // A position has an average when its run (rows of one unit one period apart) holds the
+    // whole window; the others stay missing.
+    const std::vector<size_t>& starts = run_starts_;
+    std::vector<double> out = large_vector<double>(rows_, kNaN);
+    const double count = static_cast<double>(terms);
+    std::vector<int64_t> present(chunks, 0);
+    parallel_chunks(n, chunks, [&](size_t c, size_t chunk_begin, size_t chunk_end) {
+        std::vector<double> head, tail;
+        int64_t averaged = 0;
+        const auto put = [&](int64_t p, double average) {
+            out[row_at(size_t(p))] = average;
+            averaged += !std::isnan(average);
+        };
+        auto run = std::upper_bound(starts.begin(), starts.end(), chunk_begin);
+        if (run != starts.begin()) --run;
+        for (; run + 1 < starts.end() && *run < chunk_end; ++run) {
+            const auto begin = static_cast<int64_t>(std::max(*run + size_t(before), chunk_begin));
+            const int64_t stop = static_cast<int64_t>(run[1]) - after;
+            const int64_t end = std::min(stop, static_cast<int64_t>(chunk_end));
+            if (begin >= end) continue;
+            if (terms <= 16) {
+                // Few terms: added in time order.
+                for (int64_t p = begin; p < end; ++p) {
+                    double sum = 0;
+                    for (int64_t k = -before; k <= after; ++k)
+                        if (k != 0 || centre) sum += v[p + k];
+                    put(p, sum / count);
+                }
+            } else if (centre) {
+                // A missing term spoils its window's sum: such a window is plainly missing.
+                window_sums(v, -before, after, begin, end, head, tail, [&](int64_t p, double sum) {
+                    put(p, std::isnan(sum) ? kNaN : (sum + 0.0) / count);
+                });
+            } else {
+                // The terms before and those after, each a window of its own.
+                for (int64_t p = begin; p < end; ++p) out[row_at(size_t(p))] = 0.0;
+                if (before > 0)
+                    window_sums(v, -before, -1, begin, end, head, tail,
+                                [&](int64_t p, double sum) { out[row_at(size_t(p))] = sum; });
+                const auto finish = [&](int64_t p, double sum) {
+                    const double left = out[row_at(size_t(p))];
+                    put(p, std::isnan(left) || std::isnan(sum) ? kNaN : (left + sum) / count);
+                };
+                if (after > 0)
+                    window_sums(v, 1, after, begin, end, head, tail, finish);
+                else
+                    for (int64_t p = begin; p < end; ++p) finish(p, 0.0);
+            }
+        }
+        present[c] = averaged;
+    });
+    Averages averages{std::move(out), static_cast<int64_t>(rows_)};
+    for (int64_t count_present : present) averages.missing -= count_present;
+    return averages;
 }
 
 double TimeSeriesIndex::longest_span() const {

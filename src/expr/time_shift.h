@@ -8,11 +8,13 @@
 // A TimeSeriesIndex lines the rows up once for every lag, lead and window of a command.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "expr/time_series_settings.h"
 #include "frame/column.h"
 #include "frame/frame.h"
+#include "frame/large_vector.h"
 
 namespace quobel::expr {
 
@@ -35,10 +37,21 @@ class TimeSeriesIndex {
     // before each row, the row itself when `centre`, and the `after` periods after it: missing
     // wherever a term is missing, the series has a hole or the window passes its ends. Windows
     // of up to 16 terms add their terms in time order; wider ones add the tail of one block of
-    // the window's length to the head of the next, so that the cost does not grow with the
-    // width and no sum is taken back by subtraction.
-    std::vector<double> moving_average(const std::vector<double>& values, int64_t before,
-                                       bool centre, int64_t after) const;
+    // the window's length to the head of the next (window_sums.h), so that the cost does not
+    // grow with the width and no sum is taken back by subtraction. Long series run on several
+    // threads.
+    // `missing` counts the rows whose average is missing.
+    struct Averages {
+        std::vector<double> values;
+        int64_t missing = 0;
+    };
+    Averages moving_average(std::span<const double> values, int64_t before, bool centre,
+                            int64_t after) const;
+
+    // Whether two neighbouring positions of a panel unit lie other than one period apart.
+    bool has_holes() const { return holes_; }
+    // Whether the rows are read in place (they are in series order).
+    bool in_row_order() const { return order_.empty(); }
 
     // The longest stretch of time a panel unit covers: its last time less its first; -1 when
     // no row has a time.
@@ -58,8 +71,12 @@ class TimeSeriesIndex {
     size_t rows_ = 0;
     double delta_ = 1;
     std::vector<int64_t> order_;    // the row at each position; empty when the rows are in order
-    std::vector<double> times_;     // the time at each position
+    Buffer<double> times_;          // the time at each position
     std::vector<size_t> segments_;  // where each panel unit's positions begin, then the end
+    // Where each run of positions one period apart begins (every panel unit's first position
+    // among them), ascending, then the number of positions.
+    std::vector<size_t> run_starts_;
+    bool holes_ = false;
 };
 
 // One operator over `series` (a column lined up with `frame`'s rows, by position):

@@ -144,6 +144,28 @@ std::optional<int64_t> date_nanos(double number, DateUnit unit) {
     return ns;
 }
 
+double r_date_number(int64_t ns, DateUnit unit) {
+    if (ns == kNaT) return kNaN;
+    const int64_t per_unit = unit == DateUnit::Days ? kNanosPerDay : 1000 * kNanosPerMilli;
+    const int64_t whole = floor_div(ns, per_unit);
+    return static_cast<double>(whole) +
+           static_cast<double>(ns - whole * per_unit) / static_cast<double>(per_unit);
+}
+
+std::optional<int64_t> r_date_nanos(double number, DateUnit unit) {
+    if (!std::isfinite(number)) return std::nullopt;
+    const int64_t per_unit = unit == DateUnit::Days ? kNanosPerDay : 1000 * kNanosPerMilli;
+    const double whole = std::floor(number);
+    if (!(std::fabs(whole) < 9.2e18 / static_cast<double>(per_unit))) return std::nullopt;
+    const auto fraction =
+        static_cast<int64_t>(std::llround((number - whole) * static_cast<double>(per_unit)));
+    int64_t ns;
+    if (__builtin_mul_overflow(static_cast<int64_t>(whole), per_unit, &ns) ||
+        __builtin_add_overflow(ns, fraction, &ns) || ns == kNaT)
+        return std::nullopt;
+    return ns;
+}
+
 std::vector<double> date_numbers(const Datetimes& dates) {
     const DateUnit unit = date_unit(dates);
     std::vector<double> out(dates.values.size());

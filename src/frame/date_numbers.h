@@ -40,6 +40,12 @@ std::optional<double> iso_date_number(std::string_view text, DateUnit unit);
 // The column's values as numbers of its date_unit, NaN where missing.
 std::vector<double> date_numbers(const Datetimes& dates);
 
+// The same values as R counts them, which R mode reads: days since 1970-01-01 for a date,
+// seconds since 1970-01-01 00:00:00 for a date-time (NaN for the missing date-time); and
+// back, none for a missing number or one outside the range of the date-time kind.
+double r_date_number(int64_t ns, DateUnit unit);
+std::optional<int64_t> r_date_nanos(double number, DateUnit unit);
+
 // A date-time column of numbers of the unit (NaN as missing) with the display format given;
 // none when a number lies outside the range of the date-time kind.
 std::optional<Column> dates_from_numbers(const std::vector<double>& numbers, DateUnit unit,

@@ -15,9 +15,13 @@ uint64_t Frame::stamp() const {
 }
 
 std::optional<size_t> Frame::find(std::string_view name) const {
-    for (size_t i = 0; i < names_.size(); ++i)
-        if (names_[i] == name) return i;
-    return std::nullopt;
+    const auto found = positions_.find(name);
+    if (found == positions_.end()) return std::nullopt;
+    return found->second;
+}
+
+void Frame::index_from(size_t from) {
+    for (size_t i = from; i < names_.size(); ++i) positions_[names_[i]] = i;
 }
 
 Column& Frame::own(std::shared_ptr<Column>& column) {
@@ -56,6 +60,7 @@ void Frame::set(const std::string& name, Column column) {
         return;
     }
     check_length(name, column);
+    positions_.emplace(name, names_.size());
     names_.push_back(name);
     columns_.push_back(std::make_shared<Column>(std::move(column)));
 }
@@ -70,6 +75,7 @@ Frame Frame::select(const std::vector<std::string>& names) const {
             out.columns_[*held] = columns_[*i];
             continue;
         }
+        out.positions_.emplace(name, out.names_.size());
         out.names_.push_back(name);
         out.columns_.push_back(columns_[*i]);
     }
@@ -84,6 +90,7 @@ void Frame::insert(size_t position, const std::string& name, Column column) {
     names_.insert(names_.begin() + static_cast<std::ptrdiff_t>(position), name);
     columns_.insert(columns_.begin() + static_cast<std::ptrdiff_t>(position),
                     std::make_shared<Column>(std::move(column)));
+    index_from(position);
 }
 
 void Frame::rename(std::string_view from, const std::string& to) {
@@ -92,19 +99,47 @@ void Frame::rename(std::string_view from, const std::string& to) {
     if (from == to) return;
     if (has(to)) throw std::invalid_argument("column " + to + " already exists");
     stamp_ = 0;
+    positions_.erase(positions_.find(from));
     names_[*i] = to;
+    positions_.emplace(to, *i);
 }
 
 void Frame::drop(std::string_view name) {
     auto i = find(name);
     if (!i) throw std::out_of_range("no column named " + std::string(name));
     stamp_ = 0;
+    positions_.erase(positions_.find(name));
     names_.erase(names_.begin() + static_cast<std::ptrdiff_t>(*i));
     columns_.erase(columns_.begin() + static_cast<std::ptrdiff_t>(*i));
+    index_from(*i);
 }
 
 void Frame::drop(const std::vector<std::string>& names) {
-    for (const auto& name : names) drop(name);
+    // Every name is checked before any column goes, and the rest close up in one pass.
+    std::vector<uint8_t> gone(names_.size(), 0);
+    size_t first = names_.size();
+    for (const auto& name : names) {
+        const auto i = find(name);
+        if (!i || gone[*i]) throw std::out_of_range("no column named " + name);
+        gone[*i] = 1;
+        first = std::min(first, *i);
+    }
+    if (!names.empty()) stamp_ = 0;
+    size_t kept = 0;
+    for (size_t i = 0; i < names_.size(); ++i) {
+        if (gone[i]) {
+            positions_.erase(positions_.find(names_[i]));
+            continue;
+        }
+        if (kept != i) {
+            names_[kept] = std::move(names_[i]);
+            columns_[kept] = std::move(columns_[i]);
+        }
+        ++kept;
+    }
+    names_.resize(kept);
+    columns_.resize(kept);
+    index_from(first);
 }
 
 void Frame::reorder(const std::vector<std::string>& order) {
@@ -125,6 +160,7 @@ void Frame::reorder(const std::vector<std::string>& order) {
     stamp_ = 0;
     names_ = order;
     columns_ = std::move(columns);
+    index_from(0);
 }
 
 }  // namespace quobel

@@ -4,6 +4,8 @@
 // Rows have no labels of their own: a row's label is its position.
 // Columns are shared between copies of a frame until one of them is written: copying a frame
 // copies no values, and the non-const column() gives the frame a column of its own first.
+// Names are found through an index of names to positions, so that a frame of many columns
+// finds each in constant time.
 
 #include <cstdint>
 #include <map>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "frame/column.h"
@@ -67,12 +70,24 @@ class Frame {
     Attributes attrs;
 
   private:
+    // Hashes names and the views of names alike, so that a view is looked up as it is.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    using NameIndex = std::unordered_map<std::string, size_t, NameHash, std::equal_to<>>;
+
     void check_length(const std::string& name, const Column& column);
+    // The index of the names from position `from` on, made again after they moved.
+    void index_from(size_t from);
     // The column, copied first when another frame shares it.
     static Column& own(std::shared_ptr<Column>& column);
 
     std::vector<std::string> names_;
     std::vector<std::shared_ptr<Column>> columns_;
+    NameIndex positions_;
     size_t nrows_ = 0;
     // Given out on the first request after a write (0: none yet).
     mutable uint64_t stamp_ = 0;

@@ -24,7 +24,7 @@ std::string render_bar_chart(const std::vector<std::string>& categories,
                              const std::vector<double>& values, const std::string& title,
                              const std::string& y_title, const std::string& x_title,
                              bool horizontal, const std::string& made_by,
-                             const std::string& made_from, const std::string& note) {
+                             const charts::PageText& made_from, const charts::PageText& note) {
     Array category_texts;
     for (const std::string& category : categories)
         category_texts.push_back(charts::text_value(category));
@@ -36,8 +36,12 @@ std::string render_bar_chart(const std::vector<std::string>& categories,
     record.push_back({"xTitle", charts::text_value(x_title)});
     record.push_back({"horizontal", Value(horizontal)});
     record.push_back({"madeBy", charts::text_value(made_by)});
-    record.push_back({"madeFrom", charts::text_value(made_from)});
-    if (!note.empty()) record.push_back({"note", charts::text_value(note)});
+    record.push_back({"madeFrom", charts::text_value(made_from.english())});
+    record.push_back({"madeFromParts", made_from.parts()});
+    if (!note.empty()) {
+        record.push_back({"note", charts::text_value(note.english())});
+        record.push_back({"noteParts", note.parts()});
+    }
     const std::string data = safe_json(Value(std::move(record)));
     const std::string d3 = _read_vendored_d3();
     return fill_template(kBarPageTemplate,

@@ -59,6 +59,7 @@ std::string draw_bars(Session& session, const Command& command, const std::strin
         weights = std::move(kept);
     }
     charts::refuse_infinite_weights(command, weights);
+    charts::refuse_dates_from_zero(frame, variable, statistic);
     const charts::GroupValues table =
         charts::aggregate_by(frame, {category}, variable, statistic, weights);
     if (table.values.empty()) throw StataError("no data to graph after applying if/in");
@@ -67,8 +68,9 @@ std::string draw_bars(Session& session, const Command& command, const std::strin
     // The catalogue's category texts: value labels, else whole numbers without a fraction.
     const std::vector<std::string> categories =
         charts::_labels(session, category, table.keys.column(category));
-    const std::string note =
-        charts::left_out_note(charts::key_names(session, table.empty), variable).value_or("");
+    const charts::PageText note =
+        charts::left_out_note(charts::key_names(session, table.empty), variable)
+            .value_or(charts::PageText());
     const std::string title =
         text_option(command, "title")
             .value_or(capitalised(statistic) + " of " + variable + " by " + category);
@@ -79,11 +81,12 @@ std::string draw_bars(Session& session, const Command& command, const std::strin
         text_option(command, "xtitle").value_or(label.empty() ? category : label);
     const std::string path = _output_path(command, variable);
     charts::ChartPayload made;
-    stamp(session, command, made, charts::rows_fed(kind, command, rest, frame, weights));
-    const std::string made_from =
-        std::any_of(made.begin(), made.end(), [](const auto& m) { return m.key == "madeFrom"; })
-            ? charts::get(made, "madeFrom").string()
-            : "";
+    stamp(session, command, made);
+    Provenance provenance;
+    provenance.total = static_cast<int64_t>(data.nrows());
+    provenance.kept = charts::rows_fed(kind, command, rest, frame, weights);
+    if (session.filename) provenance.file = *session.filename;
+    const charts::PageText made_from = made_from_text(provenance);
     const std::string page =
         render_bar_chart(categories, table.values, title, y_title, x_title, kind == "hbar",
                          charts::get(made, "madeBy").string(), made_from, note);

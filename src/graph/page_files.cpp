@@ -1,7 +1,9 @@
 #include "graph/page_files.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -60,6 +62,37 @@ bool has_extension(const fs::path& path) {
 bool is_page_name(const fs::path& path) {
     const std::string extension = text::py_lower(path.extension().string());
     return extension == ".html" || extension == ".htm";
+}
+
+// Whether the regular file at the path is a page this program wrote: its head carries the
+// page mark. Only the first bytes are read, and a file that cannot be read is not one.
+bool marked_page(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string head(4096, '\0');
+    const ssize_t n = ::read(fd, head.data(), head.size());
+    ::close(fd);
+    if (n <= 0) return false;
+    head.resize(static_cast<size_t>(n));
+    const size_t end = head.find("</head>");
+    return head.substr(0, end).find(kPageMark) != std::string::npos;
+}
+
+// saving(name) or saving(name, replace): the name as typed and whether replace follows it.
+struct Saving {
+    std::string name;
+    bool replace = false;
+};
+
+Saving read_saving(const std::string& text) {
+    const long comma = find_top_level(text, ",");
+    if (comma < 0) return {text, false};
+    const size_t at = byte_offset(text, comma);
+    const std::string after = text::py_lower(text::py_strip(std::string_view(text).substr(at + 1)));
+    if (after != "replace")
+        throw StataError("saving(): only replace may follow the file name, as in saving(" +
+                         std::string(text::py_strip(text.substr(0, at))) + ", replace)");
+    return {text.substr(0, at), true};
 }
 
 }  // namespace
@@ -131,42 +164,65 @@ std::string _escape_html(std::string_view text) {
     return out;
 }
 
+charts::PageText made_from_text(const Provenance& provenance) {
+    charts::PageText made;
+    if (provenance.kept != provenance.total) made.count(provenance.kept).add(" of ");
+    made.count(provenance.total).add(" observations");
+    if (!provenance.file.empty())
+        made.add("  \u00b7  " + fs::path(provenance.file).filename().string());
+    return made;
+}
+
+charts::ChartPayload& stamp(const Command& command, charts::ChartPayload& payload,
+                            const Provenance& provenance) {
+    charts::set(payload, "madeBy", charts::text_value(std::string(text::py_strip(command.source))));
+    const charts::PageText made = made_from_text(provenance);
+    charts::set(payload, "madeFrom", charts::text_value(made.english()));
+    charts::set(payload, "madeFromParts", made.parts());
+    return payload;
+}
+
 charts::ChartPayload& stamp(Session& session, const Command& command, charts::ChartPayload& payload,
                             std::optional<int64_t> rows_fed) {
-    charts::set(payload, "madeBy", charts::text_value(std::string(text::py_strip(command.source))));
-    if (!session.df) return payload;
-    const int64_t total = static_cast<int64_t>(session.df->nrows());
-    int64_t kept = total;
+    if (!session.df) {
+        charts::set(payload, "madeBy",
+                    charts::text_value(std::string(text::py_strip(command.source))));
+        return payload;
+    }
+    Provenance provenance;
+    provenance.total = static_cast<int64_t>(session.df->nrows());
+    provenance.kept = provenance.total;
     try {
         const std::vector<uint8_t> mask = session.row_mask(command);
-        kept = 0;
-        for (uint8_t keep : mask) kept += keep ? 1 : 0;
+        provenance.kept = 0;
+        for (uint8_t keep : mask) provenance.kept += keep ? 1 : 0;
     } catch (const std::exception&) {
-        kept = total;
+        provenance.kept = provenance.total;
     }
-    if (rows_fed) kept = *rows_fed;
-    std::string made =
-        kept != total ? text::thousands(kept) + " of " + text::thousands(total) + " observations"
-                      : text::thousands(total) + " observations";
-    if (session.filename && !session.filename->empty())
-        made += "  \u00b7  " + fs::path(*session.filename).filename().string();
-    charts::set(payload, "madeFrom", charts::text_value(made));
-    return payload;
+    if (rows_fed) provenance.kept = *rows_fed;
+    if (session.filename) provenance.file = *session.filename;
+    return stamp(command, payload, provenance);
 }
 
 std::string _output_path(const Command& command, const std::string& name) {
     const std::optional<OptionValue> saving = command.option("saving");
     if (saving && !saving->is_bare() && !saving->text().empty()) {
-        std::string path = strip_quotes(saving->text());
+        const Saving request = read_saving(saving->text());
+        std::string path = strip_quotes(request.name);
         // An empty name, or a folder's, would make a hidden ".html" file.
         if (path.empty() || path.back() == '/')
             throw StataError("saving() needs a file name, such as saving(mychart.html)");
         if (!has_extension(fs::path(path))) path += ".html";
-        // Replacing a page is expected; replacing a file of another kind would lose data.
+        // A file of another kind is never replaced, a page only with replace or when this
+        // program wrote it (a chart drawn again).
         std::error_code error;
-        if (fs::exists(path, error) && !(is_page_name(path) && fs::is_regular_file(path, error)))
+        if (!fs::exists(fs::symlink_status(path, error))) return path;
+        if (!(is_page_name(path) && fs::is_regular_file(path, error)))
             throw StataError("saving(): " + fs::path(path).filename().string() +
                              " exists and is not an .html page; choose another name");
+        if (!request.replace && !marked_page(path))
+            throw StataError(path + " exists; use saving(" +
+                             std::string(text::py_strip(request.name)) + ", replace)");
         return path;
     }
     const std::string base = "graph_" + name;
@@ -248,6 +304,14 @@ namespace quobel::graph {
 std::string write_payload(Session& session, const Command& command, charts::ChartPayload payload,
                           const std::string& name, std::optional<int64_t> rows_fed) {
     stamp(session, command, payload, rows_fed);
+    const std::string path = _output_path(command, name);
+    const std::string page = charts::render_chart(payload);
+    return write_page(session, path, page);
+}
+
+std::string write_payload(Session& session, const Command& command, charts::ChartPayload payload,
+                          const std::string& name, const Provenance& provenance) {
+    stamp(command, payload, provenance);
     const std::string path = _output_path(command, name);
     const std::string page = charts::render_chart(payload);
     return write_page(session, path, page);

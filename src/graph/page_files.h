@@ -38,9 +38,29 @@ std::string _escape_html(std::string_view text);
 charts::ChartPayload& stamp(Session& session, const Command& command, charts::ChartPayload& payload,
                             std::optional<int64_t> rows_fed = std::nullopt);
 
-// saving() (".html" added when the name has no extension; an existing .html or .htm page is
-// replaced, an existing file of another kind refused), else graph_<name>.html, numbered _2, _3,
-// ... past the names already taken.
+// Where a chart's numbers came from: `kept` of `total` observations, and the data file's name
+// ("" for none).
+struct Provenance {
+    int64_t kept = 0;
+    int64_t total = 0;
+    std::string file;
+};
+// madeFrom of the provenance: "K of N observations" or "N observations", then "  ·  " and the
+// file's base name; its pieces, under madeFromParts, are what the page writes in its locale.
+charts::PageText made_from_text(const Provenance& provenance);
+// Sets madeBy, madeFrom and madeFromParts from the command and a provenance given whole.
+charts::ChartPayload& stamp(const Command& command, charts::ChartPayload& payload,
+                            const Provenance& provenance);
+
+// The mark in the head of every page the program writes (both page templates carry it), by
+// which saving() knows a page it may replace without being told.
+inline constexpr std::string_view kPageMark = "<meta name=\"generator\" content=\"Quobel\">";
+
+// saving(name) or saving(name, replace) (".html" added when the name has no extension): an
+// existing .html or .htm page is replaced with replace, or without it when its head carries
+// the page mark, and refused otherwise ("report.html exists; use saving(report, replace)"); an
+// existing file of another kind is refused. Without saving(), graph_<name>.html, numbered _2,
+// _3, ... past the names already taken.
 std::string _output_path(const Command& command, const std::string& name);
 
 // True when QUOBEL_NO_BROWSER is exactly "1".
@@ -72,5 +92,9 @@ std::string write_page(Session& session, const std::string& path, const std::str
 // under the default name graph_<name>.html.
 std::string write_payload(Session& session, const Command& command, charts::ChartPayload payload,
                           const std::string& name, std::optional<int64_t> rows_fed = std::nullopt);
+
+// The same with a provenance given whole (a chart of data no longer in memory).
+std::string write_payload(Session& session, const Command& command, charts::ChartPayload payload,
+                          const std::string& name, const Provenance& provenance);
 
 }  // namespace quobel::graph

@@ -97,6 +97,7 @@ std::string read_whole_file(const std::string& path, uint64_t limit) {
 
 std::string resolve_links(const std::string& path) {
     namespace fs = std::filesystem;
+    refuse_nul_in_name(path);
     std::string current = path;
     // As the system's own limit on links followed in one lookup.
     for (int hops = 0; hops < 40; ++hops) {
@@ -109,6 +110,35 @@ std::string resolve_links(const std::string& path) {
             link.is_absolute() ? link.string() : (fs::path(current).parent_path() / link).string();
     }
     throw os_error(ELOOP, path);
+}
+
+void refuse_nul_in_name(std::string_view path) {
+    if (path.find('\0') == std::string_view::npos) return;
+    std::string shown;
+    for (char c : path) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    throw StataError("the file name " + shown +
+                     " holds a NUL character, which no file name can hold");
+}
+
+int open_for_appending(const std::string& path) {
+    refuse_nul_in_name(path);
+    // Looked at before it is opened, so that a pipe is never waited on and a device never
+    // touched; opened without waiting and looked at again, in case it changed in between.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode)) throw os_error(EISDIR, path);
+        if (!S_ISREG(existing.st_mode)) throw StataError(path + " is not a regular file");
+    }
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) throw os_error(errno, path);
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        throw StataError(path + " is not a regular file");
+    }
+    ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND);
+    return fd;
 }
 
 AtomicFile::AtomicFile(const std::string& requested) : target_(resolve_links(requested)) {
@@ -213,6 +243,16 @@ void AtomicFile::commit() {
     }
     if (::rename(temp_.c_str(), target_.c_str()) != 0) throw os_error(errno, target_);
     committed_ = true;
+}
+
+int AtomicFile::commit_keeping_open() {
+    if (fd_ < 0) throw UnexpectedError("OSError", "the temporary file is closed");
+    flush();
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) throw os_error(errno, target_);
+    committed_ = true;
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
 }
 
 void write_file_atomically(const std::string& path, std::string_view bytes) {

@@ -20,8 +20,17 @@ std::string read_whole_file(const std::string& path,
 
 // The file a path names once its symbolic links are followed (the path itself when it is no
 // link or nothing exists there), so that a write through a link replaces the link's target
-// rather than the link.
+// rather than the link. A name with a NUL character is refused (refuse_nul_in_name).
 std::string resolve_links(const std::string& path);
+
+// Refuses (StataError) a file name with a NUL character in it: the system would end the name
+// there and write another file. Every writer makes this check, the session log too.
+void refuse_nul_in_name(std::string_view path);
+
+// Opens a file for appending, creating it when absent, through the checks every writer makes:
+// no NUL in the name, and only a regular file (a pipe, a device or a socket is refused as
+// "NAME is not a regular file" without being waited on). Returns the open descriptor.
+int open_for_appending(const std::string& path);
 
 // A temporary file beside the target. Write to path() (or through write()), then commit()
 // to rename it over the target; a file that is never committed is removed. A target that is a
@@ -41,6 +50,9 @@ class AtomicFile {
     void close();
     // Flushes, closes and renames the temporary file over the target.
     void commit();
+    // Flushes and renames the temporary file over the target, and hands its descriptor, still
+    // open for writing at the file's end, to the caller, who closes it.
+    int commit_keeping_open();
 
   private:
     void flush();

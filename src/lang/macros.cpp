@@ -5,9 +5,11 @@
 #include <exception>
 #include <optional>
 
+#include "core/errors.h"
 #include "lang/line_text.h"
 #include "lang/scanning.h"
 #include "lang/unicode_rules.h"
+#include "text/number_text.h"
 
 namespace quobel {
 
@@ -116,7 +118,25 @@ std::string number_as_text(double number) {
     return std::string(buffer, written.ptr);
 }
 
+void refuse_too_long(std::string_view kind, const std::string& name, const std::string& value) {
+    if (value.size() <= MAX_MACRO_BYTES) return;
+    throw StataError(std::string(kind) + " " + name + " would hold " +
+                     text::thousands(static_cast<int64_t>(value.size())) +
+                     " bytes; a macro holds at most " +
+                     text::thousands(static_cast<int64_t>(MAX_MACRO_BYTES)));
+}
+
 }  // namespace
+
+void Macros::set_local(const std::string& name, const std::string& value) {
+    refuse_too_long("local", name, value);
+    locals[name] = value;
+}
+
+void Macros::set_global(const std::string& name, const std::string& value) {
+    refuse_too_long("global", name, value);
+    globals[name] = value;
+}
 
 void Macros::drop_local(std::string_view name) {
     if (const auto found = locals.find(name); found != locals.end()) locals.erase(found);

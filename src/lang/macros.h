@@ -17,6 +17,10 @@ namespace quobel {
 // The most local references replaced in one expansion of a line.
 inline constexpr int MAX_PASSES = 50;
 
+// The longest text a macro holds, in bytes (16 MiB): a definition past it is refused, naming the
+// macro, so that a loop that doubles a macro stops there instead of taking every byte of memory.
+inline constexpr size_t MAX_MACRO_BYTES = size_t{1} << 24;
+
 // A value an expression gave: absent, a truth value, a number (NaN is missing) or a text.
 using ComputedValue = std::variant<std::monostate, bool, double, std::string>;
 
@@ -32,8 +36,10 @@ class Macros {
     Store locals;
     Store globals;
 
-    void set_local(const std::string& name, const std::string& value) { locals[name] = value; }
-    void set_global(const std::string& name, const std::string& value) { globals[name] = value; }
+    // Both refuse (StataError) a value longer than MAX_MACRO_BYTES: "local a would hold
+    // 33,554,432 bytes; a macro holds at most 16,777,216".
+    void set_local(const std::string& name, const std::string& value);
+    void set_global(const std::string& name, const std::string& value);
     void drop_local(std::string_view name);
     void clear_locals() { locals.clear(); }
 

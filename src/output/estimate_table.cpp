@@ -22,18 +22,39 @@ std::string estimate_table(const std::vector<EstimateRow>& rows, const std::stri
         headings.push_back("[95% conf.");
         headings.push_back("interval]");
     }
+    constexpr int kStub = 16;
+    // The labels of each block (the rows between headings) kept apart.
+    std::vector<std::string> labels(rows.size());
+    for (size_t first = 0; first < rows.size();) {
+        if (rows[first].heading) {
+            labels[first] = truncate(rows[first].label, kStub);
+            ++first;
+            continue;
+        }
+        size_t last = first;
+        std::vector<std::string> names;
+        while (last < rows.size() && !rows[last].heading) names.push_back(rows[last++].label);
+        const std::vector<std::string> kept = unique_labels(names, kStub);
+        for (size_t i = 0; i < kept.size(); ++i) labels[first + i] = kept[i];
+        first = last;
+    }
     std::vector<TableRow> table_rows;
     table_rows.reserve(rows.size());
-    for (const auto& row : rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const EstimateRow& row = rows[i];
+        if (row.heading) {
+            table_rows.push_back({labels[i], {}});
+            continue;
+        }
         std::vector<std::string> cells = {gformat(row.estimate, 11),
                                           gformat(row.standard_error, 11)};
         if (show_confidence) {
             cells.push_back(gformat(row.low, 11));
             cells.push_back(gformat(row.high, 11));
         }
-        table_rows.push_back({row.label, std::move(cells)});
+        table_rows.push_back({labels[i], std::move(cells)});
     }
-    return build_table("", headings, table_rows, 16, 14);
+    return build_table("", headings, table_rows, kStub, 14);
 }
 
 std::string regression_table(const std::vector<std::string>& names,

@@ -12,11 +12,14 @@ struct EstimateRow {
     std::string label;
     double estimate = 0;
     double standard_error = 0;
-    double low = 0;   // read only when the interval is shown
-    double high = 0;  // read only when the interval is shown
+    double low = 0;        // read only when the interval is shown
+    double high = 0;       // read only when the interval is shown
+    bool heading = false;  // a block's heading: the label alone, with no figures
 };
 
 // Heading, rule and one line per row: stub of 16, columns of 14, numbers in gformat width 11.
+// Labels are cut to the stub and kept apart within each block (unique_labels), as the
+// coefficient tables keep theirs.
 std::string estimate_table(const std::vector<EstimateRow>& rows,
                            const std::string& value_header = "Mean", bool show_confidence = true);
 

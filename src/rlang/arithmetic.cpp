@@ -6,6 +6,7 @@
 #include <string>
 
 #include "rlang/logic.h"
+#include "rlang/r_numbers.h"
 #include "rlang/rerror.h"
 
 namespace quobel::rlang {
@@ -189,6 +190,10 @@ Value combine(Op op, Numbers& a, Numbers& b) {
         default:
             for (size_t i = 0; i < n; ++i) out[i] = floating(op, ad[i * step_a], bd[i * step_b]);
     }
+    // 0/0 and Inf - Inf are R's NaN, not NA.
+    for (size_t i = 0; i < n; ++i)
+        if (std::isnan(out[i]) && !std::isnan(ad[i * step_a]) && !std::isnan(bd[i * step_b]))
+            out[i] = r_nan();
     return Vector(Column(std::move(out)));
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "rlang/arguments.h"
+#include "rlang/dates.h"
+#include "rlang/functions.h"
 #include "rlang/logic.h"
 #include "rlang/rerror.h"
 
@@ -43,6 +45,8 @@ Holds common(Holds a, Holds b) {
         return h == Holds::Logical || h == Holds::Integer || h == Holds::Floating;
     };
     if (numeric(a) && numeric(b)) return a > b ? a : b;
+    // A text beside a number or a logical value: R's character vector, the numbers as their
+    // text (2007 as "2007", TRUE as "TRUE").
     return Holds::Mixed;
 }
 
@@ -96,10 +100,38 @@ Scalar element_of_choice(const Choice& choice, size_t i) {
     return *choice.value.scalar();
 }
 
+// A choice between dates (either may be NA): a date, in the unit and format of the dates.
+Value choose_dates(const Vector& test, const Value& yes, const Value& no) {
+    const Vector& dates = is_dates(yes) ? *yes.vector() : *no.vector();
+    const auto nanos = [&](const Value& choice) -> std::vector<int64_t> {
+        if (const Scalar* s = choice.scalar(); s && std::holds_alternative<Missing>(*s))
+            return {kNaT};
+        if (!is_dates(choice) || unit_of(*choice.vector()) != unit_of(dates))
+            throw RError("ifelse() of a " + class_of(dates) +
+                         " and something else: give both choices as " + class_of(dates) +
+                         " values, or NA");
+        return choice.vector()->column().datetime_values().values;
+    };
+    const std::vector<int64_t> a = nanos(yes), b = nanos(no);
+    const size_t n = test.size();
+    if (a.size() != 1 && a.size() != n) lengths_differ(n, a.size());
+    if (b.size() != 1 && b.size() != n) lengths_differ(n, b.size());
+    const std::vector<uint8_t>& truth = test.column().bool_values().values;
+    const std::vector<uint8_t>& unknown = *test.na();
+    std::vector<int64_t> out(n, kNaT);
+    for (size_t i = 0; i < n; ++i) {
+        if (unknown[i]) continue;
+        out[i] = truth[i] ? a[a.size() == 1 ? 0 : i] : b[b.size() == 1 ? 0 : i];
+    }
+    return Vector(Column::datetimes(std::move(out), date_format(dates.column().datetime_values())));
+}
+
 }  // namespace
 
 Value choose(const std::vector<Value>& args, const NamedValues&, size_t) {
     const Vector test = logical(positional(args, 0));
+    if (is_dates(positional(args, 1)) || is_dates(positional(args, 2)))
+        return choose_dates(test, args[1], args[2]);
     const Choice yes = read_choice(positional(args, 1), test.size());
     const Choice no = read_choice(positional(args, 2), test.size());
     const size_t n = test.size();
@@ -173,14 +205,10 @@ Value choose(const std::vector<Value>& args, const NamedValues&, size_t) {
         const Scalar value = element_of_choice(pick(i), i);
         if (const auto* text = std::get_if<std::string>(&value)) {
             cells.push_text(*text);
-        } else if (const auto* b = std::get_if<bool>(&value)) {
-            cells.push_bool(*b);
-        } else if (const auto* integer = std::get_if<int64_t>(&value)) {
-            cells.push_int(*integer);
-        } else if (const auto* d = std::get_if<double>(&value)) {
-            cells.push_float(*d);
-        } else {
+        } else if (std::holds_alternative<Missing>(value)) {
             cells.push_missing();
+        } else {
+            cells.push_text(text_form(Value(value)));
         }
     }
     return Vector(Column(std::move(cells)));

@@ -2,6 +2,7 @@
 
 #include "rlang/arguments.h"
 #include "rlang/arithmetic.h"
+#include "rlang/dates.h"
 #include "rlang/functions.h"
 #include "rlang/logic.h"
 #include "rlang/rerror.h"
@@ -14,8 +15,8 @@ namespace quobel::rlang {
 namespace {
 
 bool keeps_label(std::string_view function) {
-    for (const std::string_view name :
-         {"log", "log10", "exp", "sqrt", "abs", "floor", "ceiling", "round"}) {
+    for (const std::string_view name : {"log", "log10", "exp", "sqrt", "abs", "floor", "ceiling",
+                                        "round", "toupper", "tolower"}) {
         if (name == function) return true;
     }
     return false;
@@ -57,6 +58,9 @@ Value evaluate(const Node& node, const Scope& scope) {
         case Node::Type::Unary: {
             const auto& unary = static_cast<const Unary&>(node);
             const Value operand = evaluate(*unary.operand, scope);
+            if (is_dates(operand))
+                throw RError("unary " + unary.op + " is not defined for \"" +
+                             class_of(*operand.vector()) + "\" objects");
             if (unary.op == "!") return logical_not(operand);
             if (unary.op == "-") return keeping_label(negate(operand), operand);
             return keeping_label(unary_plus(operand), operand);
@@ -119,6 +123,7 @@ Value evaluate_binary(const Binary& node, const Scope& scope) {
     if (op == "&" || op == "&&") return logical_and(left, right);
     if (op == "|" || op == "||") return logical_or(left, right);
     if (op == "+" || op == "-" || op == "*" || op == "/" || op == "^") {
+        if (is_dates(left) || is_dates(right)) return date_arithmetic(op, left, right);
         return keeping_label(arithmetic(op, left, right), left, &right);
     }
     throw RError("the operator " + op + " is not in the subset");
@@ -127,18 +132,28 @@ Value evaluate_binary(const Binary& node, const Scope& scope) {
 Value evaluate_call(const Call& node, const Scope& scope) {
     if (const VerbFunction verb = find_verb(node.name)) return verb(node, scope);
     if (node.name == "desc") throw RError("desc() belongs inside arrange()");
+    if (node.name == "across") throw across_refusal();
+    if (node.name == "case_when")
+        throw RError(
+            "case_when() is not in the subset R mode understands: write nested ifelse(), as in "
+            "ifelse(x > 1, \"a\", ifelse(x > 0, \"b\", \"c\"))");
     const FunctionTableEntry* entry = function_named(node.name);
     if (!entry) throw RError(node.name + "() is not in the subset R mode understands");
     std::vector<std::string_view> names;
     for (const auto& named : node.named) names.push_back(named.first);
     check_arguments(node.name, entry->arity, node.args.size(), names);
+    // NULL reads as NA everywhere else; its length is R's, 0.
+    if (node.name == "length" && node.args.size() == 1 && node.args[0]->type == Node::Type::Const &&
+        static_cast<const Const&>(*node.args[0]).is_null)
+        return 0.0;
     std::vector<Value> args;
     args.reserve(node.args.size());
     for (const NodePtr& arg : node.args) args.push_back(evaluate(*arg, scope));
     NamedValues named;
     for (const auto& [name, value] : node.named) named.emplace_back(name, evaluate(*value, scope));
     Value result = entry->entry(args, named, scope.rows);
-    // R's mathematical functions keep a plain vector's label; the others make a new vector.
+    // R's mathematical functions and toupper()/tolower() keep a plain vector's label; the
+    // others make a new vector.
     if (keeps_label(node.name) && !args.empty()) {
         const Value* second = args.size() > 1 ? &args[1] : named_argument(named, "base");
         return keeping_label(std::move(result), args[0], second);

@@ -1,9 +1,11 @@
 #include "rlang/frame_values.h"
 
+#include <algorithm>
 #include <span>
 
 #include "frame/gather.h"
 #include "rlang/column_labels.h"
+#include "rlang/dates.h"
 #include "rlang/rerror.h"
 
 namespace quobel::rlang {
@@ -108,6 +110,24 @@ FramePtr rows_of(const Frame& frame, const int64_t* rows, size_t count,
 }
 
 Column column_of_values(const std::vector<Value>& values) {
+    // Dates, one per group, stay dates (a group with none gives NA).
+    const auto date = std::find_if(values.begin(), values.end(),
+                                   [](const Value& value) { return is_dates(value); });
+    if (date != values.end()) {
+        std::vector<int64_t> ns;
+        for (const Value& value : values) {
+            if (const Scalar* s = value.scalar(); s && std::holds_alternative<Missing>(*s)) {
+                ns.push_back(kNaT);
+                continue;
+            }
+            if (!is_dates(value) || value.vector()->size() != 1 ||
+                unit_of(*value.vector()) != unit_of(*date->vector()))
+                throw RError("a summary must be a single value of one kind in every group");
+            ns.push_back(value.vector()->column().datetime_values().values[0]);
+        }
+        return Column::datetimes(std::move(ns),
+                                 date_format(date->vector()->column().datetime_values()));
+    }
     List list;
     list.items.reserve(values.size());
     for (const Value& value : values) {

@@ -1,12 +1,14 @@
 #include "rlang/functions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "rlang/rerror.h"
 
 #include "rlang/arguments.h"
 #include "rlang/choice.h"
+#include "rlang/dates.h"
 #include "rlang/logic.h"
 #include "rlang/numeric_functions.h"
 #include "rlang/summaries.h"
@@ -26,6 +28,10 @@ Value length_of(const std::vector<Value>& args, const NamedValues&, size_t) {
     const Value& argument = positional(args, 0);
     if (const Vector* v = argument.vector()) return static_cast<double>(v->size());
     if (const List* l = argument.list()) return static_cast<double>(l->items.size());
+    // A data frame is a list of its columns.
+    if (const FramePtr* frame = argument.frame()) return static_cast<double>((*frame)->ncols());
+    if (const Grouped* grouped = argument.grouped())
+        return static_cast<double>(grouped->frame->ncols());
     return 1.0;
 }
 
@@ -118,7 +124,40 @@ bool is_verb(std::string_view name) {
     return false;
 }
 
+namespace {
+
+// c() whose first argument is dates: dates, as R's c() of a Date; NA and numbers (R's numbers
+// of dates) join them.
+Value combine_dates(const std::vector<Value>& args) {
+    const Vector& first = *args.front().vector();
+    const DateUnit unit = unit_of(first);
+    std::vector<int64_t> ns;
+    for (const Value& arg : args) {
+        if (is_dates(arg)) {
+            const Vector& dates = *arg.vector();
+            for (size_t i = 0; i < dates.size(); ++i) {
+                const int64_t value = dates.column().datetime_values().values[i];
+                ns.push_back(unit_of(dates) == unit || value == kNaT
+                                 ? value
+                                 : r_date_nanos(r_date_number(value, unit), unit).value_or(kNaT));
+            }
+            continue;
+        }
+        const Vector numbers_given = as_vector(numbers(arg));
+        if (!numbers_given.column().is_numeric())
+            throw RError("c() of a " + class_of(first) +
+                         " and a text is not in the subset R "
+                         "mode understands");
+        for (double number : doubles_of(numbers_given))
+            ns.push_back(std::isnan(number) ? kNaT : r_date_nanos(number, unit).value_or(kNaT));
+    }
+    return Vector(Column::datetimes(std::move(ns), date_format(first.column().datetime_values())));
+}
+
+}  // namespace
+
 Value combine(const std::vector<Value>& args, const NamedValues&, size_t) {
+    if (!args.empty() && is_dates(args.front())) return combine_dates(args);
     List list;
     for (const Value& arg : args) {
         if (const Vector* v = arg.vector()) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "data/numeric_values.h"
+#include "rlang/dates.h"
 #include "rlang/r_numbers.h"
 #include "rlang/rerror.h"
 
@@ -326,6 +327,11 @@ Vector logical(const Value& values, const Vector* like) {
 }
 
 Vector compare(std::string_view op_name, const Value& left, const Value& right) {
+    // A date compares with a date, a number or a text in one unit, R's numbers of it.
+    if (is_dates(left) || is_dates(right)) {
+        const auto [a, b] = comparable(left, right);
+        return compare(op_name, a, b);
+    }
     const Op op = op_of(op_name);
     Side a, b;
     read_side(a, left);
@@ -431,6 +437,7 @@ FramePtr frame_of(const Value& value, std::string_view verb) {
 Value numbers(const Value& value) {
     const Vector* v = value.vector();
     if (!v || v->column().is_numeric()) return value;
+    if (is_dates(value)) return Vector(Column(r_numbers(*v)));
     const Column& column = v->column();
     if (column.kind() == Kind::Object && column.size() > 0) {
         // An object column of logical values alone stays logical, as pandas keeps it.

@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "rlang/arguments.h"
+#include "rlang/dates.h"
 #include "rlang/logic.h"
+#include "rlang/r_numbers.h"
 #include "rlang/rerror.h"
 #include "text/number_parse.h"
 #include "text/number_text.h"
@@ -90,6 +92,7 @@ Value round_values(const std::vector<Value>& args, const NamedValues& named, siz
         digits = whole_number(*given);
     }
     const Value& argument = positional(args, 0);
+    if (is_dates(argument)) not_for_dates("round", *argument.vector());
     const Value converted =
         numbers(argument.list() ? Value(list_as_vector(*argument.list())) : argument);
     if (const Scalar* s = converted.scalar()) {
@@ -120,6 +123,7 @@ Value round_values(const std::vector<Value>& args, const NamedValues& named, siz
 FunctionEntry maths_entry(std::string name) {
     return [name](const std::vector<Value>& args, const NamedValues& named, size_t) -> Value {
         const Value& argument = positional(args, 0);
+        if (is_dates(argument)) not_for_dates(name, *argument.vector());
         const Value* base = args.size() >= 2 ? &args[1] : named_argument(named, "base");
         if (name != "log") base = nullptr;
         const Value converted =
@@ -149,31 +153,40 @@ FunctionEntry maths_entry(std::string name) {
             const size_t n = paired_length(values.size(), bases.size());
             std::vector<double> out(n);
             for (size_t i = 0; i < n; ++i) {
+                const double x = values[values.size() == 1 ? 0 : i];
+                const double base = bases[bases.size() == 1 ? 0 : i];
                 out[i] =
-                    log_base(values[values.size() == 1 ? 0 : i], bases[bases.size() == 1 ? 0 : i]);
+                    std::isnan(x) || std::isnan(base) ? kNaN : made_from_numbers(log_base(x, base));
             }
             if (single && base_single) return out[0];
             return Vector(Column(std::move(out)));
         }
-        for (double& v : values) v = apply_maths(name, v);
+        // sqrt(-1) and log(-1) are R's NaN, not NA.
+        for (double& v : values) v = std::isnan(v) ? v : made_from_numbers(apply_maths(name, v));
         if (single) return values[0];
         return Vector(Column(std::move(values)));
     };
 }
 
+// R's as.numeric(): double numbers whatever it is given (TRUE and FALSE as 1 and 0, texts read
+// as numbers, unreadable ones NA), with no attributes, so no labels.
 Value as_numeric(const std::vector<Value>& args, const NamedValues&, size_t) {
     const Value& argument = positional(args, 0);
-    if (argument.vector()) return numbers(argument);
-    if (const List* l = argument.list()) return numbers(Value(list_as_vector(*l)));
+    if (argument.vector() || argument.list()) {
+        const Value converted =
+            numbers(argument.list() ? Value(list_as_vector(*argument.list())) : argument);
+        const Vector& vector = *converted.vector();
+        if (!vector.column().is_numeric()) throw not_numeric("as.numeric");
+        return Vector(Column(doubles_of(vector)));
+    }
     if (const Scalar* s = argument.scalar()) {
         if (const auto* text = std::get_if<std::string>(s)) {
             const auto parsed = text::parse_pandas_numeric(*text);
-            if (!parsed) return kNaN;
-            if (parsed->integer) return *parsed->integer;
-            return parsed->value;
+            return parsed ? parsed->value : kNaN;
         }
-        if (std::holds_alternative<Missing>(*s)) return kNaN;
-        return *s;
+        if (const auto* b = std::get_if<bool>(s)) return *b ? 1.0 : 0.0;
+        if (const auto* i = std::get_if<int64_t>(s)) return static_cast<double>(*i);
+        if (const auto* d = std::get_if<double>(s)) return *d;
     }
     return kNaN;
 }

@@ -1,5 +1,7 @@
 // One R line, a dplyr pipeline or an assignment of one, as pandas statements on a frame
 // variable.
+#include <algorithm>
+
 #include "rlang/rtranslate.h"
 #include "rlang/verbs.h"
 #include "text/pystring.h"
@@ -7,6 +9,9 @@
 namespace quobel::rlang {
 
 namespace {
+
+// Row operations number the rows afresh, as R mode's frames have no row labels of their own.
+constexpr const char* kRenumbered = ".reset_index(drop=True)";
 
 std::string joined(const std::vector<std::string>& items) {
     std::string text;
@@ -93,7 +98,8 @@ void render_step(const Call& step, const std::string& frame, std::vector<std::st
                 throw NoPandasForm(
                     "filter() with a summary after group_by() works within each group; that "
                     "has no pandas form here");
-            lines.push_back(rebind + "[" + pandas_definitely_true(*condition, frame) + "]");
+            lines.push_back(rebind + "[" + pandas_definitely_true(*condition, frame) + "]" +
+                            kRenumbered);
         }
     } else if (verb == "mutate") {
         for (const auto& [name, expression] : step.named) {
@@ -143,7 +149,8 @@ void render_step(const Call& step, const std::string& frame, std::vector<std::st
         else
             lines.push_back(rebind + ".groupby(" + name_list(grouped) + ", dropna=False).agg(" +
                             joined(pieces) + ").reset_index()");
-        grouped.clear();
+        // The last grouping key is used up; the others stay.
+        if (!grouped.empty()) grouped.pop_back();
     } else if (verb == "arrange") {
         std::vector<std::string> names;
         std::vector<std::string> flags;
@@ -163,7 +170,7 @@ void render_step(const Call& step, const std::string& frame, std::vector<std::st
             }
         }
         lines.push_back(rebind + ".sort_values(" + name_list(names) + ", ascending=[" +
-                        joined(flags) + "], na_position='last', kind=\"stable\")");
+                        joined(flags) + "], na_position='last', kind=\"stable\")" + kRenumbered);
     } else if (verb == "select") {
         std::vector<std::string> kept;
         std::vector<std::string> dropped;
@@ -178,13 +185,41 @@ void render_step(const Call& step, const std::string& frame, std::vector<std::st
                     kept.push_back(std::move(name));
             }
         }
-        lines.push_back(dropped.empty() ? rebind + "[" + name_list(kept) + "]"
-                                        : rebind + ".drop(columns=" + name_list(dropped) + ")");
+        if (dropped.empty()) {
+            // The grouping columns the selection leaves out come first, as dplyr adds them.
+            std::vector<std::string> names;
+            for (const std::string& key : grouped)
+                if (std::find(kept.begin(), kept.end(), key) == kept.end()) names.push_back(key);
+            for (const std::string& name : kept)
+                if (std::find(names.begin(), names.end(), name) == names.end())
+                    names.push_back(name);
+            lines.push_back(rebind + "[" + name_list(names) + "]");
+        } else {
+            // A grouping column is not dropped but moved to the front.
+            std::vector<std::string> gone, moved;
+            for (const std::string& name : dropped) {
+                if (std::find(grouped.begin(), grouped.end(), name) == grouped.end())
+                    gone.push_back(name);
+                else if (std::find(moved.begin(), moved.end(), name) == moved.end())
+                    moved.push_back(name);
+            }
+            if (!gone.empty()) lines.push_back(rebind + ".drop(columns=" + name_list(gone) + ")");
+            if (!moved.empty()) {
+                std::vector<std::string> in_order;
+                for (const std::string& key : grouped)
+                    if (std::find(moved.begin(), moved.end(), key) != moved.end())
+                        in_order.push_back(key);
+                lines.push_back(rebind + "[" + name_list(in_order) + " + [c for c in " + frame +
+                                ".columns if c not in " + name_list(in_order) + "]]");
+            }
+        }
     } else if (verb == "rename") {
         std::vector<std::string> pairs;
-        for (const auto& [name, old] : step.named)
-            pairs.push_back(text::python_str_repr(_names({old.get()}, "rename").front()) + ": " +
-                            text::python_str_repr(name));
+        for (const auto& [name, old] : step.named) {
+            const std::string from = _names({old.get()}, "rename").front();
+            pairs.push_back(text::python_str_repr(from) + ": " + text::python_str_repr(name));
+            std::replace(grouped.begin(), grouped.end(), from, name);
+        }
         lines.push_back(rebind + ".rename(columns={" + joined(pairs) + "})");
     } else if (verb == "count") {
         // A grouped pipeline counts by its grouping columns too, and stays grouped; with no
@@ -198,10 +233,18 @@ void render_step(const Call& step, const std::string& frame, std::vector<std::st
                             ", dropna=False).size().reset_index(name=" +
                             text::python_str_repr(count_column_name(counted)) + ")");
     } else if (verb == "distinct") {
-        const std::vector<std::string> names = _names(own_arguments(step), "distinct");
-        lines.push_back(names.empty() ? rebind + ".drop_duplicates()"
-                                      : rebind + ".drop_duplicates(subset=" + name_list(names) +
-                                            ")[" + name_list(names) + "]");
+        // The columns named and the grouping columns, in the data's order, as dplyr keeps them.
+        std::vector<std::string> names = _names(own_arguments(step), "distinct");
+        if (!names.empty())
+            for (const std::string& key : grouped)
+                if (std::find(names.begin(), names.end(), key) == names.end()) names.push_back(key);
+        if (names.empty())
+            lines.push_back(rebind + ".drop_duplicates()" + kRenumbered);
+        else if (names.size() == 1)
+            lines.push_back(rebind + "[" + name_list(names) + "].drop_duplicates()" + kRenumbered);
+        else
+            lines.push_back(rebind + ".loc[:, " + frame + ".columns.isin(" + name_list(names) +
+                            ")].drop_duplicates()" + kRenumbered);
     } else if (verb == "left_join") {
         const Node* other = step.args.size() > 1 ? step.args[1].get() : nullptr;
         const Node* by = step.argument("by");
@@ -219,7 +262,7 @@ void render_step(const Call& step, const std::string& frame, std::vector<std::st
         else
             key_text = number_text(*key, "pandas");
         lines.push_back(rebind + ".merge(" + static_cast<const Name*>(other)->text + ", on=[\"" +
-                        key_text + "\"], how=\"left\")");
+                        key_text + "\"], how=\"left\")" + kRenumbered);
     } else {
         throw NoPandasForm(verb + "() has no pandas form here");
     }

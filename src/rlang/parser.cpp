@@ -191,6 +191,7 @@ NodePtr Parser::primary() {
         if (is_op({"("})) return after(call(text));
         return after(std::make_unique<Name>(text));
     }
+    refuse_indexing();
     throw RError("cannot read " + quoted(token.text));
 }
 
@@ -207,12 +208,21 @@ NodePtr Parser::word_constant(std::string_view word) {
 }
 
 NodePtr Parser::after(NodePtr node) {
+    refuse_indexing();
     while (is_op({"$"})) {
         take();
         std::string column = take_name_after("$", "name a column, as in df$age").text;
         node = checked(std::make_unique<Dollar>(std::move(node), std::move(column)));
+        refuse_indexing();
     }
     return node;
+}
+
+void Parser::refuse_indexing() const {
+    if (is_op({"["}))
+        throw RError(
+            "indexing with [ ] (as in x[1]) is not in the subset R mode understands: choose rows "
+            "with filter() and columns with select() or df$x");
 }
 
 NodePtr Parser::call(std::string name) {
@@ -220,8 +230,10 @@ NodePtr Parser::call(std::string name) {
     std::vector<NodePtr> args;
     NamedNodes named;
     while (!is_op({")"})) {
-        const bool is_named = look().kind == "NAME" && at + 1 < tokens.size() &&
-                              tokens[at + 1].kind == "OP" && tokens[at + 1].text == "=";
+        const bool before_equals =
+            at + 1 < tokens.size() && tokens[at + 1].kind == "OP" && tokens[at + 1].text == "=";
+        if (look().kind == "STR" && before_equals) refuse_quoted_name(name);
+        const bool is_named = look().kind == "NAME" && before_equals;
         if (is_named) {
             std::string argument_name = take().text;
             take("=");
@@ -238,6 +250,21 @@ NodePtr Parser::call(std::string name) {
     }
     take(")");
     return checked(std::make_unique<Call>(std::move(name), std::move(args), std::move(named)));
+}
+
+void Parser::refuse_quoted_name(const std::string& function) const {
+    const std::string quoted_name = look().text;
+    const std::string not_here = " is not in the subset R mode understands";
+    // by = c("a" = "b") joins on keys of different names.
+    if (function == "c" && at + 2 < tokens.size() && tokens[at + 2].kind == "STR") {
+        const std::string other = tokens[at + 2].text;
+        throw RError("c(\"" + quoted_name + "\" = \"" + other + "\")" + not_here +
+                     ": to join on keys with different names, rename one first, as in rename(" +
+                     quoted_name + " = " + other + "), then join by = \"" + quoted_name + "\"");
+    }
+    throw RError("a quoted name before = (" + function + "(\"" + quoted_name + "\" = ...))" +
+                 not_here + ": write the name bare, as in " + function + "(" + quoted_name +
+                 " = ...)");
 }
 
 NodePtr parse(std::string_view source) {

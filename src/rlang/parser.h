@@ -67,6 +67,10 @@ class Parser {
         Parser& parser_;
     };
     NodePtr checked(NodePtr node) const;
+    // Refusals of everyday R the grammar has no rule for, naming it and the form that works:
+    // indexing with [ ], and a quoted name before = inside a call.
+    void refuse_indexing() const;
+    [[noreturn]] void refuse_quoted_name(const std::string& function) const;
 
     int depth_ = 0;
 };

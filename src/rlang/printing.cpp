@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/group.h"
 #include "io/calendar.h"
+#include "rlang/dates.h"
 #include "rlang/functions.h"
 #include "rlang/logic.h"
 #include "rlang/r_numbers.h"
@@ -52,7 +54,7 @@ std::vector<std::string> float_cells(const std::vector<double>& values) {
         tiny = tiny || (a > 0 && a < 1e-6);
         large = large || a > 1e6;
         if (std::isnan(v)) {
-            cells.push_back("NA");
+            cells.push_back(is_r_nan(v) ? "NaN" : "NA");
         } else if (std::isinf(v)) {
             cells.push_back(v > 0 ? "inf" : "-inf");
         } else {
@@ -80,7 +82,7 @@ std::vector<std::string> float_cells(const std::vector<double>& values) {
         for (size_t i = 0; i < values.size(); ++i) {
             const double v = values[i];
             if (std::isnan(v)) {
-                cells[i] = "NA";
+                cells[i] = is_r_nan(v) ? "NaN" : "NA";
             } else if (std::isinf(v)) {
                 cells[i] = v > 0 ? "inf" : "-inf";
             } else {
@@ -91,9 +93,11 @@ std::vector<std::string> float_cells(const std::vector<double>& values) {
     return cells;
 }
 
-std::vector<std::string> datetime_cells(const std::vector<int64_t>& values) {
+// Dates as YYYY-MM-DD; date-times with their time of day unless every one is at midnight.
+std::vector<std::string> datetime_cells(const std::vector<int64_t>& values, bool dates) {
     bool with_time = false;
     for (int64_t ns : values) {
+        if (dates) break;
         if (ns == kNaT) continue;
         int64_t days = 0, nanos = 0;
         io::split_nanos(ns, days, nanos);
@@ -151,7 +155,8 @@ std::vector<std::string> column_cells(const Column& column, size_t rows) {
         }
         case Kind::Datetime: {
             const auto& all = column.datetime_values().values;
-            return datetime_cells(std::vector<int64_t>(all.begin(), all.begin() + rows));
+            return datetime_cells(std::vector<int64_t>(all.begin(), all.begin() + rows),
+                                  date_unit(column.datetime_values()) == DateUnit::Days);
         }
         default:
             break;
@@ -192,11 +197,24 @@ std::vector<std::string> printed_cells(const Vector& vector, size_t shown) {
     const Column& column = vector.column();
     std::vector<std::string> cells;
     bool texts = false;
+    if (column.kind() == Kind::Datetime) {
+        // Dates as R prints them: quoted, a date-time with its zone.
+        const Vector written = date_texts(vector);
+        const std::string zone = unit_of(vector) == DateUnit::Days ? "" : " UTC";
+        for (size_t i = 0; i < shown; ++i)
+            cells.push_back(
+                written.is_missing(i) ? "NA" : r_quoted(written.column().objects().text(i) + zone));
+        size_t width = 0;
+        for (const std::string& cell : cells) width = std::max(width, cell.size());
+        for (std::string& cell : cells) cell += std::string(width - cell.size(), ' ');
+        return cells;
+    }
     if (is_float_kind(column.kind())) {
         std::vector<double> values = column.to_doubles();
         values.resize(shown);
+        // A missing element is NA; R's NaN stays NaN.
         for (size_t i = 0; i < shown; ++i) {
-            if (vector.is_missing(i)) values[i] = kNaN;
+            if (vector.is_missing(i) && !is_r_nan(values[i])) values[i] = kNaN;
         }
         return r_printed_numbers(values);
     }
@@ -288,7 +306,10 @@ std::string show(const Value& value) {
     if (const Grouped* g = value.grouped()) {
         std::string keys;
         for (size_t i = 0; i < g->keys.size(); ++i) keys += (i ? ", " : "") + g->keys[i];
-        return header(*g->frame) + "# Groups:   " + keys + "\n" + rows_text(*g->frame);
+        // The number of groups follows, as dplyr prints it.
+        const size_t groups = group_rows(*g->frame, g->keys, GroupOrder::FirstAppearance).count();
+        return header(*g->frame) + "# Groups:   " + keys + " [" +
+               text::thousands(static_cast<int64_t>(groups)) + "]\n" + rows_text(*g->frame);
     }
     if (const FramePtr* f = value.frame()) return header(**f) + rows_text(**f);
     // A vector, a c() list and a single value print as R prints a vector.

@@ -159,7 +159,9 @@ std::string _with_equivalents(const Session& session, const std::string& result,
         blocks.push_back({"the same in R", {std::string(text::py_strip(source))}});
     if (session.show.at("stata")) {
         try {
-            blocks.push_back({"the same in Stata", stata_lines(*tree)});
+            LineStart start;
+            if (session.df) start.columns = session.df->names();
+            blocks.push_back({"the same in Stata", stata_lines(*tree, &start)});
         } catch (const NoStataForm& refusal) {
             blocks.push_back(
                 {"the same in Stata", {"# no Stata form here: " + std::string(refusal.what())}});

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace quobel::rlang {
 
@@ -109,7 +111,21 @@ std::string written(double v, const Layout& layout) {
     return buffer;
 }
 
+constexpr uint64_t kRNaNBits = 0x7ff8'0000'0000'0a0eULL;
+
 }  // namespace
+
+double r_nan() {
+    double value;
+    std::memcpy(&value, &kRNaNBits, sizeof value);
+    return value;
+}
+
+bool is_r_nan(double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits & ~(uint64_t{1} << 63)) == kRNaNBits;
+}
 
 std::string r_number_text(double value) {
     return written(value, layout_of({value}, 15));
@@ -120,7 +136,7 @@ std::vector<std::string> r_printed_numbers(const std::vector<double>& values) {
     std::vector<std::string> cells;
     size_t width = static_cast<size_t>(layout.width);
     for (double v : values) {
-        cells.push_back(std::isnan(v) ? "NA" : written(v, layout));
+        cells.push_back(std::isnan(v) && !is_r_nan(v) ? "NA" : written(v, layout));
         width = std::max(width, cells.back().size());
     }
     for (std::string& cell : cells) cell.insert(0, width - cell.size(), ' ');

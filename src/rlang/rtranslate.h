@@ -39,7 +39,7 @@ struct NamePair {
 };
 
 // R functions written as a call of a Stata function, and the Stata name.
-extern const std::array<NamePair, 15> STATA_FUNCTIONS;
+extern const std::array<NamePair, 14> STATA_FUNCTIONS;
 // The words Stata's generate reads as a storage type.
 inline constexpr std::array<std::string_view, 7> STATA_TYPE_WORDS = {
     "byte", "int", "long", "float", "double", "str", "strl"};
@@ -82,8 +82,14 @@ std::string stata_operand(const Node& node, std::string (*render)(const Node&));
 // A number constant as printed code; a number that is not finite is refused, naming `form`.
 std::string number_text(const Scalar& value, std::string_view form);
 
-// The Stata commands of one R line.
-std::vector<std::string> stata_lines(const Node& node);
+// What the renderings know of the dataset a line starts from: its columns in their order.
+struct LineStart {
+    std::vector<std::string> columns;
+};
+
+// The Stata commands of one R line; `start`, when given, lets a step that keeps the data's
+// column order (distinct) say which columns come first.
+std::vector<std::string> stata_lines(const Node& node, const LineStart* start = nullptr);
 
 // The pandas text of an R expression, over the frame variable `frame`.
 std::string pandas_expression(const Node& node, const std::string& frame = "df");

@@ -1,6 +1,7 @@
 // One R line, a dplyr pipeline on the dataset, as the Stata commands that do the same thing.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "rlang/rtranslate.h"
 #include "rlang/verbs.h"
@@ -59,6 +60,17 @@ std::string stata_value(const Node& node) {
                        definitely_false(test) + ", " + no + ", " + (text ? "\"\"" : ".") + "))";
             }
             if (call.name == "is.na") return stata_expression(node);
+            // strlen() counts a missing text as 0 where R's nchar() gives NA.
+            if (call.name == "nchar" && call.args.size() == 1) {
+                const std::vector<std::string> read = variables(*call.args[0]);
+                const std::set<std::string> names(read.begin(), read.end());
+                const std::string counted = "strlen(" + stata_value(*call.args[0]) + ")";
+                if (names.empty()) return counted;
+                std::string test;
+                for (const std::string& name : names)
+                    test += (test.empty() ? "" : " | ") + std::string("missing(") + name + ")";
+                return "cond(" + test + ", ., " + counted + ")";
+            }
             if (const Node* base = log_base(node))
                 return "ln(" + stata_value(*call.args[0]) + ")/ln(" + stata_value(*base) + ")";
             // Other functions take values: render their arguments as values too.
@@ -74,17 +86,53 @@ std::string stata_value(const Node& node) {
     }
 }
 
+// The column of as.character(column), or none.
+std::optional<std::string> made_text(const Node& node) {
+    if (node.type != Node::Type::Call) return std::nullopt;
+    const auto& call = static_cast<const Call&>(node);
+    if (call.name != "as.character" || call.args.size() != 1 || !call.named.empty() ||
+        call.args[0]->type != Node::Type::Name)
+        return std::nullopt;
+    return static_cast<const Name&>(*call.args[0]).text;
+}
+
 std::vector<const Node*> own_arguments(const Call& step) {
     std::vector<const Node*> nodes;
     for (size_t i = 1; i < step.args.size(); ++i) nodes.push_back(step.args[i].get());
     return nodes;
 }
 
-void render_mutate(const Call& step, const std::vector<std::string>& grouped,
-                   std::vector<std::string>& lines) {
+// What the rendering knows while it walks a pipeline: the commands so far, the grouping in
+// force and, when the line's start is known, the columns in their order.
+struct Rendering {
+    std::vector<std::string> lines;
+    std::vector<std::string> grouped;
+    std::optional<std::vector<std::string>> columns;
+
+    bool has(const std::string& name) const {
+        return columns && std::find(columns->begin(), columns->end(), name) != columns->end();
+    }
+    void add_column(const std::string& name) {
+        if (columns && !has(name)) columns->push_back(name);
+    }
+    void drop_column(const std::string& name) {
+        if (columns) std::erase(*columns, name);
+    }
+    void rename_column(const std::string& from, const std::string& to) {
+        if (columns) std::replace(columns->begin(), columns->end(), from, to);
+        std::replace(grouped.begin(), grouped.end(), from, to);
+    }
+};
+
+void render_mutate(const Call& step, Rendering& state) {
+    const std::vector<std::string>& grouped = state.grouped;
+    std::vector<std::string>& lines = state.lines;
     for (const auto& [name, expression] : step.named) {
+        const bool there = state.has(name);
+        state.add_column(name);
         if (is_null_constant(*expression)) {
             lines.push_back("drop " + name);
+            state.drop_column(name);
             continue;
         }
         const std::optional<SummaryCall> summary = _summary_call(*expression);
@@ -100,14 +148,28 @@ void render_mutate(const Call& step, const std::vector<std::string>& grouped,
                               "form");
         _check_name(name);
         const std::vector<std::string> read = variables(*expression);
-        const bool reads_itself = std::find(read.begin(), read.end(), name) != read.end();
-        lines.push_back((reads_itself ? "replace " : "generate ") + name + " = " +
+        const bool exists = there || std::find(read.begin(), read.end(), name) != read.end();
+        if (const std::optional<std::string> source = made_text(*expression)) {
+            // A column made text: tostring, which writes whole numbers as R does.
+            if (*source == name) {
+                lines.push_back("tostring " + name + ", replace");
+            } else if (exists) {
+                throw NoStataForm(
+                    "as.character() into another column that is already there "
+                    "has no Stata form here");
+            } else {
+                lines.push_back("tostring " + *source + ", generate(" + name + ")");
+            }
+            continue;
+        }
+        lines.push_back((exists ? "replace " : "generate ") + name + " = " +
                         stata_value(*expression));
     }
 }
 
-void render_summarise(const Call& step, std::vector<std::string>& grouped,
-                      std::vector<std::string>& lines) {
+void render_summarise(const Call& step, Rendering& state) {
+    std::vector<std::string>& grouped = state.grouped;
+    std::vector<std::string>& lines = state.lines;
     std::vector<std::pair<std::string, SummaryCall>> results;
     std::map<std::string, int> uses;
     for (const auto& [name, expression] : step.named) {
@@ -138,7 +200,12 @@ void render_summarise(const Call& step, std::vector<std::string>& grouped,
     const std::string by = grouped.empty() ? "" : ", by(" + joined(grouped) + ")";
     lines.push_back("collapse " + joined(pieces) + by);
     lines.insert(lines.end(), renames.begin(), renames.end());
-    grouped.clear();
+    // The grouping columns, then the summaries; the last grouping key is used up.
+    if (state.columns) {
+        state.columns = grouped;
+        for (const auto& [name, summary] : results) state.add_column(name);
+    }
+    if (!grouped.empty()) grouped.pop_back();
 }
 
 void render_arrange(const Call& step, std::vector<std::string>& lines) {
@@ -165,7 +232,8 @@ void render_arrange(const Call& step, std::vector<std::string>& lines) {
     lines.push_back(descending ? "gsort " + joined(keys) : "sort " + joined(columns));
 }
 
-void render_select(const Call& step, std::vector<std::string>& lines) {
+void render_select(const Call& step, Rendering& state) {
+    std::vector<std::string>& lines = state.lines;
     std::vector<std::string> kept;
     std::vector<std::string> dropped;
     for (const Node* argument : own_arguments(step)) {
@@ -178,59 +246,120 @@ void render_select(const Call& step, std::vector<std::string>& lines) {
         }
     }
     if (!kept.empty() && !dropped.empty()) throw NoStataForm("select() both keeping and dropping");
-    lines.push_back(dropped.empty() ? "keep " + joined(kept) : "drop " + joined(dropped));
+    const auto grouping = [&](const std::string& name) {
+        return std::find(state.grouped.begin(), state.grouped.end(), name) != state.grouped.end();
+    };
+    if (dropped.empty()) {
+        // The grouping columns the selection leaves out come first, as dplyr adds them.
+        std::vector<std::string> names;
+        for (const std::string& key : state.grouped)
+            if (std::find(kept.begin(), kept.end(), key) == kept.end()) names.push_back(key);
+        for (const std::string& name : kept)
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        lines.push_back("keep " + joined(names));
+        if (state.columns) state.columns = names;
+        return;
+    }
+    // A grouping column is not dropped but moved to the front.
+    std::vector<std::string> gone, moved;
+    for (const std::string& name : dropped) {
+        if (!grouping(name))
+            gone.push_back(name);
+        else if (std::find(moved.begin(), moved.end(), name) == moved.end())
+            moved.push_back(name);
+    }
+    if (!gone.empty()) lines.push_back("drop " + joined(gone));
+    for (const std::string& name : gone) state.drop_column(name);
+    if (!moved.empty()) {
+        std::vector<std::string> in_order;
+        for (const std::string& key : state.grouped)
+            if (std::find(moved.begin(), moved.end(), key) != moved.end()) in_order.push_back(key);
+        lines.push_back("order " + joined(in_order));
+        if (state.columns) {
+            for (const std::string& name : in_order) state.drop_column(name);
+            state.columns->insert(state.columns->begin(), in_order.begin(), in_order.end());
+        }
+    }
+}
+
+// distinct() keeps the columns named and the grouping columns, in the data's order.
+void render_distinct(const std::vector<std::string>& named, Rendering& state) {
+    std::vector<std::string> kept;
+    if (!named.empty()) {
+        std::vector<std::string> wanted = named;
+        wanted.insert(wanted.end(), state.grouped.begin(), state.grouped.end());
+        if (state.columns) {
+            for (const std::string& name : *state.columns)
+                if (std::find(wanted.begin(), wanted.end(), name) != wanted.end())
+                    kept.push_back(name);
+        } else {
+            for (const std::string& name : wanted)
+                if (std::find(kept.begin(), kept.end(), name) == kept.end()) kept.push_back(name);
+            if (kept.size() > 1)
+                throw NoStataForm(
+                    "distinct() keeps its columns in the data's order, which is not known here");
+        }
+        state.lines.push_back("keep " + joined(kept));
+        if (state.columns) state.columns = kept;
+    }
+    state.lines.push_back("duplicates drop, force");
 }
 
 }  // namespace
 
-std::vector<std::string> stata_lines(const Node& node) {
+std::vector<std::string> stata_lines(const Node& node, const LineStart* start) {
     if (node.type == Node::Type::Assign) {
         const auto& assign = static_cast<const Assign&>(node);
         if (assign.target != "df")
             throw NoStataForm("Stata holds one dataset at a time, so there is nowhere for `" +
                               assign.target + "` to go");
-        return stata_lines(*assign.value);
+        return stata_lines(*assign.value, start);
     }
     const auto [source, steps] = chain(node);
     if (source->type != Node::Type::Name || static_cast<const Name*>(source)->text != "df")
         throw NoStataForm("the pipeline has to start from df");
     if (steps.empty()) throw NoStataForm("nothing to translate");
 
-    std::vector<std::string> lines;
-    std::vector<std::string> grouped;
+    Rendering state;
+    if (start) state.columns = start->columns;
+    std::vector<std::string>& lines = state.lines;
     for (const Call* step : steps) {
         const std::string& verb = step->name;
         if (verb == "filter") {
             for (const Node* condition : own_arguments(*step))
                 lines.push_back("keep if " + definitely_true(*condition));
         } else if (verb == "mutate") {
-            render_mutate(*step, grouped, lines);
+            render_mutate(*step, state);
         } else if (verb == "group_by") {
-            grouped = _names(own_arguments(*step), "group_by");
+            state.grouped = _names(own_arguments(*step), "group_by");
         } else if (verb == "ungroup") {
-            grouped.clear();
+            state.grouped.clear();
         } else if (verb == "summarise" || verb == "summarize") {
-            render_summarise(*step, grouped, lines);
+            render_summarise(*step, state);
         } else if (verb == "arrange") {
             render_arrange(*step, lines);
         } else if (verb == "select") {
-            render_select(*step, lines);
+            render_select(*step, state);
         } else if (verb == "rename") {
             for (const auto& [name, old] : step->named) {
                 _check_name(name);
-                lines.push_back("rename " + _names({old.get()}, "rename").front() + " " + name);
+                const std::string from = _names({old.get()}, "rename").front();
+                lines.push_back("rename " + from + " " + name);
+                state.rename_column(from, name);
             }
         } else if (verb == "count") {
             // A grouped pipeline counts by its grouping columns too, and stays grouped.
             const std::vector<std::string> names =
-                counted_columns(grouped, _names(own_arguments(*step), "count"));
+                counted_columns(state.grouped, _names(own_arguments(*step), "count"));
             if (names.empty()) throw NoStataForm("count() with no column has no contract form");
             lines.push_back("contract " + joined(names));
             lines.push_back("rename _freq " + count_column_name(names));
+            if (state.columns) {
+                state.columns = names;
+                state.columns->push_back(count_column_name(names));
+            }
         } else if (verb == "distinct") {
-            const std::vector<std::string> names = _names(own_arguments(*step), "distinct");
-            if (!names.empty()) lines.push_back("keep " + joined(names));
-            lines.push_back("duplicates drop, force");
+            render_distinct(_names(own_arguments(*step), "distinct"), state);
         } else if (verb == "left_join") {
             throw NoStataForm(
                 "left_join() joins a second frame held in memory; Stata merges from a file, so "
@@ -239,7 +368,7 @@ std::vector<std::string> stata_lines(const Node& node) {
             throw NoStataForm(verb + "() has no Stata form here");
         }
     }
-    return lines;
+    return std::move(state.lines);
 }
 
 }  // namespace quobel::rlang

@@ -11,7 +11,9 @@
 namespace quobel::rlang {
 
 // round() is left out on purpose: R rounds ties to even, Stata away from zero.
-const std::array<NamePair, 15> STATA_FUNCTIONS = {{
+// as.character() is left out too: string() writes numbers in Stata's own format; a whole
+// column made text is tostring (see the mutate rendering).
+const std::array<NamePair, 14> STATA_FUNCTIONS = {{
     {"log", "ln"},
     {"log10", "log10"},
     {"exp", "exp"},
@@ -26,7 +28,6 @@ const std::array<NamePair, 15> STATA_FUNCTIONS = {{
     {"tolower", "lower"},
     {"nchar", "strlen"},
     {"as.numeric", "real"},
-    {"as.character", "string"},
 }};
 
 const std::array<NamePair, 7> SUMMARIES = {{

@@ -5,7 +5,10 @@
 
 #include "frame/factorize.h"
 #include "rlang/arguments.h"
+#include "rlang/dates.h"
+#include "rlang/functions.h"
 #include "rlang/logic.h"
+#include "rlang/r_numbers.h"
 #include "rlang/rerror.h"
 
 namespace quobel::rlang {
@@ -50,7 +53,8 @@ double statistic(const std::string& how, std::vector<double> x) {
         for (double v : x) sum += v;
         return static_cast<double>(sum);
     }
-    if (how == "mean") return x.empty() ? kNaN : mean_of(x);
+    // The mean of nothing is R's NaN (0/0), not NA.
+    if (how == "mean") return x.empty() ? r_nan() : mean_of(x);
     if (how == "var") return variance_of(x);
     if (how == "std") return std::sqrt(variance_of(x));
     if (how == "median") return median_of(std::move(x));
@@ -59,16 +63,49 @@ double statistic(const std::string& how, std::vector<double> x) {
     return *std::max_element(x.begin(), x.end());
 }
 
-// The argument of a statistic as numbers; a text that is not in a vector is not read.
+// The R name of a statistic, for messages.
+std::string r_name(const std::string& how) {
+    return how == "std" ? "sd" : how;
+}
+
+// True when the argument holds text: a text, or a vector with a text in it.
+bool holds_text(const Value& argument) {
+    if (const Scalar* s = argument.scalar()) return std::holds_alternative<std::string>(*s);
+    const Vector vector = as_vector(argument);
+    if (vector.kind() != Kind::Object) return false;
+    const ObjectData& cells = vector.column().objects();
+    for (size_t i = 0; i < cells.size(); ++i)
+        if (cells.tag(i) == CellTag::Text) return true;
+    return false;
+}
+
+// min() and max() of texts: the first and last text in code-point order; NA when a text is
+// missing and na.rm is not TRUE, or when nothing is left.
+Value text_extreme(const std::string& how, const Value& argument, bool drop) {
+    const Vector vector = as_vector(argument);
+    const std::string* best = nullptr;
+    std::vector<std::string> texts;
+    texts.reserve(vector.size());
+    for (size_t i = 0; i < vector.size(); ++i) {
+        if (vector.is_missing(i)) {
+            if (!drop) return Missing{};
+            continue;
+        }
+        texts.push_back(text_form(Value(vector.element(i))));
+    }
+    for (const std::string& text : texts)
+        if (!best || (how == "min" ? text < *best : text > *best)) best = &text;
+    if (!best) return Missing{};
+    return *best;
+}
+
+// The argument of a statistic as numbers. A text is refused: R gives NA with a warning, or
+// fails, and the number R mode would give instead is not R's.
 std::vector<double> statistic_input(const std::string& how, const Value& argument) {
     const Value converted =
         numbers(argument.list() ? Value(list_as_vector(*argument.list())) : argument);
-    const Scalar* single = converted.scalar();
-    if (single && std::holds_alternative<std::string>(*single)) {
-        throw RError(how + "() needs numbers, not a text");
-    }
     const Vector vector = as_vector(converted);
-    if (!vector.column().is_numeric()) throw RError(how + "() needs numbers");
+    if (!vector.column().is_numeric()) throw RError(r_name(how) + "() needs numbers");
     return doubles_of(vector);
 }
 
@@ -76,7 +113,14 @@ std::vector<double> statistic_input(const std::string& how, const Value& argumen
 
 FunctionEntry summary_entry(std::string how) {
     return [how](const std::vector<Value>& args, const NamedValues& named, size_t) -> Value {
-        if (args.empty()) throw RError(how + "() needs a vector");
+        if (args.empty()) throw RError(r_name(how) + "() needs a vector");
+        if (is_dates(args[0]))
+            return date_statistic(how, *args[0].vector(), is_exactly(named, "na.rm", true));
+        if (holds_text(args[0])) {
+            if (how == "min" || how == "max")
+                return text_extreme(how, args[0], is_exactly(named, "na.rm", true));
+            throw RError(r_name(how) + "() needs numbers, not text");
+        }
         std::vector<double> x = statistic_input(how, args[0]);
         const bool drop = is_exactly(named, "na.rm", true);
         const auto missing = [](double v) { return std::isnan(v); };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "rlang/arguments.h"
+#include "rlang/dates.h"
 #include "rlang/logic.h"
 #include "rlang/r_numbers.h"
 #include "rlang/rerror.h"
@@ -36,6 +37,12 @@ Vector vector_of(Texts texts) {
     return Vector(Column(std::move(cells)));
 }
 
+// R's NaN, which as.character() writes "NaN" where it writes NA as NA.
+bool is_nan_value(const Scalar& value) {
+    const auto* d = std::get_if<double>(&value);
+    return d && is_r_nan(*d);
+}
+
 // Applies `change` to each text of a vector, or to the text form of a single value; a missing
 // value stays missing. A c() list is the vector of its items.
 template <class F>
@@ -47,7 +54,8 @@ Value map_texts(const Value& argument, F change) {
         }
         return vector_of(std::move(texts));
     }
-    if (const Scalar* s = argument.scalar(); s && is_missing(*s)) return Missing{};
+    if (const Scalar* s = argument.scalar(); s && is_missing(*s) && !is_nan_value(*s))
+        return Missing{};
     return change(text_form(argument));
 }
 
@@ -70,17 +78,24 @@ std::string text_form(const Value& value) {
         std::string operator()(const Missing&) const { return "NA"; }
         std::string operator()(bool b) const { return b ? "TRUE" : "FALSE"; }
         std::string operator()(int64_t i) const { return text::python_repr(i); }
-        std::string operator()(double d) const { return std::isnan(d) ? "NA" : r_number_text(d); }
+        std::string operator()(double d) const {
+            return std::isnan(d) && !is_r_nan(d) ? "NA" : r_number_text(d);
+        }
         std::string operator()(const std::string& text) const { return text; }
     };
     return std::visit(Visitor{}, *s);
 }
 
 Vector text_vector(const Vector& vector) {
+    if (vector.kind() == Kind::Datetime) return date_texts(vector);
     const Column& column = vector.column();
     const size_t n = vector.size();
     if (column.kind() == Kind::Object && column.objects().texts_or_missing()) return vector;
-    const std::vector<uint8_t> missing = vector.missing_mask();
+    std::vector<uint8_t> missing = vector.missing_mask();
+    // R's NaN is a value of its own, written "NaN".
+    if (is_float_kind(column.kind()))
+        for (size_t i = 0; i < n; ++i)
+            if (missing[i] && !vector.na() && is_r_nan(column.number(i))) missing[i] = 0;
     std::vector<std::string> out(n);
     for (size_t i = 0; i < n; ++i) {
         if (!missing[i]) out[i] = text_form(vector.element(i));
@@ -133,6 +148,8 @@ Value lower_case(const std::vector<Value>& args, const NamedValues&, size_t) {
 
 Value character_count(const std::vector<Value>& args, const NamedValues&, size_t) {
     const Value& argument = positional(args, 0);
+    // R counts the characters of a date's number, not of its text.
+    if (is_dates(argument)) return character_count({numbers(argument)}, {}, 0);
     if (const Vector* v = argument.vector()) {
         const Texts texts = texts_of(*v);
         std::vector<int64_t> counts(texts.texts.size(), 0);

@@ -1,5 +1,7 @@
 #include "rlang/tokenizer.h"
 
+#include <cctype>
+
 #include "rlang/rerror.h"
 #include "text/pystring.h"
 #include "text/utf8.h"
@@ -73,6 +75,43 @@ size_t name_end(const std::vector<char32_t>& cps, size_t at) {
     return pos;
 }
 
+// The message for everyday R that the subset has no reading for, at the character the
+// tokenizer stops at: what it is and the form that works. `rest` is the source from that
+// character on; `before` is the token before it, if any.
+std::string outside_the_subset(std::string_view rest, const Token* before) {
+    const std::string not_here = " is not in the subset R mode understands";
+    const std::string are_not_here = " are not in the subset R mode understands";
+    if (rest.starts_with("~"))
+        return "~ formulas (as in case_when())" + are_not_here +
+               ": write nested ifelse(), as in ifelse(x > 1, \"a\", ifelse(x > 0, \"b\", \"c\"))";
+    if (rest.starts_with("%in%"))
+        return "%in%" + not_here +
+               ": compare with each value, as in species == \"A\" | "
+               "species == \"B\"";
+    if (rest.starts_with("%%"))
+        return "%% (the remainder)" + not_here + ": write x - floor(x / y) * y";
+    if (rest.starts_with("%/%")) return "%/% (whole division)" + not_here + ": write floor(x / y)";
+    if (rest.starts_with("%")) {
+        const size_t close = rest.find('%', 1);
+        if (close != std::string_view::npos &&
+            rest.substr(1, close - 1).find(' ') == std::string_view::npos)
+            return std::string(rest.substr(0, close + 1)) + not_here;
+    }
+    if (rest.starts_with("::")) {
+        std::string function;
+        size_t at = rest.find_first_not_of(':');
+        while (at < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[at])) ||
+                                    rest[at] == '.' || rest[at] == '_'))
+            function += rest[at++];
+        const std::string package = before && before->kind == "NAME" ? before->text : "";
+        if (!function.empty())
+            return package + "::" + function + "()" + not_here + ": write " + function + "() alone";
+    }
+    if (rest.starts_with(":"))
+        return "a:b ranges" + are_not_here + ": name each one, as in select(a, b, c) or c(1, 2, 3)";
+    return "";
+}
+
 }  // namespace
 
 std::string quoted(std::string_view text) {
@@ -109,6 +148,11 @@ std::vector<Token> tokenize(std::string_view source) {
         }
         if (const size_t end = number_end(cps, at); end > at) {
             tokens.push_back({"NUM", slice(at, end)});
+            // R's integer suffix: numbers without a point are whole numbers here already.
+            if (end < cps.size() && cps[end] == 'L' && name_end(cps, end) == end + 1)
+                throw RError(slice(at, end + 1) +
+                             " is not in the subset R mode understands: write " + slice(at, end) +
+                             ", as a number without a point is a whole number here already");
             at = end;
             continue;
         }
@@ -127,7 +171,11 @@ std::vector<Token> tokenize(std::string_view source) {
                 break;
             }
         }
-        if (!matched) throw RError("cannot read " + quoted(slice(at, at + 1)));
+        if (!matched) {
+            const std::string message =
+                outside_the_subset(rest, tokens.empty() ? nullptr : &tokens.back());
+            throw RError(message.empty() ? "cannot read " + quoted(slice(at, at + 1)) : message);
+        }
     }
     tokens.push_back({"END", ""});
     return tokens;

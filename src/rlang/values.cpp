@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "frame/date_numbers.h"
 #include "rlang/column_labels.h"
 #include "rlang/rerror.h"
 
@@ -74,7 +75,13 @@ Scalar Vector::element(size_t i) const {
         case CellTag::Text:
             return cell.text;
         case CellTag::Int:
-            if (c.kind() == Kind::Datetime && cell.int_value == kNaT) return Missing{};
+            if (c.kind() == Kind::Datetime) {
+                // A date as R's number of it, never the nanoseconds it is kept as.
+                const double number =
+                    r_date_number(c.datetime_values().values[i], date_unit(c.datetime_values()));
+                if (std::isnan(number)) return Missing{};
+                return number;
+            }
             return cell.int_value;
         case CellTag::Float:
             return cell.float_value;

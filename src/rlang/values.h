@@ -47,7 +47,7 @@ class Vector {
     // 1 where the element is missing.
     std::vector<uint8_t> missing_mask() const;
     // Element i as a single value (a missing element as the missing marker; categories as
-    // their values, date-times as their nanosecond counts).
+    // their values, dates as R's numbers of them: days or seconds since 1970).
     Scalar element(size_t i) const;
 
     // What a vector read from a labelled column carries, as R's attributes: the variable label

@@ -15,7 +15,29 @@ namespace {
 // Words R reads as constants, which no column can be called.
 constexpr std::array<std::string_view, 6> R_WORDS = {"TRUE", "FALSE", "NA", "NULL", "Inf", "NaN"};
 
+// dplyr's own arguments, which begin with a point: R mode reads none of them, and says what
+// does the same where the subset has it.
+RError dot_argument(std::string_view verb, const std::string& name) {
+    std::string message =
+        std::string(verb) + "(" + name + " = ) is not in the subset R mode understands";
+    if (name == ".groups") message += ": add %>% ungroup() to drop the grouping";
+    if (name == ".preserve") message += ": leave it out; filter() keeps the grouping either way";
+    if (name == ".by_group")
+        message += ": name the grouping columns first, as in arrange(g, desc(x))";
+    return RError(message);
+}
+
+bool is_across(const Node& node) {
+    return node.type == Node::Type::Call && static_cast<const Call&>(node).name == "across";
+}
+
 }  // namespace
+
+RError across_refusal() {
+    return RError(
+        "across() is not in the subset R mode understands: write each column's own expression, "
+        "as in mutate(a = round(a), b = round(b))");
+}
 
 Value verb_data(const Call& node, const Scope& scope, std::string_view verb) {
     if (node.args.empty())
@@ -32,6 +54,7 @@ std::vector<const Node*> nodes_after_data(const Call& node) {
 void refuse_named(const Call& node, std::string_view verb) {
     if (node.named.empty()) return;
     const auto& [name, value] = node.named.front();
+    if (name.starts_with(".")) throw dot_argument(verb, name);
     if (verb == "filter") {
         throw RError("filter(" + name + " = " + source_text(*value) +
                      "): a condition compares with ==, as in " + name +
@@ -43,6 +66,7 @@ void refuse_named(const Call& node, std::string_view verb) {
 void refuse_positional_after(const Call& node, size_t kept, std::string_view verb) {
     if (node.args.size() <= kept) return;
     const Node& extra = *node.args[kept];
+    if (is_across(extra)) throw across_refusal();
     const std::string call(verb);
     if (verb == "mutate" || verb == "summarise") {
         throw RError(call + "() names each new column: write " + call +
@@ -71,9 +95,7 @@ std::string count_column_name(const std::vector<std::string>& counted) {
 }
 
 void check_new_name(const std::string& name, std::string_view verb) {
-    if (name.starts_with("."))
-        throw RError(std::string(verb) + "(" + name +
-                     " = ) is not in the subset R mode understands");
+    if (name.starts_with(".")) throw dot_argument(verb, name);
     std::optional<std::string> fault = data::stata_name_fault(name);
     if (!fault && std::find(R_WORDS.begin(), R_WORDS.end(), name) != R_WORDS.end())
         fault = "R reads it as a constant";

@@ -7,6 +7,7 @@
 #include "frame/gather.h"
 #include "frame/group.h"
 #include "rlang/column_labels.h"
+#include "rlang/dates.h"
 #include "rlang/evaluator.h"
 #include "rlang/frame_values.h"
 #include "rlang/logic.h"
@@ -54,6 +55,15 @@ GroupMembers members_of(const Frame& frame, const std::vector<std::string>& keys
 // of members g. Plain numbers are written straight into place; anything else goes through
 // the frame's concatenation.
 Column grouped_column(std::vector<Value> results, const GroupMembers& members, size_t n) {
+    // A group whose value is NA beside groups of dates has NA dates.
+    const auto date = std::find_if(results.begin(), results.end(),
+                                   [](const Value& value) { return is_dates(value); });
+    if (date != results.end()) {
+        const std::string format = date_format(date->vector()->column().datetime_values());
+        for (Value& value : results)
+            if (const Scalar* s = value.scalar(); s && std::holds_alternative<Missing>(*s))
+                value = Vector(Column::datetimes({kNaT}, format));
+    }
     bool numbers = true, integers = true;
     for (size_t g = 0; g < results.size() && numbers; ++g) {
         const size_t count = members.offsets[g + 1] - members.offsets[g];
@@ -250,7 +260,10 @@ Value verb_group_by(const Call& node, const Scope& scope) {
     refuse_named(node, "group_by");
     const Value data = verb_data(node, scope, "group_by");
     const FramePtr frame = frame_of(data, "group_by");
-    return Grouped(frame, column_names(nodes_after_data(node), *frame, "group_by"));
+    std::vector<std::string> keys = column_names(nodes_after_data(node), *frame, "group_by");
+    // group_by() with no column groups nothing, as in dplyr.
+    if (keys.empty()) return frame;
+    return Grouped(frame, std::move(keys));
 }
 
 Value verb_summarise(const Call& node, const Scope& scope) {
@@ -288,7 +301,14 @@ Value verb_summarise(const Call& node, const Scope& scope) {
         result->set(name, column_of_values(values));
         set_labels(*result, name, std::nullopt);
     }
-    return FramePtr(result);
+    // As dplyr: the last grouping key is used up, the others stay, and it says which.
+    if (keys.size() == 1) return FramePtr(result);
+    std::vector<std::string> kept(keys.begin(), keys.end() - 1);
+    std::string quoted;
+    for (size_t i = 0; i < kept.size(); ++i) quoted += (i ? ", '" : "'") + kept[i] + "'";
+    scope.note("`summarise()` has grouped output by " + quoted +
+               ". You can override using `ungroup()`.");
+    return Grouped(result, std::move(kept));
 }
 
 Value verb_ungroup(const Call& node, const Scope& scope) {

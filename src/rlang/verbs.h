@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rlang/nodes.h"
+#include "rlang/rerror.h"
 #include "rlang/values.h"
 
 namespace quobel::rlang {
@@ -37,6 +38,8 @@ void refuse_positional_after(const Call& node, size_t kept, std::string_view ver
 // name (it holds a character other than letters, digits and _)". A name beginning with "." is
 // one of dplyr's own arguments (.groups, .keep, .by), which R mode does not read.
 void check_new_name(const std::string& name, std::string_view verb);
+// The refusal of across(), with the form that works.
+RError across_refusal();
 
 // The columns count() counts by: the grouping in force first, then the columns it was given,
 // each once, as dplyr counts a grouped frame.

@@ -32,12 +32,37 @@ FramePtr columns_of(const Frame& frame, const std::vector<std::string>& names) {
     return out;
 }
 
+std::vector<std::string> keys_of(const Value& data) {
+    if (const Grouped* g = data.grouped()) return g->keys;
+    return {};
+}
+
 std::vector<std::string> without_repeats(const std::vector<std::string>& names) {
     std::vector<std::string> out;
     for (const std::string& name : names) {
         if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
     }
     return out;
+}
+
+// The grouping columns a selection leaves out, put back in front of it, as dplyr keeps them
+// and says so.
+std::vector<std::string> with_grouping(std::vector<std::string> chosen,
+                                       const std::vector<std::string>& keys, const Scope& scope) {
+    std::vector<std::string> added;
+    for (const std::string& key : keys)
+        if (std::find(chosen.begin(), chosen.end(), key) == chosen.end()) added.push_back(key);
+    if (added.empty()) return chosen;
+    std::string named;
+    for (size_t i = 0; i < added.size(); ++i) named += (i ? ", `" : "`") + added[i] + "`";
+    scope.note("Adding missing grouping variables: " + named);
+    added.insert(added.end(), chosen.begin(), chosen.end());
+    return added;
+}
+
+Value grouped_as(FramePtr frame, const Value& data) {
+    if (const Grouped* g = data.grouped()) return Grouped(std::move(frame), g->keys);
+    return frame;
 }
 
 }  // namespace
@@ -53,6 +78,11 @@ Value verb_arrange(const Call& node, const Scope& scope) {
             if (desc.args.size() != 1 || !desc.named.empty())
                 throw RError("desc() takes one column name");
             keys.push_back({column_names({desc.args[0].get()}, *frame, "arrange")[0], false});
+        } else if (arg->type == Node::Type::Unary && static_cast<const Unary*>(arg)->op == "-") {
+            const std::string column = source_text(*static_cast<const Unary*>(arg)->operand);
+            throw RError("arrange(-" + column +
+                         ") is not in the subset R mode understands: write arrange(desc(" + column +
+                         "))");
         } else {
             keys.push_back({column_names({arg}, *frame, "arrange")[0], true});
         }
@@ -66,7 +96,9 @@ Value verb_arrange(const Call& node, const Scope& scope) {
 
 Value verb_select(const Call& node, const Scope& scope) {
     refuse_named(node, "select");
-    const FramePtr frame = frame_of(verb_data(node, scope, "select"), "select");
+    const Value data = verb_data(node, scope, "select");
+    const FramePtr frame = frame_of(data, "select");
+    const std::vector<std::string> keys = keys_of(data);
     std::vector<std::string> keep, drop;
     for (const Node* arg : nodes_after_data(node)) {
         if (arg->type == Node::Type::Unary && static_cast<const Unary*>(arg)->op == "-") {
@@ -87,12 +119,12 @@ Value verb_select(const Call& node, const Scope& scope) {
         for (const std::string& name : frame->names()) {
             if (std::find(drop.begin(), drop.end(), name) == drop.end()) rest.push_back(name);
         }
-        return columns_of(*frame, rest);
+        return grouped_as(columns_of(*frame, with_grouping(rest, keys, scope)), data);
     }
     // A name given twice is kept once, as dplyr keeps it.
     keep = without_repeats(keep);
     require_columns(*frame, keep);
-    return columns_of(*frame, keep);
+    return grouped_as(columns_of(*frame, with_grouping(keep, keys, scope)), data);
 }
 
 Value verb_rename(const Call& node, const Scope& scope) {
@@ -105,7 +137,8 @@ Value verb_rename(const Call& node, const Scope& scope) {
                 throw RError("rename(): " + new_name + " is given as a new name twice");
         }
     }
-    const FramePtr frame = frame_of(verb_data(node, scope, "rename"), "rename");
+    const Value data = verb_data(node, scope, "rename");
+    const FramePtr frame = frame_of(data, "rename");
     std::vector<std::pair<std::string, std::string>> renames;  // old -> new, in order
     for (const auto& [new_name, old_node] : node.named) {
         std::string old_name = column_names({old_node.get()}, *frame, "rename")[0];
@@ -145,7 +178,17 @@ Value verb_rename(const Call& node, const Scope& scope) {
     for (size_t c = 0; c < frame->ncols(); ++c) set_labels(*renamed, frame->name(c), std::nullopt);
     for (size_t c = 0; c < frame->ncols(); ++c)
         set_labels(*renamed, names[c], labels_of(*frame, frame->name(c)));
-    return FramePtr(renamed);
+    // A renamed grouping column keeps grouping under its new name.
+    const Grouped* grouped = data.grouped();
+    if (!grouped) return FramePtr(renamed);
+    std::vector<std::string> keys = grouped->keys;
+    for (std::string& key : keys)
+        for (const auto& [old_name, new_name] : renames)
+            if (key == old_name) {
+                key = new_name;
+                break;
+            }
+    return Grouped(renamed, std::move(keys));
 }
 
 Value verb_count(const Call& node, const Scope& scope) {
@@ -179,19 +222,38 @@ Value verb_count(const Call& node, const Scope& scope) {
     return FramePtr(result);
 }
 
+namespace {
+
+// The columns distinct() keeps, as dplyr keeps them: the ones named and the grouping columns,
+// in the frame's own order.
+std::vector<std::string> distinct_columns(const Frame& frame, const std::vector<std::string>& named,
+                                          const std::vector<std::string>& keys) {
+    std::vector<std::string> out;
+    for (const std::string& name : frame.names()) {
+        const auto among = [&](const std::vector<std::string>& names) {
+            return std::find(names.begin(), names.end(), name) != names.end();
+        };
+        if (among(named) || among(keys)) out.push_back(name);
+    }
+    return out;
+}
+
+}  // namespace
+
 Value verb_distinct(const Call& node, const Scope& scope) {
     refuse_named(node, "distinct");
-    const FramePtr frame = frame_of(verb_data(node, scope, "distinct"), "distinct");
-    std::vector<std::string> names =
-        without_repeats(column_names(nodes_after_data(node), *frame, "distinct"));
-    require_columns(*frame, names);
-    const bool all_columns = names.empty();
-    if (all_columns) names = frame->names();
-    if (names.empty()) return frame;
+    const Value data = verb_data(node, scope, "distinct");
+    const FramePtr frame = frame_of(data, "distinct");
+    const std::vector<std::string> named = column_names(nodes_after_data(node), *frame, "distinct");
+    require_columns(*frame, named);
+    const bool all_columns = named.empty();
+    const std::vector<std::string> names =
+        all_columns ? frame->names() : distinct_columns(*frame, named, keys_of(data));
+    if (names.empty()) return data;
     const std::vector<int64_t> rows = distinct_rows(*frame, names, GroupOrder::FirstAppearance);
     const FramePtr kept = all_columns ? frame : columns_of(*frame, names);
-    if (rows.size() == frame->nrows()) return kept;
-    return std::make_shared<const Frame>(take_rows(*kept, rows));
+    if (rows.size() == frame->nrows()) return grouped_as(kept, data);
+    return grouped_as(std::make_shared<const Frame>(take_rows(*kept, rows)), data);
 }
 
 Value verb_left_join(const Call& node, const Scope& scope) {
@@ -201,7 +263,8 @@ Value verb_left_join(const Call& node, const Scope& scope) {
         if (name != "by")
             throw RError("left_join(" + name + " = ) is not in the subset R mode understands");
     }
-    const FramePtr left = frame_of(evaluate(*node.args[0], scope), "left_join");
+    const Value data = evaluate(*node.args[0], scope);
+    const FramePtr left = frame_of(data, "left_join");
     const Value right_value = evaluate(*node.args[1], scope);
     const FramePtr* right_frame = right_value.frame();
     if (!right_frame) throw RError("left_join() needs a second data frame");
@@ -261,7 +324,13 @@ Value verb_left_join(const Call& node, const Scope& scope) {
     result->attrs = left->attrs;
     for (const std::string& name : left->names()) set_labels(*result, name, std::nullopt);
     for (const auto& [name, carried] : labels) set_labels(*result, name, carried);
-    return FramePtr(result);
+    // The left frame's grouping goes on, under the names its columns have in the result.
+    const Grouped* grouped = data.grouped();
+    if (!grouped) return FramePtr(result);
+    std::vector<std::string> grouping = grouped->keys;
+    for (std::string& key : grouping)
+        if (!is_key(key) && right.has(key)) key += "_x";
+    return Grouped(result, std::move(grouping));
 }
 
 }  // namespace quobel::rlang

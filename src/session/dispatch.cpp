@@ -55,7 +55,7 @@ std::optional<std::string> survey_word_after_by(const Command& command) {
 
 // The log text of a failed command.
 std::string failure_text(const std::exception& error) {
-    return std::string(error.what()) + "\nr(198);";
+    return failure_words(error) + "\nr(198);";
 }
 
 // The text shown, with the notice of a log that could not be written and was closed, once.
@@ -170,10 +170,9 @@ std::string Session::run_one(const std::string& line) {
     }
 
     // Refused before bysort sorts anything, so the data stay as they were.
-    if (!command.by_vars.empty() && refuses_by_prefix(name)) {
-        const std::string shown = name.starts_with("svy_") ? "svy: " + name.substr(4) : name;
-        throw StataError("by: " + shown + " is not supported; use if to fit one group");
-    }
+    if (!command.by_vars.empty())
+        if (const std::optional<std::string> refusal = by_prefix_refusal(name, command.by_vars))
+            throw StataError(*refusal);
     if (command.by_sorts && !command.by_vars.empty()) sort_for_bysort(command);
     if (!command.by_sorts && !command.by_vars.empty()) check_by_variables(command);
 

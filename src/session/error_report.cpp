@@ -20,15 +20,15 @@ bool is_command_error(const std::exception& error) {
            dynamic_cast<const ResolveFailure*>(&error);
 }
 
-// What a failure says. The standard library's own words name its type ("std::bad_alloc"), which
-// no user should read: running out of memory says so in words.
+}  // namespace
+
 std::string failure_words(const std::exception& error) {
+    // The standard library's own words name its type ("std::bad_alloc"), which no user should
+    // read.
     if (dynamic_cast<const std::bad_alloc*>(&error))
         return "out of memory: the command needed more memory than this machine could give it";
     return error.what();
 }
-
-}  // namespace
 
 std::string failure_type(const std::exception& error) {
     if (const auto* own = dynamic_cast<const Error*>(&error)) return own->type_name();

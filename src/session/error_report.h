@@ -10,6 +10,11 @@ namespace quobel {
 
 std::string error_report(const std::exception& error);
 
+// What a failure says: its message, except that running out of memory says so in words ("out of
+// memory: the command needed more memory than this machine could give it"), never in the
+// library's exception name. Every place that shows a failure's message uses it.
+std::string failure_words(const std::exception& error);
+
 // The report without its return-code line: what `capture noisily` shows of the error it catches.
 std::string error_message(const std::exception& error);
 

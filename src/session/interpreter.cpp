@@ -51,7 +51,7 @@ void Interpreter::run_one(const std::string& text, int line_number) {
         emit(shown, error.what(), false);
         throw ProgramError("stopped at line " + std::to_string(line_number), line_number, true);
     } catch (const std::exception& error) {
-        emit(shown, std::string(error.what()) + "\nr(198);", false);
+        emit(shown, failure_words(error) + "\nr(198);", false);
         throw ProgramError("stopped at line " + std::to_string(line_number), line_number, true);
     }
     // Only a failure of the command itself is reported as the command's failure.
@@ -116,7 +116,7 @@ void Interpreter::run_python_block(const program::PythonBlock& block) {
     } catch (const std::exception& error) {
         // An interrupt (or another failure outside Python's ordinary errors) is named as
         // Python names it, so that an empty message never hides what stopped the block.
-        const std::string message = error.what();
+        const std::string message = failure_words(error);
         emit(block.source, failure_type(error) + (message.empty() ? "" : ": " + message), false);
         throw ProgramError("stopped at line " + std::to_string(block.line_number),
                            block.line_number, true);
@@ -144,7 +144,7 @@ std::string run_script(Session& session, std::string_view text, const Emit& emit
         pieces.push_back(error.reported ? "(" + std::string(error.what()) + ")"
                                         : std::string(error.what()) + "\nr(198);");
     } catch (const std::exception& error) {
-        pieces.push_back(std::string(error.what()) + "\nr(198);");
+        pieces.push_back(failure_words(error) + "\nr(198);");
     }
     std::string result;
     for (const auto& piece : pieces) {

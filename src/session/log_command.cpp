@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/resource_folder.h"
+#include "io/file_access.h"
 #include "lang/command.h"
 #include "lang/line_text.h"
 #include "lang/scanning.h"
@@ -32,6 +33,7 @@ std::string open_log(Session& session, const Command& command) {
     name = strip_quotes(name);
     if (name.empty()) throw StataError("log using \"file.log\"");
     name = with_log_extension(name);
+    io::refuse_nul_in_name(name);
     const bool replace = command.has("replace");
     const bool append = command.has("append");
     if (!replace && !append && something_exists(name))

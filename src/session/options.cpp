@@ -50,7 +50,7 @@ const OptionTable ALLOWED = {
     {"svyset", {"singleunit", "strata"}},
     {"sysuse", {"clear"}},
     {"tabstat", {"by", "statistics", "stats"}},
-    {"tabulate", {"chi2", "col", "nolabel", "row"}},
+    {"tabulate", {"chi2", "col", "column", "nolabel", "row"}},
     {"tostring", {"format", "generate", "replace"}},
     {"total", {"over"}},
     {"tsdecomp", {"generate", "multiplicative", "period"}},

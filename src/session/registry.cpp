@@ -67,12 +67,25 @@ const RawHandler* Registry::raw_handler(std::string_view name) const {
     return found == raw_handlers_.end() ? nullptr : &found->second;
 }
 
-bool refuses_by_prefix(std::string_view full_name) {
-    static const std::set<std::string_view> POOLED = {
-        "tabstat", "tabulate",   "correlate", "pwcorr", "ttest",  "mean",
-        "total",   "proportion", "regress",   "logit",  "probit", "poisson",
-        "nbreg",   "ologit",     "oprobit",   "mlogit", "stcox",  "sts"};
-    return full_name.starts_with("svy_") || POOLED.contains(full_name);
+std::optional<std::string> by_prefix_refusal(std::string_view full_name,
+                                             const std::vector<std::string>& by_vars) {
+    static const std::set<std::string_view> HONOURED = {"generate", "replace",   "egen",  "keep",
+                                                        "drop",     "summarize", "count", "list"};
+    static const std::set<std::string_view> FITTED = {
+        "mean",  "total",  "proportion", "regress", "logit", "probit", "poisson",
+        "nbreg", "ologit", "oprobit",    "mlogit",  "stcox", "sts"};
+    if (HONOURED.contains(full_name)) return std::nullopt;
+    if (full_name == "collapse") {
+        std::string names;
+        for (const std::string& name : by_vars) names += (names.empty() ? "" : " ") + name;
+        return "by: collapse is not supported; use collapse ..., by(" + names + ")";
+    }
+    const bool survey = full_name.starts_with("svy_");
+    const std::string shown =
+        survey ? "svy: " + std::string(full_name.substr(4)) : std::string(full_name);
+    const bool fitted = survey || FITTED.contains(full_name);
+    return "by: " + shown + " is not supported; use if to " +
+           (fitted ? "fit one group" : "select one group");
 }
 
 Handler placeholder_handler(const std::string& name) {

@@ -60,11 +60,15 @@ class Registry {
     std::map<std::string, RawHandler, std::less<>> raw_handlers_;
 };
 
-// Whether a `by` prefix is refused for the command with this full name: the statistics and
-// model commands (and every svy: form) report one result over all selected rows, so a `by`
-// prefix would silently pool its groups. summarize splits its output by groups and the data
-// commands work within them; they keep the prefix.
-bool refuses_by_prefix(std::string_view full_name);
+// What a `by` prefix does to the command with this full name, in one table. The data
+// commands work within the groups (generate, replace, egen, keep, drop), summarize, count and
+// list split their output by groups; every other command would ignore the prefix or pool its
+// groups, so it is refused, with the way to get one group's answer: "by: regress is not
+// supported; use if to fit one group" for models and every svy: form, "...; use if to select
+// one group" for tables, correlations and the rest, and "by: collapse is not supported; use
+// collapse ..., by(g)" with the by-variables typed. Nothing when the prefix is honoured.
+std::optional<std::string> by_prefix_refusal(std::string_view full_name,
+                                             const std::vector<std::string>& by_vars);
 
 // The handler of a command whose subsystem is not built yet: raises StataError
 // "<name> is not supported yet".

@@ -68,7 +68,8 @@ std::vector<uint8_t> Session::row_mask(const Command& command, const Frame& fram
                                        : by_group_mask(*this, command, frame);
         mask.resize(rows, 0);
         for (std::string& line : equivalents::group_wise_lines(
-                 "mask", command.by_vars, expr::parse_expression(*command.if_exp)->to_python()))
+                 "mask", command.by_vars,
+                 expr::parse_expression(*command.if_exp)->to_python(expr::RContext{&frame})))
             note(std::move(line));
     }
     if (!command.if_exp) mask.assign(rows, 1);

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <ctime>
 
+#include <unistd.h>
+
 #include "core/errors.h"
+#include "io/file_access.h"
 
 namespace quobel {
 
@@ -52,8 +55,22 @@ std::string SessionLog::time_stamp() const {
 }
 
 std::string SessionLog::open(const std::string& path, bool append) {
-    std::FILE* file = std::fopen(path.c_str(), append ? "ab" : "wb");
-    if (!file) os_error_text(errno, path);
+    // Through the checks every writer makes: a new log is made beside its name and renamed
+    // over it (an old file stays until the new one is there), and one appended to must be a
+    // regular file.
+    int fd = -1;
+    if (append) {
+        fd = io::open_for_appending(path);
+    } else {
+        io::AtomicFile fresh(path);
+        fd = fresh.commit_keeping_open();
+    }
+    std::FILE* file = ::fdopen(fd, "ab");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        os_error_text(error, path);
+    }
     handle_ = file;
     path_ = path;
     const std::string stamp = time_stamp();

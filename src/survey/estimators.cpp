@@ -30,9 +30,10 @@ SurveyEstimate package(double estimate, double variance, int64_t degrees, int64_
     return out;
 }
 
-SurveyEstimate Estimator::finish(double estimate, std::span<const double> u, int64_t observations,
+SurveyEstimate Estimator::finish(double estimate, std::span<const double> u,
+                                 const std::vector<uint8_t>& inside, int64_t observations,
                                  double weight_total) const {
-    const ScalarVariance v = variance_from_linearised(frame_, u, design_.singleunit);
+    const ScalarVariance v = variance_from_linearised(frame_, u, design_.singleunit, inside);
     handle_singletons(v.singleton_strata, design_);
     return package(estimate, v.variance, v.degrees, observations, weight_total);
 }
@@ -42,6 +43,7 @@ SurveyEstimate Estimator::mean(std::span<const double> values,
                                const std::string& name) const {
     const size_t n = frame_.size();
     std::vector<double> u(n, 0.0);  // y * w on inside rows for now
+    std::vector<uint8_t> inside(n, 0);
     double weights = 0.0;
     double sum = 0.0;
     int64_t observations = 0;
@@ -49,6 +51,7 @@ SurveyEstimate Estimator::mean(std::span<const double> values,
         const int64_t row = frame_.rows[i];
         const double y = values[size_t(row)];
         if (std::isnan(y) || !is_inside(subpopulation, row)) continue;
+        inside[i] = 1;
         weights += frame_.w[i];
         sum += frame_.w[i] * y;
         ++observations;
@@ -61,13 +64,14 @@ SurveyEstimate Estimator::mean(std::span<const double> values,
         if (std::isnan(y) || !is_inside(subpopulation, row)) continue;
         u[i] = frame_.w[i] * (y - theta) / weights;
     }
-    return finish(theta, u, observations, weights);
+    return finish(theta, u, inside, observations, weights);
 }
 
 SurveyEstimate Estimator::total(std::span<const double> values,
                                 const std::vector<uint8_t>& subpopulation) const {
     const size_t n = frame_.size();
     std::vector<double> u(n, 0.0);
+    std::vector<uint8_t> inside(n, 0);
     double weights = 0.0;
     double sum = 0.0;
     int64_t observations = 0;
@@ -75,12 +79,13 @@ SurveyEstimate Estimator::total(std::span<const double> values,
         const int64_t row = frame_.rows[i];
         const double y = values[size_t(row)];
         if (std::isnan(y) || !is_inside(subpopulation, row)) continue;
+        inside[i] = 1;
         u[i] = frame_.w[i] * y;
         weights += frame_.w[i];
         sum += u[i];
         ++observations;
     }
-    return finish(sum, u, observations, weights);
+    return finish(sum, u, inside, observations, weights);
 }
 
 SurveyEstimate Estimator::ratio(std::span<const double> numerator,
@@ -111,7 +116,7 @@ SurveyEstimate Estimator::ratio(std::span<const double> numerator,
         const auto row = size_t(frame_.rows[i]);
         u[i] = frame_.w[i] * (numerator[row] - r * denominator[row]) / bottom;
     }
-    return finish(r, u, observations, weights);
+    return finish(r, u, inside, observations, weights);
 }
 
 SurveyEstimate estimate_mean(const Frame& df, const SurveyDesign& design,

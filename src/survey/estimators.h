@@ -48,7 +48,9 @@ class Estimator {
     const DesignFrame& frame() const { return frame_; }
 
   private:
-    SurveyEstimate finish(double estimate, std::span<const double> u, int64_t observations,
+    // `inside` flags the design rows of the estimate (its domain).
+    SurveyEstimate finish(double estimate, std::span<const double> u,
+                          const std::vector<uint8_t>& inside, int64_t observations,
                           double weight_total) const;
 
     DesignFrame frame_;

@@ -96,7 +96,11 @@ DesignFrame prepare_design(const Frame& df, const SurveyDesign& design,
         if (!keep.empty() && !keep[row]) continue;
         const double w = weights ? weights->values()[row] : 1.0;
         if (std::isinf(w)) throw SurveyError(*design.weight + " holds infinite values");
-        if (!(w > 0)) continue;  // NaN fails too
+        // A row of weight 0 adds nothing, but a sampling unit whose rows all weigh 0 stays a
+        // unit of its stratum (with totals of 0), as R's survey keeps it; without a unit
+        // variable such rows are left out.
+        const bool weightless = w == 0 && unit_codes;
+        if (!(w > 0) && !weightless) continue;  // NaN fails too
         size_t stratum_code = 0;
         if (stratum_codes) {
             stratum_code = static_cast<size_t>(stratum_codes->codes.codes[row]);
@@ -116,106 +120,143 @@ DesignFrame prepare_design(const Frame& df, const SurveyDesign& design,
             unit = known;
         else
             frame.unit_stratum.push_back(stratum);
+        if (weightless) continue;
         frame.rows.push_back(static_cast<int64_t>(row));
         frame.w.push_back(w);
         frame.unit.push_back(unit);
     }
+    std::vector<uint8_t> unit_weighted(frame.units(), 0);
+    std::vector<uint8_t> stratum_weighted(static_cast<size_t>(frame.strata), 0);
+    for (const int32_t unit : frame.unit) unit_weighted[size_t(unit)] = 1;
+    for (size_t u = 0; u < frame.units(); ++u)
+        if (unit_weighted[u]) {
+            ++frame.weighted_units;
+            stratum_weighted[size_t(frame.unit_stratum[u])] = 1;
+        }
+    for (const uint8_t weighted : stratum_weighted) frame.weighted_strata += weighted;
     return frame;
+}
+
+VarianceRules variance_rules(const DesignFrame& frame, const std::optional<std::string>& singleunit,
+                             std::span<const uint8_t> inside, Centre single_centre) {
+    const auto strata = static_cast<size_t>(frame.strata);
+    VarianceRules rules;
+    rules.strata.resize(strata);
+    rules.degrees = frame.degrees();
+    for (int32_t h : frame.unit_stratum) ++rules.strata[size_t(h)].units;
+    // The strata that take part: those holding a row of the estimate.
+    std::vector<uint8_t> part(strata, inside.empty() ? 1 : 0);
+    if (!inside.empty())
+        for (size_t i = 0; i < frame.size(); ++i)
+            if (inside[i]) part[size_t(frame.unit_stratum[size_t(frame.unit[i])])] = 1;
+    const bool centered = singleunit && *singleunit == "centered";
+    int64_t several = 0, present = 0;
+    for (size_t h = 0; h < strata; ++h) {
+        StratumRule& rule = rules.strata[h];
+        const double n_h = double(rule.units);
+        if (rule.units >= 2) {
+            rule.centre = Centre::OwnStratum;
+            rule.factor = n_h / (n_h - 1.0);
+        } else {
+            rule.centre = centered ? single_centre : Centre::Nothing;
+            rule.factor = centered ? 1.0 : 0.0;
+        }
+        if (!part[h]) continue;
+        ++present;
+        if (rule.units >= 2)
+            ++several;
+        else
+            ++rules.singleton_strata;
+    }
+    if (singleunit && *singleunit == "scaled" && rules.singleton_strata > 0)
+        rules.scale = several > 0 ? double(present) / double(several) : 0.0;
+    return rules;
 }
 
 LinearisedVariance variance_matrix_from_linearised(const DesignFrame& frame,
                                                    const Eigen::MatrixXd& scores,
-                                                   const std::optional<std::string>& singleunit) {
+                                                   const std::optional<std::string>& singleunit,
+                                                   std::span<const uint8_t> inside,
+                                                   Centre single_centre) {
     const auto m = scores.cols();
     const auto units = static_cast<Eigen::Index>(frame.units());
-    const auto strata = static_cast<size_t>(frame.strata);
+    const VarianceRules rules = variance_rules(frame, singleunit, inside, single_centre);
 
     // Unit totals, one row per unit.
     Eigen::MatrixXd totals = Eigen::MatrixXd::Zero(units, m);
     for (size_t i = 0; i < frame.size(); ++i)
         totals.row(frame.unit[i]) += scores.row(Eigen::Index(i));
 
-    std::vector<int64_t> count(strata, 0);
-    Eigen::MatrixXd sums = Eigen::MatrixXd::Zero(Eigen::Index(strata), m);
-    for (Eigen::Index u = 0; u < units; ++u) {
-        const auto h = static_cast<size_t>(frame.unit_stratum[size_t(u)]);
-        ++count[h];
-        sums.row(Eigen::Index(h)) += totals.row(u);
-    }
+    Eigen::MatrixXd sums = Eigen::MatrixXd::Zero(Eigen::Index(rules.strata.size()), m);
+    for (Eigen::Index u = 0; u < units; ++u)
+        sums.row(Eigen::Index(frame.unit_stratum[size_t(u)])) += totals.row(u);
 
     LinearisedVariance out;
     out.matrix = Eigen::MatrixXd::Zero(m, m);
-    out.degrees = frame.degrees();
-    int64_t several = 0;
-    for (size_t h = 0; h < strata; ++h) {
-        if (count[h] < 2)
-            ++out.singleton_strata;
-        else
-            ++several;
-    }
-    const bool centered = singleunit && *singleunit == "centered";
+    out.degrees = rules.degrees;
+    out.singleton_strata = rules.singleton_strata;
     Eigen::RowVectorXd grand = Eigen::RowVectorXd::Zero(m);
-    if (centered && units > 0) grand = totals.colwise().sum() / double(units);
+    if (units > 0) grand = totals.colwise().sum() / double(units);
     // Each unit total becomes its scaled deviation, so that the covariance is one product of
-    // the deviations with themselves: a unit of a stratum with several units deviates from
-    // the stratum's mean, scaled by the root of n_h / (n_h - 1); a single unit deviates from
-    // the mean of all units under "centered" and adds nothing otherwise.
+    // the deviations with themselves.
     for (Eigen::Index u = 0; u < units; ++u) {
         const auto h = static_cast<size_t>(frame.unit_stratum[size_t(u)]);
-        const double n_h = double(count[h]);
-        if (count[h] >= 2)
-            totals.row(u) =
-                std::sqrt(n_h / (n_h - 1.0)) * (totals.row(u) - sums.row(Eigen::Index(h)) / n_h);
-        else if (centered)
-            totals.row(u) -= grand;
-        else
-            totals.row(u).setZero();
+        const StratumRule& rule = rules.strata[h];
+        switch (rule.centre) {
+            case Centre::OwnStratum:
+                totals.row(u) = std::sqrt(rule.factor) *
+                                (totals.row(u) - sums.row(Eigen::Index(h)) / double(rule.units));
+                break;
+            case Centre::AllUnits:
+                totals.row(u) = std::sqrt(rule.factor) * (totals.row(u) - grand);
+                break;
+            case Centre::Zero:
+                totals.row(u) *= std::sqrt(rule.factor);
+                break;
+            case Centre::Nothing:
+                totals.row(u).setZero();
+                break;
+        }
     }
     out.matrix.selfadjointView<Eigen::Lower>().rankUpdate(totals.transpose());
     for (Eigen::Index j = 1; j < m; ++j)
         for (Eigen::Index i = 0; i < j; ++i) out.matrix(i, j) = out.matrix(j, i);
-    if (singleunit && *singleunit == "scaled" && out.singleton_strata > 0) {
-        // Each single-unit stratum takes the average contribution of the others.
-        out.matrix *= several > 0 ? double(strata) / double(several) : 0.0;
-    }
+    if (rules.scale != 1.0) out.matrix *= rules.scale;
     return out;
 }
 
 ScalarVariance variance_from_linearised(const DesignFrame& frame, std::span<const double> u,
-                                        const std::optional<std::string>& singleunit) {
-    const bool centered = singleunit && *singleunit == "centered";
-    const bool scaled = singleunit && *singleunit == "scaled";
+                                        const std::optional<std::string>& singleunit,
+                                        std::span<const uint8_t> inside) {
+    const VarianceRules rules = variance_rules(frame, singleunit, inside, Centre::Zero);
     std::vector<double> totals(frame.units(), 0.0);
     for (size_t i = 0; i < frame.size(); ++i) totals[size_t(frame.unit[i])] += u[i];
-    const auto strata = static_cast<size_t>(frame.strata);
-    std::vector<int64_t> count(strata, 0);
+    const size_t strata = rules.strata.size();
     std::vector<double> sums(strata, 0.0);
     double all = 0.0;
     for (size_t unit = 0; unit < totals.size(); ++unit) {
-        const auto h = static_cast<size_t>(frame.unit_stratum[unit]);
-        ++count[h];
-        sums[h] += totals[unit];
+        sums[size_t(frame.unit_stratum[unit])] += totals[unit];
         all += totals[unit];
     }
     const double grand = totals.empty() ? 0.0 : all / double(totals.size());
     ScalarVariance out;
-    out.degrees = frame.degrees();
-    int64_t several = 0;
-    for (size_t h = 0; h < strata; ++h) (count[h] < 2 ? out.singleton_strata : several) += 1;
+    out.degrees = rules.degrees;
+    out.singleton_strata = rules.singleton_strata;
     std::vector<double> squares(strata, 0.0);
     for (size_t unit = 0; unit < totals.size(); ++unit) {
         const auto h = static_cast<size_t>(frame.unit_stratum[unit]);
-        const double centre =
-            count[h] < 2 ? (centered ? grand : totals[unit]) : sums[h] / double(count[h]);
+        const StratumRule& rule = rules.strata[h];
+        if (rule.centre == Centre::Nothing) continue;
+        const double centre = rule.centre == Centre::AllUnits ? grand
+                              : rule.centre == Centre::Zero   ? 0.0
+                                                              : sums[h] / double(rule.units);
         const double d = totals[unit] - centre;
         squares[h] += d * d;
     }
-    for (size_t h = 0; h < strata; ++h) {
-        const double n_h = double(count[h]);
-        out.variance += count[h] < 2 ? squares[h] : n_h / (n_h - 1.0) * squares[h];
-    }
-    if (scaled && out.singleton_strata > 0)
-        out.variance *= several > 0 ? double(strata) / double(several) : 0.0;
+    for (size_t h = 0; h < strata; ++h)
+        if (rules.strata[h].centre != Centre::Nothing)
+            out.variance += rules.strata[h].factor * squares[h];
+    out.variance *= rules.scale;
     return out;
 }
 

@@ -28,8 +28,12 @@ struct DesignFrame {
 
     size_t size() const { return rows.size(); }
     size_t units() const { return unit_stratum.size(); }
-    // Units less strata: the design degrees of freedom.
-    int64_t degrees() const { return static_cast<int64_t>(units()) - strata; }
+    // Units and strata that hold a row of positive weight (all but the units whose rows all
+    // weigh 0, which stay units of their strata for the variance).
+    int64_t weighted_units = 0;
+    int32_t weighted_strata = 0;
+    // Those units less those strata: the design degrees of freedom, as R's degf counts them.
+    int64_t degrees() const { return weighted_units - weighted_strata; }
 };
 
 // The design frame of `design` over `df`. `keep`, when not empty, holds one flag per dataset row
@@ -49,22 +53,49 @@ struct LinearisedVariance {
     int64_t singleton_strata = 0;
 };
 
-// Single-unit strata follow `singleunit`: "certainty" (and any unknown word, which the
-// singleton check then refuses) adds nothing for them; "scaled" gives each the average
-// contribution of the strata with several units; "centered" measures its unit total about the
-// mean of all unit totals.
+// How the unit totals of each stratum enter a variance. A stratum of several units measures
+// them about its own mean, times n_h / (n_h - 1). Single-unit strata follow `singleunit`:
+// "certainty" (and any unknown word, which the singleton check then refuses) adds nothing for
+// them; "centered" measures the unit total about the mean of all unit totals; "scaled" gives
+// each the average contribution of the strata with several units, which is the whole sum
+// times `scale`.
+// "Zero" is R's lonely.psu = "adjust": the single unit's total about zero (for a mean, whose
+// linearised values sum to zero, the mean of all units); the estimators take it, with
+// `inside` flagging the design rows of the estimate (a domain): only strata that hold one of
+// them count, as single-unit strata and in the average, as R's estimates on a subset do.
+enum class Centre : uint8_t { OwnStratum, AllUnits, Nothing, Zero };
+struct StratumRule {
+    Centre centre = Centre::Nothing;
+    int64_t units = 0;
+    double factor = 0.0;  // on the squared deviations
+};
+struct VarianceRules {
+    std::vector<StratumRule> strata;  // by stratum number
+    double scale = 1.0;
+    int64_t singleton_strata = 0;
+    int64_t degrees = 0;
+};
+VarianceRules variance_rules(const DesignFrame& frame, const std::optional<std::string>& singleunit,
+                             std::span<const uint8_t> inside = {},
+                             Centre single_centre = Centre::AllUnits);
+
+// Strata counted within `inside`; single units under "centered" about `single_centre` (the
+// estimators take R's Centre::Zero; svy: tabulate's sums the mean of all units).
 LinearisedVariance variance_matrix_from_linearised(const DesignFrame& frame,
                                                    const Eigen::MatrixXd& scores,
-                                                   const std::optional<std::string>& singleunit);
+                                                   const std::optional<std::string>& singleunit,
+                                                   std::span<const uint8_t> inside = {},
+                                                   Centre single_centre = Centre::AllUnits);
 
-// The same for one estimate.
+// The same for one estimate, by R's rules (single units about zero).
 struct ScalarVariance {
     double variance = 0.0;
     int64_t degrees = 0;
     int64_t singleton_strata = 0;
 };
 ScalarVariance variance_from_linearised(const DesignFrame& frame, std::span<const double> u,
-                                        const std::optional<std::string>& singleunit);
+                                        const std::optional<std::string>& singleunit,
+                                        std::span<const uint8_t> inside = {});
 
 // SurveyError with the singleton message when single-unit strata were met and the design's
 // single-unit word is not one of "certainty", "scaled" and "centered".

@@ -83,8 +83,10 @@ SurveyRegressionFit estimate_regression(const Frame& df, const SurveyDesign& des
     Eigen::MatrixXd scores = Eigen::MatrixXd::Zero(Eigen::Index(frame.size()), k);
     for (Eigen::Index i = 0; i < n; ++i)
         scores.row(Eigen::Index(inside[size_t(i)])) = wi(i) * fit.residuals(i) * xi.row(i);
+    std::vector<uint8_t> in_fit(frame.size(), 0);
+    for (const size_t d : inside) in_fit[d] = 1;
     const LinearisedVariance middle =
-        variance_matrix_from_linearised(frame, scores, design.singleunit);
+        variance_matrix_from_linearised(frame, scores, design.singleunit, in_fit, Centre::Zero);
     handle_singletons(middle.singleton_strata, design);
 
     SurveyRegressionFit out;
@@ -100,8 +102,8 @@ SurveyRegressionFit estimate_regression(const Frame& df, const SurveyDesign& des
     const double total = (wi.array() * (yi.array() - mean).square()).sum();
     const double residual = (wi.array() * fit.residuals.array().square()).sum();
     out.r2 = total > 0 ? 1 - residual / total : NAN;
-    out.strata = frame.strata;
-    out.psus = int64_t(frame.units());
+    out.strata = frame.weighted_strata;
+    out.psus = frame.weighted_units;
     out.F = adjusted_wald(out.b, out.V, out.names, out.df);
     return out;
 }

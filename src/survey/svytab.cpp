@@ -331,9 +331,15 @@ std::string do_svy_tabulate(Session& session, const Command& command) {
         // A table that could be tested but whose design leaves the test undefined says so,
         // rather than ending silently where the test would stand.
         lines.push_back("");
-        lines.push_back(
-            "(no Design-based test: this design gives the table's departures from independence "
-            "no variance)");
+        const Eigen::Map<const Eigen::VectorXd> cells(fit.proportion.data(), fit.proportion.size());
+        if (empty_cells_hold_a_contrast(cells, fit.proportion.rows(), fit.proportion.cols()))
+            lines.push_back(
+                "(no Design-based test: the table's empty cells hold a departure from "
+                "independence that no cell measures)");
+        else
+            lines.push_back(
+                "(no Design-based test: this design gives the table's departures from "
+                "independence no variance)");
     }
     session.note(
         "# survey table: ratio estimators, Taylor-linearised; Rao-Scott second-order corrected "

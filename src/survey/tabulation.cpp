@@ -5,9 +5,10 @@
 #include <tuple>
 
 #include "core/errors.h"
-#include "core/machine_memory.h"
 #include "estimation/category_counts.h"
 #include "survey/linearised.h"
+#include "survey/sparse_variance.h"
+#include "survey/unit_totals.h"
 #include "text/number_text.h"
 
 namespace quobel::survey {
@@ -127,79 +128,10 @@ Coded code_levels(const Values& values, const std::vector<uint8_t>& inside,
                                        : code_cells(values.cells, inside, name);
 }
 
-// Ratios of weighted totals with their covariance. Every linearised value of these estimates is
-// a combination of a row's weight and its codes, so its sum over a sampling unit comes from the
-// unit's weighted totals: `numerator` and `denominator` hold one column per estimate (unit
-// totals of its numerator and denominator rows). `divide` false gives the totals themselves.
-struct Family {
-    Eigen::VectorXd estimate;
-    Eigen::MatrixXd covariance;
-    int64_t degrees = 0;
-    int64_t singleton_strata = 0;
-};
-
-Family estimate_family(const DesignFrame& units, const SurveyDesign& design,
-                       const Eigen::MatrixXd& numerator, const Eigen::MatrixXd& denominator,
-                       bool divide) {
-    const Eigen::Index m = numerator.cols();
-    Family out;
-    out.estimate.resize(m);
-    Eigen::MatrixXd scores(numerator.rows(), m);
-    for (Eigen::Index k = 0; k < m; ++k) {
-        const double top = numerator.col(k).sum();
-        if (!divide) {
-            out.estimate(k) = top;
-            scores.col(k) = numerator.col(k);
-            continue;
-        }
-        const double bottom = denominator.col(k).sum();
-        if (!(bottom > 0)) {
-            out.estimate(k) = NAN;
-            scores.col(k).setZero();
-            continue;
-        }
-        const double ratio = top / bottom;
-        out.estimate(k) = ratio;
-        scores.col(k) = (numerator.col(k) - ratio * denominator.col(k)) / bottom;
-    }
-    const LinearisedVariance v = variance_matrix_from_linearised(units, scores, design.singleunit);
-    out.covariance = v.matrix;
-    out.degrees = v.degrees;
-    out.singleton_strata = v.singleton_strata;
-    return out;
-}
-
-// One design row per sampling unit, in the same strata.
-DesignFrame unit_frame(const DesignFrame& frame) {
-    DesignFrame units;
-    const size_t n = frame.units();
-    units.dataset_rows = n;
-    units.rows.resize(n);
-    units.w.assign(n, 1.0);
-    units.unit.resize(n);
-    for (size_t u = 0; u < n; ++u) {
-        units.rows[u] = int64_t(u);
-        units.unit[u] = int32_t(u);
-    }
-    units.unit_stratum = frame.unit_stratum;
-    units.strata = frame.strata;
-    return units;
-}
-
-Eigen::VectorXd errors_of(const Eigen::MatrixXd& covariance) {
-    Eigen::VectorXd se(covariance.rows());
-    for (Eigen::Index k = 0; k < covariance.rows(); ++k) {
-        const double v = covariance(k, k);
-        se(k) = v > 0 ? std::sqrt(v) : 0.0;
-    }
-    return se;
-}
-
-// A table past the cell limit is refused in plain tabulate's words, and one whose matrices of
-// sampling units by cells would not fit in memory is refused naming the size, before any of its
-// matrices is allocated.
+// A table past the cell limit is refused in plain tabulate's words before anything is
+// estimated.
 void refuse_large_survey_table(const std::string& row_variable, const std::string& column_variable,
-                               int64_t rows, int64_t columns, size_t units) {
+                               int64_t rows, int64_t columns) {
     const std::string what =
         "svy: tabulate " + row_variable + (column_variable.empty() ? "" : " " + column_variable);
     if (!column_variable.empty()) {
@@ -209,27 +141,19 @@ void refuse_large_survey_table(const std::string& row_variable, const std::strin
                          text::thousands(rows) + " rows); it makes at most " +
                          text::thousands(MAX_SURVEY_TABLE_CELLS));
     }
-    // The unit totals of the cells and of the three denominators, the linearised values and
-    // their unit totals: six matrices of units by cells, the rest of the memory staying free
-    // for the matrices of cells by cells.
-    const size_t memory = machine_memory_bytes();
-    const int64_t cells = rows * columns;
-    const double bytes = 6.0 * double(units) * double(cells) * double(sizeof(double));
-    if (memory > 0 && bytes > double(memory) / 2)
-        throw StataError(what + " would need " + byte_count_text(bytes) + " (" +
-                         text::thousands(int64_t(units)) + " sampling units by " +
-                         text::thousands(cells) + " cells)");
 }
 
-// A flat vector in cell order (rows fastest) as a matrix.
-Eigen::MatrixXd as_matrix(const Eigen::VectorXd& flat, Eigen::Index nr, Eigen::Index nc) {
-    return Eigen::Map<const Eigen::MatrixXd>(flat.data(), nr, nc);
-}
-
-// A family's estimates and their standard errors, each as a matrix of nr by nc.
-std::pair<Eigen::MatrixXd, Eigen::MatrixXd> estimates_and_errors(const Family& family,
+// A family's estimates and their standard errors (the roots of the variances, 0 for a
+// negative one), each as a matrix of nr by nc in cell order (rows fastest).
+std::pair<Eigen::MatrixXd, Eigen::MatrixXd> estimates_and_errors(const FamilyVariances& family,
                                                                  Eigen::Index nr, Eigen::Index nc) {
-    return {as_matrix(family.estimate, nr, nc), as_matrix(errors_of(family.covariance), nr, nc)};
+    Eigen::VectorXd se(family.variance.size());
+    for (Eigen::Index k = 0; k < se.size(); ++k) {
+        const double v = family.variance(k);
+        se(k) = v > 0 ? std::sqrt(v) : 0.0;
+    }
+    return {Eigen::Map<const Eigen::MatrixXd>(family.estimate.data(), nr, nc),
+            Eigen::Map<const Eigen::MatrixXd>(se.data(), nr, nc)};
 }
 
 }  // namespace
@@ -260,62 +184,67 @@ Tabulation estimate_tabulation(const Frame& df, const SurveyDesign& design,
     const Coded columns = code_levels(column_values, inside, two_way ? column_variable : "_all");
     const auto nr = Eigen::Index(rows.levels.size());
     const auto nc = Eigen::Index(columns.levels.size());
-    refuse_large_survey_table(row_variable, column_variable, nr, nc, frame.units());
+    refuse_large_survey_table(row_variable, column_variable, nr, nc);
     const Eigen::Index cells = nr * nc;
 
-    // Weighted totals per sampling unit: of each cell (rows fastest), each row level, each
-    // column level and every entering row.
-    const DesignFrame units = unit_frame(frame);
-    const auto nu = Eigen::Index(frame.units());
-    Eigen::MatrixXd unit_cell = Eigen::MatrixXd::Zero(nu, cells);
+    // Weighted totals per sampling unit of each cell (rows fastest), each row level, each
+    // column level and the whole table, kept to the cells each unit's rows fall in.
+    std::vector<int32_t> cell_of(frame.size(), -1);
     for (size_t i = 0; i < frame.size(); ++i)
-        if (inside[i])
-            unit_cell(frame.unit[i], columns.index[i] * nr + rows.index[i]) += frame.w[i];
-    Eigen::MatrixXd unit_row = Eigen::MatrixXd::Zero(nu, nr);
-    Eigen::MatrixXd unit_column = Eigen::MatrixXd::Zero(nu, nc);
+        if (inside[i]) cell_of[i] = int32_t(columns.index[i] * nr + rows.index[i]);
+    std::vector<int32_t> row_of(static_cast<size_t>(cells)), column_of(static_cast<size_t>(cells));
     for (Eigen::Index j = 0; j < nc; ++j)
         for (Eigen::Index i = 0; i < nr; ++i) {
-            unit_row.col(i) += unit_cell.col(j * nr + i);
-            unit_column.col(j) += unit_cell.col(j * nr + i);
+            row_of[size_t(j * nr + i)] = int32_t(i);
+            column_of[size_t(j * nr + i)] = int32_t(j);
         }
-    const Eigen::VectorXd unit_all = unit_row.rowwise().sum();
-    // The denominators of each cell's row share, column share and cell share.
-    Eigen::MatrixXd cell_row(nu, cells), cell_column(nu, cells), cell_all(nu, cells);
-    for (Eigen::Index j = 0; j < nc; ++j)
-        for (Eigen::Index i = 0; i < nr; ++i) {
-            cell_row.col(j * nr + i) = unit_row.col(i);
-            cell_column.col(j * nr + i) = unit_column.col(j);
-            cell_all.col(j * nr + i) = unit_all;
-        }
+    const std::vector<int32_t> one_group(size_t(cells), 0);
+    const UnitTotals unit_cells = cell_totals(frame, cell_of, size_t(cells));
+    const UnitTotals unit_rows = grouped_totals(unit_cells, row_of, size_t(nr));
+    const UnitTotals unit_columns = grouped_totals(unit_cells, column_of, size_t(nc));
+    const UnitTotals unit_all = grouped_totals(unit_cells, one_group, 1);
+    const UnitsByStratum strata = units_by_stratum(frame);
+    const VarianceRules rules = variance_rules(frame, design.singleunit);
+    handle_singletons(rules.singleton_strata, design);
+    const auto family = [&](const UnitTotals& numerators, const UnitTotals* denominators,
+                            std::vector<int32_t> group_of, size_t groups) {
+        return ratio_variances(RatioFamily{&numerators, denominators, std::move(group_of), groups},
+                               strata, rules);
+    };
 
     Tabulation out;
     out.row_levels = rows.levels;
     out.column_levels = columns.levels;
-    const Family proportion = estimate_family(units, design, unit_cell, cell_all, true);
-    handle_singletons(proportion.singleton_strata, design);
-    out.degrees = proportion.degrees;
+    out.degrees = rules.degrees;
+    const FamilyVariances proportion = family(unit_cells, &unit_all, one_group, 1);
     std::tie(out.proportion, out.proportion_se) = estimates_and_errors(proportion, nr, nc);
-
-    // Only the cell shares' covariance is kept (the test reads it); every other family's goes
-    // as soon as its standard errors are taken, so few matrices of cells by cells live at once.
     std::tie(out.row_margin, out.row_margin_se) = estimates_and_errors(
-        estimate_family(units, design, unit_row, unit_all.replicate(1, nr), true), nr, 1);
+        family(unit_rows, &unit_all, std::vector<int32_t>(size_t(nr), 0), 1), nr, 1);
     std::tie(out.column_margin, out.column_margin_se) = estimates_and_errors(
-        estimate_family(units, design, unit_column, unit_all.replicate(1, nc), true), nc, 1);
+        family(unit_columns, &unit_all, std::vector<int32_t>(size_t(nc), 0), 1), nc, 1);
     std::tie(out.row_share, out.row_share_se) =
-        estimates_and_errors(estimate_family(units, design, unit_cell, cell_row, true), nr, nc);
+        estimates_and_errors(family(unit_cells, &unit_rows, row_of, size_t(nr)), nr, nc);
     std::tie(out.column_share, out.column_share_se) =
-        estimates_and_errors(estimate_family(units, design, unit_cell, cell_column, true), nr, nc);
+        estimates_and_errors(family(unit_cells, &unit_columns, column_of, size_t(nc)), nr, nc);
     std::tie(out.total, out.total_se) =
-        estimates_and_errors(estimate_family(units, design, unit_cell, cell_all, false), nr, nc);
+        estimates_and_errors(family(unit_cells, nullptr, one_group, 1), nr, nc);
 
     out.observations = observations;
     out.population = population;
     out.strata = frame.strata;
-    out.psus = int64_t(frame.units());
-    if (two_way && nr > 1 && nc > 1)
-        out.test = rao_scott_test(proportion.estimate, proportion.covariance, nr, nc, observations,
-                                  out.degrees);
+    out.psus = frame.weighted_units;
+    if (two_way && nr > 1 && nc > 1) {
+        // The test reads the whole covariance of the cell shares.
+        std::vector<double> unit_total(frame.units(), 0.0);
+        for (size_t u = 0; u < unit_all.units(); ++u)
+            if (unit_all.begin[u + 1] > unit_all.begin[u])
+                unit_total[u] = unit_all.total[unit_all.begin[u]];
+        const double all = unit_all.sums(1)[0];
+        const Eigen::MatrixXd covariance =
+            share_covariance(unit_cells, unit_total, proportion.estimate, all, strata, rules);
+        out.test =
+            rao_scott_test(proportion.estimate, covariance, nr, nc, observations, out.degrees);
+    }
     return out;
 }
 

@@ -41,9 +41,8 @@ struct Tabulation {
     std::optional<RaoScottTest> test;
 };
 
-// The most cells a survey table is estimated with. Each family of estimates has a covariance
-// matrix of cells by cells, several of them at once, and the test of independence works on
-// matrices of the same order: at 2,500 cells each is 50 MB.
+// The most cells a survey table is estimated with. The test of independence works on the
+// covariance matrix of the cell shares, cells by cells: at 2,500 cells it is 50 MB.
 inline constexpr int64_t MAX_SURVEY_TABLE_CELLS = 2'500;
 
 // `column_variable` empty makes a one-way table; `subpopulation` empty means every row. Levels
@@ -51,9 +50,9 @@ inline constexpr int64_t MAX_SURVEY_TABLE_CELLS = 2'500;
 // observations left to tabulate" when no row enters; SurveyError "<name> mixes numbers and
 // text, so its levels have no order" for a column whose values cannot be ordered. A table of
 // more than MAX_SURVEY_TABLE_CELLS cells is refused before anything is estimated:
-// "svy: tabulate a b would need N cells (R rows by C columns); it makes at most 2,500", and so
-// is one whose matrices of sampling units by cells would take more than half the machine's
-// memory: "svy: tabulate a b would need 12 GB (100,000 sampling units by 2,500 cells)".
+// "svy: tabulate a b would need N cells (R rows by C columns); it makes at most 2,500".
+// The variances come from the weighted totals of the cells each sampling unit holds, so work
+// and memory grow with the rows, and with cells by cells for the test.
 Tabulation estimate_tabulation(const Frame& df, const SurveyDesign& design,
                                const std::string& row_variable,
                                const std::string& column_variable = "",

@@ -210,6 +210,7 @@ std::string do_stcox(Session& session, const Command& command) {
     lines.push_back(std::string(78, '-'));
 
     table->observations = static_cast<int64_t>(n);
+    keep_model_data(*table, session);
     session.coef_table = std::move(table);
     session.store("e", {{"N", ResultValue(static_cast<double>(n))},
                         {"N_fail", ResultValue(failures)},

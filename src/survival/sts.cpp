@@ -199,12 +199,12 @@ charts::BuiltChart sts_graph_chart(Session& session, const Command& command) {
     charts::set(payload, "title", charts::text_value("Kaplan-Meier survival estimates"));
     charts::set(payload, "xTitle", charts::text_value(session.st->time));
     charts::set(payload, "yTitle", charts::text_value("Survival probability"));
-    charts::set(payload, "table", charts::_table({"series", session.st->time, "survival"}, table));
+    charts::set(payload, "table",
+                charts::_table({"series", session.st->time, "survival"}, table, total));
     charts::set(payload, "xColumn", charts::integer_value(1));
     // A survivor function is read against the whole of 0 to 1, not a stretch of it.
     charts::set(payload, "zeroBase", io::json::Value(true));
-    if (const std::optional<std::string> note = charts::thinned_note(drawn, total))
-        charts::add_note(payload, *note);
+    if (const auto note = charts::thinned_note(drawn, total)) charts::add_note(payload, *note);
     charts::apply_overrides(command, payload);
     return {std::move(payload), rows_fed};
 }

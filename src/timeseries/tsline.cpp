@@ -163,11 +163,10 @@ charts::BuiltChart tsline_chart(Session& session, const Command& command) {
     charts::set(payload, "title", charts::text_value(title));
     charts::set(payload, "xTitle", charts::text_value(settings.time));
     charts::set(payload, "yTitle", charts::text_value(names.size() == 1 ? names.front() : "value"));
-    charts::set(payload, "table", charts::_table({"series", settings.time, "value"}, table));
+    charts::set(payload, "table", charts::_table({"series", settings.time, "value"}, table, total));
     charts::set(payload, "xColumn", charts::integer_value(1));
     charts::mark_date_axis(payload, df.column(settings.time), {1});
-    if (const std::optional<std::string> note = charts::thinned_note(drawn, total))
-        charts::add_note(payload, *note);
+    if (const auto note = charts::thinned_note(drawn, total)) charts::add_note(payload, *note);
     charts::apply_overrides(command, payload);
     int64_t rows_fed = 0;
     for (uint8_t used : fed) rows_fed += used;

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "data/numeric_values.h"
+#include "data/pandas_text.h"
 #include "data/qualifiers.h"
 #include "frame/date_numbers.h"
 #include "frame/distinct.h"
@@ -207,6 +208,8 @@ std::string do_tsset(Session& session, const Command& command) {
     report += "         Delta: " + std::to_string(delta) + " " + unit + (delta == 1 ? "" : "s");
     if (const std::optional<std::string> note = date_step_note(declared, settings))
         report += "\n" + *note;
+    session.note("df = df.sort_values(" + data::name_list(key_names) +
+                 ", kind=\"stable\").reset_index(drop=True)");
     session.note("# tsset: sorted by the time variable; L. and D. count in time, not rows");
     return report;
 }

@@ -1,6 +1,8 @@
 #include "timeseries/tssmooth.h"
 
 #include <cmath>
+#include <optional>
+#include <span>
 
 #include "core/errors.h"
 #include "data/numeric_values.h"
@@ -65,14 +67,18 @@ std::string term_name(int64_t k) {
 
 // The pandas line: a centred rolling mean where that gives the same numbers (one series in
 // time order without holes, the window's centre in it and no more than one period more before
-// than after), else a comment naming the terms.
+// than after), else a comment naming the terms. `index`, when given, is the series' index.
 std::string smoothing_note(const Frame& df, const TimeSeriesSettings& settings,
                            const Window& window, const std::string& target,
-                           const std::string& source) {
+                           const std::string& source, const expr::TimeSeriesIndex* index) {
+    const auto without_holes = [&] {
+        // Rows read in place are in time order already: the index knows its holes.
+        if (index && index->in_row_order()) return !index->has_holes();
+        return !has_gaps(df, std::nullopt, settings.time, settings.delta);
+    };
     const bool rolling_fits =
         !settings.panel && window.centre == 1 &&
-        (window.before == window.after || window.before == window.after + 1) &&
-        !has_gaps(df, std::nullopt, settings.time, settings.delta);
+        (window.before == window.after || window.before == window.after + 1) && without_holes();
     if (rolling_fits)
         return "df[\"" + target + "\"] = df[\"" + source + "\"].rolling(" +
                std::to_string(window.terms()) + ", center=True).mean()";
@@ -128,31 +134,48 @@ std::string do_tssmooth(Session& session, const Command& command) {
     if (!df.has(source)) throw StataError("variable " + source + " not found");
     const Window window = read_window(command);
 
-    std::vector<double> smoothed = data::coerced_numbers(df.column(source));
-    std::optional<std::string> reason;
+    // A column of doubles is read in place.
+    const Column& column = df.column(source);
+    std::vector<double> smoothed;
+    if (column.kind() != Kind::Float64) smoothed = data::coerced_numbers(column);
+    const std::span<const double> values = column.kind() == Kind::Float64
+                                               ? std::span<const double>(column.values<double>())
+                                               : std::span<const double>(smoothed);
+    std::optional<expr::TimeSeriesIndex> index;
+    int64_t missing = 0;
     if (window.before + window.after > 0) {
         // The terms are looked up by time: repeated times fail here, and a window that passes
         // both ends of every series would leave nothing but missing values.
-        const expr::TimeSeriesIndex index(df, settings);
+        index.emplace(df, settings);
         const double delta = static_cast<double>(settings.delta == 0 ? 1 : settings.delta);
         const double span = static_cast<double>(window.before + window.after) * delta;
-        if (df.nrows() > 0 && !(span <= index.longest_span()))
+        if (df.nrows() > 0 && !(span <= index->longest_span()))
             throw StataError("window() spans " +
                              periods_text(static_cast<double>(window.before + window.after + 1)) +
                              ", longer than the series (" +
-                             periods_text(index.longest_span() < 0
+                             periods_text(index->longest_span() < 0
                                               ? 0
-                                              : std::floor(index.longest_span() / delta) + 1) +
+                                              : std::floor(index->longest_span() / delta) + 1) +
                              ")");
-        smoothed = index.moving_average(smoothed, window.before, window.centre == 1, window.after);
-        reason = unreachable_term(index, df, settings, window);
+        expr::TimeSeriesIndex::Averages averages =
+            index->moving_average(values, window.before, window.centre == 1, window.after);
+        smoothed = std::move(averages.values);
+        missing = averages.missing;
     } else {
-        for (double& value : smoothed) value = (0.0 + value) / 1.0;
+        smoothed.assign(values.begin(), values.end());
+        for (double& value : smoothed) {
+            value = (0.0 + value) / 1.0;
+            missing += std::isnan(value);
+        }
     }
-    int64_t missing = 0;
-    for (double value : smoothed) missing += std::isnan(value);
 
-    const std::string note = smoothing_note(df, settings, window, target, source);
+    // Each look for the reason is a pass over the rows: only a result missing everywhere
+    // needs one.
+    std::optional<std::string> reason;
+    if (index && df.nrows() > 0 && missing == static_cast<int64_t>(df.nrows()))
+        reason = unreachable_term(*index, df, settings, window);
+    const std::string note =
+        smoothing_note(df, settings, window, target, source, index ? &*index : nullptr);
     Frame result = df;
     result.set(target, Column(std::move(smoothed)));
     session.df = std::move(result);
@@ -161,8 +184,7 @@ std::string do_tssmooth(Session& session, const Command& command) {
     session.note(note);
     if (missing == 0) return "";
     std::string text = "(" + text::thousands(missing) + " missing values generated)";
-    if (reason && missing == static_cast<int64_t>(df.nrows()))
-        text += "\n" + target + " is missing on every row: " + *reason;
+    if (reason) text += "\n" + target + " is missing on every row: " + *reason;
     return text;
 }
 

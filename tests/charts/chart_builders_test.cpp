@@ -240,7 +240,7 @@ TEST(Histogram, Refusals) {
                   build_histogram(session, command_of("graph histogram w"), "w", words,
                                   std::nullopt);
               }),
-              "no observations to graph");
+              "w is text; destring it first");
     Frame many;
     many.set("x", doubles(std::vector<double>(5000, 1.0)));
     const ChartPayload payload = build_histogram(

@@ -140,8 +140,11 @@ TEST(ScatterChart, CapsAndRefusals) {
     chart.frame.set("x", texts({"1", "a"}));
     chart.frame.set("y", doubles({1, 2}));
     chart.frame.set("g", doubles({1, 2}));
+    chart.frame.set("h", doubles({1, NA}));
     const std::pair<const char*, const char*> refusals[] = {
-        {"graph scatter y x", "not enough observations to graph"},
+        // Only the texts that look like numbers would be drawn: a text variable is refused.
+        {"graph scatter y x", "x is text; destring it first"},
+        {"graph scatter y h", "not enough observations to graph"},
         {"graph scatter y", "graph scatter takes two variables: y first, then x"},
         {"graph scatter y x g", "graph scatter takes two variables: y first, then x"},
         {"graph scatter y x, over(g y)", "over() takes one variable"},
@@ -335,7 +338,7 @@ TEST(BoxChart, GroupsInStoredOrder) {
     chart.frame.set("w", texts({"a", "b"}));
     const std::pair<const char*, const char*> refusals[] = {
         {"graph box v, over(g)", "no observations to graph"},
-        {"graph box w", "no observations to graph"},
+        {"graph box w", "w is text; destring it first"},
         {"graph box v g", "graph box takes one variable"},
     };
     for (const auto& [line, message] : refusals) EXPECT_EQ(chart.refusal(line), message) << line;
@@ -354,7 +357,7 @@ TEST(BarCharts, GroupedAndStacked) {
     Chart chart;
     fill_two_way(chart);
     const ChartPayload grouped = chart.build("graph groupbar v, over(state) by(sector)");
-    EXPECT_EQ(keys_of(grouped), "kind categories series title xTitle yTitle table note");
+    EXPECT_EQ(keys_of(grouped), "kind categories series title xTitle yTitle table note noteParts");
     // State 3 has no number at all, which the note says; the missing sector is a group of its
     // own, last.
     EXPECT_EQ(json_of(grouped, "note"), "\"3 / Urban has no values of v, so it is left out.\"");
@@ -437,7 +440,8 @@ TEST(HeatMap, CellsRowByRowWithoutMissing) {
     Chart chart;
     fill_two_way(chart);
     const ChartPayload payload = chart.build("graph heatmap (max) v, over(state) by(sector)");
-    EXPECT_EQ(keys_of(payload), "kind rows cols cells title xTitle yTitle valueTitle table note");
+    EXPECT_EQ(keys_of(payload),
+              "kind rows cols cells title xTitle yTitle valueTitle table note noteParts");
     EXPECT_EQ(json_of(payload, "rows"), "[\"1\", \"2\"]");
     EXPECT_EQ(json_of(payload, "cols"), "[\"Urban\", \"Rural\", \"missing\"]");
     EXPECT_EQ(json_of(payload, "cells"), "[[0, 0, 2.0], [0, 1, 5.0], [1, 0, 4.0], [1, 2, 7.0]]");

@@ -109,9 +109,10 @@ TEST(DotCharts, PayloadOfDotAndLollipop) {
     EXPECT_EQ(json_of(lollipop, "xTitle"), "\"state\"");
     EXPECT_EQ(json_of(lollipop, "yTitle"), "\"sum(v)\"");
 
-    // A text variable has no numbers: nothing to draw, whatever the statistic.
+    // A text variable is refused, whatever the statistic: only the texts that look like numbers
+    // would be drawn.
     for (const char* line : {"graph dot name, over(state)", "graph dot (count) name, over(state)"})
-        EXPECT_EQ(chart.refusal(line), "no data to graph after applying if/in") << line;
+        EXPECT_EQ(chart.refusal(line), "name is text; destring it first") << line;
     // State 3 has no value: absent from a mean chart and from a count chart alike.
     EXPECT_EQ(json_of(chart.build("graph dot (max) v, over(state)"), "categories"),
               "[\"1\", \"2\"]");
@@ -154,9 +155,11 @@ TEST(Dumbbell, PayloadAndTheTwoGroups) {
               "rows with no value of sector; leave them out with `if !missing(sector)`");
     chart.frame = rows_of(chart.frame, first_rows(6));
     const ChartPayload payload = chart.build("graph dumbbell v, over(state) by(sector)");
-    EXPECT_EQ(keys_of(payload), "kind categories series title xTitle yTitle table note");
-    EXPECT_EQ(json_of(payload, "note"), "\"3 / Urban has no values of v, so it is left out.\"");
-    // State 2 has no rural row: left out.
+    EXPECT_EQ(keys_of(payload), "kind categories series title xTitle yTitle table note noteParts");
+    // State 2 has no rural row: left out, and said so.
+    EXPECT_EQ(json_of(payload, "note"),
+              "\"3 / Urban has no values of v, so it is left out. 2 has no value of v in Rural, so "
+              "it is left out.\"");
     EXPECT_EQ(json_of(payload, "categories"), "[\"1\"]");
     EXPECT_EQ(json_of(payload, "series"),
               "[{\"name\": \"Urban\", \"values\": [2.0]}, {\"name\": \"Rural\", \"values\": "
@@ -193,7 +196,7 @@ TEST(Dumbbell, RefusalsInOrder) {
         {"graph dumbbell v, over(state) by(sector name)", "by() takes one variable"},
         {"graph dumbbell v, over(state)",
          "graph dumbbell needs over() for the axis and by() for the series"},
-        {"graph dumbbell name, over(state) by(sector)", "no data to graph after applying if/in"},
+        {"graph dumbbell name, over(state) by(sector)", "name is text; destring it first"},
         {"graph dumbbell (count) v, over(sector) by(name)",
          "graph dumbbell needs by() to have exactly two groups, not 6; filter with `if`"},
     });
@@ -330,7 +333,7 @@ TEST(Slope, RefusalsInOrder) {
         {"graph slope v, over(state) by(name v)", "by() takes one variable"},
         {"graph slope v, by(sector)",
          "graph slope needs over() for the axis and by() for the series"},
-        {"graph slope name, over(state) by(sector)", "no data to graph after applying if/in"},
+        {"graph slope name, over(state) by(sector)", "name is text; destring it first"},
         {"graph slope v, over(state) by(sector)",
          "graph slope needs by() to have exactly two groups, not 3: one of them is the rows with "
          "no value of sector; leave them out with `if !missing(sector)`"},
@@ -395,7 +398,7 @@ TEST(Bump, LimitsAndRefusalsInOrder) {
         {"graph bump v, over(state sector) by(x)", "over() takes one variable"},
         {"graph bump v, over(state)",
          "graph bump needs over() for the axis and by() for the series"},
-        {"graph bump name, over(state) by(sector)", "no data to graph after applying if/in"},
+        {"graph bump name, over(state) by(sector)", "name is text; destring it first"},
         {"graph bump v, over(state) by(one)",
          "bump needs by() to have at least two values to rank across"},
         // The missing sector counts as a step, and no state has a value at all three.
@@ -429,7 +432,7 @@ TEST(Area, OneFilledLineWithTheLineChecks) {
     chart.frame.set("g", doubles({1, 1, 1, 2, 2}));
     chart.frame.set("t", texts({"a", "b", "c", "d", "e"}));
     const ChartPayload payload = chart.build("graph area y x");
-    EXPECT_EQ(keys_of(payload), "kind series title xTitle yTitle table xColumn");
+    EXPECT_EQ(keys_of(payload), "kind series title xTitle yTitle table xColumn xYears");
     EXPECT_EQ(json_of(payload, "kind"), "\"area\"");
     EXPECT_EQ(json_of(payload, "series"),
               "[{\"name\": \"y\", \"x\": [2004.0, 2006.0], \"y\": [2.0, 6.0]}]");
@@ -448,7 +451,7 @@ TEST(Area, OneFilledLineWithTheLineChecks) {
     chart.expect_refusals({
         {"graph area y", "graph line takes two variables: y first, then x"},
         {"graph area y x, by(g t)", "by() takes one variable"},
-        {"graph area t x", "no observations to graph"},
+        {"graph area t x", "t is text; destring it first"},
         {"graph area y x, by(g)",
          "graph area draws one series; for several groups stacked use graph stackarea"},
     });
@@ -475,14 +478,17 @@ TEST(StackedAreas, BandsAlongANumber) {
     chart.frame.set("year", doubles({2004, 2004, 2006, 2008, 2008, NA}));
     chart.frame.set("sector", texts({"Rural", "Urban", "Rural", "Rural", "Urban", "Urban"}));
     const ChartPayload payload = chart.build("graph stackarea v, over(year) by(sector)");
-    EXPECT_EQ(keys_of(payload), "kind x series title xTitle yTitle table xColumn note");
+    EXPECT_EQ(keys_of(payload),
+              "kind x series title xTitle yTitle table xColumn xYears note noteParts");
     // The row without a year has no place on the axis: left out, and the note says so; a year
     // one band lacks shows 0 there.
     EXPECT_EQ(json_of(payload, "x"), "[2004.0, 2006.0, 2008.0]");
     EXPECT_EQ(json_of(payload, "series"),
               "[{\"name\": \"Rural\", \"y\": [1.0, 3.0, 4.0]}, {\"name\": \"Urban\", \"y\": "
               "[2.0, 0.0, 5.0]}]");
-    EXPECT_EQ(json_of(payload, "note"), "\"1 row has no value of year, so it is left out.\"");
+    EXPECT_EQ(json_of(payload, "note"),
+              "\"1 row has no value of year, so it is left out. Urban has no value of v at year "
+              "2006, so its band is drawn at 0 there.\"");
     EXPECT_EQ(json_of(payload, "title"), "\"Sum of v by year and sector\"");
     EXPECT_EQ(json_of(payload, "xTitle"), "\"year\"");
     EXPECT_EQ(json_of(payload, "yTitle"), "\"sum(v)\"");
@@ -511,7 +517,7 @@ TEST(StackedAreas, RefusalsInOrder) {
         {"graph stackarea v, over(year band) by(band)", "over() takes one variable"},
         {"graph stackarea v, over(year)",
          "graph stackarea needs over() for the axis and by() for the series"},
-        {"graph stream (mean) t, over(year) by(band)", "no data to graph after applying if/in"},
+        {"graph stream (mean) t, over(year) by(band)", "t is text; destring it first"},
         {"graph stackarea (mean) v, over(year) by(band)",
          "stackarea adds its bands together, so (mean) would give a total that means nothing; "
          "use (sum) or (count)"},

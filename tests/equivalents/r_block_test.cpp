@@ -122,10 +122,10 @@ TEST(Builders, ReplacesANameRegisteredAgainAndKeepsTheFirstOrder) {
 
 TEST(Registry, CoversTheFortySixCommandsWithTheirLibraries) {
     const Lines names = covered();
-    // The forty-six of the first registry, and the eleven whose steps the manual's pages take:
+    // The forty-six of the first registry, the eleven whose steps the manual's pages take:
     // encode, decode, destring, tostring, recode, order, preserve, restore, cross, joinby and
-    // tssmooth.
-    ASSERT_EQ(names.size(), 57u);
+    // tssmooth, and tsset, whose sort the later steps read.
+    ASSERT_EQ(names.size(), 58u);
     EXPECT_EQ(names.front(), "append");
     EXPECT_EQ(names.back(), "use");
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));

@@ -129,10 +129,18 @@ TEST_F(RBuildersTest, VariableCommands) {
         {"keep",
          "keep _all",
          {REFUSED + "the varlist word _all has no R form here: name each variable"}},
-        {"sort", "sort state sector", {"df <- df %>% arrange(state, sector)"}},
-        {"sort", "sort _x", {"df <- df %>% arrange(`_x`)"}},
-        {"gsort", "gsort -mpce", {"df <- df %>% arrange(desc(mpce))"}},
-        {"gsort", "gsort -a +b c ++d", {"df <- df %>% arrange(desc(a), b, c, d)"}},
+        // By character code, in any locale: R's radix order works in the C locale.
+        {"sort",
+         "sort state sector",
+         {"df <- df[order(df$state, df$sector, method = \"radix\"), ]"}},
+        {"sort", "sort _x", {"df <- df[order(df$`_x`, method = \"radix\"), ]"}},
+        {"gsort",
+         "gsort -mpce",
+         {"df <- df[order(df$mpce, decreasing = TRUE, method = \"radix\"), ]"}},
+        {"gsort",
+         "gsort -a +b c ++d",
+         {"df <- df[order(df$a, df$b, df$c, df$d, decreasing = c(TRUE, FALSE, FALSE, FALSE), "
+          "method = \"radix\"), ]"}},
     });
 }
 

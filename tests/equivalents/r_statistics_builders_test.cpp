@@ -103,7 +103,12 @@ TEST_F(RStatisticsBuildersTest, Tabulate) {
          {"counts <- table(df$sector, df$sex)", "counts", "chisq.test(counts, correct = FALSE)"}},
         {"tabulate",
          "tabulate sector sex, row col nolabel",
-         {"counts <- table(df$sector, df$sex)", "counts"}},
+         {"counts <- table(df$sector, df$sex)", "counts", "100 * prop.table(counts, 1)",
+          "100 * prop.table(counts, 2)", "100 * prop.table(margin.table(counts, 1))"}},
+        {"tabulate",
+         "tabulate sector sex, column chi2",
+         {"counts <- table(df$sector, df$sex)", "counts", "100 * prop.table(counts, 2)",
+          "100 * prop.table(margin.table(counts, 1))", "chisq.test(counts, correct = FALSE)"}},
         {"tabulate",
          "tabulate sector sex in 1/50",
          {"counts <- with(df %>% filter(row_number() >= 1 & row_number() <= 50), table(sector, "
@@ -204,14 +209,17 @@ TEST_F(RStatisticsBuildersTest, Models) {
         {"regress",
          "regress mpce age i.sector",
          {"model <- lm(mpce ~ age + factor(sector), data = df)", "summary(model)"}},
+        // Rows without a positive weight take no part, as in the command.
         {"regress",
          "regress mpce age i.sector [aw=multiplier]",
-         {"model <- lm(mpce ~ age + factor(sector), data = df, weights = multiplier)",
+         {"model <- lm(mpce ~ age + factor(sector), data = df %>% filter(multiplier > 0), weights "
+          "= multiplier)",
           "summary(model)"}},
         // pweights and robust give the HC1 errors the command shows.
         {"regress",
          "regress mpce age i.sector [pw=multiplier]",
-         {"model <- lm(mpce ~ age + factor(sector), data = df, weights = multiplier)",
+         {"model <- lm(mpce ~ age + factor(sector), data = df %>% filter(multiplier > 0), weights "
+          "= multiplier)",
           "lmtest::coeftest(model, vcov = sandwich::vcovHC(model, type = \"HC1\"))"}},
         {"regress",
          "regress mpce age, robust",
@@ -272,27 +280,25 @@ TEST_F(RStatisticsBuildersTest, Models) {
          "nbreg visits age",
          {"model <- MASS::glm.nb(visits ~ age, data = df)", "summary(model)"}},
         {"nbreg", "nbreg visits age [fw=n]", {REFUSED + "nbreg under a weight has no R form here"}},
-        {"mlogit",
-         "mlogit choice age",
-         {"model <- multinom(choice ~ age, data = df)", "summary(model)"}},
+        // Without the base outcome of the command's own fit there is nothing to put first.
+        {"mlogit", "mlogit choice age", {REFUSED + "mlogit left no base outcome to put first"}},
         {"mlogit",
          "mlogit choice age [aw=w]",
          {REFUSED + "mlogit under a weight has no R form here"}},
+        // ordinal's clm() reaches the optimum on two outcome levels and on unscaled regressors.
         {"ologit",
          "ologit grade age",
-         {"model <- MASS::polr(factor(grade) ~ age, data = df, Hess = TRUE, method = \"logistic\")",
+         {"model <- ordinal::clm(factor(grade) ~ age, data = df, link = \"logit\")",
           "summary(model)"}},
         {"oprobit",
          "oprobit grade i.a#i.b",
-         {"model <- MASS::polr(factor(grade) ~ factor(a):factor(b), data = df, Hess = TRUE, method "
-          "= "
+         {"model <- ordinal::clm(factor(grade) ~ factor(a):factor(b), data = df, link = "
           "\"probit\")",
           "summary(model)"}},
         {"ologit",
          "ologit grade age if age > 20",
-         {"model <- MASS::polr(factor(grade) ~ age, data = df %>% filter((stata_missing(age) > "
-          "20)), "
-          "Hess = TRUE, method = \"logistic\")",
+         {"model <- ordinal::clm(factor(grade) ~ age, data = df %>% filter((stata_missing(age) > "
+          "20)), link = \"logit\")",
           "summary(model)"}},
         {"ologit", "ologit grade", {REFUSED + "an ordered model needs an outcome and a term"}},
         {"oprobit",
@@ -340,6 +346,21 @@ TEST(RBlockLibraries, AddDplyrWhereAStatementPipes) {
     for (const Lines& lines : {ordered, r_for("nbreg", *parse_command("nbreg n x"), session)})
         for (const std::string& line : lines)
             EXPECT_EQ(line.find("library(MASS)"), std::string::npos);
+}
+
+TEST_F(RStatisticsBuildersTest, MlogitPutsTheCommandsBaseOutcomeFirst) {
+    session.store("e", {{"baseout", ResultValue(2.0)}});
+    EXPECT_EQ(body_of("mlogit", "mlogit choice age i.region, baseoutcome(2)"),
+              (Lines{"model <- multinom(relevel(factor(choice), ref = \"2\") ~ age + "
+                     "factor(region), data = df)",
+                     "summary(model)"}));
+    // Text outcomes in character-code order, as the command orders its equations.
+    session.store("e", {{"baseout", ResultValue(std::string("Ops"))}});
+    EXPECT_EQ(body_of("mlogit", "mlogit dept age if age > 30"),
+              (Lines{"model <- multinom(relevel(factor(dept, levels = sort(unique(dept), method = "
+                     "\"radix\")), ref = \"Ops\") ~ age, data = df %>% "
+                     "filter((stata_missing(age) > 30)))",
+                     "summary(model)"}));
 }
 
 }  // namespace

@@ -224,6 +224,15 @@ TEST_F(SurveySurvivalBuildersTest, StsAndStcoxNeedTheSettings) {
     });
 }
 
+// The table of sts list with at(): each interval's number at risk at its start, failures,
+// losses and survivor function.
+const char* const kGroupOfRow =
+    "group <- if (is.null(s$strata)) rep(1L, length(s$time)) else as.integer(s$strata)";
+const char* const kAtTable =
+    "data.frame(time = s$time, total = fit$n[group] - ave(s$n.event + s$n.censor, group, FUN = "
+    "function(x) c(0, head(cumsum(x), -1))), fail = s$n.event, lost = s$n.censor, survivor = "
+    "s$surv, se = s$std.err, lower = s$lower, upper = s$upper)";
+
 TEST_F(SurveySurvivalBuildersTest, StsListsGraphsAndTests) {
     settings("months", "left");
     const std::string fit =
@@ -235,10 +244,11 @@ TEST_F(SurveySurvivalBuildersTest, StsListsGraphsAndTests) {
         {"sts list", {fit, "summary(fit)"}},
         {"sts l", {fit, "summary(fit)"}},
         {"sts lis, at()", {fit, "summary(fit)"}},
-        {"sts list, at(1,5,10)", {fit, "summary(fit, times = c(1, 5, 10))"}},
+        {"sts list, at(1,5,10)",
+         {fit, "s <- summary(fit, times = c(1, 5, 10), extend = TRUE)", kGroupOfRow, kAtTable}},
         {"sts list, by(dept) at(12 24)",
          {"fit <- survfit(Surv(months, left) ~ dept, data = df, conf.type = \"log-log\")",
-          "summary(fit, times = c(12, 24))"}},
+          "s <- summary(fit, times = c(12, 24), extend = TRUE)", kGroupOfRow, kAtTable}},
         {"sts list, by(dept region)",
          {"fit <- survfit(Surv(months, left) ~ dept + region, data = df, conf.type = "
           "\"log-log\")",

@@ -133,7 +133,7 @@ TEST_F(LikelihoodMessages, AFailedFitKeepsTheEarlierResults) {
     EXPECT_EQ(session.results.e.size(), 2u);
     session.run("mlogit y x");
     EXPECT_EQ(session.coef_table, table);
-    EXPECT_EQ(session.results.e.size(), 4u);
+    EXPECT_EQ(session.results.e.size(), 5u);  // N, r2_p, ll, chi2 and the base outcome
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ namespace {
 
 using fixtures::close_to;
 
-// Estimates and their standard errors to 1e-6 relative; stored results to 1e-9.
+// Estimates and their standard errors to 1e-6 relative; stored results to 1e-9; printed
+// figures to half a unit of their last digit.
 constexpr double COEFFICIENT = 1e-6;
 constexpr double STORED = 1e-9;
 
@@ -114,6 +115,18 @@ TEST(RealDataReference, AgreesWithR) {
                 const double r_half =
                     (number_or_nan(want.numbers[2]) - number_or_nan(want.numbers[1])) / 2;
                 EXPECT_TRUE(close_to(r_half, (term->hi - term->lo) / 2, COEFFICIENT));
+            } else if (want.how == "chi2") {
+                // "Pearson chi2(1) = 5.6984   Pr = 0.017"
+                const size_t equals = text.find(") = ", text.find("Pearson chi2("));
+                const size_t pr = text.find("Pr = ", equals);
+                ASSERT_NE(pr, std::string::npos) << text;
+                EXPECT_NEAR(std::stod(text.substr(equals + 4)), a, 5e-5 + 1e-12);
+                EXPECT_NEAR(std::stod(text.substr(pr + 5)), number_or_nan(want.numbers[1]),
+                            5e-4 + 1e-12);
+            } else if (want.how == "bycount") {
+                const size_t heading = text.find("-> " + want.row + "\n");
+                ASSERT_NE(heading, std::string::npos) << text;
+                EXPECT_EQ(std::stod(text.substr(text.find('\n', heading) + 1)), a);
             } else {
                 const auto got = printed_row(text, want.row);
                 ASSERT_FALSE(got.empty()) << "no printed row\n" << text;

@@ -28,7 +28,7 @@ TEST(Refusals, MessageTable) {
         {"tabulate", "tabulate what?"},
         {"tabulate x y g", "tabulate takes one or two variables"},
         {"tabulate x, summarize(y)",
-         "option summarize not allowed; tabulate takes chi2, col, nolabel, row"},
+         "option summarize not allowed; tabulate takes chi2, col, column, nolabel, row"},
         {"correlate x y [aw=w]", "correlate does not take weights yet"},
         {"pwcorr x y [fw=w]", "pwcorr does not take weights yet"},
         {"pwcorr x y, star(abc)", "star() takes a number: abc is not one"},

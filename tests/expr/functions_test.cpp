@@ -272,7 +272,9 @@ TEST(Functions, CondChoosesRowByRow) {
         {"cond(b, t, s)", "object['b', '', 'c', 'Straße']"},
         {"cond(b, s, \"z\")", "object['hello', 'z', <NA>, 'z']"},
         {"cond(b, s, .)", "object['hello', <NA>, <NA>, <NA>]"},
-        {"cond(b, t, 1)", "object['b', 1, 'c', 1]"},
+        // A number beside a text is refused, as the command language refuses it.
+        {"cond(b, t, 1)", "ExprError: type mismatch"},
+        {"cond(b, 0, s)", "ExprError: type mismatch"},
         {"cond(b, cat, \"-\")", "object['hi', '-', 'lo', '-']"},
         // A scalar test serves every row of a column choice.
         {"cond(1, x, 0)", "float64[-2.5, 0.5, nan, 7]"},

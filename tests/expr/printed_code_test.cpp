@@ -132,7 +132,7 @@ class Bare : public Node {
   public:
     std::string_view class_name() const override { return "Bare"; }
     Value evaluate(const Environment&) const override { return Scalar::none(); }
-    std::string to_python() const override { return "None"; }
+    std::string to_python(const RContext&) const override { return "None"; }
 };
 
 TEST(PrintedCode, NoRFormPassesThroughOperators) {

@@ -109,6 +109,35 @@ TEST(TextBlocks, GiveWhatTheWholeColumnsGive) {
     }
 }
 
+// A chain of 5,000 terms, leaning left as the parser builds it, is planned in a loop and
+// written into one buffer per block: each row is its terms one after the other, missing where
+// a term is, over more than one block.
+TEST(TextBlocks, AChainOfThousandsOfTermsIsItsTermsInTurn) {
+    const size_t n = 5000;
+    const Frame df = texts_frame(n, true);
+    const Environment env(df);
+    std::string text = "name";
+    for (int k = 1; k < 5000; ++k)
+        text += k % 3 == 0 ? " + \"|\"" : k % 3 == 1 ? " + other" : " + name";
+    const NodePtr tree = parse_expression(text);
+    const std::optional<Value> blocks = evaluate_texts_in_blocks(*tree, env);
+    ASSERT_TRUE(blocks.has_value());
+    const ObjectData& name = df.column("name").objects();
+    const ObjectData& other = df.column("other").objects();
+    const Column& got = blocks->column();
+    ASSERT_EQ(got.size(), n);
+    for (size_t i = 0; i < n; ++i) {
+        if (name.is_missing(i) || other.is_missing(i)) {
+            EXPECT_TRUE(got.is_missing(i)) << i;
+            continue;
+        }
+        std::string expected = name.text(i);
+        for (int k = 1; k < 5000; ++k)
+            expected += k % 3 == 0 ? std::string("|") : k % 3 == 1 ? other.text(i) : name.text(i);
+        ASSERT_EQ(got.objects().text(i), expected) << i;
+    }
+}
+
 TEST(TextBlocks, ReadTheRulesOfTheTextFunctions) {
     Frame df;
     ObjectData name;

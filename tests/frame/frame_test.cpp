@@ -50,5 +50,52 @@ TEST(FrameSelect, NamesOnceAndRefusesUnknownNames) {
     EXPECT_THROW(frame.select({"a", "zz"}), std::out_of_range);
 }
 
+// Every name is found at its position after each change of the columns, and a name no longer
+// there is not found; a copy finds its names on its own.
+void expect_found_where_they_stand(const Frame& frame, const std::vector<std::string>& gone) {
+    for (size_t i = 0; i < frame.ncols(); ++i) EXPECT_EQ(frame.find(frame.name(i)), i) << i;
+    for (const std::string& name : gone) EXPECT_FALSE(frame.has(name)) << name;
+}
+
+TEST(FrameNames, AreFoundAtTheirPositionsThroughEveryChange) {
+    Frame frame;
+    for (int i = 0; i < 1000; ++i) frame.set("v" + std::to_string(i), ints({i, i}));
+    expect_found_where_they_stand(frame, {"v1000"});
+
+    frame.insert(3, "early", ints({0, 0}));
+    EXPECT_EQ(frame.find("early"), 3u);
+    EXPECT_EQ(frame.find("v3"), 4u);
+    expect_found_where_they_stand(frame, {});
+
+    frame.rename("v10", "ten");
+    expect_found_where_they_stand(frame, {"v10"});
+    frame.rename("ten", "ten");
+    expect_found_where_they_stand(frame, {"v10"});
+    EXPECT_THROW(frame.rename("ten", "v11"), std::invalid_argument);
+
+    frame.drop("early");
+    EXPECT_EQ(frame.find("v3"), 3u);
+    frame.drop(std::vector<std::string>{"v999", "v0", "v500"});
+    EXPECT_EQ(frame.ncols(), 997u);
+    EXPECT_EQ(frame.name(0), "v1");
+    expect_found_where_they_stand(frame, {"early", "v0", "v500", "v999"});
+    // A list with an unknown or repeated name drops nothing.
+    EXPECT_THROW(frame.drop(std::vector<std::string>{"v1", "zz"}), std::out_of_range);
+    EXPECT_THROW(frame.drop(std::vector<std::string>{"v1", "v1"}), std::out_of_range);
+    EXPECT_EQ(frame.ncols(), 997u);
+
+    std::vector<std::string> reversed(frame.names().rbegin(), frame.names().rend());
+    frame.reorder(reversed);
+    EXPECT_EQ(frame.name(0), "v998");
+    expect_found_where_they_stand(frame, {});
+
+    const Frame copy = frame;
+    frame.drop("v998");
+    expect_found_where_they_stand(copy, {});
+    EXPECT_EQ(copy.find("v998"), 0u);
+    expect_found_where_they_stand(frame, {"v998"});
+    expect_found_where_they_stand(frame.select({"v5", "v1"}), {"v2"});
+}
+
 }  // namespace
 }  // namespace quobel

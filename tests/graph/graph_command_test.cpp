@@ -75,7 +75,7 @@ TEST_F(GraphSession, BarPage) {
               "\"title\": \"Mean of "
               "mpce by sector\", \"yTitle\": \"mean(mpce)\", \"xTitle\": \"sector\", "
               "\"horizontal\": false, \"madeBy\": \"graph bar mpce, over(sector)\", \"madeFrom\": "
-              "\"5 of 6 observations\"}");
+              "\"5 of 6 observations\", \"madeFromParts\": [5, \" of \", 6, \" observations\"]}");
     EXPECT_EQ(run_line(session, "graph bar mpce, over(sector)").text,
               "(graph saved to graph_mpce_2.html)");
 
@@ -132,9 +132,10 @@ TEST_F(GraphSession, RefusalsInOrder) {
         {"graph bar (median) mpce [pw=wt], over(sector)",
          "a weight with statistic (median) is not supported yet -- only mean and sum are"},
         {"graph bar mpce if mpce > 100, over(sector)", "no data to graph after applying if/in"},
-        {"graph bar word, over(sector)", "no data to graph after applying if/in"},
-        // A count of nothing is no bar either.
-        {"graph bar (count) word, over(sector)", "no data to graph after applying if/in"},
+        // A text variable is refused, whatever the statistic: a chart would read only the
+        // texts that look like numbers.
+        {"graph bar word, over(sector)", "word is text; destring it first"},
+        {"graph bar (count) word, over(sector)", "word is text; destring it first"},
     };
     for (const auto& [line, message] : cases) {
         const testing::Outcome outcome = run_line(session, line);
@@ -152,7 +153,8 @@ TEST_F(GraphSession, FailuresLeaveNoFile) {
     fs::create_directory(folder / "vendor");
     set_vendor_dir_for_tests((folder / "vendor").string());
     std::ofstream(folder / "old.html") << "old";
-    const testing::Outcome missing = run_line(session, "graph bar mpce, over(sector) saving(old)");
+    const testing::Outcome missing =
+        run_line(session, "graph bar mpce, over(sector) saving(old, replace)");
     EXPECT_NE(missing.error.find("No such file or directory"), std::string::npos) << missing.error;
     std::ifstream in(folder / "old.html");
     std::string kept;

@@ -105,13 +105,42 @@ TEST(PageFiles, OutputPath) {
     fs::create_directory("graph_x.html");
     EXPECT_EQ(_output_path(plain, "x"), "graph_x_2.html");
 
-    // An existing page is replaced; an existing file of another kind is refused.
+    // An existing page is replaced with replace, or without it when the program wrote it (its
+    // head carries the mark); any other page is refused, and so is a file of another kind,
+    // with replace or without.
     scratch.touch("old.html");
-    EXPECT_EQ(_output_path(*parse_command("graph bar x, saving(old)"), "x"), "old.html");
+    const auto output_path = [](const std::string& line) {
+        return _output_path(*parse_command(line), "x");
+    };
+    EXPECT_EQ(error_of([&] { output_path("graph bar x, saving(old)"); }),
+              "old.html exists; use saving(old, replace)");
+    EXPECT_EQ(error_of([&] { output_path("graph bar x, saving( \"old\" )"); }),
+              "old.html exists; use saving(\"old\", replace)");
+    const std::pair<const char*, const char*> replacing[] = {
+        {"graph bar x, saving(old, replace)", "old.html"},
+        {"graph bar x, saving(old,replace)", "old.html"},
+        {"graph bar x, saving(old , REPLACE )", "old.html"},
+        {"graph bar x, saving(new, replace)", "new.html"},
+        {"graph bar x, saving(\"a, b\", replace)", "a, b.html"},
+        {"graph bar x, saving(\"a, b\")", "a, b.html"},
+    };
+    for (const auto& [line, path] : replacing) EXPECT_EQ(output_path(line), path) << line;
+    std::ofstream(scratch.folder / "ours.html")
+        << "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        << kPageMark << "\n</head>";
+    EXPECT_EQ(output_path("graph bar x, saving(ours)"), "ours.html");
+    // The mark counts only in the head.
+    std::ofstream(scratch.folder / "body.html") << "<head></head><body>" << kPageMark;
+    EXPECT_EQ(error_of([&] { output_path("graph bar x, saving(body)"); }),
+              "body.html exists; use saving(body, replace)");
     scratch.touch("survey.dta");
-    EXPECT_EQ(
-        error_of([] { _output_path(*parse_command("graph bar x, saving(survey.dta)"), "x"); }),
-        "saving(): survey.dta exists and is not an .html page; choose another name");
+    for (const char* line :
+         {"graph bar x, saving(survey.dta)", "graph bar x, saving(survey.dta, replace)"})
+        EXPECT_EQ(error_of([&] { output_path(line); }),
+                  "saving(): survey.dta exists and is not an .html page; choose another name")
+            << line;
+    EXPECT_EQ(error_of([&] { output_path("graph bar x, saving(old, append)"); }),
+              "saving(): only replace may follow the file name, as in saving(old, replace)");
 }
 
 TEST(PageFiles, Stamp) {

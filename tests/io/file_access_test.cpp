@@ -84,6 +84,23 @@ TEST(AtomicFile, OnlyARegularFileIsReplaced) {
     EXPECT_EQ(static_cast<size_t>(entries), targets.size());
 }
 
+// A name with a NUL character would be cut short by the system, naming another file: every
+// writer refuses it and the file its first part names is left as it was.
+TEST(AtomicFile, ANameWithANulCharacterIsRefused) {
+    ScratchDir dir;
+    const std::string kept = dir.write("data.dta", "data");
+    const std::string name = kept + std::string(1, '\0') + ".csv";
+    for (const Writer& writer : every_writer())
+        EXPECT_EQ(refusal(writer, name), "the file name " + kept +
+                                             "\\0.csv holds a NUL character, which no file name "
+                                             "can hold")
+            << writer.name;
+    EXPECT_EQ(read_whole_file(kept), "data");
+    const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()),
+                                       std::filesystem::directory_iterator());
+    EXPECT_EQ(entries, 1);
+}
+
 // A folder the writer cannot create its new file in: said of the folder, since the file named
 // may well be writable.
 TEST(AtomicFile, AFolderThatCannotBeWrittenIsNamed) {

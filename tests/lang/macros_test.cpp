@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/errors.h"
 #include "lang/macros.h"
 
 namespace quobel {
@@ -176,6 +177,30 @@ TEST(MacroStores, SetDropAndClear) {
     EXPECT_TRUE(macros.locals.empty());
     EXPECT_EQ(macros.globals.size(), 5u);
     EXPECT_EQ(macros.expand("`x'$g"), "age");
+}
+
+// A value past MAX_MACRO_BYTES is refused, naming the macro, and the macro keeps what it held.
+TEST(MacroStores, RefuseAValuePastTheirLength) {
+    Macros macros;
+    macros.set_local("a", std::string(MAX_MACRO_BYTES, 'x'));
+    macros.set_global("g", "kept");
+    const std::string longer(MAX_MACRO_BYTES + 1, 'y');
+    try {
+        macros.set_local("a", longer);
+        ADD_FAILURE() << "a local past the limit was stored";
+    } catch (const StataError& e) {
+        EXPECT_STREQ(e.what(),
+                     "local a would hold 16,777,217 bytes; a macro holds at most 16,777,216");
+    }
+    try {
+        macros.set_global("g", longer);
+        ADD_FAILURE() << "a global past the limit was stored";
+    } catch (const StataError& e) {
+        EXPECT_STREQ(e.what(),
+                     "global g would hold 16,777,217 bytes; a macro holds at most 16,777,216");
+    }
+    EXPECT_EQ(macros.locals.at("a").size(), MAX_MACRO_BYTES);
+    EXPECT_EQ(macros.globals.at("g"), "kept");
 }
 
 struct AsTextCase {

@@ -46,13 +46,13 @@ async function hoverElement(page, selector, index = 0) {
 // Marks, legend and note of every drawer.
 const cases = [
   ["histogram", { "path.mark": 4 }, [], null],
-  ["scatter_fit", { "circle.ring": 5, "line.fit": 1, ".fit-label": 1 }, [], null],
-  ["scatter_grouped", { "circle.ring": 4, "line.fit": 2, ".fit-label": 0 }, ["<b>one</b>", "two"], null],
+  ["scatter_fit", { "circle.dot": 5, "circle.ring": 0, "line.fit": 1, ".fit-label": 1 }, [], null],
+  ["scatter_grouped", { "circle.dot": 4, "line.fit": 2, ".fit-label": 0 }, ["<b>one</b>", "two"], null],
   ["line", { "path.curve": 2, "circle.ring": 2, "line.crosshair": 1, "path.area": 0 }, ["<b>north</b>", "south"], null],
   ["line_single", { "path.curve": 1, "circle.ring": 1 }, [], null],
   ["kdensity_one", { "path.curve": 1, "path.area": 1, "circle.ring": 0 }, [], null],
   ["kdensity_two", { "path.curve": 2, "path.area": 0 }, ["a", "b"], null],
-  ["box", { "rect.mark": 2, "line.median": 2, "circle.ring": 2, "line.whisker": 8 }, [], null],
+  ["box", { "rect.mark": 2, "line.median": 2, "circle.outlier": 2, "circle.ring": 0, "line.whisker": 8 }, [], null],
   ["box_capped", { "rect.mark": 1 }, [],
     "Outlier points are capped at 100 per box, the most extreme at both ends (2 of 140); the table view has the quartiles."],
   ["violin", { "path.mark": 2, "circle.ring": 2 }, [], null],
@@ -77,8 +77,8 @@ const cases = [
     "Click a line to emphasise it."],
   ["bump", { "g.bump-line": 3, "circle.mark": 9, "text.cell-label": 3 }, ["<b>a</b>", "b", "c"], null],
   ["pyramid", { "path.mark": 6, "line.zero-line": 1 }, ["men", "women"], null],
-  ["scatter_300", { "circle.ring": 300 }, [], null],
-  ["scatter_301", { "circle.ring": 301 }, [], null],
+  ["scatter_300", { "circle.dot": 300 }, [], null],
+  ["scatter_301", { "circle.dot": 301 }, [], null],
 ];
 for (const [name, marks, legendItems, note] of cases) {
   test("drawer page " + name + ": marks, legend, note, text only as text", () => withPage(name, async (page) => {
@@ -114,7 +114,7 @@ test("histogram bars are 2 units apart and at least 1 wide", () => withPage("his
 test("scatter dots: 300 opaque of radius 4, 301 of radius 3 at 0.55", async () => {
   for (const [name, r, opacity] of [["scatter_300", "4", "1"], ["scatter_301", "3", "0.55"]]) {
     await withPage(name, async (page) => {
-      const attrs = await page.$$eval("#chartHost circle.ring", (n) => Array.from(new Set(n.map((c) =>
+      const attrs = await page.$$eval("#chartHost circle.dot", (n) => Array.from(new Set(n.map((c) =>
         c.getAttribute("r") + "/" + c.getAttribute("fill-opacity")))));
       assert.deepEqual(attrs, [r + "/" + opacity]);
     });
@@ -123,7 +123,7 @@ test("scatter dots: 300 opaque of radius 4, 301 of radius 3 at 0.55", async () =
 
 test("scatter fit label, halo near a point and none beyond 40 units", () => withPage("scatter_fit", async (page) => {
   assert.equal(await page.textContent(".fit-label"), "y = 1.5 + -0.5x    R\u00b2 = 0.250");
-  await hoverElement(page, "#chartHost circle.ring", 2);
+  await hoverElement(page, "#chartHost circle.dot", 2);
   assert.equal(await tipShown(page), true);
   assert.deepEqual(await tipRows(page), ["0.2y", "2x"]);
   assert.equal(await page.$eval("circle.halo", (h) => h.style.visibility), "visible");

@@ -11,7 +11,7 @@ import { buildDir, launch, open, screenshot } from "./page_harness.mjs";
 // The marks each chart draws (a selector and the least number of them on the sample data).
 const marks = {
   bar: ["path.bar", 6], hbar: ["path.bar", 6], histogram: ["path.mark", 5],
-  scatter: ["circle.ring", 100], line: ["path.curve", 2], box: ["rect.mark", 6],
+  scatter: ["circle.dot", 100], line: ["path.curve", 2], box: ["rect.mark", 6],
   kdensity: ["path.curve", 2], violin: ["path.mark", 2], groupbar: ["path.mark", 12],
   stackbar: ["path.mark", 12], heatmap: ["rect.mark", 48], pie: ["path.mark", 6],
   area: ["path.area", 1], stackarea: ["path.mark", 2], stream: ["path.mark", 6],

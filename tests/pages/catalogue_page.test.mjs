@@ -47,12 +47,13 @@ test("the table view and its number formats", () => withFrame(async (page) => {
   assert.equal(await page.isVisible("#note"), true);
   assert.deepEqual(await page.$$eval("#dataTable th", (h) => h.map((x) => x.textContent)), ["year", "value", "label"]);
   const cells = await page.$$eval("#dataTable tbody tr", (rows) => rows.map((r) => Array.from(r.cells, (c) => c.textContent)));
+  // Not a year axis (3,000 and 999.5 are no years): 2004 keeps the grouping of every number.
   assert.deepEqual(cells, [
-    ["2004", "0", "<b>x</b>"],
+    ["2,004", "0", "<b>x</b>"],
     ["3,000", "0.004", ""],
     ["999.5", "0.0000123", "None"],
     ["2010", "1,234.57", "plain"],
-    ["1500", "3,000", "t"],
+    ["1,500", "3,000", "t"],
   ]);
   await page.click("#viewChart");
   assert.equal(await page.getAttribute("#viewChart", "aria-pressed"), "true");

@@ -219,7 +219,7 @@ test("Bihar's box keeps its greatest outlier and the note says how many are show
       const names = Array.from(document.querySelectorAll("#chartHost g.axis .tick text"), (t) => t.textContent);
       const bihar = names.indexOf("Bihar");
       const boxes = groups.filter((g) => g.querySelector(":scope > rect.mark"));
-      return Math.min(...Array.from(boxes[bihar].querySelectorAll("circle.ring"), (c) => c.getBoundingClientRect().y + 3));
+      return Math.min(...Array.from(boxes[bihar].querySelectorAll("circle.outlier"), (c) => c.getBoundingClientRect().y + 3));
     });
     const value = await valueAt(page, "#chartHost g.axis:not([transform])", top);
     assert.ok(Math.abs(value - 14330.54) < 150, String(value));

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     for (const Page& page : pages) {
         const std::string text =
             render_bar_chart(page.categories, page.values, page.title, "mean(mpce)", "Sector",
-                             page.horizontal, "graph bar mpce, over(sector)", "5 observations");
+                             page.horizontal, "graph bar mpce, over(sector)",
+                             quobel::charts::PageText().count(5).add(" observations"));
         quobel::io::write_file_atomically((folder / page.file).string(), text);
     }
     return 0;

@@ -145,7 +145,7 @@ TEST(REvaluate, FilterAndMutate) {
         {"filter(df, is.na(x)) %>% select(g, x)", "g:object x:float64 | NA NA"},
         // A grouped filter compares within each group (dplyr's rule) and stays grouped.
         {"df %>% group_by(g) %>% filter(x >= mean(x, na.rm = TRUE)) %>% select(g, x)",
-         "g:object x:float64 | b 5.0 | a 6.0"},
+         "grouped by g: g:object x:float64 | b 5.0 | a 6.0"},
         {"df %>% group_by(g) %>% filter(x > 2)",
          "grouped by g: g:object x:float64 k:int64 t:object income:int64 | a 3.0 2 NA 30 | "
          "b 5.0 3 t 50 | a 6.0 2 u 60"},
@@ -164,10 +164,11 @@ TEST(REvaluate, FilterAndMutate) {
         {"df %>% mutate(z = NA) %>% select(z)", "z:object | NA | NA | NA | NA | NA | NA"},
         {"df %>% mutate(n = nchar(g)) %>% select(n)", "n:object | 1 | 1 | 1 | NA | 1 | 1"},
         {"df %>% group_by(g) %>% mutate(m = mean(x), n = n()) %>% select(g, m, n)",
-         "g:object m:float64 n:float64 | a 3.3333333333333335 3.0 | b 3.5 2.0 | "
+         "grouped by g: g:object m:float64 n:float64 | a 3.3333333333333335 3.0 | b 3.5 2.0 | "
          "a 3.3333333333333335 3.0 | NA NA 1.0 | b 3.5 2.0 | a 3.3333333333333335 3.0"},
+        // select() keeps the grouping column, as dplyr adds it.
         {"df %>% group_by(g) %>% mutate(r = k - min(k)) %>% select(r)",
-         "r:float64 | 1.0 | 0.0 | 0.0 | 0.0 | 2.0 | 0.0"},
+         "grouped by g: g:object r:float64 | a 1.0 | b 0.0 | a 0.0 | NA 0.0 | b 2.0 | a 0.0"},
         {"df %>% filter(x > 100) %>% group_by(g) %>% mutate(m = mean(x))",
          "grouped by g: g:object x:float64 k:int64 t:object income:int64 m:float64"},
         {"mutate(df, y = c(1, 2))",
@@ -182,8 +183,18 @@ TEST(REvaluate, GroupingAndSummaries) {
          "g:object m:float64 n:float64 | a 3.3333333333333335 3.0 | b 3.5 2.0 | NA NA 1.0"},
         {"df %>% group_by(k) %>% summarize(s = sum(income))",
          "k:int64 s:float64 | 1 60.0 | 2 90.0 | 3 60.0"},
+        // The last key is used up; the result stays grouped by the others.
         {"df %>% group_by(g, k) %>% summarise(n = n())",
-         "g:object k:int64 n:float64 | a 2 2.0 | a 3 1.0 | b 1 1.0 | b 3 1.0 | NA 1 1.0"},
+         "grouped by g: g:object k:int64 n:float64 | a 2 2.0 | a 3 1.0 | b 1 1.0 | b 3 1.0 | "
+         "NA 1 1.0"},
+        {"df %>% group_by(g, k) %>% summarise(n = n()) %>% mutate(share = n / sum(n))",
+         "grouped by g: g:object k:int64 n:float64 share:float64 | a 2 2.0 0.6666666666666666 | "
+         "a 3 1.0 0.3333333333333333 | b 1 1.0 0.5 | b 3 1.0 0.5 | NA 1 1.0 1.0"},
+        {"df %>% group_by(g, k) %>% summarise(n = n()) %>% summarise(t = sum(n))",
+         "g:object t:float64 | a 3.0 | b 2.0 | NA 1.0"},
+        {"df %>% group_by()",
+         "g:object x:float64 k:int64 t:object income:int64 | a 1.0 3 p 10 | "
+         "b 2.0 1 12 20 | a 3.0 2 NA 30 | NA NA 1 s 40 | b 5.0 3 t 50 | a 6.0 2 u 60"},
         {"df %>% group_by(g) %>% summarise(g = n())", "g:float64 | 3.0 | 2.0 | 1.0"},
         {"df %>% group_by(g) %>% summarise(n = n()) %>% summarise(total = sum(n))",
          "total:float64 | 6.0"},
@@ -211,12 +222,14 @@ TEST(REvaluate, RowAndColumnVerbs) {
          "k:int64 x:float64 | 1 2.0 | 1 NA | 2 3.0 | 2 6.0 | 3 1.0 | 3 5.0"},
         {"df %>% arrange(g) %>% select(g)", "g:object | a | a | a | b | b | NA"},
         {"arrange(df) %>% select(k)", "k:int64 | 3 | 1 | 2 | 1 | 3 | 2"},
-        {"arrange(grouped, k) %>% select(k)", "k:int64 | 1 | 1 | 2 | 2 | 3 | 3"},
+        {"arrange(grouped, k) %>% select(k)",
+         "grouped by g: g:object k:int64 | b 1 | NA 1 | a 2 | a 2 | a 3 | b 3"},
         {"arrange(grouped)",
          "grouped by g: g:object x:float64 k:int64 t:object income:int64 | "
          "a 1.0 3 p 10 | b 2.0 1 12 20 | a 3.0 2 NA 30 | NA NA 1 s 40 | "
          "b 5.0 3 t 50 | a 6.0 2 u 60"},
-        {"arrange(df, -x)", "RError: arrange() takes column names"},
+        {"arrange(df, -x)",
+         "RError: arrange(-x) is not in the subset R mode understands: write arrange(desc(x))"},
         {"arrange(df, desc(nosuch))", "RError: arrange(): there is no column called nosuch"},
         {"select(df, k, g) %>% filter(k == 1)", "k:int64 g:object | 1 b | 1 NA"},
         {"select(df, -x, -t, -income)", "g:object k:int64 | a 3 | b 1 | a 2 | NA 1 | b 3 | a 2"},
@@ -247,8 +260,20 @@ TEST(REvaluate, RowAndColumnVerbs) {
         {"df %>% group_by(g) %>% count(g, k) %>% ungroup() %>% count()", "n:float64 | 5.0"},
         {"count(df, k, k)", "k:int64 n:float64 | 1 2.0 | 2 2.0 | 3 2.0"},
         {"distinct(df, g)", "g:object | a | b | NA"},
-        {"distinct(df, k, g)", "k:int64 g:object | 3 a | 1 b | 2 a | 1 NA | 3 b"},
+        // The columns come in the data's order, as dplyr keeps them.
+        {"distinct(df, k, g)", "g:object k:int64 | a 3 | b 1 | a 2 | NA 1 | b 3"},
         {"df %>% select(g) %>% distinct()", "g:object | a | b | NA"},
+        // After group_by, select, rename, distinct and left_join keep the grouping.
+        {"df %>% group_by(g) %>% select(x) %>% filter(x > 4)",
+         "grouped by g: g:object x:float64 | b 5.0 | a 6.0"},
+        {"df %>% group_by(g) %>% select(-g, -t, -income) %>% filter(x > 4)",
+         "grouped by g: g:object x:float64 k:int64 | b 5.0 3 | a 6.0 2"},
+        {"df %>% group_by(g) %>% rename(h = g) %>% summarise(n = n())",
+         "h:object n:float64 | a 3.0 | b 2.0 | NA 1.0"},
+        {"df %>% group_by(k) %>% distinct(g) %>% summarise(n = n())",
+         "k:int64 n:float64 | 1 2.0 | 2 1.0 | 3 2.0"},
+        {"grouped %>% left_join(other %>% select(k, label), by = 'k') %>% summarise(n = n())",
+         "g:object n:float64 | a 5.0 | b 2.0 | NA 1.0"},
         {"left_join(df, other) %>% select(k, x, label)",
          "k:int64 x:float64 label:object | 3 1.0 NA | 1 2.0 NA | 2 3.0 NA | 1 NA NA | 3 5.0 NA | "
          "2 6.0 NA"},
@@ -312,14 +337,14 @@ TEST(REvaluate, PrintedKindsFollowTheValues) {
     EXPECT_EQ(shown("df %>% mutate(t = as.numeric(t), n = as.numeric(paste0(k, k))) %>% "
                     "select(t, n) %>% filter(n > 20)"),
               "# A tibble: 4 x 2\n"
-              " t  n\n"
-              "NA 33\n"
-              "NA 22\n"
-              "NA 33\n"
-              "NA 22");
+              " t    n\n"
+              "NA 33.0\n"
+              "NA 22.0\n"
+              "NA 33.0\n"
+              "NA 22.0");
     EXPECT_EQ(shown("df %>% group_by(g) %>% count()"),
               "# A tibble: 3 x 2\n"
-              "# Groups:   g\n"
+              "# Groups:   g [3]\n"
               " g   n\n"
               " a 3.0\n"
               " b 2.0\n"

@@ -34,7 +34,9 @@ const std::map<std::string, std::string> SAID = {
     {"count_sort", "Error: count(sort = ) is not in the subset R mode understands"},
     {"count_name", "Error: count(name = ) is not in the subset R mode understands"},
     {"distinct_keep_all", "Error: distinct(.keep_all = ) is not in the subset R mode understands"},
-    {"summarise_groups", "Error: summarise(.groups = ) is not in the subset R mode understands"},
+    {"summarise_groups",
+     "Error: summarise(.groups = ) is not in the subset R mode understands: add %>% ungroup() "
+     "to drop the grouping"},
     {"mutate_keep", "Error: mutate(.keep = ) is not in the subset R mode understands"},
     {"sum_of_two",
      "Error: sum() with more than one positional argument is not in the subset R mode "

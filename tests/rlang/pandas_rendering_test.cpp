@@ -72,11 +72,11 @@ TEST(PandasMasks, AreTrueWhereRSaysTrue) {
 TEST(PandasLines, RenderEachVerb) {
     const Case cases[] = {
         {"df %>% filter(age > 60) %>% mutate(decade = age / 10)",
-         "df = df[((df[\"age\"] > 60) & df[\"age\"].notna())]\n"
+         "df = df[((df[\"age\"] > 60) & df[\"age\"].notna())].reset_index(drop=True)\n"
          "df[\"decade\"] = (df[\"age\"] / 10)"},
         {"df %>% filter(age > 15, sex == \"F\")",
-         "df = df[((df[\"age\"] > 15) & df[\"age\"].notna())]\n"
-         "df = df[((df[\"sex\"] == 'F') & df[\"sex\"].notna())]"},
+         "df = df[((df[\"age\"] > 15) & df[\"age\"].notna())].reset_index(drop=True)\n"
+         "df = df[((df[\"sex\"] == 'F') & df[\"sex\"].notna())].reset_index(drop=True)"},
         {"df %>% mutate(old = age > 60)",
          "df[\"old\"] = ((df[\"age\"] > 60)).where(((df[\"age\"] > 60) & df[\"age\"].notna()) | "
          "(~((df[\"age\"] > 60)) & df[\"age\"].notna())).astype(float)"},
@@ -99,7 +99,7 @@ TEST(PandasLines, RenderEachVerb) {
          "no pandas form here"},
         {"df %>% arrange(sector, desc(mpce))",
          "df = df.sort_values(['sector', 'mpce'], ascending=[True, False], na_position='last', "
-         "kind=\"stable\")"},
+         "kind=\"stable\").reset_index(drop=True)"},
         {"df %>% select(-id, -weight)", "df = df.drop(columns=['id', 'weight'])"},
         {"df %>% select(b, a)", "df = df[['b', 'a']]"},
         {"df %>% rename(income = mpce)", "df = df.rename(columns={'mpce': 'income'})"},
@@ -114,16 +114,34 @@ TEST(PandasLines, RenderEachVerb) {
         {"df %>% group_by(sector) %>% count(sex) %>% summarise(t = sum(n, na.rm = TRUE))",
          "df = df.groupby(['sector', 'sex'], dropna=False).size().reset_index(name='n')\n"
          "df = df.groupby(['sector'], dropna=False).agg(t=(\"n\", \"sum\")).reset_index()"},
-        {"df %>% distinct(sector)", "df = df.drop_duplicates(subset=['sector'])[['sector']]"},
-        {"df %>% distinct()", "df = df.drop_duplicates()"},
-        {"df %>% left_join(other, by = \"id\")", "df = df.merge(other, on=[\"id\"], how=\"left\")"},
+        {"df %>% distinct(sector)", "df = df[['sector']].drop_duplicates().reset_index(drop=True)"},
+        {"df %>% distinct(b, a)",
+         "df = df.loc[:, df.columns.isin(['b', 'a'])].drop_duplicates().reset_index(drop=True)"},
+        {"df %>% distinct()", "df = df.drop_duplicates().reset_index(drop=True)"},
+        {"df %>% left_join(other, by = \"id\")",
+         "df = df.merge(other, on=[\"id\"], how=\"left\").reset_index(drop=True)"},
         {"df %>% left_join(other)", "refused: left_join() needs a frame and by = \"key\""},
         {"df %>% left_join(other, by = NA)", "refused: left_join() needs by as a plain string"},
         {"df %>% left_join(other, by = id)", "refused: left_join() needs by as a plain string"},
-        {"df <- df %>% filter(x > 1)", "df = df[((df[\"x\"] > 1) & df[\"x\"].notna())]"},
+        {"df <- df %>% filter(x > 1)",
+         "df = df[((df[\"x\"] > 1) & df[\"x\"].notna())].reset_index(drop=True)"},
         // A result kept under another name is built on a copy, leaving df as it was.
         {"big <- df %>% filter(age > 60)",
-         "big = df.copy()\nbig = big[((big[\"age\"] > 60) & big[\"age\"].notna())]"},
+         "big = df.copy()\nbig = big[((big[\"age\"] > 60) & big[\"age\"].notna())]"
+         ".reset_index(drop=True)"},
+        // Grouping follows dplyr: summarise() uses up the last key, select() keeps the keys in
+        // front, rename() renames one, distinct() keeps them.
+        {"df %>% group_by(a, b) %>% summarise(n = n()) %>% mutate(m = mean(n, na.rm = TRUE))",
+         "df = df.groupby(['a', 'b'], dropna=False).agg(n=(\"a\", \"size\")).reset_index()\n"
+         "df[\"m\"] = df.groupby(['a'], dropna=False)[\"n\"].transform(\"mean\")"},
+        {"df %>% group_by(g) %>% select(x, y)", "df = df[['g', 'x', 'y']]"},
+        {"df %>% group_by(g) %>% select(-g, -y)",
+         "df = df.drop(columns=['y'])\ndf = df[['g'] + [c for c in df.columns if c not in ['g']]]"},
+        {"df %>% group_by(g) %>% rename(h = g) %>% summarise(s = sum(x, na.rm = TRUE))",
+         "df = df.rename(columns={'g': 'h'})\n"
+         "df = df.groupby(['h'], dropna=False).agg(s=(\"x\", \"sum\")).reset_index()"},
+        {"df %>% group_by(g) %>% distinct(x)",
+         "df = df.loc[:, df.columns.isin(['x', 'g'])].drop_duplicates().reset_index(drop=True)"},
         {"df %>% group_by(g)", ""},
         {"df", ""},
         {"mean(df$x)", "refused: the pipeline has to start from a data frame"},

@@ -99,6 +99,9 @@ TEST(RParser, BuildsTrees) {
 }
 
 TEST(RParser, RefusesLinesWithTheTokenAtFault) {
+    const std::string kIndexing =
+        "RError: indexing with [ ] (as in x[1]) is not in the subset R mode understands: choose "
+        "rows with filter() and columns with select() or df$x";
     const std::vector<Case> cases = {
         {"", "RError: cannot read ''"},
         {"* 2", "RError: cannot read '*'"},
@@ -114,7 +117,13 @@ TEST(RParser, RefusesLinesWithTheTokenAtFault) {
         {"df %>% f()$x", "RError: the right of %>% has to be a function call"},
         {"f(x) <- 1", "RError: only a plain name can be assigned to"},
         {"'a' = 1", "RError: only a plain name can be assigned to"},
-        {"f('a' = 1)", "RError: only a plain name can be assigned to"},
+        {"f('a' = 1)",
+         "RError: a quoted name before = (f(\"a\" = ...)) is not in the subset R mode "
+         "understands: write the name bare, as in f(a = ...)"},
+        {"left_join(df, o, by = c('a' = 'b'))",
+         "RError: c(\"a\" = \"b\") is not in the subset R mode understands: to join on keys "
+         "with different names, rename one first, as in rename(a = b), then join by = \"a\""},
+        {"f('a' == 1)", "f((== 'a' 1))"},
         {"TRUE <- 1", "RError: only a plain name can be assigned to"},
         {"df$x <- 1", "RError: only a plain name can be assigned to"},
         {"a -> b -> c", "RError: cannot read past '->'"},
@@ -122,11 +131,12 @@ TEST(RParser, RefusesLinesWithTheTokenAtFault) {
         {"NA$x", "RError: cannot read past '$'"},
         {"1$x", "RError: cannot read past '$'"},
         {"'a'$x", "RError: cannot read past '$'"},
-        {"x[1]", "RError: cannot read past '['"},
-        {"f(x[1])", "RError: expected , or ) in f()"},
-        {"[", "RError: cannot read '['"},
-        {"(x[1])", "RError: expected ')', found '['"},
-        {"x %in% y", "RError: cannot read '%'"},
+        {"x[1]", kIndexing},
+        {"f(x[1])", kIndexing},
+        {"[", kIndexing},
+        {"(x[1])", kIndexing},
+        {"df$x[[1]]", kIndexing},
+        {"1 + [", kIndexing},
         // The end of the line where a name or a further step must come.
         {"1 ->", "RError: the line ends after ->: name what to assign to"},
         {"df$", "RError: the line ends after $: name a column, as in df$age"},

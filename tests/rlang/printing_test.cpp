@@ -100,7 +100,7 @@ TEST(RPrinting, Tibbles) {
     EXPECT_EQ(big.substr(0, big.find('\n')), "# A tibble: 12,345 x 3");
     EXPECT_EQ(big.substr(big.rfind('\n') + 1), "# ... 12,335 more rows");
     EXPECT_EQ(show(Grouped(numbered(1, 2), {"c0", "c1"})),
-              "# A tibble: 1 x 2\n# Groups:   c0, c1\n c0  c1\n  0   0");
+              "# A tibble: 1 x 2\n# Groups:   c0, c1 [1]\n c0  c1\n  0   0");
     // A frame with no rows prints its header line and the line of column names.
     auto empty = std::make_shared<Frame>(0);
     empty->set("g", Column(std::vector<int64_t>{}));

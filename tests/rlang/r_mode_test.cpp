@@ -52,7 +52,7 @@ TEST(RModeRun, EachLineGivesItsTextDatasetAndNames) {
          "df <- df %>% filter(age > 66)",
          "\n--- the same in R ---\n    df <- df %>% filter(age > 66)\n\n--- the same in Stata "
          "---\n    keep if (age > 66) & !missing(age)\n\n--- equivalent pandas ---\n    df = "
-         "df[((df[\"age\"] > 66) & df[\"age\"].notna())]",
+         "df[((df[\"age\"] > 66) & df[\"age\"].notna())].reset_index(drop=True)",
          1,
          {"df"}},
         {"empty_rendering_left_out",

@@ -40,11 +40,28 @@ const char* const kLines[] = {
     "df <- df %>% group_by(sex) %>% count()",
     "df <- df %>% group_by(region) %>% count(sex) %>% summarise(t = sum(n, na.rm = TRUE))",
     "df <- df %>% count()",
+    // Renderings that keep R mode's kinds: a column made text, a count of characters.
+    "df <- df %>% mutate(age = as.character(age))",
+    "df <- df %>% mutate(a = as.character(hh), n = nchar(sex))",
+    "df <- df %>% mutate(income = income * 2, hh = id)",
+    // Grouping as dplyr keeps it.
+    "df <- df %>% group_by(region, sex) %>% summarise(m = mean(income, na.rm = TRUE)) %>% "
+    "summarise(k = max(m, na.rm = TRUE))",
+    "df <- df %>% group_by(region, sex) %>% summarise(n = n()) %>% "
+    "mutate(m = mean(n, na.rm = TRUE))",
+    "df <- df %>% group_by(region) %>% select(sex, income) %>% "
+    "summarise(m = mean(income, na.rm = TRUE))",
+    "df <- df %>% group_by(region) %>% select(-region, -w)",
+    "df <- df %>% group_by(region) %>% rename(area = region) %>% summarise(n = n())",
+    "df <- df %>% group_by(region) %>% distinct(sex)",
+    "df <- df %>% distinct(sex, region)",
+    "df <- df %>% filter(income > 500) %>% arrange(desc(age)) %>% distinct(hh)",
 };
 
-// The line ran: an assignment prints nothing but its notes.
+// The line ran: an assignment prints nothing but its notes and dplyr's messages.
 void expect_ran(const std::string& text) {
-    EXPECT_TRUE(text.empty() || text.starts_with("(note: ")) << text;
+    EXPECT_FALSE(text.starts_with("Error: ") || text.find("\nError: ") != std::string::npos)
+        << text;
 }
 
 std::optional<double> cell_number(const Cell& cell) {
@@ -58,10 +75,10 @@ std::vector<std::string> frame_differences(const Frame& r, const Frame& stata) {
         std::string a, b;
         for (const std::string& name : r.names()) a += " " + name;
         for (const std::string& name : stata.names()) b += " " + name;
-        return {"columns: R mode has" + a + "; Stata has" + b};
+        return {"columns: R mode has" + a + "; the rendering has" + b};
     }
     if (r.nrows() != stata.nrows())
-        return {"rows: R mode has " + std::to_string(r.nrows()) + ", Stata has " +
+        return {"rows: R mode has " + std::to_string(r.nrows()) + ", the rendering has " +
                 std::to_string(stata.nrows())};
     for (size_t c = 0; c < r.ncols(); ++c) {
         for (size_t row = 0; row < r.nrows(); ++row) {
@@ -97,8 +114,9 @@ TEST_P(RLineRenderings, StataGivesRModesFrame) {
     Session stata_session;
     stata_session.run(std::string("use \"") + kData + "\"");
     std::vector<std::string> lines;
+    const rlang::LineStart start{stata_session.df->names()};
     try {
-        lines = rlang::stata_lines(*rlang::parse(GetParam()));
+        lines = rlang::stata_lines(*rlang::parse(GetParam()), &start);
     } catch (const rlang::NoStataForm& refusal) {
         GTEST_SKIP() << "no Stata form: " << refusal.what();
     }
@@ -144,6 +162,35 @@ TEST_P(RLineRenderings, PandasGivesRModesFrame) {
     const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::vector<std::string> found = differences(io::json::parse(json), *session.df, {});
     EXPECT_TRUE(found.empty()) << joined(found) << "the blocks:\n" << blocks;
+}
+
+// The printed pandas, typed line by line in Quobel's own Python mode, leaves R mode's frame:
+// no gapped row numbers come back as an index column.
+TEST_P(RLineRenderings, PandasInPythonModeGivesRModesFrame) {
+    if (const std::optional<std::string> reason = python_unavailable()) FAIL() << *reason;
+    ScratchFolder folder("python-mode-" + std::to_string(std::hash<std::string>{}(GetParam())));
+    Session r_session;
+    r_session.run(std::string("use \"") + kData + "\"");
+    r_session.run("set language r");
+    expect_ran(r_session.run(GetParam()));
+
+    std::vector<std::string> lines;
+    try {
+        lines = rlang::pandas_lines(*rlang::parse(GetParam()));
+    } catch (const rlang::NoPandasForm& refusal) {
+        GTEST_SKIP() << "no pandas form: " << refusal.what();
+    }
+    Session python_session;
+    python_session.run(std::string("use \"") + kData + "\"");
+    python_session.run("set language python");
+    std::string typed;
+    for (const std::string& line : lines) {
+        typed += line + "\n";
+        const std::string said = python_session.run(line);
+        ASSERT_EQ(said.find("Error"), std::string::npos) << line << "\n" << said;
+    }
+    const std::vector<std::string> found = frame_differences(*r_session.df, *python_session.df);
+    EXPECT_TRUE(found.empty()) << joined(found) << "the lines:\n" << typed;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, RLineRenderings, ::testing::ValuesIn(kLines));

@@ -144,6 +144,14 @@ TEST(StataLines, RenderEachVerb) {
          "generate band = cond((age > 60) & !missing(age), \"old\", cond(!((age > 60)) & "
          "!missing(age), \"young\", \"\"))"},
         {"df %>% mutate(x = x * 2)", "replace x = (x * 2)"},
+        // A column made text is tostring; nchar() is missing where the text is, as in R.
+        {"df %>% mutate(year = as.character(year))", "tostring year, replace"},
+        {"df %>% mutate(y = as.character(year))", "tostring year, generate(y)"},
+        {"df %>% mutate(y = toupper(as.character(year)))",
+         "refused: as.character() has no Stata form here"},
+        {"df %>% mutate(n = nchar(sex))", "generate n = cond(missing(sex), ., strlen(sex))"},
+        {"df %>% mutate(n = nchar(toupper(a)) + 1)",
+         "generate n = (cond(missing(a), ., strlen(upper(a))) + 1)"},
         {"df %>% group_by(sector) %>% summarise(m = mean(mpce, na.rm = TRUE), n = n())",
          "generate _one = 1\ncollapse (mean) mpce (count) n=_one, by(sector)\n"
          "rename mpce m"},
@@ -190,6 +198,19 @@ TEST(StataLines, RenderEachVerb) {
         {"df %>% rename(int = mpce)",
          "refused: Stata reads `int` as a storage type, so `generate int = ...` would not mean "
          "a variable of that name"},
+        // Grouping follows dplyr: summarise() uses up the last key, select() keeps the keys in
+        // front, rename() renames one, distinct() keeps them.
+        {"df %>% group_by(a, b) %>% summarise(s = sum(x, na.rm = TRUE)) %>% "
+         "summarise(m = max(s, na.rm = TRUE))",
+         "collapse (sum) x, by(a b)\nrename x s\ncollapse (max) s, by(a)\nrename s m"},
+        {"df %>% group_by(g) %>% select(x, y) %>% summarise(m = mean(x, na.rm = TRUE))",
+         "keep g x y\ncollapse (mean) x, by(g)\nrename x m"},
+        {"df %>% group_by(g) %>% select(-g, -y)", "drop y\norder g"},
+        {"df %>% group_by(g) %>% rename(h = g) %>% summarise(s = sum(x, na.rm = TRUE))",
+         "rename g h\ncollapse (sum) x, by(h)\nrename x s"},
+        {"df %>% group_by(g) %>% distinct(g)", "keep g\nduplicates drop, force"},
+        {"df %>% group_by(g) %>% distinct(x)",
+         "refused: distinct() keeps its columns in the data's order, which is not known here"},
         {"df %>% group_by(sector)", ""},
         {"df %>% filter(x > 1) %>% left_join(other, by = \"id\")",
          "refused: left_join() joins a second frame held in memory; Stata merges from a file, "
@@ -201,6 +222,31 @@ TEST(StataLines, RenderEachVerb) {
         {"df", "refused: nothing to translate"},
     };
     for (const Case& c : cases) EXPECT_EQ(outcome(c.source, lines_text), c.expected) << c.source;
+}
+
+// With the dataset's columns known, distinct() keeps its columns in the data's order through
+// the steps before it.
+TEST(StataLines, DistinctKeepsTheDatasOrder) {
+    const LineStart start{{"id", "g", "x", "y"}};
+    const auto with_start = [&](const Node& node) {
+        return testing::joined_lines(stata_lines(node, &start));
+    };
+    const Case cases[] = {
+        {"df %>% group_by(g) %>% distinct(x)", "keep g x\nduplicates drop, force"},
+        {"df %>% distinct(y, id)", "keep id y\nduplicates drop, force"},
+        // A column that is already there is replaced, not generated again.
+        {"df %>% mutate(x = y / 2, w = 1, w = w + 1)",
+         "replace x = (y / 2)\ngenerate w = 1\nreplace w = (w + 1)"},
+        {"df %>% mutate(x = as.character(y))",
+         "refused: as.character() into another column that is already there has no Stata form "
+         "here"},
+        {"df %>% select(y, g) %>% distinct(g, y)", "keep y g\nkeep y g\nduplicates drop, force"},
+        {"df %>% mutate(z = x * 2) %>% rename(w = id) %>% distinct(z, w)",
+         "generate z = (x * 2)\nrename id w\nkeep w z\nduplicates drop, force"},
+        {"df %>% group_by(g, x) %>% summarise(n = n()) %>% distinct(n)",
+         "generate _one = 1\ncollapse (count) n=_one, by(g x)\nkeep g n\nduplicates drop, force"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outcome(c.source, with_start), c.expected) << c.source;
 }
 
 }  // namespace

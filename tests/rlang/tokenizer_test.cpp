@@ -82,11 +82,32 @@ TEST(RTokenizer, RefusesWhatItCannotPlace) {
     const std::vector<Case> cases = {
         {"'open", "RError: unclosed string"},
         {"\"open'", "RError: unclosed string"},
-        {"x %in% y", "RError: cannot read '%'"},
-        {"1:10", "RError: cannot read ':'"},
+        // Everyday R outside the subset is named, with the form that works.
+        {"x %in% y",
+         "RError: %in% is not in the subset R mode understands: compare with each value, as in "
+         "species == \"A\" | species == \"B\""},
+        {"x %% 2",
+         "RError: %% (the remainder) is not in the subset R mode understands: write x - floor(x "
+         "/ y) * y"},
+        {"x %/% 2",
+         "RError: %/% (whole division) is not in the subset R mode understands: write floor(x / "
+         "y)"},
+        {"x %o% y", "RError: %o% is not in the subset R mode understands"},
+        {"5 % 2", "RError: cannot read '%'"},
+        {"1:10",
+         "RError: a:b ranges are not in the subset R mode understands: name each one, as in "
+         "select(a, b, c) or c(1, 2, 3)"},
+        {"dplyr::filter(df, x > 1)",
+         "RError: dplyr::filter() is not in the subset R mode understands: write filter() alone"},
+        {"7L + x",
+         "RError: 7L is not in the subset R mode understands: write 7, as a number without a "
+         "point is a whole number here already"},
+        {"7Lx", "NUM 7 | NAME Lx"},
         {"`a b`", "RError: cannot read '`'"},
         {"_x", "RError: cannot read '_'"},
-        {"y ~ x", "RError: cannot read '~'"},
+        {"case_when(x > 1 ~ 'a')",
+         "RError: ~ formulas (as in case_when()) are not in the subset R mode understands: write "
+         "nested ifelse(), as in ifelse(x > 1, \"a\", ifelse(x > 0, \"b\", \"c\"))"},
         {"a; b", "RError: cannot read ';'"},
         {"{", "RError: cannot read '{'"},
         {"?mean", "RError: cannot read '?'"},

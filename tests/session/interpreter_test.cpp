@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "core/break_check.h"
 #include "lang/command.h"
 #include "session/interpreter.h"
@@ -12,7 +14,7 @@ namespace {
 
 // A small command table: `say` prints its body, `fail` refuses, `setx` stores a global, `ask`
 // asks for a stop while it runs (as the user's Escape found by a poll) and ends normally,
-// `halt` is stopped inside.
+// `halt` is stopped inside, `spend` runs out of memory.
 Registry loop_registry() {
     Registry registry;
     registry.register_command("ask", [](Session&, const Command&) {
@@ -22,6 +24,8 @@ Registry loop_registry() {
     registry.register_command("halt",
                               [](Session&, const Command&) -> std::string { throw Break{}; });
     registry.register_command("say", [](Session&, const Command& c) { return c.body; });
+    registry.register_command(
+        "spend", [](Session&, const Command&) -> std::string { throw std::bad_alloc(); });
     registry.register_command(
         "fail", [](Session&, const Command&) -> std::string { throw StataError("it failed"); });
     registry.register_command("setx", [](Session& s, const Command& c) {
@@ -66,6 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"failure_stops_with_its_line",
                    "say 1\nforeach v in a b c {\n say `v'\n fail\n}\nsay never",
                    ". say 1\n1\n. say a\na\n. fail\nit failed\nr(198);\n(stopped at line 4)"},
+        // Running out of memory says so in words, never in the library's exception name.
+        ScriptCase{"out_of_memory_in_words", "say 1\nspend\nsay never",
+                   ". say 1\n1\n. spend\nout of memory: the command needed more memory than this "
+                   "machine could give it\nr(198);\n(stopped at line 2)"},
         ScriptCase{"capture_goes_on", "capture fail\nsay after",
                    ". capture fail\n. say after\nafter"},
         ScriptCase{"if_else_chain", "if 0 {\nsay a\n}\nelse if 2 > 1 {\nsay b\n}\nelse {\nsay c\n}",

@@ -6,9 +6,12 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/errors.h"
+#include "core/resource_folder.h"
+#include "file_size_limit.h"
 #include "lang/command.h"
 #include "session/log_command.h"
 #include "session/macro_commands.h"
@@ -245,17 +248,50 @@ TEST_F(LogCommandTest, AFolderThatIsMissingFailsAsTheSystemSaysAndChangesNothing
 }
 
 TEST_F(LogCommandTest, AWriteFailureClosesTheLogAndSaysSoOnce) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    fs::create_symlink("/dev/full", "full.log");
-    // The header cannot be written: the log is closed, and the reply says so.
-    EXPECT_EQ(session.run("log using full, replace"),
-              "       log:  full.log\n opened on:  07 Mar 2026, 14:05:09\n"
-              "(log full.log could not be written and was closed)");
+    // The header cannot be written (the disk is full): the log is closed, and the reply says so.
+    {
+        const FileSizeLimit full(0);
+        EXPECT_EQ(session.run("log using full, replace"),
+                  "       log:  full.log\n opened on:  07 Mar 2026, 14:05:09\n"
+                  "(log full.log could not be written and was closed)");
+    }
     EXPECT_EQ(session.run("display 1"), "1");
     EXPECT_EQ(refusal("log close"), "no log is open");
     EXPECT_EQ(session.run("log using fresh"),
               "       log:  fresh.log\n opened on:  07 Mar 2026, 14:06:09");
     EXPECT_TRUE(session.log.is_open());
+}
+
+// The log goes through the checks every writer makes: a name with a NUL character (which the
+// system would cut short, naming another file), anything but a regular file (a pipe is never
+// waited on, a device never written into) and the program's own files are refused, with
+// replace or append or neither, and nothing is written.
+TEST_F(LogCommandTest, OnlyARegularFileOfTheUsersOwnTakesTheLog) {
+    using namespace std::string_literals;
+    std::ofstream("data.dta") << "data";
+    ASSERT_EQ(::mkfifo("pipe.log", 0644), 0);
+    fs::create_symlink("/dev/null", "null.log");
+    const std::string nul_name =
+        "the file name data.dta\\0.log holds a NUL character, which no "
+        "file name can hold";
+    const std::string own = resource_folder("datasets") + "/x.log";
+    const std::pair<std::string, std::string> cases[] = {
+        {"log using \"data.dta\0.log\""s, nul_name},
+        {"log using \"data.dta\0.log\", replace"s, nul_name},
+        {"log using \"data.dta\0.log\", append"s, nul_name},
+        {"log using pipe, replace", "pipe.log is not a regular file"},
+        {"log using pipe, append", "pipe.log is not a regular file"},
+        {"log using null, replace", "null.log is not a regular file"},
+        {"log using null, append", "null.log is not a regular file"},
+        {"log using \"" + own + "\"",
+         own + " is among the program's own files, which are read-only; save it under a name "
+               "of your own"},
+    };
+    for (const auto& [line, message] : cases) EXPECT_EQ(refusal(line), message) << line;
+    EXPECT_FALSE(session.log.is_open());
+    EXPECT_EQ(read("data.dta"), "data");
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
 }
 
 }  // namespace

@@ -25,14 +25,14 @@ TEST(Options, RefusalsNameOneOptionAndWhatTheHandlerTakes) {
         {"regress", {"vce"}, "option vce not allowed; regress takes robust"},
         {"tabulate",
          {"zeta", "alpha"},
-         "option alpha not allowed; tabulate takes chi2, col, nolabel, row"},
+         "option alpha not allowed; tabulate takes chi2, col, column, nolabel, row"},
         {"tabulate",
          {"row", "zeta", "col"},
-         "option zeta not allowed; tabulate takes chi2, col, nolabel, row"},
+         "option zeta not allowed; tabulate takes chi2, col, column, nolabel, row"},
         // Options the command would not read are refused, not passed through.
         {"tabulate",
          {"summarize"},
-         "option summarize not allowed; tabulate takes chi2, col, "
+         "option summarize not allowed; tabulate takes chi2, col, column, "
          "nolabel, row"},
         {"svy_mean", {"over"}, nullptr},
         {"svy_regress", {"robust"}, "option robust not allowed; svy_regress takes no options"},

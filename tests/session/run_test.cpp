@@ -2,6 +2,8 @@
 // raw commands, and the order in which dispatch refuses or changes things.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +33,8 @@ Registry fake_registry() {
     registry.register_command("crash", [](Session&, const Command&) -> std::string {
         throw UnexpectedError("TypeError", "unsupported operand");
     });
+    registry.register_command(
+        "spend", [](Session&, const Command&) -> std::string { throw std::bad_alloc(); });
     registry.register_command("noter", [](Session& s, const Command&) {
         s.note("df = df");
         return std::string();
@@ -116,6 +120,13 @@ TEST(Run, PrefixesCaptureReturnCodeAndLog) {
         {"cap noi crash", "unexpected error: TypeError: unsupported operand", false, 198,
          ". crash\nunsupported operand\nr(198);\n"},
         {"cap noi quietly fail", "", false, 198, ". fail\nit failed\nr(198);\n"},
+        // Running out of memory is put in words, on screen and in the log.
+        {"cap noi spend",
+         "unexpected error: MemoryError: out of memory: the command needed more memory than "
+         "this machine could give it",
+         false, 198,
+         ". spend\nout of memory: the command needed more memory than this machine could give "
+         "it\nr(198);\n"},
         {"quietly * note", "", false, 0, ". * note\n"},
         {"// only a comment", "", false, 0, ". // only a comment\n"},
         {"su x, detial", "option detial not allowed; summarize takes detail", true, 7,
@@ -308,7 +319,7 @@ TEST(Dispatch, SurveyFormsAndResolution) {
         {"describe, fullnames", "option fullnames not allowed; describe takes no options"},
         {"regress y x, vce(cluster psu)", "option vce not allowed; regress takes robust"},
         {"tabulate a b, zeta alpha",
-         "option alpha not allowed; tabulate takes chi2, col, nolabel, row"},
+         "option alpha not allowed; tabulate takes chi2, col, column, nolabel, row"},
         {"coefplot", "no estimates to plot; run regress, logit or a similar command first"},
         {"FOO", "unrecognised command: foo"},
         {"by g: display 1", "unrecognised command: display"},
@@ -352,22 +363,20 @@ TEST(Dispatch, BysortSortsStablyWithMissingLast) {
         const char* noted;
     };
     const SortCase cases[] = {
-        {"bysort id: coefplot",
+        {"bysort id: list nosuch",
          {2, 4, 7, 11, 0, 3, 8, 6, 9, 1, 5, 10},
          "df = df.sort_values(['id'], kind=\"stable\").reset_index(drop=True)"},
-        {"bys name: coefplot",
+        {"bys name: list nosuch",
          {3, 7, 10, 2, 5, 9, 0, 4, 8, 1, 6, 11},
          "df = df.sort_values(['name'], kind=\"stable\").reset_index(drop=True)"},
-        {"bysort id name: coefplot",
+        {"bysort id name: list nosuch",
          {7, 2, 4, 11, 3, 0, 8, 9, 6, 10, 5, 1},
          "df = df.sort_values(['id', 'name'], kind=\"stable\").reset_index(drop=True)"},
     };
     for (const SortCase& c : cases) {
         Session session;
         session.df = sorting_fixture();
-        EXPECT_EQ(outcome(session, c.line),
-                  "no estimates to plot; run regress, logit or a similar command first")
-            << c.line;
+        EXPECT_EQ(outcome(session, c.line), "variable nosuch not found") << c.line;
         EXPECT_EQ(seq_of(session), c.order) << c.line;
         EXPECT_EQ(session.translation, std::vector<std::string>{c.noted}) << c.line;
     }
@@ -394,7 +403,8 @@ TEST(Dispatch, WhatIsRefusedBeforeWhat) {
         {"bysort id (seq): list", "variable (seq) not found", unsorted},
         // A plain by never sorts, and names a by-variable that is no column as bysort does,
         // whether or not the command itself reads its by-variables.
-        {"by id: count", "  12", unsorted},
+        {"by id: count",
+         "-> id = 2.0\n  3\n\n-> id = nan\n  3\n\n-> id = 1.0\n  4\n\n-> id = 3.0\n  2", unsorted},
         {"by nosuch: list", "variable nosuch not found", unsorted},
         {"by nosuch: summarize seq", "variable nosuch not found", unsorted},
     };
@@ -413,14 +423,34 @@ TEST(Dispatch, ByPrefixIsRefusedWhereTheOutputIsNotSplitByGroups) {
     // One result over all selected rows would silently pool the groups: refused by the full
     // name, abbreviations and bysort alike, before bysort sorts anything.
     const std::vector<int64_t> unsorted = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    // Tables, correlations and tests say how to select one group.
+    const char* selected[][2] = {
+        {"by id: tab name", "tabulate"},     {"by id: tabstat seq", "tabstat"},
+        {"bys id: cor seq id", "correlate"}, {"by id: pwcorr seq id", "pwcorr"},
+        {"bysort id: ttest seq", "ttest"},   {"by id: tsline seq", "tsline"},
+        {"by id: stset seq", "stset"},       {"by id: coefplot", "coefplot"},
+        {"by id: graph bar seq", "graph"},   {"by id: describe", "describe"},
+    };
+    for (const auto& [line, name] : selected) {
+        Session session;
+        session.df = sorting_fixture();
+        EXPECT_EQ(outcome(session, line),
+                  "by: " + std::string(name) + " is not supported; use if to select one group")
+            << line;
+        EXPECT_EQ(seq_of(session), unsorted) << line;
+    }
+    // collapse points to its own by() option with the variables typed.
+    {
+        Session session;
+        session.df = sorting_fixture();
+        EXPECT_EQ(outcome(session, "bysort id name: collapse (mean) seq"),
+                  "by: collapse is not supported; use collapse ..., by(id name)");
+        EXPECT_EQ(seq_of(session), unsorted);
+        EXPECT_EQ(session.df->nrows(), 12u);
+    }
     const char* refused[][2] = {
         {"by id: regress seq id", "regress"},
         {"bysort id: reg seq id", "regress"},
-        {"by id: tab name", "tabulate"},
-        {"by id: tabstat seq", "tabstat"},
-        {"bys id: cor seq id", "correlate"},
-        {"by id: pwcorr seq id", "pwcorr"},
-        {"bysort id: ttest seq", "ttest"},
         {"by id: mean seq", "mean"},
         {"by id: total seq", "total"},
         {"by id: prop name", "proportion"},
@@ -453,11 +483,12 @@ TEST(Dispatch, ByPrefixIsRefusedWhereTheOutputIsNotSplitByGroups) {
         EXPECT_EQ(seq_of(session), unsorted) << line;
         EXPECT_TRUE(session.translation.empty()) << line;
     }
-    // summarize keeps its by-groups and the data commands their by behaviour.
+    // summarize and count keep their by-groups and the data commands their by behaviour.
     Session session;
     session.df = sorting_fixture();
     EXPECT_NE(outcome(session, "bysort id: summarize seq").find("-> id = 3.0"), std::string::npos);
-    EXPECT_EQ(outcome(session, "by id: count if seq > 5"), "  6");
+    EXPECT_EQ(outcome(session, "by id: count if seq > 5"),
+              "-> id = 1.0\n  2\n\n-> id = 2.0\n  1\n\n-> id = 3.0\n  2\n\n-> id = nan\n  1");
     outcome(session, "by id: generate k = _n");
     EXPECT_EQ(session.df->column("k").number(0), 1.0);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/errors.h"
+#include "file_size_limit.h"
 #include "session/session_log.h"
 
 namespace quobel {
@@ -97,11 +98,15 @@ TEST_F(SessionLogTest, UnopenableFileIsAnOsErrorAndChangesNothing) {
 }
 
 TEST_F(SessionLogTest, WriteFailureForgetsTheLogAndSaysSoOnce) {
+    // Room for the header, not for the entry after it: the disk is full.
+    const std::string path = (folder / "full.log").string();
+    const FileSizeLimit full(1024);
     SessionLog log(clock());
-    log.open("/dev/full", false);
-    log.write_entry(". ", "display 1", "1");
+    log.open(path, false);
+    EXPECT_TRUE(log.is_open());
+    log.write_entry(". ", "display 1", std::string(2000, '1'));
     EXPECT_FALSE(log.is_open());
-    EXPECT_EQ(log.take_failure_notice(), "(log /dev/full could not be written and was closed)");
+    EXPECT_EQ(log.take_failure_notice(), "(log " + path + " could not be written and was closed)");
     EXPECT_FALSE(log.take_failure_notice());
 }
 

@@ -194,10 +194,9 @@ TEST(SurveyEstimators, SingleUnitStrataFollowTheDesignsRule) {
     EXPECT_EQ(certain.df, 2);                               // five units less three strata
     design.singleunit = "scaled";
     EXPECT_DOUBLE_EQ(std::pow(estimate_total(df, design, "y").se, 2), 20.0 * 3 / 2);
+    // Centred as R's lonely.psu = "adjust" does: the single unit's total about zero.
     design.singleunit = "centered";
-    const double grand = 17.0 / 5;
-    EXPECT_NEAR(std::pow(estimate_total(df, design, "y").se, 2), 20.0 + std::pow(5 - grand, 2),
-                1e-12);
+    EXPECT_NEAR(std::pow(estimate_total(df, design, "y").se, 2), 20.0 + 5.0 * 5.0, 1e-12);
     design.singleunit = "remove";  // stored, but no rule of ours
     EXPECT_THROW(estimate_total(df, design, "y"), SurveyError);
 }

@@ -170,10 +170,11 @@ TEST(Tabulation, Refusals) {
     EXPECT_NE(message([&] { estimate_tabulation(sample, strict, "sex"); }), "no error");
 }
 
-// Sizes are counted before any matrix is allocated: a table past the cell limit in plain
-// tabulate's words, and one whose units-by-cells matrices would not fit in memory (4,000,000
-// single-row units by 2,500 cells would take 480 GB).
-TEST(Tabulation, RefusesTablesTooLargeToEstimate) {
+// Cells are counted before anything is estimated: a table past the cell limit is refused in
+// plain tabulate's words. The variances come from each unit's own cells, so a design of many
+// single-row units is estimated in memory that grows with its rows (400,000 units by 2,500
+// cells once needed 48 GB of unit-by-cell matrices and was refused).
+TEST(Tabulation, RefusesTablesPastTheCellLimitAndEstimatesManyUnits) {
     const auto codes = [](size_t rows, auto code) {
         std::vector<double> values(rows);
         for (size_t i = 0; i < rows; ++i) values[i] = double(code(i));
@@ -183,34 +184,42 @@ TEST(Tabulation, RefusesTablesTooLargeToEstimate) {
     wide.set("a", codes(4000, [](size_t i) { return i % 200; }));
     wide.set("b", codes(4000, [](size_t i) { return (i * 7) % 200; }));
     wide.set("c", codes(4000, [](size_t i) { return i % 3000; }));
-    Frame many(4'000'000);
-    many.set("a", codes(many.nrows(), [](size_t i) { return i % 50; }));
-    many.set("b", codes(many.nrows(), [](size_t i) { return (i / 50) % 50; }));
     const SurveyDesign simple{std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     struct Case {
-        const Frame* df;
         const char* rows;
         const char* columns;
         const char* message;
     };
     const Case cases[] = {
-        {&wide, "a", "b",
+        {"a", "b",
          "svy: tabulate a b would need 40,000 cells (200 rows by 200 columns); it makes at most "
          "2,500"},
-        {&wide, "c", "",
-         "svy: tabulate c would need 3,000 cells (3,000 rows); it makes at most 2,500"},
-        {&many, "a", "b",
-         "svy: tabulate a b would need 480 GB (4,000,000 sampling units by 2,500 cells)"},
+        {"c", "", "svy: tabulate c would need 3,000 cells (3,000 rows); it makes at most 2,500"},
     };
     for (const Case& c : cases) {
         std::string message = "no error";
         try {
-            estimate_tabulation(*c.df, simple, c.rows, c.columns);
+            estimate_tabulation(wide, simple, c.rows, c.columns);
         } catch (const Error& error) {
             message = error.what();
         }
         EXPECT_EQ(message, c.message) << c.rows << " " << c.columns;
     }
+
+    Frame many(400'000);
+    many.set("a", codes(many.nrows(), [](size_t i) { return i % 50; }));
+    many.set("b", codes(many.nrows(), [](size_t i) { return (i / 50) % 50; }));
+    const Tabulation fit = estimate_tabulation(many, simple, "a", "b");
+    EXPECT_EQ(fit.psus, 400'000);
+    ASSERT_EQ(fit.proportion.size(), 2'500);
+    // Every cell holds 160 of the rows: each share is 1/2,500 with the error of a share of
+    // simple random sampling, and the table shows no departure from independence.
+    const double share = 1.0 / 2'500;
+    const double error = std::sqrt(share * (1 - share) / (400'000 - 1));
+    EXPECT_NEAR(fit.proportion(17, 33), share, 1e-15);
+    EXPECT_NEAR(fit.proportion_se(17, 33), error, 1e-12 * error);
+    ASSERT_TRUE(fit.test.has_value());
+    EXPECT_NEAR(fit.test->F, 0.0, 1e-9);
 }
 
 }  // namespace

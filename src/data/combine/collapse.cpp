@@ -1,6 +1,7 @@
 // collapse: the dataset replaced by one row of statistics per group of by(), or by one row for
 // all selected observations.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <set>
@@ -213,8 +214,14 @@ std::string do_collapse(Session& session, const Command& command) {
             statistic == CollapseStatistic::Min || statistic == CollapseStatistic::Max;
         if (source.kind() != Kind::Datetime || !location) return column;
         const Datetimes& dates = source.datetime_values();
-        std::optional<Column> back =
-            dates_from_numbers(column.to_doubles(), date_unit(dates), dates.format);
+        // A mean (or a median between two values) of days is taken back to the whole day it
+        // falls in, as a %td display shows it, and one of date-times to the nearest
+        // millisecond: no half days or rounding noise appear as times.
+        const DateUnit unit = date_unit(dates);
+        std::vector<double> numbers = column.to_doubles();
+        for (double& number : numbers)
+            number = unit == DateUnit::Days ? std::floor(number) : std::nearbyint(number);
+        std::optional<Column> back = dates_from_numbers(numbers, unit, dates.format);
         return back ? std::move(*back) : std::move(column);
     };
     // The first statistic over slots counts the slots' rows in its own pass when it can.

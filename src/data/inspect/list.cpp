@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/by_blocks.h"
 #include "data/cell_text.h"
 #include "data/selection.h"
 #include "lang/command.h"
@@ -21,19 +22,9 @@ int width_of(const std::string& text) {
     return static_cast<int>(text::code_point_length(text));
 }
 
-}  // namespace
-
-std::string do_list(Session& session, const Command& command) {
-    const Frame& frame = session.require_data();
-    std::vector<int64_t> rows = marked_rows(session.row_mask(command));
-    const std::vector<std::string> names = listed_names(frame, command.body);
-
-    std::string footer;
-    if (!command.in_range && rows.size() > kShownWithoutRange) {
-        rows.resize(kShownWithoutRange);
-        footer = "\n(only the first 50 observations shown; use `in` for more)";
-    }
-
+// The table of the rows given, numbered by observation.
+std::string listed_table(const Frame& frame, const std::vector<int64_t>& rows,
+                         const std::vector<std::string>& names) {
     // Every column is as wide as its widest text shown, and the row numbers as wide as the
     // last of them, so that two blanks always stand between neighbours.
     std::vector<std::vector<std::string>> texts(names.size());
@@ -62,6 +53,32 @@ std::string do_list(Session& session, const Command& command) {
         out += "\n" + output::right_align(std::to_string(rows[r] + 1), number_width) + ".";
         for (size_t c = 0; c < names.size(); ++c)
             out += output::right_align(texts[c][r], widths[c]);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string do_list(Session& session, const Command& command) {
+    const Frame& frame = session.require_data();
+    std::vector<int64_t> rows = marked_rows(session.row_mask(command));
+    const std::vector<std::string> names = listed_names(frame, command.body);
+
+    std::string footer;
+    if (!command.in_range && rows.size() > kShownWithoutRange) {
+        rows.resize(kShownWithoutRange);
+        footer = "\n(only the first 50 observations shown; use `in` for more)";
+    }
+    std::string out;
+    if (command.by_vars.empty()) {
+        out = listed_table(frame, rows, names);
+    } else {
+        // Each group under its heading; a group with no row selected shows its heading alone
+        // (unless the rows shown were cut short).
+        for (const ByBlock& block : by_blocks(session, command, frame, rows))
+            if (footer.empty() || !block.rows.empty())
+                out += (out.empty() ? "" : "\n\n") + block.heading +
+                       (block.rows.empty() ? "" : "\n\n" + listed_table(frame, block.rows, names));
     }
     // The selected rows, at most the first 50 of them without an `in` range.
     const std::string listed = command.if_exp || command.in_range

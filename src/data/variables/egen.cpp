@@ -312,8 +312,8 @@ Column row_statistic(std::string_view function, const RowInputs& inputs, size_t 
     return row_missing(inputs, n, function == "rowmiss");
 }
 
-std::string python_of(const std::string& expression) {
-    return expr::parse_expression(expression)->to_python();
+std::string python_of(const std::string& expression, const Frame& df) {
+    return expr::parse_expression(expression)->to_python(expr::RContext{&df});
 }
 
 // ---- group(), tag(), seq() ------------------------------------------------------------------
@@ -359,9 +359,10 @@ Column running_numbers(const RowIds& rows, const Sample& sample) {
 std::string statistic_text(const Frame& df, const std::string& argument,
                            const std::vector<std::string>& by, bool selects,
                            const std::string& aggregation) {
-    std::string values = df.has(argument)
+    // A date reads as its number of days, as the command reads it.
+    std::string values = df.has(argument) && df.column(argument).kind() != Kind::Datetime
                              ? "df[" + double_quoted(argument) + "]"
-                             : "pd.Series(" + python_of(argument) + ", index=df.index)";
+                             : "pd.Series(" + python_of(argument, df) + ", index=df.index)";
     if (by.empty()) return values + (selects ? "[mask]." : ".") + aggregation + "()";
     if (selects) values += ".where(mask)";
     std::string groups;

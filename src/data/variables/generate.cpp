@@ -15,6 +15,7 @@
 #include "data/variables/variable_commands.h"
 #include "equivalents/spreadsheet_helpers.h"
 #include "expr/blocks.h"
+#include "expr/date_text.h"
 #include "expr/expression.h"
 #include "expr/nodes.h"
 #include "expr/other_rows.h"
@@ -122,8 +123,8 @@ std::optional<Kind> requested_integer_kind(const std::string& storage) {
 // The pandas text of the expression; ExprError when it cannot be read. A truth value is
 // stored as the numbers 1 and 0, as the command stores it: pandas would keep True and False,
 // which its model formulas read as two categories.
-std::string python_text(const expr::Node& tree) {
-    const std::string text = tree.to_python();
+std::string python_text(const expr::Node& tree, const Frame& df) {
+    const std::string text = tree.to_python(expr::RContext{&df});
     if (!expr::gives_truth_values(tree)) return text;
     const bool per_row =
         text.find("df") != std::string::npos || text.find("np.arange(") != std::string::npos;
@@ -252,7 +253,8 @@ std::string with_time_reasons(std::string text, const expr::Node& tree, const Fr
 // seeing the rows before it already replaced.
 std::string replace_row_by_row(Session& session, const Command& command, const std::string& name,
                                const expr::Node& tree, const expr::Node* condition) {
-    const std::vector<std::string> python = sequential_python(command, tree, condition, name);
+    const std::vector<std::string> python =
+        sequential_python(command, tree, condition, name, *session.df);
     SequentialResult result = sequential_values(session, command, tree, condition, name);
     const Column& old = session.df->column(name);
     if (holds_text(old) != holds_text(result.values) &&
@@ -278,7 +280,7 @@ std::string do_generate(Session& session, const Command& command) {
     const expr::NodePtr tree = expr::parse_expression(assignment.expression);
     Column values = assigned_values(session, command, assignment, *tree, df);
     const std::vector<uint8_t> mask = session.row_mask(command);
-    const std::string python = python_text(*tree);
+    const std::string python = python_text(*tree, df);
 
     Filled column = filled(std::move(values), mask);
     // byte, int and long ask for that whole-number kind: given when every value is a whole
@@ -315,7 +317,11 @@ std::string do_replace(Session& session, const Command& command) {
 
     Column values = assigned_values(session, command, assignment, *tree, df);
     const std::vector<uint8_t> mask = session.row_mask(command);
-    const std::string python = python_text(*tree);
+    std::string python = python_text(*tree, df);
+    // A number stored into a date is a date again, as the command keeps it.
+    if (const std::optional<DateUnit> unit =
+            expr::date_column_unit(expr::RContext{&df}, assignment.name))
+        python = expr::python_number_as_date(python, *unit);
 
     const Column& old = std::as_const(*session.df).column(assignment.name);
     if (holds_text(old) != holds_text(values) &&

@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "data/variables/assignment.h"
+#include "expr/date_text.h"
 #include "expr/expression.h"
 #include "expr/func.h"
 #include "expr/nodes.h"
@@ -408,9 +409,12 @@ SequentialResult sequential_values(Session& session, const Command& command,
 }
 
 std::vector<std::string> sequential_python(const Command& command, const expr::Node& expression,
-                                           const expr::Node* condition, const std::string& target) {
+                                           const expr::Node* condition, const std::string& target,
+                                           const Frame& df) {
+    const expr::RContext context{&df};
     std::string test;
-    if (condition) test = "pd.Series(" + condition->to_python() + ", index=df.index).iloc[i]";
+    if (condition)
+        test = "pd.Series(" + condition->to_python(context) + ", index=df.index).iloc[i]";
     if (command.in_range) {
         const long long first = command.in_range->first;
         std::string range = first < 0 ? "i >= len(df) - " + std::to_string(-first)
@@ -423,8 +427,11 @@ std::vector<std::string> sequential_python(const Command& command, const expr::N
         test = test.empty() ? range : "(" + range + ") and " + test;
     }
     const std::string column = "\"" + target + "\"";
-    const std::string store = "df.loc[i, " + column + "] = pd.Series(" + expression.to_python() +
-                              ", index=df.index).iloc[i]";
+    std::string value = expression.to_python(context);
+    if (const std::optional<DateUnit> unit = expr::date_column_unit(context, target))
+        value = expr::python_number_as_date(value, *unit);
+    const std::string store =
+        "df.loc[i, " + column + "] = pd.Series(" + value + ", index=df.index).iloc[i]";
     std::vector<std::string> lines = {
         "for i in range(len(df)):  # row by row: each row sees the rows before it replaced"};
     if (test.empty()) {

@@ -36,7 +36,10 @@ SequentialResult sequential_values(Session& session, const Command& command,
 
 // The pandas text of the sequential form: a loop over the rows that works the expression out
 // again on the updated data for each row.
+// `df` is the dataset the command reads: dates print as their numbers, and a number stored into
+// a date target is written back as a date.
 std::vector<std::string> sequential_python(const Command& command, const expr::Node& expression,
-                                           const expr::Node* condition, const std::string& target);
+                                           const expr::Node* condition, const std::string& target,
+                                           const Frame& df);
 
 }  // namespace quobel::data

@@ -107,11 +107,40 @@ std::vector<Eigen::Index> independent_columns(const Eigen::MatrixXd& x) {
     return independent_by_projection(x);
 }
 
+namespace {
+
+// "note: am=1 omitted because of collinearity" for each factor term whose variable takes one
+// value in the sample: the design has no column for it, its one level being the constant.
+std::vector<std::string> constant_factor_notes(const Session& session, const Equation& equation) {
+    std::vector<std::string> notes;
+    const Frame& frame = equation.frame;
+    if (frame.nrows() == 0) return notes;
+    for (const std::string& word : equation.regressors) {
+        if (word.find('#') != std::string::npos) continue;
+        const bool forced = word.starts_with("i.");
+        const std::string name = forced ? word.substr(2) : word;
+        if (!frame.has(name)) continue;
+        const Kind kind = frame.column(name).kind();
+        if (!forced && kind != Kind::Object && kind != Kind::Bool) continue;
+        const FactorLevels levels =
+            categorical_levels(frame.column(name), name, RowList::every(frame.nrows()));
+        if (levels.texts.size() != 1) continue;
+        const std::string raw = (forced ? "C(" + name + ")" : name) + "[T." + levels.texts[0] + "]";
+        notes.push_back("note: " + clean_coefficient_name(raw, session) +
+                        " omitted because of collinearity");
+    }
+    return notes;
+}
+
+}  // namespace
+
 EquationDesign equation_design(const Session& session, const Equation& equation) {
     DesignMatrix design = build_design(equation.frame, equation.regressors);
     const std::vector<Eigen::Index> kept = independent_columns(design.matrix);
     EquationDesign out;
     out.notes = repeated_term_notes(design.repeated);
+    for (std::string& note : constant_factor_notes(session, equation))
+        out.notes.push_back(std::move(note));
     if (static_cast<Eigen::Index>(kept.size()) == design.matrix.cols()) {
         out.names = std::move(design.names);
         out.matrix = std::move(design.matrix);

@@ -166,6 +166,7 @@ std::string _single_equation_table(Session& session, const FittedModel& model,
         shown, take(model.params), take(model.bse), take(model.tvalues), take(model.pvalues),
         take(model.lower), take(model.upper), dependent, "z");
     table->observations = static_cast<int64_t>(model.nobs);
+    keep_model_data(*table, session);
     session.coef_table = std::move(table);
     return header + "\n\n" + body;
 }

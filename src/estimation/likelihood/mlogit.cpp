@@ -22,6 +22,7 @@
 #include "output/text_table.h"
 #include "session/session.h"
 #include "text/number_text.h"
+#include "text/pystring.h"
 
 namespace quobel::estimation {
 
@@ -69,6 +70,15 @@ Frequencies frequencies_of(const Column& column) {
     for (size_t i : order) out.values.push_back(seen[i]);
     out.seen = std::move(seen);
     return out;
+}
+
+// An outcome as a Python literal: a whole number without its point, a text quoted.
+std::string python_literal(const OutcomeValue& value) {
+    if (const double* number = std::get_if<double>(&value))
+        return std::isfinite(*number) && *number == std::trunc(*number) && std::fabs(*number) < 1e15
+                   ? text::whole_digits(*number)
+                   : text::python_repr(*number);
+    return text::python_str_repr(std::get<std::string>(value));
 }
 
 // Numbers by value before texts in character order.
@@ -170,12 +180,23 @@ std::string do_mlogit(Session& session, const Command& command) {
     model.llnull = categorical_null_likelihood(outcome, levels);
     model.df_model = static_cast<double>((k - 1) * equations);
 
-    session.note("model = smf.mnlogit(" + equation.formula +
-                 ", data=" + equivalents::selected_frame(command) + ").fit()");
+    // MNLogit takes the lowest outcome as its base: the outcomes are numbered with the base
+    // first, then the others in the order of the table.
+    const std::string rows = equivalents::selected_frame(command);
+    std::string numbering;
+    for (size_t i = 0; i < order.size(); ++i)
+        numbering += (i ? ", " : "") + python_literal(order[i]) + ": " + std::to_string(i);
+    session.note("data = " + rows + ".assign(" + equation.dependent + "=" + rows + "[\"" +
+                 equation.dependent + "\"].map({" + numbering + "}))  # the base outcome is 0");
+    session.note("model = smf.mnlogit(" + equation.formula + ", data=data).fit()");
+    const ResultValue base_value = std::holds_alternative<double>(base)
+                                       ? ResultValue(std::get<double>(base))
+                                       : ResultValue(std::get<std::string>(base));
     session.store("e", {{"N", ResultValue(model.nobs)},
                         {"r2_p", ResultValue(model.prsquared())},
                         {"ll", ResultValue(model.llf)},
-                        {"chi2", ResultValue(model.llr())}});
+                        {"chi2", ResultValue(model.llr())},
+                        {"baseout", base_value}});
 
     std::vector<std::string> names;
     for (const std::string& raw : design.names)

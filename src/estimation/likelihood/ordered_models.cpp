@@ -69,7 +69,9 @@ std::string _ordered_model(Session& session, const Command& command,
         fitted_model(names, scaling.estimates(fit.b.head(k)), scaling.covariance(*covariance));
     const double nobs = static_cast<double>(y.size());
     const double llnull = categorical_null_likelihood(outcome, level_count);
-    const double llr = 2 * (fit.log_likelihood - llnull);
+    // With no regressor left the model is the null model: no rise, nothing to test.
+    const double llr = k == 0 ? 0.0 : std::max(0.0, 2 * (fit.log_likelihood - llnull));
+    const double llr_p = k == 0 ? 1.0 : chi2_sf(llr, static_cast<double>(k));
 
     // These notes quote the formula as Python's repr does (single quotes as a rule).
     std::string formula_text;
@@ -100,7 +102,7 @@ std::string _ordered_model(Session& session, const Command& command,
     const std::string header = output::header_block(
         title, {{"Number of obs", output::counted(nobs)},
                 {"LR chi2", output::within(output::fixed(llr, 2), llr, 12)},
-                {"Prob > chi2", output::fixed(chi2_sf(llr, static_cast<double>(k)), 4)},
+                {"Prob > chi2", output::fixed(llr_p, 4)},
                 {"Log likelihood",
                  output::within(output::fixed(fit.log_likelihood, 4), fit.log_likelihood, 12)}});
     std::string table =

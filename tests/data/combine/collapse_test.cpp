@@ -213,14 +213,16 @@ TEST(Collapse, WithoutByGivesOneRowAndAnEmptySelectionItsEmptyStatistics) {
 }
 
 TEST(Collapse, SelectionPrefixAndRepeatedNames) {
-    // An in range and an if condition select rows; a by prefix groups nothing by itself.
+    // An in range and an if condition select rows.
     Session session;
     session.df = survey();
     ASSERT_EQ(run_line(session, "collapse (sum) n in 1/5, by(g)").error, "");
     EXPECT_EQ(shown(session.df->column("n")), "int64 8 6");
+    // A by prefix is refused, pointing to by(); the data stay.
     session.df = survey();
-    ASSERT_EQ(run_line(session, "by g: collapse (count) n if _n == 1").error, "");
-    EXPECT_EQ(shown(session.df->column("n")), "int64 4");
+    EXPECT_EQ(run_line(session, "by g: collapse (count) n if _n == 1").error,
+              "by: collapse is not supported; use collapse ..., by(g)");
+    EXPECT_EQ(session.df->nrows(), survey().nrows());
     // One name stored again keeps its place and takes the last statistic.
     session.df = survey();
     ASSERT_EQ(run_line(session, "collapse (mean) x n (max) x, by(g)").error, "");

@@ -156,6 +156,14 @@ const Case kCases[] = {
      .numbers = "np.asarray(model.params)[:2]",
      .quobel = printed_coefficients(2),
      .relative = 5e-6},  // the table prints seven significant digits
+    // The command's base outcome (the most frequent level, not the lowest) comes first.
+    {.name = "mlogit_base_outcome_first",
+     .data = "staff.dta",
+     .lines = {"mlogit level age tenure if dept != 3"},
+     .numbers = "(lambda p: [x for j in range(p.shape[1]) for x in list(p[1:, j]) + [p[0, j]]])"
+                "(np.asarray(model.params))",
+     .quobel = [](Session&, const std::string& printed) { return printed_counts(printed, 1); },
+     .relative = 1e-4},  // the table prints five significant digits of small numbers
     {.name = "stcox_missing_covariate_if",
      .data = "staff.dta",
      .lines = {"stset tenure, failure(left)", "stcox age salary if dept != 2"},

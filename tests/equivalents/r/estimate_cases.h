@@ -142,6 +142,26 @@ inline Numbers survivor_rows(const std::string& output) {
     return numbers;
 }
 
+// sts list with at(): every row of the table, with the number at risk at the start of its
+// interval and the failures and losses in it.
+inline Numbers survivor_at_rows(const std::string& output) {
+    Numbers numbers;
+    for (const std::string& line : lines_of(output)) {
+        const std::vector<std::string> tokens = tokens_of(line);
+        if (tokens.size() != 8 || !is_number_text(tokens[0]) || !is_number_text(tokens[7]))
+            continue;
+        numbers["time"].push_back(printed(tokens[0]));
+        numbers["total"].push_back(printed(tokens[1]));
+        numbers["fail"].push_back(printed(tokens[2]));
+        numbers["lost"].push_back(printed(tokens[3]));
+        numbers["surv"].push_back(printed(tokens[4]));
+        numbers["se"].push_back(printed(tokens[5]));
+        numbers["lower"].push_back(printed(tokens[6]));
+        numbers["upper"].push_back(printed(tokens[7]));
+    }
+    return numbers;
+}
+
 // What the numbers of a case are, on both sides.
 struct Reading {
     // R: a function of the list of the statements' values giving a named list of numbers.

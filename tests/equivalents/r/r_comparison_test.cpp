@@ -25,6 +25,12 @@ const std::vector<std::string> WRAPPED_SHAPES = {
 
 const std::string GROUPS = std::string(QUOBEL_TEST_DATA) + "/fixtures/r_groups.csv";
 
+std::vector<std::string> then(std::vector<std::string> first,
+                              const std::vector<std::string>& more) {
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
+
 // The small fixture: missing values, an all-missing group, ties and texts holding quotes.
 std::vector<std::string> groups_data() {
     return {"use \"" + GROUPS + "\", clear"};
@@ -34,13 +40,23 @@ const std::string STAFF = std::string(QUOBEL_TEST_DATA) + "/equivalents/python/f
 std::vector<std::string> staff_data() {
     return {"use \"" + STAFF + "\", clear"};
 }
+// A week of daily readings: a %td date with a week-end left out, a %tc time of reading.
+const std::string DAILY = std::string(QUOBEL_TEST_DATA) + "/fixtures/daily.dta";
+std::vector<std::string> daily_data(std::vector<std::string> more = {}) {
+    more.insert(more.begin(), "use \"" + DAILY + "\", clear");
+    return more;
+}
+// Names in mixed case, with blanks, punctuation and an empty one, which a collating sort
+// would put in another order than character codes.
+std::vector<std::string> mixed_names() {
+    return then(staff_data(), {"replace first = lower(first) in 1/9",
+                               "replace first = \"_Zoe\" in 10", "replace first = \"Zed\" in 11",
+                               "replace first = \"ann-marie\" in 12",
+                               "replace first = \"Ann Marie\" in 13",
+                               "replace first = \"éva\" in 14", "replace first = \"Ève\" in 15"});
+}
 std::vector<std::string> sample(const std::string& name, int rows = 1500) {
     return {"sysuse " + name + ", clear", "keep in 1/" + std::to_string(rows)};
-}
-std::vector<std::string> then(std::vector<std::string> first,
-                              const std::vector<std::string>& more) {
-    first.insert(first.end(), more.begin(), more.end());
-    return first;
 }
 
 // The comparison cases, by family of commands: every example line of these families, and
@@ -153,6 +169,26 @@ const std::vector<CommandCase>& cases() {
         {sample("quob.sample01"), "gsort -mpce"},
         {groups_data(), "gsort -age +id"},
         {groups_data(), "gsort state -income"},
+        {mixed_names(), "sort first"},
+        {mixed_names(), "gsort -first"},
+        {mixed_names(), "gsort gender -first id"},
+        {groups_data(), "gsort -income"},
+        // dates and date-times are the command language's numbers of days and milliseconds
+        {daily_data(), "count if date >= 20396 & read_at < 1762500000000", Compare::Count},
+        {daily_data(), "generate d2 = date + 1"},
+        {daily_data(), "generate hours = (read_at - date * 86400000) / 3600000"},
+        {daily_data(), "drop if date < 20396"},
+        {daily_data({"replace date = . in 2"}), "keep if date > 20395 | missing(date)"},
+        {daily_data(), "replace date = date + 1 if ozone > 20"},
+        {daily_data(), "replace read_at = read_at + 60000 in 2/3"},
+        {daily_data({"replace date = . in 3"}), "generate text = string(date)"},
+        {daily_data(), "generate since = read_at - read_at[_n-1]"},
+        {daily_data(), "egen centre = mean(date)"},
+        {daily_data(), "gsort -date"},
+        {daily_data({"gsort -ozone"}), "tsset date"},
+        {daily_data({"tsset date"}), "generate change = L.ozone + D.temp - F2.ozone"},
+        {daily_data({"tsset date"}), "tssmooth ma smooth = ozone, window(1 1 1)"},
+        {daily_data({"generate n = _n", "tsset n"}), "generate before = L.date"},
         // egen
         {sample("quob.sample01"), "egen double statemean = mean(mpce), by(state)"},
         {groups_data(), "egen m = max(income), by(state)"},
@@ -180,6 +216,12 @@ const std::vector<CommandCase>& cases() {
          "collapse (mean) income (sum) age [aw=weight], by(sector)"},
         {groups_data(), "collapse (mean) income, by(age)"},
         {groups_data(), "collapse (sd) income (max) age (min) id [pw=weight], by(state)"},
+        // a result named as a source read later, and a weight read after it is replaced
+        {staff_data(), "collapse (mean) salary (sd) sdsal=salary (count) n=salary, by(dept)"},
+        {staff_data(), "collapse (sum) w (mean) salary [aw=w], by(level)"},
+        {staff_data(), "collapse (max) age (min) youngest=age (median) mid=age"},
+        {then(staff_data(), {"replace dept = . in 1/3"}),
+         "collapse (mean) salary (count) n=salary, by(dept)"},
         {sample("quob.sample01"), "contract state sector"},
         {groups_data(), "contract state age, freq(n) percent(pct)"},
         {groups_data(), "contract sector if age > 20"},

@@ -24,6 +24,7 @@
 
 #include "equivalents/r_text.h"
 #include "equivalents/r_wrap.h"
+#include "frame/date_numbers.h"
 #include "frame/frame.h"
 #include "io/json/json_parse.h"
 
@@ -126,13 +127,20 @@ inline std::string answer_helpers() {
 }
 .plain <- function(column) {
   if (is.factor(column)) return(as.character(column))
+  # Dates as the command language's numbers: days (date-times milliseconds) since 1960.
+  if (inherits(column, "Date")) column <- as.numeric(column - as.Date("1960-01-01"))
+  if (inherits(column, "POSIXct"))
+    column <- round(as.numeric(difftime(column, as.POSIXct("1960-01-01", tz = "UTC"),
+                                        units = "secs")) * 1000, 3)
   column <- as.vector(haven::zap_labels(column))
   # Numbers go as text of 17 digits, so that Inf and -Inf stay apart from NA.
   if (is.numeric(column)) return(ifelse(is.na(column), NA, sprintf("%.17g", column)))
   column
 }
 .kind <- function(column) {
-  if (is.logical(column)) "logical" else if (is.numeric(column)) "number" else "text"
+  if (is.logical(column)) "logical"
+  else if (is.numeric(column) || inherits(column, c("Date", "POSIXct"))) "number"
+  else "text"
 }
 )R";
 }
@@ -312,6 +320,15 @@ inline std::string shown(const io::json::Value& value) {
     return "(a nested value)";
 }
 
+// A cell of a column that reads as numbers, a date as the command language's number.
+inline double quobel_number(const Column& column, size_t row) {
+    if (column.kind() == Kind::Datetime) {
+        const Datetimes& dates = column.datetime_values();
+        return date_number(dates.values[row], date_unit(dates));
+    }
+    return column.number(row);
+}
+
 // "" when the cell agrees with R's value in a column of R's kind ("number", "logical" or
 // "text"), else what differs. A missing text and the empty text are one value, as in a .dta
 // file; R's NaN is a missing number, as R's is.na() says.
@@ -338,7 +355,7 @@ inline std::string cell_difference(const Column& column, size_t row, const std::
                               ? (cell.tag == CellTag::Int    ? static_cast<double>(cell.int_value)
                                  : cell.tag == CellTag::Bool ? cell.bool_value
                                                              : cell.float_value)
-                              : column.number(row);
+                              : quobel_number(column, row);
     if (number && !r_missing && numbers_agree(quobel, *number)) return "";
     std::ostringstream text;
     text.precision(17);
@@ -400,7 +417,7 @@ inline std::string cell_key(const Column& column, size_t row) {
     if (cell.tag == CellTag::Text) return "t:" + cell.text;
     if (cell.is_missing()) return column.kind() == Kind::Object ? "t:" : "NA";
     char text[40];
-    std::snprintf(text, sizeof text, "%.12g", column.number(row));
+    std::snprintf(text, sizeof text, "%.12g", quobel_number(column, row));
     return text;
 }
 

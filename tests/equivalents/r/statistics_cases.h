@@ -162,6 +162,47 @@ inline QuobelNumbers twoway_numbers(std::string a, std::string b, std::string ke
     };
 }
 
+// A two-way table's printed percentages: with `row` each row's row percentages, with `col`
+// each row's column percentages, then each row's share in the Total column; the cells only
+// (the Total column of row percentages is 100 throughout).
+inline QuobelNumbers twoway_percent_numbers(bool row, bool col) {
+    return [row, col](Session&, const std::string& printed) {
+        NumberRows by_row, by_column, shares;
+        const std::vector<std::string> lines =
+            printed_lines(printed.substr(0, printed.find("\n--- ")));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const size_t rule = lines[i].find('|');
+            if (rule == std::string::npos) continue;
+            const std::string label(text::py_strip(lines[i].substr(0, rule)));
+            if (label.empty() || label == "Total" || lines[i].starts_with("---") ||
+                printed_numbers(lines[i].substr(rule + 1)).empty() || i + 2 >= lines.size())
+                continue;
+            // The count line is followed by one line of percentages for each option.
+            size_t next = i + 1;
+            if (row) {
+                std::vector<QuobelNumber> numbers =
+                    printed_numbers(lines.at(next++).substr(rule + 1));
+                numbers.pop_back();
+                by_row.push_back(numbers);
+            }
+            if (col) {
+                std::vector<QuobelNumber> numbers =
+                    printed_numbers(lines.at(next++).substr(rule + 1));
+                shares.push_back({numbers.back()});
+                numbers.pop_back();
+                by_column.push_back(numbers);
+            }
+        }
+        NumberGroups groups;
+        if (row) groups.push_back(by_row);
+        if (col) {
+            groups.push_back(by_column);
+            groups.push_back(shares);
+        }
+        return groups;
+    };
+}
+
 // tabstat's table as printed: for each line with a group's or a statistic's numbers, the last
 // `cells` numbers (a label may be empty, or a number itself).
 inline QuobelNumbers tabstat_numbers(size_t cells) {
@@ -277,31 +318,51 @@ inline const char* const GLM_NB_ESTIMATES_R =
 inline constexpr double GLM_CLOSENESS = 1e-5;
 
 // An ordered model: the printed coefficients and errors, the printed cut points, and the log
-// likelihood it stores. polr's optimiser (BFGS, stopping at a relative change of 1e-8) halts
-// short of the optimum the command's Newton steps reach, so its numbers agree only as closely
-// as that: estimates to 5% of their standard error, errors to 1e-3 of themselves, cut points to
-// 0.005 and the log likelihood to 1e-6 of itself. With control = list(reltol = 1e-14) polr
-// gives the printed digits.
+// likelihood it stores. clm() takes Newton steps until the gradient is below 1e-6, so its
+// numbers agree with the command's to the printed digits, up to 1% of an estimate's standard
+// error, 1e-4 of an error, 1e-3 on a cut point and 1e-7 of the log likelihood.
 inline QuobelNumbers ordered_numbers() {
     return [](Session& session, const std::string& printed) {
         NumberRows coefficients, cuts;
         for (std::vector<QuobelNumber> row : printed_table(printed, 2)) {
             if (row.size() == 2) {
-                row[0].tolerance += 0.05 * row[1].value;
-                row[1].tolerance += 1e-3 * row[1].value;
+                row[0].tolerance += 0.01 * row[1].value;
+                row[1].tolerance += 1e-4 * row[1].value;
                 coefficients.push_back(std::move(row));
             } else {
-                row[0].tolerance += 0.005;
+                row[0].tolerance += 1e-3;
                 cuts.push_back(std::move(row));
             }
         }
         const double ll = stored(session, "e", "ll");
-        return NumberGroups{coefficients, cuts, one_per_row({{ll, std::fabs(ll) * 1e-6}})};
+        return NumberGroups{coefficients, cuts, one_per_row({{ll, std::fabs(ll) * 1e-7}})};
     };
 }
-inline const char* const POLR_R =
-    "list(coef(summary(model))[names(coef(model)), 1:2, drop = FALSE], model$zeta, "
+inline const char* const CLM_R =
+    "list(coef(summary(model))[names(model$beta), 1:2, drop = FALSE], model$alpha, "
     "as.numeric(logLik(model)))";
+
+// A multinomial model: each equation's printed coefficients and errors, in the table's order
+// (slopes, then the constant), and the log likelihood. multinom()'s optimiser stops at a
+// relative change of 1e-8, so the numbers agree to 1% of an estimate's standard error and
+// 1e-3 of an error.
+inline QuobelNumbers multinomial_numbers() {
+    return [](Session& session, const std::string& printed) {
+        NumberRows coefficients;
+        for (std::vector<QuobelNumber> row : printed_table(printed, 2)) {
+            if (row.size() != 2) continue;
+            row[0].tolerance += 0.01 * row[1].value;
+            row[1].tolerance += 1e-3 * row[1].value;
+            coefficients.push_back(std::move(row));
+        }
+        const double ll = stored(session, "e", "ll");
+        return NumberGroups{coefficients, one_per_row({{ll, std::fabs(ll) * 1e-7}})};
+    };
+}
+inline const char* const MULTINOM_R =
+    "local({ b <- rbind(coef(model)); s <- rbind(summary(model)$standard.errors); o <- "
+    "c(seq_len(ncol(b))[-1], 1); list(cbind(as.vector(t(b[, o, drop = FALSE])), "
+    "as.vector(t(s[, o, drop = FALSE]))), as.numeric(logLik(model))) })";
 
 inline std::vector<std::string> sample_rows(const std::string& name, int rows,
                                             const std::vector<std::string>& more = {}) {
@@ -327,6 +388,8 @@ inline std::vector<std::string> with_holes(int rows = 1500) {
 inline std::vector<CommandCase> statistics_cases() {
     const std::string groups = std::string(QUOBEL_TEST_DATA) + "/fixtures/r_groups.csv";
     const std::vector<std::string> small = {"use \"" + groups + "\", clear"};
+    const std::vector<std::string> salaries = {"use \"" + std::string(QUOBEL_TEST_DATA) +
+                                               "/fixtures/salaries.dta\", clear"};
     const auto numbers = [](std::vector<std::string> setup, std::string line, std::string r,
                             QuobelNumbers quobel, bool any_order = false, double relative = 1e-9,
                             bool whole = true) {
@@ -368,6 +431,13 @@ inline std::vector<CommandCase> statistics_cases() {
                 twoway_numbers("state", "ageband", "if mpce > 2000", true)),
         numbers(small, "tabulate state sector in 2/9", "as.vector(counts)",
                 twoway_numbers("state", "sector", "in 2/9", false)),
+        numbers(sample01, "tabulate sector sex, row col",
+                "list(.values[[3]], .values[[4]], .values[[5]])",
+                twoway_percent_numbers(true, true)),
+        numbers(with_holes(), "tabulate state ageband if mpce > 2000, column",
+                "list(.values[[3]], .values[[4]])", twoway_percent_numbers(false, true)),
+        numbers(small, "tabulate state sector, row chi2", "list(.values[[3]])",
+                twoway_percent_numbers(true, false)),
         // tabstat
         numbers(sample01, "tabstat mpce, statistics(mean sd) by(sector)", "as.matrix(.value[, -1])",
                 tabstat_numbers(2)),
@@ -401,6 +471,14 @@ inline std::vector<CommandCase> statistics_cases() {
         numbers(sample02, "regress mpce age i.sector [pw=multiplier]", COEFTEST_R,
                 regress_numbers(true), true),
         numbers(sample02, "regress mpce age i.sector", LM_R, regress_numbers(false), true),
+        numbers(then_lines(sample02, {"replace multiplier = 0 in 1/40"}),
+                "regress mpce age i.sector [pw=multiplier]", COEFTEST_R, regress_numbers(true),
+                true),
+        numbers(then_lines(sample02, {"replace multiplier = 0 in 1/40"}),
+                "regress mpce age [aw=multiplier] if sector == 2, robust", COEFTEST_R,
+                regress_numbers(true), true),
+        numbers(then_lines(sample02, {"replace multiplier = 0 in 1/40"}),
+                "regress mpce age [aw=multiplier]", LM_R, regress_numbers(false), true),
         numbers(sample02, "regress mpce age i.sector [aw=multiplier]", LM_R, regress_numbers(false),
                 true),
         numbers(with_holes(), "regress mpce age education, robust", COEFTEST_R,
@@ -426,21 +504,23 @@ inline std::vector<CommandCase> statistics_cases() {
         // agree.
         numbers(sample03, "nbreg tenure_months age level", GLM_NB_ESTIMATES_R,
                 estimates_numbers({"alpha", "ll", "N"}), true, 1e-5, false),
-        // mlogit: multinom takes the first outcome as its base, the command the most frequent,
-        // so only what the base leaves alone is set side by side.
-        numbers(
-            sample03, "mlogit level age tenure_months",
-            "c(as.numeric(logLik(model)), nrow(model$fitted.values))",
-            [](Session& session, const std::string&) {
-                const double ll = stored(session, "e", "ll");
-                return NumberGroups{
-                    one_per_row({{ll, std::fabs(ll) * 1e-7}, exact(stored(session, "e", "N"))})};
-            },
-            false, 1e-9, false),
+        // mlogit: the command's base outcome (the most frequent, here not the first) is put first
+        numbers(sample03, "mlogit level age tenure_months", MULTINOM_R, multinomial_numbers(),
+                true),
+        numbers(sample03, "mlogit level age i.dept if region != \"Overseas\", baseoutcome(5)",
+                MULTINOM_R, multinomial_numbers(), true),
+        numbers(then_lines(sample03, {"decode level, generate(grade)"}), "mlogit grade age rating",
+                MULTINOM_R, multinomial_numbers(), true),
         // ologit and oprobit
-        numbers(sample03, "ologit rating age tenure_months", POLR_R, ordered_numbers(), true),
-        numbers(sample03, "ologit rating age i.level if age > 25", POLR_R, ordered_numbers(), true),
-        numbers(sample03, "oprobit rating age tenure_months", POLR_R, ordered_numbers(), true),
+        numbers(sample03, "ologit rating age tenure_months", CLM_R, ordered_numbers(), true),
+        numbers(sample03, "ologit rating age i.level if age > 25", CLM_R, ordered_numbers(), true),
+        numbers(sample03, "oprobit rating age tenure_months", CLM_R, ordered_numbers(), true),
+        // salaries in dollars beside years, and an outcome of two levels
+        numbers(salaries, "ologit rank salary yrs_service", CLM_R, ordered_numbers(), true),
+        numbers(salaries, "oprobit rank salary yrs_service if sex == 2", CLM_R, ordered_numbers(),
+                true),
+        numbers(then_lines(salaries, {"keep if rank >= 2"}), "ologit rank yrs_service i.sex", CLM_R,
+                ordered_numbers(), true),
     };
 }
 

@@ -121,6 +121,15 @@ const Reading SURVIVOR = {
 })R",
     [](const Session&, const std::string& output) { return survivor_rows(output); }};
 
+// sts list with at(): the table R's data frame holds, row for row.
+const Reading SURVIVOR_AT = {
+    R"R(function(values) {
+  x <- values[[length(values)]]
+  list(time = x$time, total = x$total, fail = x$fail, lost = x$lost, surv = x$survivor,
+       se = x$se, lower = x$lower, upper = x$upper)
+})R",
+    [](const Session&, const std::string& output) { return survivor_at_rows(output); }};
+
 const Reading LOGRANK = {
     R"R(function(values) {
   x <- values[[length(values)]]
@@ -264,9 +273,9 @@ const std::vector<EstimateCase>& cases() {
         {staff_sample(), {"stset tenure_months, failure(level == 4, 5)"}, SURV},
         // sts list and sts test
         {staff_sample({"keep in 1/120"}), {"sts list"}, SURVIVOR, {STSET}},
-        {staff_sample(), {"sts list, at(12 24 60)"}, SURVIVOR, {STSET}},
-        {staff_sample(), {"sts list if gender == \"Female\", at(6, 36)"}, SURVIVOR, {STSET}},
-        {staff_sample(), {"sts list, by(level) at(24 48)"}, SURVIVOR, {STSET}},
+        {staff_sample(), {"sts list, at(12 24 60)"}, SURVIVOR_AT, {STSET}},
+        {staff_sample(), {"sts list if gender == \"Female\", at(6, 36)"}, SURVIVOR_AT, {STSET}},
+        {staff_sample(), {"sts list, by(level) at(24 48 400)"}, SURVIVOR_AT, {STSET}},
         {staff_sample(), {"sts test dept"}, LOGRANK, {STSET}},
         {staff_sample(), {"sts test level if age >= 30"}, LOGRANK, {STSET}},
         {staff_sample(), {"sts test dept"}, LOGRANK, {"stset tenure_months, failure(rating==1 2)"}},

@@ -20,7 +20,7 @@ set language python
 print(df[["id", "t", "x", "l_two"]])
 df.attrs["tsset"] = "time=t panel=id"
 set language stata
-* The pandas text shifts rows.
+* The pandas text finds each period by its time within its panel, as the operators do.
 set show python on
 generate shown = L2.x + D.x
 set show python off
