@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "data/cell_text.h"
+#include "frame/date_numbers.h"
 #include "output/text_table.h"
 #include "output/value.h"
 #include "text/utf8.h"
@@ -128,49 +129,6 @@ std::string object_cell_text(const Cell& cell) {
     return {};
 }
 
-std::vector<std::string> datetime_texts(const std::vector<int64_t>& values) {
-    constexpr int64_t kDay = 86'400'000'000'000;
-    bool dates_only = true;
-    int fraction_digits = 0;
-    for (int64_t v : values) {
-        if (v == kNaT) continue;
-        const int64_t within = ((v % kDay) + kDay) % kDay;
-        if (within != 0) dates_only = false;
-        const int64_t nanos = within % 1'000'000'000;
-        if (nanos % 1000 != 0)
-            fraction_digits = 9;
-        else if (nanos % 1'000'000 != 0)
-            fraction_digits = std::max(fraction_digits, 6);
-        else if (nanos != 0)
-            fraction_digits = std::max(fraction_digits, 3);
-    }
-    std::vector<std::string> texts;
-    texts.reserve(values.size());
-    for (int64_t v : values) {
-        if (v == kNaT) {
-            texts.emplace_back("NaT");
-            continue;
-        }
-        const int64_t within = ((v % kDay) + kDay) % kDay;
-        const int64_t day_start = v - within;
-        std::string text = datetime_text(day_start);
-        if (!dates_only) {
-            const int64_t seconds = within / 1'000'000'000;
-            const int64_t nanos = within % 1'000'000'000;
-            text += fmt::format(" {:02d}:{:02d}:{:02d}", seconds / 3600, seconds / 60 % 60,
-                                seconds % 60);
-            if (fraction_digits == 9)
-                text += fmt::format(".{:09d}", nanos);
-            else if (fraction_digits == 6)
-                text += fmt::format(".{:06d}", nanos / 1000);
-            else if (fraction_digits == 3)
-                text += fmt::format(".{:03d}", nanos / 1'000'000);
-        }
-        texts.push_back(std::move(text));
-    }
-    return texts;
-}
-
 std::vector<std::string> column_texts(const Column& column) {
     const size_t n = column.size();
     std::vector<std::string> texts;
@@ -179,7 +137,7 @@ std::vector<std::string> column_texts(const Column& column) {
         case Kind::Float64:
             return float_texts(column.to_doubles());
         case Kind::Datetime:
-            return datetime_texts(column.datetime_values().values);
+            return moment_texts(column.datetime_values());
         case Kind::Object: {
             const ObjectData& cells = column.objects();
             texts.reserve(n);

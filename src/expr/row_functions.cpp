@@ -13,6 +13,7 @@
 #include "expr/function_operands.h"
 #include "expr/operand.h"
 #include "expr/operators.h"
+#include "frame/date_numbers.h"
 
 namespace quobel::expr::detail {
 
@@ -403,12 +404,29 @@ Column choose_texts(TruthAt test, const Value& yes, const Value& no, size_t n) {
 }
 
 Column choose_datetimes(TruthAt test, const Value& yes, const Value& no, size_t n) {
-    auto at = [](const Value& v, size_t i) {
-        return v.is_column() ? v.column().datetime_values().values[i] : kNaT;
+    // Both sides in one resolution: microseconds when either side holds them.
+    TimeResolution resolution = TimeResolution::Nanoseconds;
+    for (const Value* v : {&yes, &no})
+        if (v->is_column() &&
+            v->column().datetime_values().resolution == TimeResolution::Microseconds)
+            resolution = TimeResolution::Microseconds;
+    std::vector<Column> held;
+    auto values_of = [&](const Value& v) -> const int64_t* {
+        if (!v.is_column()) return nullptr;
+        const Datetimes& dates = v.column().datetime_values();
+        if (dates.resolution == resolution) return dates.values.data();
+        held.push_back(*in_resolution(dates, resolution));
+        return held.back().datetime_values().values.data();
     };
+    held.reserve(2);
+    const int64_t* yes_values = values_of(yes);
+    const int64_t* no_values = values_of(no);
     std::vector<int64_t> out(n);
-    for (size_t i = 0; i < n; ++i) out[i] = test[i] ? at(yes, i) : at(no, i);
-    return Column::datetimes(std::move(out));
+    for (size_t i = 0; i < n; ++i) {
+        const int64_t* from = test[i] ? yes_values : no_values;
+        out[i] = from ? from[i] : kNaT;
+    }
+    return Column::datetimes(std::move(out), {}, resolution);
 }
 
 Cell cell_of(const Value& v, size_t i) {

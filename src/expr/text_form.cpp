@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "expr/operand.h"
+#include "frame/date_numbers.h"
 #include "text/number_text.h"
 
 namespace quobel::expr::detail {
@@ -43,74 +44,6 @@ std::string cell_text(const ObjectData& cells, size_t i) {
     return "";
 }
 
-// Days since 1970-01-01 as a civil date (the proleptic Gregorian calendar).
-struct CivilDate {
-    int64_t year;
-    unsigned month, day;
-};
-
-CivilDate civil_from_days(int64_t days) {
-    days += 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(days - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned day = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned month = mp < 10 ? mp + 3 : mp - 9;
-    return {static_cast<int64_t>(yoe) + era * 400 + (month <= 2), month, day};
-}
-
-constexpr int64_t kNanosPerDay = 86'400'000'000'000;
-
-std::vector<std::string> datetime_texts(const std::vector<int64_t>& values) {
-    // The column shares one layout: the date alone when every value is a midnight, otherwise
-    // the time with as many fraction digits (0, 3, 6 or 9) as the finest value needs.
-    bool dates_only = true;
-    int fraction_digits = 0;
-    for (int64_t v : values) {
-        if (v == kNaT) continue;
-        int64_t in_day = ((v % kNanosPerDay) + kNanosPerDay) % kNanosPerDay;
-        if (in_day != 0) dates_only = false;
-        int64_t fraction = in_day % 1'000'000'000;
-        if (fraction % 1000 != 0)
-            fraction_digits = 9;
-        else if (fraction % 1'000'000 != 0)
-            fraction_digits = std::max(fraction_digits, 6);
-        else if (fraction != 0)
-            fraction_digits = std::max(fraction_digits, 3);
-    }
-    std::vector<std::string> out;
-    out.reserve(values.size());
-    for (int64_t v : values) {
-        if (v == kNaT) {
-            out.emplace_back("NaT");
-            continue;
-        }
-        int64_t days = v / kNanosPerDay;
-        int64_t in_day = v % kNanosPerDay;
-        if (in_day < 0) {
-            in_day += kNanosPerDay;
-            --days;
-        }
-        CivilDate date = civil_from_days(days);
-        std::string text = fmt::format("{:04d}-{:02d}-{:02d}", date.year, date.month, date.day);
-        if (!dates_only) {
-            int64_t seconds = in_day / 1'000'000'000;
-            text += fmt::format(" {:02d}:{:02d}:{:02d}", seconds / 3600, seconds / 60 % 60,
-                                seconds % 60);
-            if (fraction_digits > 0) {
-                int64_t fraction = in_day % 1'000'000'000;
-                int64_t scaled = fraction;
-                for (int d = 9; d > fraction_digits; --d) scaled /= 10;
-                text += fmt::format(".{:0{}d}", scaled, fraction_digits);
-            }
-        }
-        out.push_back(std::move(text));
-    }
-    return out;
-}
-
 std::vector<std::string> column_texts(const Column& column) {
     const size_t n = column.size();
     std::vector<std::string> out;
@@ -129,7 +62,7 @@ std::vector<std::string> column_texts(const Column& column) {
             out.reserve(n);
             for (size_t i = 0; i < n; ++i) out.push_back(cell_text(data, i));
         } else if constexpr (std::is_same_v<T, Datetimes>) {
-            out = datetime_texts(data.values);
+            out = moment_texts(data);
         } else if constexpr (std::is_same_v<T, CategoryData>) {
             std::vector<std::string> names = column_texts(*data.categories);
             out.reserve(n);

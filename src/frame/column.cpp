@@ -359,7 +359,7 @@ Cell Column::cell(size_t i) const {
             else if constexpr (std::is_same_v<T, ObjectData>)
                 return d.cell(i);
             else if constexpr (std::is_same_v<T, Datetimes>)
-                return d.values[i] == kNaT ? Cell::missing() : Cell::of_int(d.values[i]);
+                return moment_cell(d.values[i], d.resolution);
             else if constexpr (std::is_same_v<T, CategoryData>)
                 return d.codes[i] < 0 ? Cell::missing()
                                       : d.categories->cell(static_cast<size_t>(d.codes[i]));

@@ -147,11 +147,17 @@ struct CategoryData {
 struct Bools {
     std::vector<uint8_t> values;  // 0 or 1
 };
+// How finely a date-time column counts: nanoseconds (the data library's own kind, 1677-09-22 to
+// 2262-04-11), or microseconds for a column holding a date beyond that range (a far "open end"
+// such as 9999-12-31, a 1583 date), which keeps any year of the calendar.
+enum class TimeResolution : uint8_t { Nanoseconds, Microseconds };
+
 struct Datetimes {
-    std::vector<int64_t> values;  // nanoseconds since 1970-01-01, kNaT when missing
+    std::vector<int64_t> values;  // units of the resolution since 1970-01-01, kNaT when missing
     // The display format the data came with ("%td", "%tc", "%tdCCYY-NN-DD"), or "" for none;
     // it travels with the values through row operations (date_numbers.h reads it).
     std::string format;
+    TimeResolution resolution = TimeResolution::Nanoseconds;
 };
 
 class Column {
@@ -175,8 +181,13 @@ class Column {
     static Column bools(std::vector<uint8_t> values) {
         return Column(Storage(Bools{std::move(values)}));
     }
-    static Column datetimes(std::vector<int64_t> ns, std::string format = {}) {
-        return Column(Storage(Datetimes{std::move(ns), std::move(format)}));
+    static Column datetimes(std::vector<int64_t> ns, std::string format = {},
+                            TimeResolution resolution = TimeResolution::Nanoseconds) {
+        return Column(Storage(Datetimes{std::move(ns), std::move(format), resolution}));
+    }
+    // A column of these values with the format and resolution of `like`.
+    static Column datetimes_like(const Datetimes& like, std::vector<int64_t> values) {
+        return datetimes(std::move(values), like.format, like.resolution);
     }
     static Column category(std::vector<int32_t> codes, Column categories, bool ordered = false);
     // A column of n missing values (n zeros for integer and bool kinds, which hold no missing).
@@ -217,7 +228,8 @@ class Column {
     bool is_missing(size_t i) const;
     // A numeric cell as a double (bool as 0/1, missing as NaN); NaN for other kinds.
     double number(size_t i) const;
-    // Any cell as an object cell (date-times as Int nanoseconds, categories as their value).
+    // Any cell as an object cell (date-times as Int nanoseconds, or as the text of the date when
+    // nanoseconds cannot hold it; categories as their value).
     Cell cell(size_t i) const;
 
     // 1 where the cell is missing.

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "frame/date_numbers.h"
 #include "frame/gather.h"
 #include "frame/promote.h"
 
@@ -115,16 +116,26 @@ Column concat_columns(const std::vector<ColumnPiece>& pieces) {
     if (target == Kind::Category)
         out =
             Column(Column::Storage(CategoryData{{}, categories->categories, categories->ordered}));
-    if (target == Kind::Datetime)
+    if (target == Kind::Datetime) {
+        // One resolution for every piece: microseconds when any piece needs them.
+        const Datetimes* first = nullptr;
+        TimeResolution resolution = TimeResolution::Nanoseconds;
         for (const auto& piece : pieces)
             if (piece.column) {
-                out = Column::datetimes({}, piece.column->datetime_values().format);
-                break;
+                const Datetimes& dates = piece.column->datetime_values();
+                if (!first) first = &dates;
+                if (dates.resolution == TimeResolution::Microseconds) resolution = dates.resolution;
             }
+        out = Column::datetimes({}, first->format, resolution);
+    }
     reserve(out, total);
     for (const auto& piece : pieces) {
         if (!piece.column)
             append_missing(out, piece.rows);
+        else if (piece.column->kind() == Kind::Datetime && target == Kind::Datetime &&
+                 piece.column->datetime_values().resolution != out.datetime_values().resolution)
+            append_same_kind(out, *in_resolution(piece.column->datetime_values(),
+                                                 out.datetime_values().resolution));
         else if (piece.column->kind() == target)
             append_same_kind(out, *piece.column);
         else

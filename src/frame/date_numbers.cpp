@@ -1,5 +1,8 @@
 #include "frame/date_numbers.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cmath>
 
 namespace quobel {
@@ -8,7 +11,12 @@ namespace {
 
 constexpr int64_t kNanosPerMilli = 1'000'000;
 constexpr int64_t kNanosPerDay = 86'400'000 * kNanosPerMilli;
+constexpr int64_t kMicrosPerDay = 86'400'000'000;
 constexpr int64_t kDaysFrom1960To1970 = 3653;
+
+int64_t nanos_per_tick(TimeResolution resolution) {
+    return resolution == TimeResolution::Nanoseconds ? 1 : 1000;
+}
 
 std::optional<DateUnit> unit_of_format(const std::string& format) {
     size_t at = 0;
@@ -105,8 +113,10 @@ std::optional<double> iso_date_number(std::string_view text, DateUnit unit) {
 
 DateUnit date_unit(const Datetimes& dates) {
     if (const auto unit = unit_of_format(dates.format)) return *unit;
-    for (int64_t ns : dates.values)
-        if (ns != kNaT && ns % kNanosPerDay != 0) return DateUnit::Milliseconds;
+    const int64_t per_day =
+        dates.resolution == TimeResolution::Nanoseconds ? kNanosPerDay : kMicrosPerDay;
+    for (int64_t v : dates.values)
+        if (v != kNaT && v % per_day != 0) return DateUnit::Milliseconds;
     return DateUnit::Days;
 }
 
@@ -115,74 +125,204 @@ std::string date_format(const Datetimes& dates) {
     return date_unit(dates) == DateUnit::Days ? "%td" : "%tc";
 }
 
-double date_number(int64_t ns, DateUnit unit) {
-    if (ns == kNaT) return kNaN;
-    const int64_t per_unit = unit == DateUnit::Days ? kNanosPerDay : kNanosPerMilli;
+double date_number(int64_t value, DateUnit unit, TimeResolution resolution) {
+    if (value == kNaT) return kNaN;
+    const int64_t per_unit =
+        (unit == DateUnit::Days ? kNanosPerDay : kNanosPerMilli) / nanos_per_tick(resolution);
     const int64_t shift =
         unit == DateUnit::Days ? kDaysFrom1960To1970 : kDaysFrom1960To1970 * 86'400'000;
-    const int64_t whole = floor_div(ns, per_unit);
-    const int64_t rest = ns - whole * per_unit;
+    const int64_t whole = floor_div(value, per_unit);
+    const int64_t rest = value - whole * per_unit;
     return static_cast<double>(whole + shift) +
            static_cast<double>(rest) / static_cast<double>(per_unit);
 }
 
-std::optional<int64_t> date_nanos(double number, DateUnit unit) {
+std::optional<int64_t> date_nanos(double number, DateUnit unit, TimeResolution resolution) {
     if (!std::isfinite(number)) return std::nullopt;
-    const int64_t per_unit = unit == DateUnit::Days ? kNanosPerDay : kNanosPerMilli;
+    const int64_t per_unit =
+        (unit == DateUnit::Days ? kNanosPerDay : kNanosPerMilli) / nanos_per_tick(resolution);
     const double shift = static_cast<double>(
         unit == DateUnit::Days ? kDaysFrom1960To1970 : kDaysFrom1960To1970 * 86'400'000);
     const double whole = std::floor(number);
     const double units = whole - shift;
-    // The date-time kind spans about 292 years either side of 1970.
+    // The stored values span about 292 years (292,000 years in microseconds) either side of
+    // 1970.
     if (!(std::fabs(units) < 9.3e18 / static_cast<double>(per_unit))) return std::nullopt;
     const auto fraction =
         static_cast<int64_t>(std::llround((number - whole) * static_cast<double>(per_unit)));
-    int64_t ns;
-    if (__builtin_mul_overflow(static_cast<int64_t>(units), per_unit, &ns) ||
-        __builtin_add_overflow(ns, fraction, &ns) || ns == kNaT)
+    int64_t value;
+    if (__builtin_mul_overflow(static_cast<int64_t>(units), per_unit, &value) ||
+        __builtin_add_overflow(value, fraction, &value) || value == kNaT)
         return std::nullopt;
-    return ns;
+    return value;
 }
 
-double r_date_number(int64_t ns, DateUnit unit) {
-    if (ns == kNaT) return kNaN;
-    const int64_t per_unit = unit == DateUnit::Days ? kNanosPerDay : 1000 * kNanosPerMilli;
-    const int64_t whole = floor_div(ns, per_unit);
+double r_date_number(int64_t value, DateUnit unit, TimeResolution resolution) {
+    if (value == kNaT) return kNaN;
+    const int64_t per_unit =
+        (unit == DateUnit::Days ? kNanosPerDay : 1000 * kNanosPerMilli) / nanos_per_tick(resolution);
+    const int64_t whole = floor_div(value, per_unit);
     return static_cast<double>(whole) +
-           static_cast<double>(ns - whole * per_unit) / static_cast<double>(per_unit);
+           static_cast<double>(value - whole * per_unit) / static_cast<double>(per_unit);
 }
 
-std::optional<int64_t> r_date_nanos(double number, DateUnit unit) {
+std::optional<int64_t> r_date_nanos(double number, DateUnit unit, TimeResolution resolution) {
     if (!std::isfinite(number)) return std::nullopt;
-    const int64_t per_unit = unit == DateUnit::Days ? kNanosPerDay : 1000 * kNanosPerMilli;
+    const int64_t per_unit =
+        (unit == DateUnit::Days ? kNanosPerDay : 1000 * kNanosPerMilli) / nanos_per_tick(resolution);
     const double whole = std::floor(number);
     if (!(std::fabs(whole) < 9.2e18 / static_cast<double>(per_unit))) return std::nullopt;
     const auto fraction =
         static_cast<int64_t>(std::llround((number - whole) * static_cast<double>(per_unit)));
-    int64_t ns;
-    if (__builtin_mul_overflow(static_cast<int64_t>(whole), per_unit, &ns) ||
-        __builtin_add_overflow(ns, fraction, &ns) || ns == kNaT)
+    int64_t value;
+    if (__builtin_mul_overflow(static_cast<int64_t>(whole), per_unit, &value) ||
+        __builtin_add_overflow(value, fraction, &value) || value == kNaT)
         return std::nullopt;
-    return ns;
+    return value;
 }
 
 std::vector<double> date_numbers(const Datetimes& dates) {
     const DateUnit unit = date_unit(dates);
     std::vector<double> out(dates.values.size());
-    for (size_t i = 0; i < out.size(); ++i) out[i] = date_number(dates.values[i], unit);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = date_number(dates.values[i], unit, dates.resolution);
     return out;
 }
 
 std::optional<Column> dates_from_numbers(const std::vector<double>& numbers, DateUnit unit,
                                          std::string format) {
-    std::vector<int64_t> ns(numbers.size(), kNaT);
-    for (size_t i = 0; i < numbers.size(); ++i) {
-        if (std::isnan(numbers[i])) continue;
-        const std::optional<int64_t> value = date_nanos(numbers[i], unit);
-        if (!value) return std::nullopt;
-        ns[i] = *value;
+    for (const TimeResolution resolution :
+         {TimeResolution::Nanoseconds, TimeResolution::Microseconds}) {
+        std::vector<int64_t> values(numbers.size(), kNaT);
+        bool held = true;
+        for (size_t i = 0; i < numbers.size() && held; ++i) {
+            if (std::isnan(numbers[i])) continue;
+            const std::optional<int64_t> value = date_nanos(numbers[i], unit, resolution);
+            if (value)
+                values[i] = *value;
+            else
+                held = false;
+        }
+        if (held) return Column::datetimes(std::move(values), std::move(format), resolution);
     }
-    return Column::datetimes(std::move(ns), std::move(format));
+    return std::nullopt;
+}
+
+void split_moment(int64_t value, TimeResolution resolution, int64_t& days, int64_t& nanos_of_day) {
+    const int64_t per_day =
+        resolution == TimeResolution::Nanoseconds ? kNanosPerDay : kMicrosPerDay;
+    days = floor_div(value, per_day);
+    nanos_of_day = (value - days * per_day) * nanos_per_tick(resolution);
+}
+
+std::string moment_text(int64_t value, TimeResolution resolution) {
+    int64_t days = 0, within = 0;
+    split_moment(value, resolution, days, within);
+    // The proleptic Gregorian date of a day count from 1970-01-01.
+    const int64_t z = days + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t day_of_era = z - era * 146097;
+    const int64_t year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const int64_t day_of_year =
+        day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const int64_t mp = (5 * day_of_year + 2) / 153;
+    const int64_t day = day_of_year - (153 * mp + 2) / 5 + 1;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    std::string text = fmt::format("{:04d}-{:02d}-{:02d}", year, month, day);
+    if (within == 0) return text;
+    const int64_t seconds = within / 1'000'000'000;
+    const int64_t fraction = within % 1'000'000'000;
+    text += fmt::format(" {:02d}:{:02d}:{:02d}", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    if (fraction % 1000 != 0)
+        text += fmt::format(".{:09d}", fraction);
+    else if (fraction != 0)
+        text += fmt::format(".{:06d}", fraction / 1000);
+    return text;
+}
+
+std::vector<std::string> moment_texts(const Datetimes& dates) {
+    bool dates_only = true;
+    int fraction_digits = 0;
+    for (int64_t v : dates.values) {
+        if (v == kNaT) continue;
+        int64_t days = 0, within = 0;
+        split_moment(v, dates.resolution, days, within);
+        if (within != 0) dates_only = false;
+        const int64_t nanos = within % 1'000'000'000;
+        if (nanos % 1000 != 0)
+            fraction_digits = 9;
+        else if (nanos % 1'000'000 != 0)
+            fraction_digits = std::max(fraction_digits, 6);
+        else if (nanos != 0)
+            fraction_digits = std::max(fraction_digits, 3);
+    }
+    const int64_t per_day =
+        dates.resolution == TimeResolution::Nanoseconds ? kNanosPerDay : kMicrosPerDay;
+    std::vector<std::string> texts;
+    texts.reserve(dates.values.size());
+    for (int64_t v : dates.values) {
+        if (v == kNaT) {
+            texts.emplace_back("NaT");
+            continue;
+        }
+        int64_t days = 0, within = 0;
+        split_moment(v, dates.resolution, days, within);
+        std::string text = moment_text(days * per_day, dates.resolution);
+        if (!dates_only) {
+            const int64_t seconds = within / 1'000'000'000;
+            const int64_t nanos = within % 1'000'000'000;
+            text += fmt::format(" {:02d}:{:02d}:{:02d}", seconds / 3600, seconds / 60 % 60,
+                                seconds % 60);
+            if (fraction_digits == 9)
+                text += fmt::format(".{:09d}", nanos);
+            else if (fraction_digits == 6)
+                text += fmt::format(".{:06d}", nanos / 1000);
+            else if (fraction_digits == 3)
+                text += fmt::format(".{:03d}", nanos / 1'000'000);
+        }
+        texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+Cell moment_cell(int64_t value, TimeResolution resolution) {
+    if (value == kNaT) return Cell::missing();
+    if (const std::optional<int64_t> ns = moment_nanos(value, resolution)) return Cell::of_int(*ns);
+    return Cell::of_text(moment_text(value, resolution));
+}
+
+std::optional<int64_t> moment_nanos(int64_t value, TimeResolution resolution) {
+    if (value == kNaT) return std::nullopt;
+    int64_t ns;
+    if (__builtin_mul_overflow(value, nanos_per_tick(resolution), &ns) || ns == kNaT)
+        return std::nullopt;
+    return ns;
+}
+
+std::optional<Column> in_resolution(const Datetimes& dates, TimeResolution resolution) {
+    if (dates.resolution == resolution) return Column(Column::Storage(dates));
+    std::vector<int64_t> out(dates.values.size(), kNaT);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const int64_t v = dates.values[i];
+        if (v == kNaT) continue;
+        if (resolution == TimeResolution::Microseconds) {
+            out[i] = floor_div(v, 1000);
+        } else {
+            const std::optional<int64_t> ns = moment_nanos(v, dates.resolution);
+            if (!ns) return std::nullopt;
+            out[i] = *ns;
+        }
+    }
+    return Column::datetimes(std::move(out), dates.format, resolution);
+}
+
+TimeResolution common_resolution(const Datetimes& a, const Datetimes& b) {
+    return a.resolution == TimeResolution::Microseconds ||
+                   b.resolution == TimeResolution::Microseconds
+               ? TimeResolution::Microseconds
+               : TimeResolution::Nanoseconds;
 }
 
 Frame dates_as_numbers(const Frame& frame) {

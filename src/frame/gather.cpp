@@ -132,7 +132,7 @@ Column take_checked(const Column& column, std::span<const int64_t> rows, bool an
         } else if constexpr (std::is_same_v<T, ObjectData>) {
             return Column(d.take(rows));
         } else if constexpr (std::is_same_v<T, Datetimes>) {
-            return Column::datetimes(gather<int64_t>(d.values, rows, kNaT, any_absent), d.format);
+            return Column::datetimes_like(d, gather<int64_t>(d.values, rows, kNaT, any_absent));
         } else if constexpr (std::is_same_v<T, CategoryData>) {
             CategoryData out{gather<int32_t>(d.codes, rows, -1, any_absent), d.categories,
                              d.ordered};
@@ -166,7 +166,7 @@ Column filter_counted(const Column& column, const std::vector<uint8_t>& mask, si
         } else if constexpr (std::is_same_v<T, ObjectData>) {
             return Column(d.filter(mask, count));
         } else if constexpr (std::is_same_v<T, Datetimes>) {
-            return Column::datetimes(keep(d.values, mask, count), d.format);
+            return Column::datetimes_like(d, keep(d.values, mask, count));
         } else if constexpr (std::is_same_v<T, CategoryData>) {
             CategoryData out{keep(d.codes, mask, count), d.categories, d.ordered};
             return Column(Column::Storage(std::move(out)));

@@ -6,6 +6,7 @@
 #include <string>
 #include <type_traits>
 
+#include "frame/date_numbers.h"
 #include "frame/gather.h"
 
 namespace quobel {
@@ -62,12 +63,7 @@ ObjectData to_objects(const Column& column) {
             for (uint8_t v : d.values) out.push_bool(v != 0);
         } else if constexpr (std::is_same_v<T, Datetimes>) {
             out.reserve(d.values.size());
-            for (int64_t v : d.values) {
-                if (v == kNaT)
-                    out.push_missing();
-                else
-                    out.push_int(v);
-            }
+            for (int64_t v : d.values) out.push(moment_cell(v, d.resolution));
         } else if constexpr (std::is_same_v<T, CategoryData>) {
             const ObjectData categories = to_objects(*d.categories);
             std::vector<int64_t> rows(d.codes.begin(), d.codes.end());
@@ -87,7 +83,7 @@ ObjectData to_objects(const Column& column) {
 
 Kind kind_with_missing(Kind kind) {
     if (is_integer_kind(kind)) return Kind::Float64;
-    if (kind == Kind::Bool) return Kind::Object;
+    if (kind == Kind::Bool) return Kind::Float64;
     return kind;
 }
 
@@ -239,7 +235,8 @@ std::optional<Column> in_kind_of(const Column& old, const Column& values, bool o
         return in_integer_kind(values, old.kind());
     if (old.kind() == Kind::Datetime && values.kind() == Kind::Datetime &&
         values.datetime_values().format.empty() && !old.datetime_values().format.empty())
-        return Column::datetimes(values.datetime_values().values, old.datetime_values().format);
+        return Column::datetimes(values.datetime_values().values, old.datetime_values().format,
+                                 values.datetime_values().resolution);
     return std::nullopt;
 }
 

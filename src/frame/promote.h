@@ -10,8 +10,9 @@
 
 namespace quobel {
 
-// The kind that can hold a missing value: integers become float64, bool becomes object;
-// every other kind already holds missing values and stays as it is.
+// The kind that can hold a missing value: integers and bool become float64 (true/false as the
+// numbers 1 and 0, the one kind a true/false column with missing values has); every other kind
+// already holds missing values and stays as it is.
 Kind kind_with_missing(Kind kind);
 
 // The column in the kind of kind_with_missing, with the same values.

@@ -316,7 +316,7 @@ std::optional<Column> rebuilt_key(const Column& column, const CompactCodes& code
         } else if constexpr (std::is_same_v<D, Datetimes>) {
             const auto of = table(
                 [](uint64_t k) { return static_cast<int64_t>((k + 1) ^ keys::kSignBit); }, kNaT);
-            return Column::datetimes(spread_codes(of, sorted, shift, width), d.format);
+            return Column::datetimes_like(d, spread_codes(of, sorted, shift, width));
         } else if constexpr (std::is_same_v<D, ObjectData> || std::is_same_v<D, CategoryData>) {
             return std::nullopt;
         } else {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "frame/column.h"
+#include "frame/date_numbers.h"
 
 namespace quobel::io {
 
@@ -36,11 +37,11 @@ void split_nanos(int64_t ns, int64_t& days, int64_t& nanos_of_day) {
     }
 }
 
-DatetimeLayout::DatetimeLayout(const std::vector<int64_t>& values) {
-    for (int64_t v : values) {
+DatetimeLayout::DatetimeLayout(const Datetimes& dates) : resolution_(dates.resolution) {
+    for (int64_t v : dates.values) {
         if (v == kNaT) continue;
         int64_t days, nod;
-        split_nanos(v, days, nod);
+        split_moment(v, resolution_, days, nod);
         if (nod != 0) dates_only_ = false;
         const int64_t fraction = nod % kNanosPerSecond;
         if (fraction % 1000 != 0)
@@ -52,10 +53,10 @@ DatetimeLayout::DatetimeLayout(const std::vector<int64_t>& values) {
     }
 }
 
-std::string DatetimeLayout::format(int64_t ns) const {
-    if (ns == kNaT) return "";
+std::string DatetimeLayout::format(int64_t value) const {
+    if (value == kNaT) return "";
     int64_t days, nod;
-    split_nanos(ns, days, nod);
+    split_moment(value, resolution_, days, nod);
     int64_t y;
     unsigned m, d;
     civil_from_days(days, y, m, d);

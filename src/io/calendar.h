@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/column.h"
+
 namespace quobel::io {
 
 inline constexpr int64_t kNanosPerSecond = 1'000'000'000;
@@ -36,10 +38,12 @@ std::string out_of_range_note(const std::string& column, size_t count);
 // (milli-, micro- or nanoseconds). Missing values (kNaT) give the empty text.
 class DatetimeLayout {
   public:
-    explicit DatetimeLayout(const std::vector<int64_t>& values);
-    std::string format(int64_t ns) const;
+    explicit DatetimeLayout(const Datetimes& dates);
+    // The text of one of the column's stored values.
+    std::string format(int64_t value) const;
 
   private:
+    TimeResolution resolution_;
     bool dates_only_ = true;
     int fraction_digits_ = 0;
 };

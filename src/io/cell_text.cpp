@@ -19,7 +19,7 @@ void append_int(std::string& out, int64_t v) {
 }  // namespace
 
 CellText::CellText(const Column& column) : column_(column) {
-    if (column.kind() == Kind::Datetime) layout_.emplace(column.datetime_values().values);
+    if (column.kind() == Kind::Datetime) layout_.emplace(column.datetime_values());
     if (column.kind() == Kind::Category)
         categories_ = std::make_unique<CellText>(*column.category_data().categories);
 }

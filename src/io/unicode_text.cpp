@@ -30,7 +30,7 @@ std::string hex_byte(unsigned char b) {
 
 }  // namespace
 
-void check_utf8(std::string_view bytes) {
+std::optional<Utf8Fault> first_utf8_fault(std::string_view bytes) {
     const size_t n = bytes.size();
     size_t i = 0;
     while (i < n) {
@@ -60,17 +60,23 @@ void check_utf8(std::string_view bytes) {
             if (b == 0xF0) low = 0x90;
             if (b == 0xF4) high = 0x8F;
         } else {
-            decode_failure(bytes, i, i + 1, "invalid start byte");
+            return Utf8Fault{i, i + 1, "invalid start byte"};
         }
         size_t j = i + 1;
         for (size_t k = 1; k < length; ++k, ++j) {
-            if (j >= n) decode_failure(bytes, i, n, "unexpected end of data");
+            if (j >= n) return Utf8Fault{i, n, "unexpected end of data"};
             const auto c = static_cast<unsigned char>(bytes[j]);
             const unsigned char lo = (k == 1) ? low : 0x80, hi = (k == 1) ? high : 0xBF;
-            if (c < lo || c > hi) decode_failure(bytes, i, i + 1, "invalid continuation byte");
+            if (c < lo || c > hi) return Utf8Fault{i, i + 1, "invalid continuation byte"};
         }
         i = j;
     }
+    return std::nullopt;
+}
+
+void check_utf8(std::string_view bytes) {
+    if (const std::optional<Utf8Fault> fault = first_utf8_fault(bytes))
+        decode_failure(bytes, fault->start, fault->end, fault->reason);
 }
 
 char32_t next_code_point(std::string_view bytes, size_t& pos) {
@@ -110,6 +116,31 @@ size_t code_point_count(std::string_view bytes) {
     for (char ch : bytes)
         if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++count;
     return count;
+}
+
+namespace {
+
+// Windows-1252 at 0x80 to 0x9F; 0 where it defines no character.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+}  // namespace
+
+std::string windows1252_to_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            out += ch;
+            continue;
+        }
+        const char16_t mapped = b < 0xA0 ? kWindows1252High[b - 0x80] : 0;
+        append_utf8(out, mapped ? mapped : b);
+    }
+    return out;
 }
 
 }  // namespace quobel::io

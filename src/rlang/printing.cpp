@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/date_numbers.h"
 #include "frame/group.h"
 #include "io/calendar.h"
 #include "rlang/dates.h"
@@ -94,13 +95,14 @@ std::vector<std::string> float_cells(const std::vector<double>& values) {
 }
 
 // Dates as YYYY-MM-DD; date-times with their time of day unless every one is at midnight.
-std::vector<std::string> datetime_cells(const std::vector<int64_t>& values, bool dates) {
+std::vector<std::string> datetime_cells(const std::vector<int64_t>& values, bool dates,
+                                        TimeResolution resolution) {
     bool with_time = false;
     for (int64_t ns : values) {
         if (dates) break;
         if (ns == kNaT) continue;
         int64_t days = 0, nanos = 0;
-        io::split_nanos(ns, days, nanos);
+        split_moment(ns, resolution, days, nanos);
         with_time = with_time || nanos != 0;
     }
     std::vector<std::string> cells;
@@ -111,7 +113,7 @@ std::vector<std::string> datetime_cells(const std::vector<int64_t>& values, bool
         }
         int64_t days = 0, nanos = 0, year = 0;
         unsigned month = 0, day = 0;
-        io::split_nanos(ns, days, nanos);
+        split_moment(ns, resolution, days, nanos);
         io::civil_from_days(days, year, month, day);
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u", static_cast<long long>(year),
@@ -156,7 +158,8 @@ std::vector<std::string> column_cells(const Column& column, size_t rows) {
         case Kind::Datetime: {
             const auto& all = column.datetime_values().values;
             return datetime_cells(std::vector<int64_t>(all.begin(), all.begin() + rows),
-                                  date_unit(column.datetime_values()) == DateUnit::Days);
+                                  date_unit(column.datetime_values()) == DateUnit::Days,
+                                  column.datetime_values().resolution);
         }
         default:
             break;

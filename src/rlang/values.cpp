@@ -78,7 +78,8 @@ Scalar Vector::element(size_t i) const {
             if (c.kind() == Kind::Datetime) {
                 // A date as R's number of it, never the nanoseconds it is kept as.
                 const double number =
-                    r_date_number(c.datetime_values().values[i], date_unit(c.datetime_values()));
+                    r_date_number(c.datetime_values().values[i], date_unit(c.datetime_values()),
+                                  c.datetime_values().resolution);
                 if (std::isnan(number)) return Missing{};
                 return number;
             }

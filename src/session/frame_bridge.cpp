@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "frame/date_numbers.h"
 #include "frame/promote.h"
 #include "session/frame_fingerprint.h"
 #include "session/python_interpreter.h"
@@ -120,6 +121,16 @@ py::array objects_array(const Host& host, const ObjectData& cells) {
     return out;
 }
 
+// The unit make_datetimes is given: "ns" for the data library's own kind; for a column beyond
+// its range "D" when the column holds dates (whole days), else "us".
+const char* datetime_unit(const Datetimes& dates) {
+    if (dates.resolution == TimeResolution::Nanoseconds) return "ns";
+    if (date_unit(dates) != DateUnit::Days) return "us";
+    for (int64_t v : dates.values)
+        if (v != kNaT && v % 86'400'000'000 != 0) return "us";
+    return "D";
+}
+
 py::object column_object(const Host& host, const Column& column) {
     return column.visit([&host](const auto& data) -> py::object {
         using T = std::decay_t<decltype(data)>;
@@ -128,7 +139,7 @@ py::object column_object(const Host& host, const Column& column) {
         } else if constexpr (std::is_same_v<T, ObjectData>) {
             return objects_array(host, data);
         } else if constexpr (std::is_same_v<T, Datetimes>) {
-            return host.make_datetimes(numbers_array(data.values));
+            return host.make_datetimes(numbers_array(data.values), datetime_unit(data));
         } else if constexpr (std::is_same_v<T, CategoryData>) {
             return host.make_category(numbers_array(data.codes),
                                       column_object(host, *data.categories), data.ordered);
@@ -237,6 +248,8 @@ Column column_from(const Host& host, const std::string& column, const py::tuple&
     if (kind == "float32") return Column(copy_numbers<float>(values));
     if (kind == "float64") return Column(copy_numbers<double>(values));
     if (kind == "datetime64[ns]") return Column::datetimes(copy_numbers<int64_t>(values));
+    if (kind == "datetime64[us]")
+        return Column::datetimes(copy_numbers<int64_t>(values), {}, TimeResolution::Microseconds);
     if (kind == "object") return Column(objects_from(host, column, values));
     // category
     Column categories = column_from(host, column, py::reinterpret_borrow<py::tuple>(parts[2]));
@@ -256,6 +269,14 @@ std::string name_text(const py::handle& name) {
 
 namespace {
 
+// Columns that cross as object arrays: texts (and mixed cells), and date-times beyond the
+// nanoseconds' range (as datetime.date or datetime.datetime objects).
+bool crosses_as_objects(const Column& column) {
+    return column.kind() == Kind::Object ||
+           (column.kind() == Kind::Datetime &&
+            column.datetime_values().resolution == TimeResolution::Microseconds);
+}
+
 // The DataFrame of the frame; with `reuse`, text columns found in `crossed` by their digest
 // cross as the arrays found, and `crossed` becomes this frame's text columns.
 py::object frame_object(const Host& host, const Frame& frame, CrossedTexts& crossed,
@@ -267,7 +288,7 @@ py::object frame_object(const Host& host, const Frame& frame, CrossedTexts& cros
     for (size_t i = 0; i < frame.ncols(); ++i) {
         names.append(to_python_text(frame.name(i)));
         const Column& column = frame.column(i);
-        if (!reuse || column.kind() != Kind::Object) {
+        if (!reuse || !crosses_as_objects(column)) {
             columns.append(column_object(host, column));
             continue;
         }
@@ -312,15 +333,51 @@ bool same_cells(const py::handle& values, const py::object& crossed) {
                        static_cast<size_t>(back.size()) * sizeof(PyObject*)) == 0;
 }
 
-// The dataset's text column `name` when `values` holds the very cells it crossed with.
-std::optional<size_t> unchanged_text_column(const std::string& name, const py::tuple& parts,
-                                            const Frame& dataset, const CrossedTexts& crossed) {
-    if (parts[0].cast<std::string>() != "object") return std::nullopt;
-    const std::optional<size_t> index = dataset.find(name);
-    if (!index || dataset.column(*index).kind() != Kind::Object) return std::nullopt;
-    auto found = crossed.columns.find(name);
-    if (found == crossed.columns.end() || !same_cells(parts[1], found->second)) return std::nullopt;
-    return index;
+// Whether `values` (a numpy array of numbers that came back) holds the very bytes of `stored`.
+template <class T>
+bool same_bytes(const py::handle& values, const std::vector<T>& stored) {
+    py::array back = py::reinterpret_borrow<py::array>(values);
+    if (static_cast<size_t>(back.size()) != stored.size() ||
+        static_cast<size_t>(back.itemsize()) != sizeof(T))
+        return false;
+    return stored.empty() || std::memcmp(back.data(), stored.data(), stored.size() * sizeof(T)) == 0;
+}
+
+// Whether a column that came back as `parts` (frame_parts' five) is `column` untouched: an
+// object column (or one of date-times that crossed as objects) holding the very cells it
+// crossed with, or numbers, true/false, date-times or category codes of the same type and the
+// same bytes (categories of the same values).
+bool untouched(const Host& host, const std::string& name, const py::tuple& parts,
+               const Column& column, const CrossedTexts& crossed) {
+    const std::string kind = parts[0].cast<std::string>();
+    if (crosses_as_objects(column)) {
+        if (parts[4].is_none()) return false;
+        const auto found = crossed.columns.find(name);
+        return found != crossed.columns.end() && same_cells(parts[4], found->second);
+    }
+    return column.visit([&](const auto& d) -> bool {
+        using T = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<T, Bools>) {
+            return kind == "bool" && same_bytes(parts[1], d.values);
+        } else if constexpr (std::is_same_v<T, Datetimes>) {
+            return kind == "datetime64[ns]" && same_bytes(parts[1], d.values);
+        } else if constexpr (std::is_same_v<T, CategoryData>) {
+            if (kind != "category" || parts[3].cast<bool>() != d.ordered ||
+                !same_bytes(parts[1], d.codes))
+                return false;
+            const Column categories =
+                column_from(host, name, py::reinterpret_borrow<py::tuple>(parts[2]));
+            const Column& ours = *d.categories;
+            if (categories.size() != ours.size()) return false;
+            for (size_t i = 0; i < ours.size(); ++i)
+                if (!same_value(categories.cell(i), ours.cell(i))) return false;
+            return true;
+        } else if constexpr (std::is_same_v<T, ObjectData>) {
+            return false;  // crosses as objects, above
+        } else {
+            return kind == kind_name(column.kind()) && same_bytes(parts[1], d);
+        }
+    });
 }
 
 Frame read_frame(const py::handle& frame, const Frame* dataset, CrossedTexts* crossed) {
@@ -347,7 +404,8 @@ Frame read_frame(const py::handle& frame, const Frame* dataset, CrossedTexts* cr
         column_names.push_back(text ? *text : std::string());
     }
 
-    // The text columns that came back unchanged, by name.
+    // The dataset's columns that came back untouched, by name: they stay exactly as they were
+    // (kind, format and values), shared rather than read again.
     std::unordered_map<std::string, size_t> unchanged;
     if (dataset && dataset->nrows() == nrows) {
         for (size_t i = 0; i < column_names.size(); ++i) {
@@ -355,9 +413,11 @@ Frame read_frame(const py::handle& frame, const Frame* dataset, CrossedTexts* cr
                 unchanged.clear();
                 break;
             }
-            const std::optional<size_t> index = unchanged_text_column(
-                column_names[i], columns[i].cast<py::tuple>(), *dataset, *crossed);
-            if (index) unchanged.emplace(column_names[i], *index);
+            const std::optional<size_t> index = dataset->find(column_names[i]);
+            if (index && !unchanged.count(column_names[i]) &&
+                untouched(host, column_names[i], columns[i].cast<py::tuple>(),
+                          dataset->column(*index), *crossed))
+                unchanged.emplace(column_names[i], *index);
         }
     }
 
@@ -377,7 +437,8 @@ Frame read_frame(const py::handle& frame, const Frame* dataset, CrossedTexts* cr
         const std::string name = name_text(names[i]);
         const py::tuple column = columns[i].cast<py::tuple>();
         if (unchanged.count(name)) {
-            now.columns.emplace(name, crossed->columns.at(name));
+            if (const auto found = crossed->columns.find(name); found != crossed->columns.end())
+                now.columns.emplace(name, found->second);
             continue;
         }
         Column back = column_from(host, name, column);

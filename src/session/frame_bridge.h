@@ -9,13 +9,16 @@
 // up (uint64 as int64 when its values fit), float16 as float32, the nullable kinds (Int64,
 // boolean, string, Float64, ...) as their plain kind, or with a missing value as float64 where
 // a double holds every number and as objects otherwise; datetime.date values as date-times at
-// midnight, or as their text beyond the nanosecond range (and among other values). True/false
+// midnight (beyond the nanosecond range in microseconds), or as their text among other values. True/false
 // values with missing ones (nullable boolean, or objects True, False and None) come back as the
 // numbers 1 and 0 with missing values, and without a missing value as true/false.
 //
-// A column that comes back in place of one of the dataset's keeps that column's kind where its
-// values allow (in_kind_of): whole numbers stay in an integer column's kind, date-times keep
-// the display format.
+// A column that comes back untouched (an object column holding the very cells it crossed
+// with; numbers, true/false, date-times or category codes of the same type and bytes) is the
+// dataset's column exactly as it was: a line that does not change a column never changes its
+// kind. A column that comes back changed in place of one of the dataset's keeps that column's
+// kind where its values allow (in_kind_of): whole numbers stay in an integer column's kind,
+// date-times keep the display format.
 //
 // What a Frame cannot hold is refused with a PythonError naming the column: a pandas type other
 // than those above (time spans, time zones, complex numbers, intervals, ...), a cell of an

@@ -121,7 +121,7 @@ def numpy_parts(array):
         array = np.ascontiguousarray(array, dtype=object)
         if array.size:
             inferred = pd.api.types.infer_dtype(array, skipna=True)
-            if inferred == "date":
+            if inferred == "date" or (inferred == "datetime" and plain_datetimes(array)):
                 return date_parts(array)
             if inferred == "boolean":
                 return truth_parts(pd.array(array, dtype="boolean"))
@@ -129,13 +129,26 @@ def numpy_parts(array):
     return None, str(array.dtype), None, False
 
 
-# datetime.date values: date-times at midnight, or their text when one lies beyond the range
-# of nanosecond date-times.
+# Naive datetime.datetime objects (what the dataset hands over for date-times beyond the range
+# of nanoseconds), not the data library's own Timestamps, nor moments in a time zone.
+def plain_datetimes(array):
+    return not any(isinstance(value, pd.Timestamp) or getattr(value, "tzinfo", None) is not None
+                   for value in array if value is not None)
+
+
+# datetime.date (or datetime.datetime) values: date-times, in microseconds when one lies
+# beyond the range of nanosecond date-times; their text when even those cannot hold them.
 def date_parts(array):
     try:
         stamps = pd.to_datetime(pd.Series(array, dtype=object), errors="raise")
         return "datetime64[ns]", np.ascontiguousarray(stamps.to_numpy().view("i8")), None, False
     except (OverflowError, ValueError, pd.errors.OutOfBoundsDatetime):
+        pass
+    try:
+        present = [None if value is pd.NaT else value for value in array]
+        moments = np.array(present, dtype="M8[us]")
+        return "datetime64[us]", np.ascontiguousarray(moments.view("i8")), None, False
+    except (OverflowError, ValueError, TypeError):
         texts = [None if value is None or value is pd.NaT else str(value) for value in array]
         return "object", np.array(texts, dtype=object), None, False
 
@@ -202,10 +215,14 @@ def frame_parts(frame):
         seen.add(name)
     columns = []
     for position, name in enumerate(names):
-        parts = column_parts(frame.iloc[:, position])
+        series = frame.iloc[:, position]
+        parts = column_parts(series)
         if parts[0] is None:
             return "type", name, parts[1], None, None
-        columns.append(parts)
+        # An object column's own cells too, so that one that comes back holding the very cells
+        # it crossed with is known to be untouched whatever its values read as.
+        raw = series.to_numpy() if series.dtype == object else None
+        columns.append(parts + (raw,))
     attributes = {
         key: value
         for key, value in frame.attrs.items()
@@ -225,8 +242,13 @@ def make_category(codes, categories, ordered):
     return pd.Categorical.from_codes(codes, categories=index, ordered=ordered)
 
 
-def make_datetimes(stamps):
-    return stamps.view("M8[ns]")
+def make_datetimes(stamps, unit):
+    if unit == "ns":
+        return stamps.view("M8[ns]")
+    moments = stamps.view("M8[us]")
+    if unit == "D":
+        moments = moments.astype("M8[D]")
+    return moments.astype(object)
 
 
 def show(value):

@@ -32,12 +32,14 @@ struct __attribute__((visibility("hidden"))) Host {
     // ("error", report line, key-error text or None, is_name_error), ("exit", ...), or
     // ("interrupt", type name, message, None).
     py::object run_code;
-    py::object flatten_index;   // (frame) -> the frame with a plain 0..n-1 index
-    py::object frame_parts;     // (frame) -> what the frame bridge reads, see frame_bridge.cpp
-    py::object make_frame;      // (names, columns, row count, attributes) -> frame
-    py::object make_category;   // (codes, categories, ordered) -> Categorical
-    py::object make_datetimes;  // (int64 array) -> datetime64[ns] array
-    py::object show;            // (value) -> repr(value)
+    py::object flatten_index;  // (frame) -> the frame with a plain 0..n-1 index
+    py::object frame_parts;    // (frame) -> what the frame bridge reads, see frame_bridge.cpp
+    py::object make_frame;     // (names, columns, row count, attributes) -> frame
+    py::object make_category;  // (codes, categories, ordered) -> Categorical
+    // (int64 array, unit) -> datetime64[ns] array for "ns"; for dates beyond the nanoseconds'
+    // range, an object array of datetime.date ("D", whole days) or datetime.datetime ("us").
+    py::object make_datetimes;
+    py::object show;  // (value) -> repr(value)
 };
 
 // Starts the interpreter on first use and loads the helper; returns without holding the lock.

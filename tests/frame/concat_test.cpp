@@ -66,7 +66,7 @@ TEST(ConcatColumns, AbsentPiecesBringMissingValues) {
     };
     const Case cases[] = {
         {&i, Kind::Float64, {"1.0", "NA", "NA"}},
-        {&b, Kind::Object, {"false", "NA", "NA"}},
+        {&b, Kind::Float64, {"0.0", "NA", "NA"}},
         {&f, Kind::Float32, {"0.5", "NA", "NA"}},
         {&t, Kind::Object, {"'a'", "NA", "NA"}},
     };
@@ -95,8 +95,8 @@ TEST(ConcatRows, UnitesColumnsInOrderOfFirstAppearance) {
     EXPECT_EQ(out.attrs, a.attrs);
     EXPECT_EQ(out.column("id").kind(), Kind::Float64);
     EXPECT_EQ(show(out.column("id")), (std::vector<std::string>{"1.0", "2.0", "3.5", "NA"}));
-    EXPECT_EQ(out.column("flag").kind(), Kind::Object);
-    EXPECT_EQ(show(out.column("flag")), (std::vector<std::string>{"true", "false", "NA", "true"}));
+    EXPECT_EQ(out.column("flag").kind(), Kind::Float64);
+    EXPECT_EQ(show(out.column("flag")), (std::vector<std::string>{"1.0", "0.0", "NA", "1.0"}));
     EXPECT_EQ(show(out.column("name")), (std::vector<std::string>{"NA", "NA", "'x'", "NA"}));
 
     EXPECT_EQ(concat_rows({}).ncols(), 0u);

@@ -45,7 +45,9 @@ TEST(CommonKind, FollowsThePromotionTable) {
     }
 }
 
-TEST(WithMissing, IntegersBecomeFloatAndBoolBecomesObject) {
+// True/false with a missing value is the numbers 1 and 0 with missing values, as every reader
+// gives it, never half number and half text.
+TEST(WithMissing, IntegersAndTrueFalseBecomeFloat) {
     struct Case {
         Column column;
         Kind expected_kind;
@@ -54,7 +56,7 @@ TEST(WithMissing, IntegersBecomeFloatAndBoolBecomesObject) {
     const Case cases[] = {
         {Column(std::vector<int8_t>{-1, 100}), Kind::Float64, {"-1.0", "100.0"}},
         {ints({1, 2}), Kind::Float64, {"1.0", "2.0"}},
-        {bools({1, 0}), Kind::Object, {"true", "false"}},
+        {bools({1, 0}), Kind::Float64, {"1.0", "0.0"}},
         {Column(std::vector<float>{1.5f, NA}), Kind::Float32, {"1.5", "NA"}},
         {doubles({0.5}), Kind::Float64, {"0.5"}},
         {texts({"a", std::nullopt}), Kind::Object, {"'a'", "NA"}},
@@ -73,8 +75,8 @@ TEST(WithMissing, MaskSetsCellsMissing) {
     EXPECT_EQ(show(with_missing(ints({1, 2, 3}), {0, 1, 0})),
               (std::vector<std::string>{"1.0", "NA", "3.0"}));
     const Column b = with_missing(bools({1, 0}), {1, 0});
-    EXPECT_EQ(b.kind(), Kind::Object);
-    EXPECT_EQ(show(b), (std::vector<std::string>{"NA", "false"}));
+    EXPECT_EQ(b.kind(), Kind::Float64);
+    EXPECT_EQ(show(b), (std::vector<std::string>{"NA", "0.0"}));
     EXPECT_EQ(show(with_missing(texts({"", "x"}), {1, 0})),
               (std::vector<std::string>{"NA", "'x'"}));
     EXPECT_THROW(with_missing(ints({1}), {0, 1}), std::invalid_argument);

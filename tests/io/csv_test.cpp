@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -37,10 +38,51 @@ const ReadCase kPandasCases[] = {
 #include "fixtures/csv_read_cases.inc"
 };
 
+// The pandas cases read otherwise on purpose: true/false with a missing value is the numbers 1
+// and 0 with missing values, as every reader gives it (pandas: objects True and NaN).
+const std::map<std::string, std::string> kDeliberatelyOther = {
+    {"a:object=#True,NA", "a:float64=1.0,NA"}};
+
 TEST(CsvRead, MatchesPandasReadCsv) {
-    for (const ReadCase& c : kPandasCases)
-        EXPECT_EQ(read_text(c.text, Separator::literal(c.separator)), c.expected)
+    for (const ReadCase& c : kPandasCases) {
+        const auto other = kDeliberatelyOther.find(c.expected);
+        EXPECT_EQ(read_text(c.text, Separator::literal(c.separator)),
+                  other == kDeliberatelyOther.end() ? c.expected : other->second)
             << "input: " << c.text;
+    }
+}
+
+TEST(CsvRead, AFileThatIsNotUtf8IsRefusedWithTheWayForward) {
+    // tests/fixtures/latin1.csv: written by pandas with encoding="cp1252".
+    const std::string latin1 = std::string(QUOBEL_TEST_DATA) + "/fixtures/latin1.csv";
+    try {
+        read_csv(latin1);
+        FAIL() << "read";
+    } catch (const StataError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "latin1.csv is not UTF-8 text (line 2, byte 0xE9): save it as UTF-8, or read "
+                  "it in Python mode with pd.read_csv(path, encoding=\"cp1252\")");
+    }
+    ScratchDir dir;
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* where;
+    } cases[] = {
+        {"bom16.csv", std::string("\xff\xfe" "a\0,\0b\0", 8), "(line 1, byte 0xFF)"},
+        {"late.csv", "a,b\n1,2\n3,\x96\n", "(line 3, byte 0x96)"},
+        {"cut.csv", "a\nx\xe2\x82", "(line 2, byte 0xE2)"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir.file(c.name), std::ios::binary) << c.bytes;
+        try {
+            read_csv(dir.file(c.name));
+            ADD_FAILURE() << c.name << " read";
+        } catch (const StataError& e) {
+            const std::string want = std::string(c.name) + " is not UTF-8 text " + c.where;
+            EXPECT_EQ(std::string(e.what()).substr(0, want.size()), want) << c.name;
+        }
+    }
 }
 
 // Where we read differently from pandas, on purpose, and the failures.

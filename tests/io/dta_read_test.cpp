@@ -4,13 +4,17 @@
 // (pandas 1.5.3 and GNU PSPP) and fixtures/make_stata_spss.py.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include "core/errors.h"
+#include "frame/date_numbers.h"
 #include "frame/missing_tag.h"
 #include "io/stata_spss/dta_readers.h"
+#include "io/stata_spss/moment_columns.h"
 #include "io/stata_spss/stata_spss.h"
 #include "io_test_util.h"
 
@@ -279,26 +283,72 @@ TEST(WriteDta, AnInfiniteValueIsRefusedByColumnAndFile) {
 
 // ----- values the frame cannot hold as the file's kind
 
-TEST(ReadStataAndSpss, DatesOutsideTheDatetimeRangeAreReadAsText) {
+// A date column's numbers (days, or milliseconds for date-times, since 1960), its format and
+// resolution, in one text.
+std::string date_column_text(const Column& column) {
+    const Datetimes& dates = column.datetime_values();
+    std::string out =
+        dates.format + (dates.resolution == TimeResolution::Microseconds ? " us:" : " ns:");
+    for (double x : date_numbers(dates)) out += " " + (std::isnan(x) ? "." : fmt::format("{}", x));
+    return out;
+}
+
+TEST(ReadStataAndSpss, DatesOutsideTheNanosecondRangeStayDatesAndSaveBackAsTheyCame) {
+    // 1583-01-01 is day -137696, 9999-12-31 day 2936549; 2020-01-02 03:04:05.5 is millisecond
+    // 1893553445500 (Python's datetime arithmetic).
     const DataFile dta = read_dta(kIoFixtures + "dates_outside.dta");
     EXPECT_EQ(frame_text(dta.frame),
-              "day:object=1583-01-01,2000-01-01,NA,9999-12-31 "
-              "moment:object=1583-01-01 00:00:00,2020-01-02 03:04:05.500000,9999-12-31 "
-              "23:59:59,NA "
+              "day:datetime64[ns]=1583-01-01,2000-01-01,NA,9999-12-31 "
+              "moment:datetime64[ns]=1583-01-01 00:00:00.000,2020-01-02 03:04:05.500,9999-12-31 "
+              "23:59:59.000,NA "
               "fine:datetime64[ns]=1990-05-17,NA,1677-09-22,2262-04-11");
-    const std::vector<std::string> notes = {
-        "(2 values of day lie outside the date-times' range 1677-09-22 to 2262-04-11; day is "
-        "read as text)",
-        "(2 values of moment lie outside the date-times' range 1677-09-22 to 2262-04-11; moment "
-        "is read as text)"};
-    EXPECT_EQ(dta.notes, notes);
+    EXPECT_EQ(date_column_text(dta.frame.column("day")), "%td us: -137696 14610 . 2936549");
+    EXPECT_EQ(date_column_text(dta.frame.column("moment")),
+              "%tc us: -11896934400000 1893553445500 253717919999000 .");
+    EXPECT_EQ(date_column_text(dta.frame.column("fine")), "%td ns: 11094 . -103098 110404");
+    EXPECT_TRUE(dta.notes.empty());
 
+    ScratchDir dir;
+    write_dta(dta.frame, dir.file("again.dta"));
+    const DataFile again = read_dta(dir.file("again.dta"));
+    for (const char* name : {"day", "moment", "fine"})
+        EXPECT_EQ(date_column_text(again.frame.column(name)),
+                  date_column_text(dta.frame.column(name)))
+            << name;
+
+    // SPSS counts seconds from 1582-10-14; the same dates (PSPP writes no fraction of a second).
     const DataFile sav = read_sav(kIoFixtures + "dates_outside.sav");
-    EXPECT_EQ(frame_text(sav.frame),
-              "day:object=1583-01-01,2000-01-01,NA,9999-12-31 "
-              "moment:object=1583-01-01 00:00:00,2020-01-02 03:04:05,9999-12-31 23:59:59,NA "
-              "fine:datetime64[ns]=1990-05-17,NA,1677-09-22,2262-04-11");
-    EXPECT_EQ(sav.notes, notes);
+    EXPECT_EQ(date_column_text(sav.frame.column("day")), "%td us: -137696 14610 . 2936549");
+    EXPECT_EQ(date_column_text(sav.frame.column("moment")),
+              "%tc us: -11896934400000 1893553445000 253717919999000 .");
+    EXPECT_TRUE(sav.notes.empty());
+}
+
+TEST(ReadStataAndSpss, OnlyCountsBeyondAnyCalendarYearAreReadAsText) {
+    const MomentScale days = stata_moment("%td");
+    struct Case {
+        std::vector<double> counts;
+        std::string kind;
+        std::vector<std::string> notes;
+    };
+    const std::vector<Case> cases = {
+        {{0, kNaN}, "datetime64[ns]", {}},
+        {{-137696, 2936547}, "datetime64[ns]", {}},
+        {{1e12, 0},
+         "object",
+         {"(1 value of d lies beyond any year the dates can hold (290,000 years either side of "
+          "1970); d is read as text)"}},
+        {{1e12, -1e12, kNaN},
+         "object",
+         {"(2 values of d lie beyond any year the dates can hold (290,000 years either side of "
+          "1970); d is read as text)"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> notes;
+        const Column column = moment_column(c.counts, days, "d", "%td", notes);
+        EXPECT_EQ(kind_name(column.kind()), c.kind) << c.counts[0];
+        EXPECT_EQ(notes, c.notes) << c.counts[0];
+    }
 }
 
 TEST(ReadStataAndSpss, TimesOfDayAreDatetimesOnTheFirstOf1960AndAreSavedAsTc) {

@@ -105,7 +105,10 @@ const TableCase kTableCases[] = {
     {"a.json", R"([{"a": null}, {"b": 1}])", nullptr, "a:float64=NA,NA b:float64=NA,1.0"},
     {"a.json", R"([{"a": null}, {"a": null}])", nullptr, "a:object=NA,NA"},
     {"a.json", R"([{"a": true}, {"a": false}])", nullptr, "a:bool=True,False"},
-    {"a.json", R"([{"a": true}, {"a": null}])", nullptr, "a:object=#True,NA"},
+    // True/false with a missing value: the numbers 1 and 0 with missing values, as every
+    // reader gives them.
+    {"a.json", R"([{"a": true}, {"a": null}])", nullptr, "a:float64=1.0,NA"},
+    {"a.json", R"([{"a": false}, {"b": 1}])", nullptr, "a:float64=0.0,NA b:float64=NA,1.0"},
     {"a.json", R"([{"a": 1}, {"a": "x"}, {"a": true}])", nullptr, "a:object=#1,x,#True"},
     {"a.json", R"([{"a": NaN}, {"a": Infinity}])", nullptr, "a:float64=NA,inf"},
     // Integers beyond int64 keep every digit.

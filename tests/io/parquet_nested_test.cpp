@@ -209,10 +209,10 @@ TEST(ParquetNested, FlatColumnsBesideNestedOnesKeepTheirKinds) {
 }
 
 TEST(ParquetNested, EveryFileOfTheFolderOpensButTwo) {
-    // What is still refused: timestamps beyond the nanosecond range in a flat column, and
-    // a page of over 1 GiB (a map holding one 2**30-character text).
+    // What is still refused: a damaged timestamp beyond any calendar year in a flat column,
+    // and a page of over 1 GiB (a map holding one 2**30-character text).
     std::map<std::string, std::string> refused = {
-        {"int96_from_spark.parquet", "ArrowInvalid: Casting from timestamp[us] to timestamp[ns]"},
+        {"int96_from_spark.parquet", "ArrowInvalid: column a holds an INT96 timestamp beyond"},
         {"large_string_map.brotli.parquet",
          "ArrowNotImplementedError: Column 'arr.key_value.key' has a page of 1073741828 bytes; "
          "pages above 1 GiB are not supported"}};

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "core/errors.h"
+#include "frame/date_numbers.h"
 #include "io/parquet/column_convert.h"
 #include "io/parquet/encoding.h"
 #include "io/parquet/metadata.h"
@@ -176,12 +177,12 @@ INSTANTIATE_TEST_SUITE_P(
         // INT(8) and INT(16) annotations give the narrow kinds.
         FileCase{"alltypes_tiny_pages_plain.parquet", 7300, "tinyint_col", "int8", {"2", "3"}},
         FileCase{"alltypes_tiny_pages_plain.parquet", 7300, "smallint_col", "int16", {"2"}},
-        // Decimals in each physical form become the text of the value.
-        FileCase{"int32_decimal.parquet", 24, "value", "object", {"1.00", "2.00", "3.00"}},
-        FileCase{"int64_decimal.parquet", 24, "value", "object", {"1.00", "2.00"}},
-        FileCase{"byte_array_decimal.parquet", 24, "value", "object", {"1.00", "2.00"}},
-        FileCase{"fixed_length_decimal.parquet", 24, "value", "object", {"1.00", "2.00"}},
-        FileCase{"fixed_length_decimal_legacy.parquet", 24, "value", "object", {"1.00"}},
+        // Decimals in each physical form become numbers.
+        FileCase{"int32_decimal.parquet", 24, "value", "float64", {"1", "2", "3"}},
+        FileCase{"int64_decimal.parquet", 24, "value", "float64", {"1", "2"}},
+        FileCase{"byte_array_decimal.parquet", 24, "value", "float64", {"1", "2"}},
+        FileCase{"fixed_length_decimal.parquet", 24, "value", "float64", {"1", "2"}},
+        FileCase{"fixed_length_decimal_legacy.parquet", 24, "value", "float64", {"1"}},
         // FLOAT16 values, with a missing one and NaN.
         FileCase{"float16_nonzeros_and_nans.parquet",
                  8,
@@ -191,12 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
         // BYTE_STREAM_SPLIT under zstd.
         FileCase{"byte_stream_split.zstd.parquet", 300, "f32", "float32", {"1.76405239"}},
         FileCase{"byte_stream_split.zstd.parquet", 300, "f64", "float64", {"-1.30652685"}},
-        // RLE-encoded booleans with a missing value: object.
+        // RLE-encoded booleans with a missing value: the numbers 1 and 0 with missing values.
         FileCase{"rle_boolean_encoding.parquet",
                  68,
                  "datatype_boolean",
-                 "object",
-                 {"True", "False", "<NA>", "True", "True", "False"}},
+                 "float64",
+                 {"1", "0", "<NA>", "1", "1", "0"}},
         // Integers with missing values become float64.
         FileCase{"sort_columns.parquet", 6, "a", "float64", {"<NA>", "2", "1", "<NA>"}},
         // Codecs: gzip in two members, LZ4 raw, LZ4 with and without Hadoop's framing.
@@ -296,14 +297,37 @@ TEST(ParquetErrors, DictionaryIndicesOfBitWidthZeroAllPointAtTheFirstValue) {
     EXPECT_TRUE(std::all_of(v.begin(), v.end(), [](int32_t x) { return x == 0; }));
 }
 
-TEST(ParquetErrors, TimestampsBeyondTheNanosecondRangeAreRefused) {
-    EXPECT_EQ(error_of(data_file("int96_from_spark.parquet"))
-                  .rfind("ArrowInvalid: Casting from "
-                         "timestamp[us] to timestamp[ns]"
-                         " would result in out of "
-                         "bounds timestamp",
-                         0),
-              0u);
+TEST(ParquetRead, Int96TimestampsBeyondTheNanosecondRangeAreKeptInMicroseconds) {
+    parquet::SchemaElement element;
+    element.name = "stamp";
+    element.type = parquet::PhysicalType::Int96;
+    parquet::LeafColumn leaf;
+    leaf.element = &element;
+    leaf.type = parquet::PhysicalType::Int96;
+    auto stamp = [](int32_t julian_day, int64_t nanos) {
+        parquet::Int96 v{};
+        std::memcpy(v.bytes.data(), &nanos, 8);
+        std::memcpy(v.bytes.data() + 8, &julian_day, 4);
+        return v;
+    };
+    // Julian day 2440588 is 1970-01-01; 5373484 is 9999-12-31.
+    parquet::ColumnValues values;
+    values.values = std::vector<parquet::Int96>{stamp(2440588, 1'500'000'000),
+                                                stamp(5373484, 3'600'000'000'000)};
+    values.rows = 3;
+    values.any_missing = true;
+    values.valid = {1, 0, 1};
+    const Column column = parquet::to_column(values, leaf);
+    EXPECT_EQ(column.datetime_values().resolution, TimeResolution::Microseconds);
+    EXPECT_EQ(moment_texts(column.datetime_values()),
+              (std::vector<std::string>{"1970-01-01 00:00:01.500", "NaT", "9999-12-31 01:00:00.000"}));
+}
+
+TEST(ParquetErrors, AnInt96TimestampBeyondAnyYearIsRefusedByName) {
+    // Its last value is damaged beyond the reach of any calendar (DuckDB wraps it around).
+    EXPECT_EQ(error_of(data_file("int96_from_spark.parquet")),
+              "ArrowInvalid: column a holds an INT96 timestamp beyond any year a date can hold "
+              "(observation 6)");
 }
 
 TEST(ParquetErrors, NotAParquetFile) {
@@ -467,6 +491,11 @@ std::string own_file(const std::string& name) {
     return std::string(QUOBEL_TEST_DATA) + "/io/parquet/" + name;
 }
 
+// The fixtures the transcripts read too (tests/fixtures/make_parquet_fixtures.mjs).
+std::string shared_fixture(const std::string& name) {
+    return std::string(QUOBEL_TEST_DATA) + "/fixtures/" + name;
+}
+
 }  // namespace
 
 TEST(ParquetDuckdb, LogicalTypesBecomeThePandasKinds) {
@@ -477,21 +506,62 @@ TEST(ParquetDuckdb, LogicalTypesBecomeThePandasKinds) {
         std::vector<std::string> values;
     };
     for (const Want& w : std::vector<Want>{
-             {"d", "object", {"2020-02-29", "<NA>", "1969-12-31"}},
-             {"t", "object", {"12:34:56.789000", "<NA>", "00:00:00"}},
+             // 2020-02-29 and 1969-12-31 as nanoseconds.
+             {"d", "datetime64[ns]", {"1582934400000000000", "<NA>", "-86400000000000"}},
+             // 12:34:56.789 and 00:00:00 on 1960-01-01 as nanoseconds.
+             {"t", "datetime64[ns]", {"-315573903211000000", "<NA>", "-315619200000000000"}},
              // 2009-03-01 00:01:02.5 and 1999-12-31 23:59:59.000001 UTC as nanoseconds.
              {"ts", "datetime64[ns]", {"1235865662500000000", "<NA>", "0"}},
              {"tstz", "datetime64[ns]", {"1577836800000000000", "<NA>", "946684799000001000"}},
-             {"dec", "object", {"12.345", "<NA>", "-0.001"}},
+             {"dec", "float64", {"12.345", "<NA>", "-0.001"}},
              {"u8", "float64", {"200", "<NA>", "0"}},
              {"u64", "float64", {"1.84467441e+19", "<NA>", "1"}},
              {"i8", "float64", {"-5", "<NA>", "127"}},
              {"s", "object", {"ann", "<NA>", ""}},
-             {"b", "object", {"True", "<NA>", "False"}},
-             {"big", "object", {"-1.5000000000", "<NA>", "123456789012345678.5000000000"}}}) {
+             {"b", "float64", {"1", "<NA>", "0"}},
+             {"big", "float64", {"-1.5", "<NA>", "1.23456789e+17"}}}) {
         EXPECT_EQ(kind_name(f.column(w.column).kind()), w.kind) << w.column;
         EXPECT_EQ(column_texts(f, w.column, 3), w.values) << w.column;
     }
+    EXPECT_EQ(f.column("d").datetime_values().format, "%td");
+    EXPECT_EQ(f.column("t").datetime_values().format, "%tcHH:MM:SS");
+    EXPECT_EQ(f.column("ts").datetime_values().format, "");
+}
+
+TEST(ParquetDuckdb, DatesTimesDecimalsAndTruthValuesWithMissingOnesKeepTheirKind) {
+    // Written by DuckDB (tests/fixtures/make_parquet_fixtures.mjs); the values as DuckDB reads
+    // them back.
+    std::vector<std::string> notes;
+    Frame f = read_parquet(shared_fixture("duckdb_booleans_dates.parquet"), &notes);
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "(tstz holds times in a time zone: read as UTC date-times)",
+                         "(wide holds decimals with more digits than a double keeps; they are "
+                         "read as the nearest double)"}));
+    auto dates = [&](const std::string& name) { return moment_texts(f.column(name).datetime_values()); };
+    auto numbers = [&](const std::string& name) {
+        return date_numbers(f.column(name).datetime_values());
+    };
+    EXPECT_EQ(kind_name(f.column("flag").kind()), "float64");
+    EXPECT_EQ(column_texts(f, "flag", 4), (std::vector<std::string>{"1", "<NA>", "0", "1"}));
+    // Dates beyond the nanoseconds' range stay dates (microseconds), day numbers from 1960.
+    EXPECT_EQ(dates("d"),
+              (std::vector<std::string>{"2020-02-29", "9999-12-31", "1583-01-01", "NaT"}));
+    EXPECT_EQ(f.column("d").datetime_values().resolution, TimeResolution::Microseconds);
+    EXPECT_EQ(numbers("d")[1], 2936549);
+    EXPECT_EQ(numbers("d")[2], -137696);
+    EXPECT_EQ(dates("t"), (std::vector<std::string>{"1960-01-01 12:34:56.000",
+                                                    "NaT", "1960-01-01 00:00:00.250",
+                                                    "1960-01-01 23:59:59.000"}));
+    EXPECT_EQ(dates("ts"),
+              (std::vector<std::string>{"2009-03-01 00:01:02.500", "9999-12-31 23:59:59.000",
+                                        "1583-01-01 00:00:00.000", "NaT"}));
+    // 12:00 at +02 is 10:00 UTC.
+    EXPECT_EQ(dates("tstz"), (std::vector<std::string>{"2020-01-01 10:00:00", "NaT",
+                                                       "1999-12-31 23:00:00", "NaT"}));
+    EXPECT_EQ(column_texts(f, "price", 4),
+              (std::vector<std::string>{"12.345", "<NA>", "-0.001", "100"}));
+    EXPECT_EQ(column_texts(f, "wide", 4),
+              (std::vector<std::string>{"0.1", "1.23456789e+17", "<NA>", "-2.5"}));
 }
 
 TEST(ParquetDuckdb, V2PagesWithDeltaDictionaryAndByteStreamSplitOverRowGroups) {
@@ -585,6 +655,25 @@ Frame every_kind() {
 
 }  // namespace
 
+TEST(ParquetDuckdb, TextsThatAreNotUtf8AreReadAsWindows1252) {
+    // DuckDB refuses this file ("value ... is not valid UTF8"); pandas' engines read it as
+    // text decoded one way or another. Windows-1252 keeps every byte as a letter, so what is
+    // read can be saved again.
+    std::vector<std::string> notes;
+    Frame f = read_parquet(shared_fixture("duckdb_latin1.parquet"), &notes);
+    EXPECT_EQ(column_texts(f, "restaurant", 4),
+              (std::vector<std::string>{"Coco Pazzo Caf\xc3\xa9", "Le Bernardin", "<NA>",
+                                        "Caf\xc3\xa9 de la Paix \xe2\x80\x93- Co"}));
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "(2 texts of restaurant not valid UTF-8, read as Windows-1252)"}));
+    TempDir dir;
+    write_parquet(f, dir.file("again.parquet"));
+    std::vector<std::string> again;
+    EXPECT_EQ(column_texts(read_parquet(dir.file("again.parquet"), &again), "restaurant", 4),
+              column_texts(f, "restaurant", 4));
+    EXPECT_TRUE(again.empty());
+}
+
 TEST(ParquetWrite, EveryKindReadsBackAsPandasWouldReadIt) {
     TempDir dir;
     write_parquet(every_kind(), dir.file("all.parquet"));
@@ -603,7 +692,9 @@ TEST(ParquetWrite, EveryKindReadsBackAsPandasWouldReadIt) {
                            {"f64", "float64", {"0.1", "<NA>", "-3e+300", "4"}},
                            {"dt", "datetime64[ns]", {"0", "<NA>", "1235865600000000000", "-1"}},
                            {"s", "object", {"a", "<NA>", "h\xc3\xa9llo \"q\"", ""}},
-                           {"ob", "object", {"True", "<NA>", "False", "<NA>"}},
+                           // Booleans with missing values are stored as BOOLEAN and read back
+                           // as the numbers 1 and 0.
+                           {"ob", "float64", {"1", "<NA>", "0", "<NA>"}},
                            // An object column of integers is stored as int64; with a missing value
                            // pandas reads it back as float64.
                            {"oi", "float64", {"7", "<NA>", "-9", "1"}},

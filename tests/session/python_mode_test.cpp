@@ -20,6 +20,7 @@
 #include "../data/data_session.h"
 #include "core/break_check.h"
 #include "core/errors.h"
+#include "frame/date_numbers.h"
 #include "session/python_interpreter.h"
 #include "session/python_interrupt.h"
 #include "session/python_mode.h"
@@ -333,11 +334,64 @@ TEST_F(PythonModeTest, TheSessionRunsPythonLinesInPythonMode) {
 
 // ----- write-back
 
+// A column the line leaves alone comes back exactly as it was, whatever pandas would make of
+// its values: objects that read as true/false with missing values, narrow integers and their
+// categories, dates with their format, dates beyond the nanoseconds' range, times of day.
+TEST_F(PythonModeTest, AColumnTheLineLeavesAloneComesBackExactlyAsItWas) {
+    Frame frame;
+    ObjectData truth;
+    for (int i = 0; i < 6; ++i) i % 3 == 2 ? truth.push_missing() : truth.push_bool(i % 2 == 0);
+    frame.set("truth", Column(std::move(truth)));
+    ObjectData mixed;
+    for (int i = 0; i < 6; ++i) i % 2 ? mixed.push_int(i) : mixed.push_text("t" + std::to_string(i));
+    frame.set("mixed", Column(std::move(mixed)));
+    frame.set("small", Column(std::vector<int8_t>{1, 2, 3, 4, 5, 6}));
+    frame.set("single", Column(std::vector<float>{0.5f, NA, 1.5f, 2, 3, 4}));
+    frame.set("day", *dates_from_numbers({0, 1, NA, 3, 4, 5}, DateUnit::Days, "%tdCCYY-NN-DD"));
+    frame.set("far", *dates_from_numbers({-137696, 2936549, NA, 0, 1, 2}, DateUnit::Days, "%td"));
+    frame.set("clock", *dates_from_numbers({0, 1000, NA, 5e6, 6e6, 7e6}, DateUnit::Milliseconds,
+                                           "%tcHH:MM:SS"));
+    frame.set("grade", Column::category({0, 1, -1, 0, 1, 0},
+                                        Column(std::vector<int8_t>{10, 20}), true));
+    session.df = frame;
+    const Frame before = frame;
+    auto same = [&](const std::string& name) {
+        const Column& now = session.df->column(name);
+        const Column& was = before.column(name);
+        if (now.kind() != was.kind()) return std::string(kind_name(now.kind()));
+        if (now.kind() == Kind::Datetime) {
+            const Datetimes& a = now.datetime_values();
+            const Datetimes& b = was.datetime_values();
+            if (a.format != b.format || a.resolution != b.resolution || a.values != b.values)
+                return "dates " + a.format;
+            return std::string("same");
+        }
+        if (now.kind() == Kind::Category)
+            return now.category_data().categories->kind() == Kind::Int8 &&
+                           now.category_data().codes == was.category_data().codes
+                       ? std::string("same")
+                       : std::string("categories");
+        return testing::shown(now) == testing::shown(was) ? "same" : testing::shown(now);
+    };
+    for (const char* line : {"x = 1", "df['new'] = 1", "df = df.copy()",
+                             "df = df[['new', 'truth', 'mixed', 'small', 'single', 'day', 'far', "
+                             "'clock', 'grade']]"}) {
+        ASSERT_EQ(py(line), "") << line;
+        for (const std::string& name : before.names())
+            EXPECT_EQ(same(name), "same") << line << " " << name;
+    }
+    // A column the line changes comes back by the rules below: here the truth values, with a
+    // missing one, as the numbers 1 and 0.
+    py("df.loc[0, 'truth'] = False");
+    EXPECT_EQ(testing::shown(session.df->column("truth")), "float64 0.0 0.0 NA 0.0 1.0 NA");
+    EXPECT_EQ(same("small"), "same");
+}
+
 // What everyday pandas returns comes back in the kind that holds each value: unsigned
 // integers one size up, float16 as float32, the nullable kinds as their plain kind (or, with a
 // missing value, as float64 where a double holds every number, else as objects), true/false
 // with missing values (nullable or objects) as the numbers 1 and 0 with missing values, dates
-// as date-times at midnight or, beyond the nanosecond range, as their text.
+// as date-times at midnight (beyond the nanosecond range, in microseconds).
 TEST_F(PythonModeTest, EverydayPandasKindsComeBackLosslessly) {
     const struct {
         const char* source;
@@ -361,7 +415,10 @@ TEST_F(PythonModeTest, EverydayPandasKindsComeBackLosslessly) {
          "datetime64[ns] 1577923200000000000 NA 1577923200000000000 NA 1577923200000000000 "
          "NA"},  // 2020-01-02
         {"[datetime.date(1583, 1, 1), None] * 3",
-         "object '1583-01-01' NA '1583-01-01' NA '1583-01-01' NA"},
+         "datetime64[ns] '1583-01-01' NA '1583-01-01' NA '1583-01-01' NA"},  // microseconds
+        {"[datetime.datetime(9999, 12, 31, 23, 59, 59), None] * 3",
+         "datetime64[ns] '9999-12-31 23:59:59' NA '9999-12-31 23:59:59' NA '9999-12-31 "
+         "23:59:59' NA"},
         {"pd.array([1, None, 3, 4, 5, 6], dtype='Int64').astype(object)", "object 1 NA 3 4 5 6"},
         {"[datetime.date(1583, 1, 1), 'x'] * 3",
          "object '1583-01-01' 'x' '1583-01-01' 'x' '1583-01-01' 'x'"},

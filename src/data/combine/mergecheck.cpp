@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "frame/date_numbers.h"
 #include "frame/distinct.h"
 #include "frame/factorize.h"
 #include "frame/group.h"
@@ -24,10 +25,10 @@ bool is_text_key(const Column& column) {
 }
 
 // "2020-01-31 08:30:00": Python's str of a date-time.
-std::string datetime_str(int64_t ns) {
+std::string datetime_str(const Datetimes& dates, size_t row) {
     int64_t days = 0, nanos = 0, year = 0;
     unsigned month = 0, day = 0;
-    io::split_nanos(ns, days, nanos);
+    split_moment(dates.values[row], dates.resolution, days, nanos);
     io::civil_from_days(days, year, month, day);
     char date[32];
     std::snprintf(date, sizeof date, "%04lld-%02u-%02u ", static_cast<long long>(year), month, day);
@@ -52,7 +53,7 @@ std::string value_repr(const Column& column, size_t row) {
     if (column.is_missing(row)) return column.kind() == Kind::Datetime ? "NaT" : "nan";
     switch (column.kind()) {
         case Kind::Datetime:
-            return "Timestamp('" + datetime_str(column.datetime_values().values[row]) + "')";
+            return "Timestamp('" + datetime_str(column.datetime_values(), row) + "')";
         case Kind::Category: {
             const CategoryData& data = column.category_data();
             return value_repr(*data.categories, static_cast<size_t>(data.codes[row]));
@@ -70,7 +71,7 @@ std::optional<std::string> value_str(const Column& column, size_t row) {
     if (column.is_missing(row)) return std::nullopt;
     switch (column.kind()) {
         case Kind::Datetime:
-            return datetime_str(column.datetime_values().values[row]);
+            return datetime_str(column.datetime_values(), row);
         case Kind::Category: {
             const CategoryData& data = column.category_data();
             return value_str(*data.categories, static_cast<size_t>(data.codes[row]));
@@ -108,7 +109,13 @@ void append_raw_code(std::string& out, const Column& column, size_t row) {
     }
     switch (column.kind()) {
         case Kind::Datetime:
-            out += 'D' + std::to_string(column.datetime_values().values[row]) + '\x1f';
+            // One moment alike in either resolution: its day and the nanoseconds into it.
+            {
+                int64_t days = 0, nanos = 0;
+                const Datetimes& dates = column.datetime_values();
+                split_moment(dates.values[row], dates.resolution, days, nanos);
+                out += 'D' + std::to_string(days) + ':' + std::to_string(nanos) + '\x1f';
+            }
             return;
         case Kind::Category: {
             const CategoryData& data = column.category_data();

@@ -72,7 +72,11 @@ DataFileRead read_any(const std::string& typed) {
     const std::string lower = lower_ascii(path);
     if (ends_with(lower, ".dta")) return with_labels(io::stata_spss::read_dta(file));
     if (ends_with(lower, ".sav")) return with_labels(io::stata_spss::read_sav(file));
-    if (ends_with(lower, ".parquet")) return {read_parquet(file), {}, {}, {}};
+    if (ends_with(lower, ".parquet")) {
+        DataFileRead read;
+        read.frame = read_parquet(file, &read.notes);
+        return read;
+    }
     if (ends_with(lower, ".csv") || ends_with(lower, ".txt"))
         return {io::csv::read_csv(file, io::csv::Separator::literal(",")), {}, {}, {}};
     if (ends_with(lower, ".tsv"))

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <fast_float/fast_float.h>
+#include <fmt/format.h>
 
 #include "core/errors.h"
 #include "frame/large_vector.h"
@@ -311,7 +313,8 @@ Column infer_column(const std::vector<std::string_view>& fields) {
         }
         return Column(std::move(floats));
     }
-    // Booleans: all true/false words; with a missing value the column holds objects.
+    // Booleans: all true/false words; with a missing value the numbers 1 and 0 with missing
+    // values, as every reader gives true/false with missing values.
     std::vector<uint8_t> bools;
     bools.reserve(n);
     bool all_bool = true;
@@ -330,15 +333,9 @@ Column infer_column(const std::vector<std::string_view>& fields) {
     if (all_bool) {
         if (!any_missing && std::find(bools.begin(), bools.end(), 2) == bools.end())
             return Column::bools(std::move(bools));
-        ObjectData data;
-        data.reserve(n);
-        for (uint8_t b : bools) {
-            if (b == 2)
-                data.push_missing();
-            else
-                data.push_bool(b == 1);
-        }
-        return Column(std::move(data));
+        std::vector<double> numbers(bools.size());
+        for (size_t i = 0; i < bools.size(); ++i) numbers[i] = bools[i] == 2 ? kNaN : bools[i];
+        return Column(std::move(numbers));
     }
     return text_column(fields);
 }
@@ -479,7 +476,21 @@ Frame parse_csv(std::string_view bytes, const Separator& separator) {
 }
 
 Frame read_csv(const std::string& path, const Separator& separator) {
-    return parse_csv(read_maybe_compressed(path), separator);
+    const std::string bytes = read_maybe_compressed(path);
+    // Delimited text is read as UTF-8 only: text in another encoding is refused with the way
+    // forward, the line and the byte where it stops being UTF-8.
+    if (const std::optional<Utf8Fault> fault = first_utf8_fault(bytes)) {
+        const size_t line =
+            1 + static_cast<size_t>(std::count(bytes.begin(),
+                                               bytes.begin() + static_cast<ptrdiff_t>(fault->start),
+                                               '\n'));
+        throw StataError(fmt::format(
+            "{} is not UTF-8 text (line {}, byte 0x{:02X}): save it as UTF-8, or read it in "
+            "Python mode with pd.read_csv(path, encoding=\"cp1252\")",
+            std::filesystem::path(path).filename().string(), line,
+            static_cast<unsigned char>(bytes[fault->start])));
+    }
+    return parse_csv(bytes, separator);
 }
 
 }  // namespace quobel::io::csv

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/errors.h"
+#include "frame/date_numbers.h"
 #include "io/calendar.h"
 #include "io/file_access.h"
 #include "io/unicode_text.h"
@@ -39,18 +40,20 @@ void write_number(const Sheet& s, lxw_row_t row, lxw_col_t col, double v) {
 // The serial day number openpyxl writes for a moment: days since 1899-12-30, one less for the
 // days before 1900-03-01 (the 1900 system counts a 29 February that never was), and the time
 // of day as a fraction. The reader turns every such serial back into the same moment.
-double excel_serial(int64_t ns) {
+double excel_serial(int64_t value, TimeResolution resolution) {
     int64_t days, nod;
-    split_nanos(ns, days, nod);
+    split_moment(value, resolution, days, nod);
     int64_t serial = days - days_from_civil(1899, 12, 30);
     if (serial > 0 && serial <= 60) serial -= 1;
     return static_cast<double>(serial) +
            static_cast<double>(nod / 1000) / static_cast<double>(86'400'000'000LL);
 }
 
-void write_datetime(const Sheet& s, lxw_row_t row, lxw_col_t col, int64_t ns) {
-    if (ns == kNaT) return;
-    check(worksheet_write_number(s.sheet, row, col, excel_serial(ns), s.datetime));
+void write_datetime(const Sheet& s, lxw_row_t row, lxw_col_t col, const Datetimes& dates,
+                    size_t r) {
+    if (dates.values[r] == kNaT) return;
+    check(worksheet_write_number(s.sheet, row, col, excel_serial(dates.values[r], dates.resolution),
+                                 s.datetime));
 }
 
 void write_cell(const Sheet& s, const Column& column, size_t r, lxw_row_t row, lxw_col_t col) {
@@ -74,7 +77,7 @@ void write_cell(const Sheet& s, const Column& column, size_t r, lxw_row_t row, l
                     break;
             }
         } else if constexpr (std::is_same_v<T, Datetimes>) {
-            write_datetime(s, row, col, d.values[r]);
+            write_datetime(s, row, col, d, r);
         } else if constexpr (std::is_same_v<T, CategoryData>) {
             if (d.codes[r] >= 0)
                 write_cell(s, *d.categories, static_cast<size_t>(d.codes[r]), row, col);

@@ -168,6 +168,14 @@ Column infer_column(const std::vector<std::optional<Value>>& cells) {
         for (size_t i = 0; i < n; ++i) values[i] = std::get<bool>(cells[i]->data) ? 1 : 0;
         return Column::bools(std::move(values));
     }
+    // True/false with missing values (null or absent): the numbers 1 and 0 with missing
+    // values, as every reader gives them.
+    if (bools > 0 && bools + nulls + absent == n) {
+        std::vector<double> values(n, kNaN);
+        for (size_t i = 0; i < n; ++i)
+            if (cells[i] && cells[i]->is_bool()) values[i] = std::get<bool>(cells[i]->data);
+        return Column(std::move(values));
+    }
     const bool numeric = texts == 0 && bools == 0 && (ints + numbers > 0);
     const bool nothing_but_gaps = texts == 0 && bools == 0 && ints + numbers == 0 && absent > 0;
     if (numeric || nothing_but_gaps) {

@@ -1,13 +1,20 @@
 #include "io/parquet/column_convert.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
+#include "frame/date_numbers.h"
 #include "io/parquet/parquet_error.h"
+#include "io/unicode_text.h"
 #include "io/write_checks.h"
 
 namespace quobel::parquet {
@@ -34,18 +41,6 @@ std::string hex_text(std::string_view bytes) {
 namespace {
 
 using Id = ValueType::Id;
-
-const char* unit_name(TimeUnit unit) {
-    switch (unit) {
-        case TimeUnit::Millis:
-            return "ms";
-        case TimeUnit::Micros:
-            return "us";
-        case TimeUnit::Nanos:
-            return "ns";
-    }
-    return "ns";
-}
 
 bool is_byte_array(PhysicalType t) {
     return t == PhysicalType::ByteArray || t == PhysicalType::FixedLenByteArray;
@@ -134,32 +129,78 @@ Column integer_column(const std::vector<In>& present, const std::vector<uint8_t>
         spread<double>(present, valid, rows, kNaN, [](In v) { return static_cast<double>(v); }));
 }
 
-int64_t to_nanoseconds(int64_t value, TimeUnit unit) {
-    int64_t factor = unit == TimeUnit::Millis ? 1000000 : unit == TimeUnit::Micros ? 1000 : 1;
-    int64_t ns;
-    if (__builtin_mul_overflow(value, factor, &ns) || ns == kNaT)
-        invalid(
-            std::string("Casting from timestamp[") + unit_name(unit) +
-            "] to timestamp[ns] would result in out of bounds timestamp: " + std::to_string(value));
-    return ns;
+int64_t nanos_per(TimeUnit unit) {
+    return unit == TimeUnit::Millis ? 1000000 : unit == TimeUnit::Micros ? 1000 : 1;
 }
 
-int64_t int96_nanoseconds(const Int96& v) {
+// Timestamps of the unit as a column: nanoseconds where they hold every value, else
+// microseconds (a millisecond or microsecond count of any calendar year fits).
+Column timestamp_column(const std::vector<int64_t>& present, const std::vector<uint8_t>& valid,
+                        size_t rows, TimeUnit unit, std::string format) {
+    const int64_t factor = nanos_per(unit);
+    bool fits = true;
+    for (int64_t x : present) {
+        int64_t ns;
+        if (__builtin_mul_overflow(x, factor, &ns) || ns == kNaT) {
+            fits = false;
+            break;
+        }
+    }
+    if (fits)
+        return Column::datetimes(
+            spread<int64_t>(present, valid, rows, kNaT, [factor](int64_t x) { return x * factor; }),
+            std::move(format));
+    const int64_t scale = unit == TimeUnit::Millis ? 1000 : 1;
+    return Column::datetimes(
+        spread<int64_t>(present, valid, rows, kNaT, [scale](int64_t x) { return x * scale; }),
+        std::move(format), TimeResolution::Microseconds);
+}
+
+// An INT96 timestamp (nanoseconds into a Julian day) as ticks of tick_ns nanoseconds (1 or
+// 1,000) since 1970-01-01; none when the ticks cannot hold it.
+std::optional<int64_t> int96_ticks(const Int96& v, int64_t tick_ns) {
     int64_t nanos;
     int32_t julian_day;
     std::memcpy(&nanos, v.bytes.data(), 8);
     std::memcpy(&julian_day, v.bytes.data() + 8, 4);
     constexpr int64_t kJulianEpoch = 2440588;
-    constexpr int64_t kDay = 86400LL * 1000000000LL;
-    int64_t days_ns;
-    int64_t ns;
-    if (__builtin_mul_overflow(static_cast<int64_t>(julian_day) - kJulianEpoch, kDay, &days_ns) ||
-        __builtin_add_overflow(days_ns, nanos, &ns) || ns == kNaT)
-        invalid(
-            "Casting from timestamp[us] to timestamp[ns] would result in out of bounds "
-            "timestamp: an INT96 value of day " +
-            std::to_string(julian_day));
-    return ns;
+    const int64_t per_day = 86400LL * 1000000000LL / tick_ns;
+    int64_t days_ticks;
+    int64_t ticks;
+    const int64_t within = nanos >= 0 ? nanos / tick_ns : -((-(nanos + 1)) / tick_ns) - 1;
+    if (__builtin_mul_overflow(static_cast<int64_t>(julian_day) - kJulianEpoch, per_day,
+                               &days_ticks) ||
+        __builtin_add_overflow(days_ticks, within, &ticks) || ticks == kNaT)
+        return std::nullopt;
+    return ticks;
+}
+
+// INT96 timestamps in nanoseconds, or in microseconds when one lies beyond the nanoseconds'
+// range.
+Column int96_column(const std::vector<Int96>& present, const std::vector<uint8_t>& valid,
+                    size_t rows, const std::string& name) {
+    for (const int64_t tick_ns : {int64_t{1}, int64_t{1000}}) {
+        bool fits = true;
+        for (const Int96& v : present)
+            if (!int96_ticks(v, tick_ns)) {
+                fits = false;
+                break;
+            }
+        if (fits)
+            return Column::datetimes(
+                spread<int64_t>(present, valid, rows, kNaT,
+                                [tick_ns](const Int96& v) { return *int96_ticks(v, tick_ns); }),
+                "",
+                tick_ns == 1 ? TimeResolution::Nanoseconds : TimeResolution::Microseconds);
+    }
+    // A damaged value: say which.
+    size_t row = 0, k = 0;
+    for (; row < rows; ++row) {
+        if (!valid.empty() && !valid[row]) continue;
+        if (!int96_ticks(present[k++], 1000)) break;
+    }
+    invalid("column " + name + " holds an INT96 timestamp beyond any year a date can hold " +
+            "(observation " + std::to_string(row + 1) + ")");
 }
 
 // A big-endian two's complement integer of up to 64 bytes as a sign and decimal digits.
@@ -186,6 +227,59 @@ std::string big_decimal_digits(const std::string& bytes, bool& negative) {
     }
     if (digits.empty()) digits = "0";
     return std::string(digits.rbegin(), digits.rend());
+}
+
+// A decimal number's text as its sign, its significant digits and the power of ten of the
+// last of them: "-12.50" and "-1.25E+1" are both ("-", "125", -1).
+std::string normal_digits(std::string_view text) {
+    std::string sign, digits;
+    int64_t exponent = 0;
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) sign = text[i++] == '-' ? "-" : "";
+    bool fraction = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.') {
+            fraction = true;
+        } else if (c >= '0' && c <= '9') {
+            digits += c;
+            if (fraction) --exponent;
+        } else if (c == 'e' || c == 'E') {
+            exponent += std::strtoll(std::string(text.substr(i + 1)).c_str(), nullptr, 10);
+            break;
+        }
+    }
+    const size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) return "0";
+    digits.erase(0, first);
+    while (digits.back() == '0') {
+        digits.pop_back();
+        ++exponent;
+    }
+    return sign + digits + "e" + std::to_string(exponent);
+}
+
+// A decimal's text as the nearest double; lost is set when the double is another number (the
+// decimal has more digits than a double keeps).
+double decimal_number(const std::string& text, bool& lost) {
+    const double x = std::strtod(text.c_str(), nullptr);
+    if (!lost) lost = normal_digits(text) != normal_digits(fmt::format("{}", x));
+    return x;
+}
+
+template <class In, class Text>
+Column decimal_column(const std::vector<In>& present, const std::vector<uint8_t>& valid,
+                      size_t rows, int32_t scale, Text text_of, const std::string& name,
+                      std::vector<std::string>* notes) {
+    bool lost = false;
+    std::vector<double> out = spread<double>(present, valid, rows, kNaN, [&](const In& v) {
+        return decimal_number(decimal_text(text_of(v), scale), lost);
+    });
+    if (lost && notes)
+        notes->push_back("(" + name +
+                         " holds decimals with more digits than a double keeps; they are read as "
+                         "the nearest double)");
+    return Column(std::move(out));
 }
 
 }  // namespace
@@ -378,7 +472,7 @@ ValueType value_type_of(const LeafColumn& leaf) {
     return from_physical(leaf);
 }
 
-Column to_column(ColumnValues& cv, const LeafColumn& leaf) {
+Column to_column(ColumnValues& cv, const LeafColumn& leaf, std::vector<std::string>* notes) {
     ValueType vt = value_type_of(leaf);
     const std::vector<uint8_t>& valid = cv.valid;
     size_t rows = cv.rows;
@@ -397,10 +491,12 @@ Column to_column(ColumnValues& cv, const LeafColumn& leaf) {
         case Id::Null:
             return Column::of_kind(Kind::Object, rows);
         case Id::Bool: {
+            // With a missing value, the numbers 1 and 0 and missing values, as every reader
+            // gives true/false with missing values.
             auto& v = std::get<std::vector<uint8_t>>(values);
             if (valid.empty()) return Column::bools(std::move(v));
-            return object_column(v, valid, rows,
-                                 [](ObjectData& c, uint8_t b) { c.push_bool(b != 0); });
+            return Column(spread<double>(v, valid, rows, kNaN,
+                                         [](uint8_t b) { return b != 0 ? 1.0 : 0.0; }));
         }
         case Id::Int8:
         case Id::Int16:
@@ -476,8 +572,22 @@ Column to_column(ColumnValues& cv, const LeafColumn& leaf) {
             if (valid.empty()) return Column(std::move(v));
             return Column(spread<double>(v, valid, rows, kNaN, [](double x) { return x; }));
         }
-        case Id::Text:
-            return text_column(std::get<std::vector<std::string>>(values), valid, rows);
+        case Id::Text: {
+            // Texts another program wrote in Windows-1252 (or Latin-1) where UTF-8 belongs are
+            // read in that encoding, so that what is read can be saved again.
+            auto& v = std::get<std::vector<std::string>>(values);
+            size_t decoded = 0;
+            for (std::string& text : v)
+                if (!io::is_valid_utf8(text)) {
+                    text = io::windows1252_to_utf8(text);
+                    ++decoded;
+                }
+            if (decoded > 0 && notes)
+                notes->push_back("(" + std::to_string(decoded) + " text" +
+                                 (decoded == 1 ? "" : "s") + " of " + leaf.element->name +
+                                 " not valid UTF-8, read as Windows-1252)");
+            return text_column(v, valid, rows);
+        }
         case Id::Bytes: {
             // Raw bytes (older writers store texts so) are texts when every value reads as
             // text; otherwise every value is given as its hexadecimal digits, so that no
@@ -488,46 +598,58 @@ Column to_column(ColumnValues& cv, const LeafColumn& leaf) {
             return text_column(v, valid, rows);
         }
         case Id::Date: {
-            auto& v = std::get<std::vector<int32_t>>(values);
-            return object_column(v, valid, rows,
-                                 [](ObjectData& c, int32_t d) { c.push_text(date_text(d)); });
+            // Days since 1970 as a %td date.
+            const auto& v = std::get<std::vector<int32_t>>(values);
+            std::vector<int64_t> days(v.begin(), v.end());
+            constexpr int64_t kMillisPerDay = 86'400'000;
+            for (int64_t& d : days) d *= kMillisPerDay;
+            return timestamp_column(days, valid, rows, TimeUnit::Millis, "%td");
         }
         case Id::Time: {
-            TimeUnit unit = vt.unit;
+            // A time of day as the moment it is on 1960-01-01, as a clock time is in a .dta.
+            constexpr int64_t kDay = 86'400'000'000'000;
+            constexpr int64_t k1960 = -3653 * kDay;
+            const int64_t factor = nanos_per(vt.unit);
+            auto moment = [factor](int64_t t) {
+                if (t < 0 || t >= kDay / factor)
+                    invalid("time value out of range: " + std::to_string(t));
+                return k1960 + t * factor;
+            };
             if (leaf.type == PhysicalType::Int32)
-                return object_column(
-                    std::get<std::vector<int32_t>>(values), valid, rows,
-                    [unit](ObjectData& c, int32_t t) { c.push_text(time_text(t, unit)); });
-            return object_column(
-                std::get<std::vector<int64_t>>(values), valid, rows,
-                [unit](ObjectData& c, int64_t t) { c.push_text(time_text(t, unit)); });
+                return Column::datetimes(
+                    spread<int64_t>(std::get<std::vector<int32_t>>(values), valid, rows, kNaT,
+                                    moment),
+                    kTimeOfDayFormat);
+            return Column::datetimes(spread<int64_t>(std::get<std::vector<int64_t>>(values), valid,
+                                                     rows, kNaT, moment),
+                                     kTimeOfDayFormat);
         }
         case Id::Timestamp: {
-            TimeUnit unit = vt.unit;
-            auto& v = std::get<std::vector<int64_t>>(values);
-            return Column::datetimes(spread<int64_t>(
-                v, valid, rows, kNaT, [unit](int64_t x) { return to_nanoseconds(x, unit); }));
+            // A moment in a time zone is stored as UTC; the dataset keeps it so, without the zone.
+            if (leaf.element->logical.adjusted_to_utc && notes)
+                notes->push_back("(" + leaf.element->name +
+                                 " holds times in a time zone: read as UTC date-times)");
+            return timestamp_column(std::get<std::vector<int64_t>>(values), valid, rows, vt.unit,
+                                    "");
         }
         case Id::Int96Timestamp: {
-            auto& v = std::get<std::vector<Int96>>(values);
-            return Column::datetimes(spread<int64_t>(v, valid, rows, kNaT, int96_nanoseconds));
+            return int96_column(std::get<std::vector<Int96>>(values), valid, rows,
+                                leaf.element->name);
         }
         case Id::Decimal: {
-            int32_t scale = vt.scale;
+            const int32_t scale = vt.scale;
+            const std::string& name = leaf.element->name;
             if (leaf.type == PhysicalType::Int32)
-                return object_column(std::get<std::vector<int32_t>>(values), valid, rows,
-                                     [scale](ObjectData& c, int32_t x) {
-                                         c.push_text(decimal_text(big_endian_of(x, 4), scale));
-                                     });
+                return decimal_column(
+                    std::get<std::vector<int32_t>>(values), valid, rows, scale,
+                    [](int32_t x) { return big_endian_of(x, 4); }, name, notes);
             if (leaf.type == PhysicalType::Int64)
-                return object_column(std::get<std::vector<int64_t>>(values), valid, rows,
-                                     [scale](ObjectData& c, int64_t x) {
-                                         c.push_text(decimal_text(big_endian_of(x, 8), scale));
-                                     });
-            return object_column(std::get<std::vector<std::string>>(values), valid, rows,
-                                 [scale](ObjectData& c, const std::string& x) {
-                                     c.push_text(decimal_text(x, scale));
-                                 });
+                return decimal_column(
+                    std::get<std::vector<int64_t>>(values), valid, rows, scale,
+                    [](int64_t x) { return big_endian_of(x, 8); }, name, notes);
+            return decimal_column(
+                std::get<std::vector<std::string>>(values), valid, rows, scale,
+                [](const std::string& x) -> const std::string& { return x; }, name, notes);
         }
     }
     return Column::of_kind(Kind::Object, rows);
@@ -569,10 +691,14 @@ Column pick(const Column& a, const std::vector<size_t>& from_a, const Column& b,
             for (size_t i : from_b) out.push_back(db.text(i));
             return Column(std::move(out));
         } else if constexpr (std::is_same_v<S, Datetimes>) {
+            const Column a_held = *in_resolution(da, common_resolution(da, db));
+            const Column b_held = *in_resolution(db, common_resolution(da, db));
+            const Datetimes& ha = a_held.datetime_values();
+            const Datetimes& hb = b_held.datetime_values();
             std::vector<int64_t> out;
-            for (size_t i : from_a) out.push_back(da.values[i]);
-            for (size_t i : from_b) out.push_back(db.values[i]);
-            return Column::datetimes(std::move(out));
+            for (size_t i : from_a) out.push_back(ha.values[i]);
+            for (size_t i : from_b) out.push_back(hb.values[i]);
+            return Column::datetimes_like(ha, std::move(out));
         } else if constexpr (std::is_same_v<S, Bools> || std::is_same_v<S, CategoryData>) {
             return a;
         } else {
@@ -586,9 +712,10 @@ Column pick(const Column& a, const std::vector<size_t>& from_a, const Column& b,
 
 }  // namespace
 
-Column to_category(ColumnValues& cv, const LeafColumn& leaf, bool ordered) {
+Column to_category(ColumnValues& cv, const LeafColumn& leaf, bool ordered,
+                   std::vector<std::string>* notes) {
     Id id = value_type_of(leaf).id;
-    if (id == Id::Bool || id == Id::Null) return to_column(cv, leaf);
+    if (id == Id::Bool || id == Id::Null) return to_column(cv, leaf, notes);
     // The present values alone, and the dictionary values, converted the same way.
     std::vector<uint8_t> valid = std::move(cv.valid);
     bool any_missing = cv.any_missing;
@@ -605,7 +732,7 @@ Column to_category(ColumnValues& cv, const LeafColumn& leaf, bool ordered) {
         invalid("Column '" + leaf.element->name + "' has " + std::to_string(dense.rows) +
                 " values for " + std::to_string(rows) + " rows");
     }
-    Column present = to_column(dense, leaf);
+    Column present = to_column(dense, leaf, notes);
 
     ColumnValues dict;
     dict.values = empty_values(leaf.type);
@@ -620,6 +747,13 @@ Column to_category(ColumnValues& cv, const LeafColumn& leaf, bool ordered) {
     }
     dict.rows = value_count(dict.values);
     Column dict_column = to_column(dict, leaf);
+    if (present.kind() == Kind::Datetime && dict_column.kind() == Kind::Datetime) {
+        // One resolution for both, so that equal moments are one category.
+        const TimeResolution shared =
+            common_resolution(present.datetime_values(), dict_column.datetime_values());
+        present = *in_resolution(present.datetime_values(), shared);
+        dict_column = *in_resolution(dict_column.datetime_values(), shared);
+    }
 
     if (dict_column.kind() != present.kind()) {
         // Only unsigned 64-bit values beyond int64 get here: keep them as plain numbers.

@@ -1,10 +1,13 @@
 #pragma once
-// From a Parquet column's physical values and annotations to a dataset column, with the
-// kinds the data library gives: integers with a missing value become float64, booleans
-// with a missing value object, texts object, timestamps datetime64[ns], dates, times and
-// decimals the text of their value.
+// From a Parquet column's physical values and annotations to a dataset column: integers with a
+// missing value become float64, booleans with a missing value the numbers 1 and 0 (float64),
+// texts object (Windows-1252 where a text is not UTF-8), timestamps date-times (in UTC for a
+// moment in a time zone), dates %td dates, times of day %tcHH:MM:SS date-times on 1960-01-01,
+// decimals float64. Dates and times beyond the nanoseconds' range are kept in microseconds.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/column.h"
 #include "io/parquet/column_chunk.h"
@@ -43,13 +46,20 @@ struct ValueType {
 
 ValueType value_type_of(const LeafColumn& leaf);
 
-// Builds the column; values is consumed.
-Column to_column(ColumnValues& values, const LeafColumn& leaf);
+// The display format of a time of day read from a TIME column (written back as TIME).
+inline constexpr const char* kTimeOfDayFormat = "%tcHH:MM:SS";
+
+// Builds the column; values is consumed. Lines for the user about what the reading had to do
+// (texts read as Windows-1252, moments in a time zone read as UTC, decimals with more digits
+// than a double keeps) are added to notes.
+Column to_column(ColumnValues& values, const LeafColumn& leaf,
+                 std::vector<std::string>* notes = nullptr);
 
 // Builds a category column whose categories are the dictionary values in the order the
 // file lists them, followed by any other values in order of appearance; missing rows get
 // code -1. Falls back to to_column when the values' kind cannot be a category.
-Column to_category(ColumnValues& values, const LeafColumn& leaf, bool ordered);
+Column to_category(ColumnValues& values, const LeafColumn& leaf, bool ordered,
+                   std::vector<std::string>* notes = nullptr);
 
 // An IEEE half-precision value (FLOAT16's two bytes, little-endian) as a float.
 float half_to_float(uint16_t half);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "frame/date_numbers.h"
 #include "io/parquet/codec.h"
 #include "io/parquet/encoding.h"
 #include "io/parquet/parquet_error.h"
@@ -140,6 +141,42 @@ Source object_source(const std::string& name, const ObjectData& cells) {
     return source;
 }
 
+
+// How a date-time column is stored: dates (a %td format, every value a whole day) as DATE,
+// times of day (a clock format, every value on 1960-01-01) as TIME, other date-times as
+// TIMESTAMP, in microseconds when the nanoseconds cannot hold them.
+Source datetime_source(const Datetimes& dates) {
+    bool whole_days = true, first_of_1960 = true;
+    for (int64_t v : dates.values) {
+        if (v == kNaT) continue;
+        int64_t days = 0, within = 0;
+        split_moment(v, dates.resolution, days, within);
+        whole_days = whole_days && within == 0;
+        first_of_1960 = first_of_1960 && days == -3653;
+    }
+    const std::string_view format = dates.format;
+    if (!format.empty() && date_unit(dates) == DateUnit::Days && whole_days) return Source::Date;
+    if ((format.starts_with("%tcHH") || format.starts_with("%tchh") ||
+         format.starts_with("%tCHH") || format.starts_with("%tChh")) &&
+        first_of_1960)
+        return Source::TimeOfDay;
+    return dates.resolution == TimeResolution::Nanoseconds ? Source::Datetime
+                                                           : Source::DatetimeMicros;
+}
+
+// A stored value of a date-time column as its day since 1970, or its microseconds (since
+// 1970, or into its day).
+int64_t value_days(const Datetimes& dates, size_t i) {
+    int64_t days = 0, within = 0;
+    split_moment(dates.values[i], dates.resolution, days, within);
+    return days;
+}
+int64_t value_micros_of_day(const Datetimes& dates, size_t i) {
+    int64_t days = 0, within = 0;
+    split_moment(dates.values[i], dates.resolution, days, within);
+    return within / 1000;
+}
+
 // The plain storage of a non-category column kind.
 Source plain_source(const std::string& name, const Column& column) {
     switch (column.kind()) {
@@ -158,7 +195,7 @@ Source plain_source(const std::string& name, const Column& column) {
         case Kind::Float64:
             return Source::Float64;
         case Kind::Datetime:
-            return Source::Datetime;
+            return datetime_source(column.datetime_values());
         case Kind::Object:
             return object_source(name, column.objects());
         case Kind::Category:
@@ -203,11 +240,30 @@ void describe(Source source, const std::string& name, Kind kind, ColumnPlan& pla
             p.pandas_type = "float64";
             break;
         case Source::Datetime:
+        case Source::DatetimeMicros:
             plan.element = leaf(name, PhysicalType::Int64);
             plan.element.logical.id = LogicalType::Id::Timestamp;
-            plan.element.logical.unit = TimeUnit::Nanos;
+            plan.element.logical.unit =
+                source == Source::Datetime ? TimeUnit::Nanos : TimeUnit::Micros;
             plan.element.logical.adjusted_to_utc = false;
             p.pandas_type = "datetime";
+            if (source == Source::DatetimeMicros) p.numpy_type = "object";
+            break;
+        case Source::Date:
+            plan.element = leaf(name, PhysicalType::Int32);
+            plan.element.logical.id = LogicalType::Id::Date;
+            plan.element.converted_type = ConvertedType::Date;
+            p.pandas_type = "date";
+            p.numpy_type = "object";
+            break;
+        case Source::TimeOfDay:
+            plan.element = leaf(name, PhysicalType::Int64);
+            plan.element.logical.id = LogicalType::Id::Time;
+            plan.element.logical.unit = TimeUnit::Micros;
+            plan.element.logical.adjusted_to_utc = false;
+            plan.element.converted_type = ConvertedType::TimeMicros;
+            p.pandas_type = "time";
+            p.numpy_type = "object";
             break;
         case Source::Text:
             plan.element = leaf(name, PhysicalType::ByteArray);
@@ -238,6 +294,9 @@ bool present(Source source, const Column& c, size_t i) {
         case Source::Float64:
             return !std::isnan(c.values<double>()[i]);
         case Source::Datetime:
+        case Source::DatetimeMicros:
+        case Source::Date:
+        case Source::TimeOfDay:
             return c.datetime_values().values[i] != kNaT;
         case Source::Text:
         case Source::ObjectBool:
@@ -277,7 +336,13 @@ void append_plain(Source source, const Column& c, size_t i, std::vector<uint8_t>
         case Source::ObjectFloat:
             return put_value<double>(out, c.objects().float_value(i));
         case Source::Datetime:
+        case Source::DatetimeMicros:
             return put_value<int64_t>(out, c.datetime_values().values[i]);
+        case Source::Date:
+            return put_value<int32_t>(out,
+                                      static_cast<int32_t>(value_days(c.datetime_values(), i)));
+        case Source::TimeOfDay:
+            return put_value<int64_t>(out, value_micros_of_day(c.datetime_values(), i));
         case Source::Text:
             return put_text(out, c.objects().text(i));
         case Source::Null:
@@ -355,6 +420,7 @@ size_t fill_stored(Source source, const Column& c, size_t row, size_t end,
         case Source::Int64:
             return fill_fixed(c.values<int64_t>(), row, end, never, levels, values, all_present);
         case Source::Datetime:
+        case Source::DatetimeMicros:
             return fill_fixed(
                 c.datetime_values().values, row, end, [](int64_t x) { return x == kNaT; }, levels,
                 values, all_present);

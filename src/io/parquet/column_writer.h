@@ -23,7 +23,10 @@ struct ColumnPlan {
         Int64,
         Float32,
         Float64,
-        Datetime,
+        Datetime,          // date-times in nanoseconds: TIMESTAMP(NANOS)
+        DatetimeMicros,    // date-times beyond the nanoseconds' range: TIMESTAMP(MICROS)
+        Date,              // a %td column of whole days: DATE
+        TimeOfDay,         // a %tcHH:MM:SS column on 1960-01-01: TIME(MICROS)
         Text,         // object column of texts and missing values
         ObjectBool,   // object column of booleans and missing values
         ObjectInt,    // ... of integers

@@ -82,12 +82,12 @@ Column nested_column(const FileBytes& file, const FileMetaData& meta, const TopF
 
 // A field's column from the values of its leaf: a category where the pandas metadata says so.
 Column flat_column(ColumnValues& values, const TopField& field,
-                   const std::optional<PandasMetadata>& pandas) {
+                   const std::optional<PandasMetadata>& pandas, std::vector<std::string>& notes) {
     if (pandas)
         for (const PandasColumn& p : pandas->columns)
             if (p.field_name == field.name && p.pandas_type == "categorical")
-                return to_category(values, field.leaves[0], p.ordered);
-    return to_column(values, field.leaves[0]);
+                return to_category(values, field.leaves[0], p.ordered, &notes);
+    return to_column(values, field.leaves[0], &notes);
 }
 
 // The valid masks and dictionaries of one leaf's pieces (a row group each) laid end to end
@@ -212,7 +212,7 @@ std::vector<const TopField*> wanted_fields(const FileLayout& layout) {
 }
 
 // Every field in turn, each column chunk after the one before.
-Frame read_in_turn(const FileLayout& layout) {
+Frame read_in_turn(const FileLayout& layout, std::vector<std::string>& notes) {
     Frame frame(layout.rows);
     for (const TopField* field : wanted_fields(layout)) {
         if (field->nested) {
@@ -220,7 +220,7 @@ Frame read_in_turn(const FileLayout& layout) {
             continue;
         }
         ColumnValues values = std::move(read_leaves(layout.file, *layout.meta, *field)[0]);
-        frame.set(field->name, flat_column(values, *field, layout.pandas));
+        frame.set(field->name, flat_column(values, *field, layout.pandas, notes));
     }
     return frame;
 }
@@ -228,7 +228,7 @@ Frame read_in_turn(const FileLayout& layout) {
 // The column chunks of the flat fields decoded on several threads, each into values sized
 // from its metadata, then each field's row groups joined and its column made, again a field
 // per thread. A nested field is read whole by one thread.
-Frame read_on_threads(const FileLayout& layout, size_t threads) {
+Frame read_on_threads(const FileLayout& layout, size_t threads, std::vector<std::string>& notes) {
     const std::vector<const TopField*> wanted = wanted_fields(layout);
     const std::vector<RowGroup>& groups = layout.meta->row_groups;
     std::vector<size_t> first_rows(groups.size() + 1, 0);
@@ -257,6 +257,7 @@ Frame read_on_threads(const FileLayout& layout, size_t threads) {
         if (placed[f]) place(*placed[f], g, first_rows[g], piece.values);
     });
     std::vector<Column> columns(wanted.size());
+    std::vector<std::vector<std::string>> column_notes(wanted.size());
     parallel_jobs(wanted.size(), threads, [&](size_t f) {
         const TopField& field = *wanted[f];
         if (field.nested) {
@@ -266,16 +267,20 @@ Frame read_on_threads(const FileLayout& layout, size_t threads) {
         ColumnValues values = placed[f]        ? joined_in_place(*placed[f], pieces[f], first_rows)
                               : groups.empty() ? ColumnValues{empty_values(field.leaves[0].type)}
                                                : joined(pieces[f], field.leaves[0].type);
-        columns[f] = flat_column(values, field, layout.pandas);
+        columns[f] = flat_column(values, field, layout.pandas, column_notes[f]);
     });
     Frame frame(layout.rows);
-    for (size_t f = 0; f < wanted.size(); ++f) frame.set(wanted[f]->name, std::move(columns[f]));
+    for (size_t f = 0; f < wanted.size(); ++f) {
+        frame.set(wanted[f]->name, std::move(columns[f]));
+        notes.insert(notes.end(), column_notes[f].begin(), column_notes[f].end());
+    }
     return frame;
 }
 
 }  // namespace
 
-Frame read_parquet_bytes(const uint8_t* data, size_t size) {
+Frame read_parquet_bytes(const uint8_t* data, size_t size, std::vector<std::string>* notes) {
+    std::vector<std::string> kept;
     try {
         size_t footer_start = 0;
         FileMetaData meta = read_footer(data, size, footer_start);
@@ -302,13 +307,18 @@ Frame read_parquet_bytes(const uint8_t* data, size_t size) {
         const size_t threads = std::min<size_t>(std::thread::hardware_concurrency(), jobs);
         if (threads > 1) {
             try {
-                return read_on_threads(layout, threads);
+                Frame frame = read_on_threads(layout, threads, kept);
+                if (notes) *notes = std::move(kept);
+                return frame;
             } catch (...) {
                 // A damaged file: read again in turn, which meets its first fault first and
                 // reports that one, whichever thread came upon a fault.
+                kept.clear();
             }
         }
-        return read_in_turn(layout);
+        Frame frame = read_in_turn(layout, kept);
+        if (notes) *notes = std::move(kept);
+        return frame;
     } catch (const std::bad_alloc&) {
         throw UnexpectedError("MemoryError", "the Parquet file needs more memory than there is");
     } catch (const std::length_error&) {
@@ -375,10 +385,10 @@ class MappedFile {
 
 }  // namespace parquet
 
-Frame read_parquet(const std::string& path) {
+Frame read_parquet(const std::string& path, std::vector<std::string>* notes) {
     parquet::MappedFile file(path);
     static const uint8_t kEmpty[1] = {0};
-    return parquet::read_parquet_bytes(file.data() ? file.data() : kEmpty, file.size());
+    return parquet::read_parquet_bytes(file.data() ? file.data() : kEmpty, file.size(), notes);
 }
 
 }  // namespace quobel

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "io/unicode_text.h"
+
 namespace quobel::io::stata_spss {
 
 namespace {
@@ -19,12 +21,6 @@ void append_code_point(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-
-// Windows-1252 at 0x80 to 0x9F; 0 where it defines no character.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 bool all_ascii(std::string_view bytes) {
     size_t i = 0;
@@ -87,14 +83,7 @@ std::string latin1_to_utf8(std::string_view bytes) {
 
 std::string windows1252_to_utf8(std::string_view bytes) {
     if (all_ascii(bytes)) return std::string(bytes);
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        const char16_t mapped = b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : 0;
-        append_code_point(out, mapped ? mapped : b);
-    }
-    return out;
+    return io::windows1252_to_utf8(bytes);
 }
 
 std::string_view until_nul(std::string_view field) {

@@ -139,7 +139,8 @@ double number_of(const Column& column, const Plan& plan, size_t i) {
     }
     if (column.kind() == Kind::Datetime) {
         // Days or milliseconds since 1960-01-01; Stata's date-times are whole milliseconds.
-        const double x = date_number(column.datetime_values().values[i], plan.unit);
+        const Datetimes& dates = column.datetime_values();
+        const double x = date_number(dates.values[i], plan.unit, dates.resolution);
         return plan.unit == DateUnit::Milliseconds ? std::floor(x + 0.5) : x;
     }
     if (column.kind() == Kind::Object) {

@@ -13,11 +13,13 @@ namespace {
 
 constexpr int64_t kStataEpochDays = -3653;  // 1960-01-01
 
-// Nanoseconds since 1970-01-01 from a count of units of unit_ns each since an epoch
-// epoch_days days from 1970-01-01: whole units exactly (the epoch is shifted in the file's own
-// unit, where whole counts are exact), a fraction of a unit to the nearest microsecond (as
-// Python's datetime keeps it). Counts beyond the range of the date-time kind give nothing.
-std::optional<int64_t> count_to_nanos(double count, int64_t unit_ns, int64_t epoch_days) {
+// Ticks of tick_ns nanoseconds each (1 or 1,000) since 1970-01-01 from a count of units of
+// unit_ns each since an epoch epoch_days days from 1970-01-01: whole units exactly (the epoch
+// is shifted in the file's own unit, where whole counts are exact), a fraction of a unit to the
+// nearest microsecond (as Python's datetime keeps it). Counts beyond the range of the ticks
+// give nothing.
+std::optional<int64_t> count_to_ticks(double count, int64_t unit_ns, int64_t epoch_days,
+                                      int64_t tick_ns) {
     const double units_per_day = static_cast<double>(kNanosPerDay / unit_ns);
     count += static_cast<double>(epoch_days) * units_per_day;
     if (!std::isfinite(count)) return std::nullopt;
@@ -26,12 +28,28 @@ std::optional<int64_t> count_to_nanos(double count, int64_t unit_ns, int64_t epo
     const auto units = static_cast<int64_t>(whole);
     const auto fraction = static_cast<int64_t>(std::llround(
                               (count - whole) * static_cast<double>(unit_ns) / 1000.0)) *
-                          1000;
-    int64_t ns;
-    if (__builtin_mul_overflow(units, unit_ns, &ns) || __builtin_add_overflow(ns, fraction, &ns) ||
-        ns == kNaT)
+                          (1000 / tick_ns);
+    int64_t ticks;
+    if (__builtin_mul_overflow(units, unit_ns / tick_ns, &ticks) ||
+        __builtin_add_overflow(ticks, fraction, &ticks) || ticks == kNaT)
         return std::nullopt;
-    return ns;
+    return ticks;
+}
+
+// The counts as ticks of tick_ns; the number of counts the ticks cannot hold.
+size_t counts_to_ticks(const std::vector<double>& counts, const MomentScale& scale, int64_t tick_ns,
+                       std::vector<int64_t>& out) {
+    out.assign(counts.size(), kNaT);
+    size_t outside = 0;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        if (std::isnan(counts[i])) continue;
+        const auto ticks = count_to_ticks(counts[i], scale.unit_ns, scale.epoch_days, tick_ns);
+        if (ticks)
+            out[i] = *ticks;
+        else
+            ++outside;
+    }
+    return outside;
 }
 
 // The text Python gives a date or a date-time: "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" with
@@ -114,17 +132,14 @@ std::string kept_format(const MomentScale& scale, const std::string& stata_forma
 Column moment_column(const std::vector<double>& counts, const MomentScale& scale,
                      const std::string& name, const std::string& format,
                      std::vector<std::string>& notes) {
-    std::vector<int64_t> out(counts.size(), kNaT);
-    size_t outside = 0;
-    for (size_t i = 0; i < counts.size(); ++i) {
-        if (std::isnan(counts[i])) continue;
-        const auto ns = count_to_nanos(counts[i], scale.unit_ns, scale.epoch_days);
-        if (ns)
-            out[i] = *ns;
-        else
-            ++outside;
-    }
-    if (outside == 0) return Column::datetimes(std::move(out), format);
+    // Nanoseconds where they hold every value; else microseconds, which hold any calendar year
+    // (an "open end" of 9999-12-31, a 1583 date), so that the column stays a date.
+    std::vector<int64_t> ticks;
+    if (counts_to_ticks(counts, scale, 1, ticks) == 0)
+        return Column::datetimes(std::move(ticks), format);
+    const size_t outside = counts_to_ticks(counts, scale, 1000, ticks);
+    if (outside == 0)
+        return Column::datetimes(std::move(ticks), format, TimeResolution::Microseconds);
     ObjectData texts;
     texts.reserve(counts.size());
     for (double count : counts) {
@@ -134,9 +149,9 @@ Column moment_column(const std::vector<double>& counts, const MomentScale& scale
             texts.push_text(moment_text(count, scale));
     }
     notes.push_back(fmt::format(
-        "({} value{} of {} lie outside the date-times' range 1677-09-22 to 2262-04-11; {} is "
-        "read as text)",
-        outside, outside == 1 ? "" : "s", name, name));
+        "({} value{} of {} {} beyond any year the dates can hold (290,000 years either side of "
+        "1970); {} is read as text)",
+        outside, outside == 1 ? "" : "s", name, outside == 1 ? "lies" : "lie", name));
     return Column(std::move(texts));
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Numeric variables whose display format makes them dates, date-times or times of day, as
-// columns of the date-time kind. A variable holding a value outside that kind's range
-// (before 1677-09-22 or after 2262-04-11) becomes a column of the texts of its dates
-// ("1583-01-01", "1583-01-01 00:00:00"), with a note saying how many values lay outside.
+// columns of the date-time kind. A variable holding a value outside the nanoseconds' range
+// (before 1677-09-22 or after 2262-04-11) is kept in microseconds, still a date with its
+// format; only a count beyond any calendar year (about 290,000 years from 1970) makes the
+// column the texts of its values, with a note saying how many values lay outside.
 
 #include <cstdint>
 #include <optional>

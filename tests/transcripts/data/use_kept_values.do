@@ -1,6 +1,18 @@
 * Values of Stata files that the dataset keeps in another kind: dates outside the date-time
-* range as text, times of day as date-times, .a to .z through use and save, Latin-1 texts.
+* range as dates all the same (their numbers kept, saved back as they came), times of day as
+* date-times, .a to .z through use and save, Latin-1 texts.
 use fixtures/dates_outside.dta
+list
+describe
+summarize day moment
+generate later = day + 1
+list day later in 4
+count if day == 2936549
+sort day
+list day
+save dates_again.dta
+use dates_again.dta, clear
+describe
 list
 use fixtures/clock.dta, clear
 list
