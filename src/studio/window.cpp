@@ -38,6 +38,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <string>
@@ -83,6 +84,35 @@ QString grouped(int64_t count) {
 }
 
 constexpr int MESSAGE_MS = 6000;
+
+// The main splitter's first sizes: the left column and the tab area.
+constexpr int LEFT_WIDTH = 300;
+constexpr int TABS_WIDTH = 880;
+
+// The splitter between the left column and the tab area. The left column keeps the width it
+// started with or was dragged to, but never more than a third of the splitter (nor less than
+// its least width): in a small window the room goes to Results, and it comes back to the left
+// column when the window widens again.
+class MainSplitter : public QSplitter {
+  public:
+    MainSplitter() : QSplitter(Qt::Horizontal) {
+        connect(this, &QSplitter::splitterMoved, this,
+                [this] { wanted_ = sizes().value(0, wanted_); });
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QSplitter::resizeEvent(event);
+        const QList<int> parts = sizes();
+        if (parts.size() != 2 || parts[0] + parts[1] <= 0) return;
+        const int total = parts[0] + parts[1];
+        const int left = std::min(wanted_, total / 3);
+        if (left != parts[0]) setSizes({left, total - left});
+    }
+
+  private:
+    int wanted_ = LEFT_WIDTH;
+};
 // The least time between two looks at the window's events for the sake of a run's output.
 constexpr qint64 OUTPUT_LOOK_MS = 10;
 
@@ -235,7 +265,11 @@ void StudioWindow::build_panes() {
     variable_filter->setPlaceholderText("filter");
     variable_filter->setFont(ui_font(11));
     variable_filter->setClearButtonEnabled(true);
-    variable_filter->setFixedWidth(130);
+    // 130 wide while there is room; narrower rather than holding the left column wide in a
+    // small window.
+    variable_filter->setMaximumWidth(130);
+    variable_filter->setMinimumWidth(60);
+    variable_filter->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(variable_filter, &QLineEdit::textChanged, this, &StudioWindow::filter_variables);
 
     auto* left = new QSplitter(Qt::Vertical);
@@ -282,12 +316,10 @@ void StudioWindow::build_panes() {
         }
     }
 
-    auto* main_splitter = new QSplitter(Qt::Horizontal);
+    auto* main_splitter = new MainSplitter;
     main_splitter->addWidget(left);
     main_splitter->addWidget(tabs);
-    main_splitter->setSizes({300, 880});
-    // In a small window the tab area gives way last: Results stays readable, and the left
-    // column keeps only what is left.
+    main_splitter->setSizes({LEFT_WIDTH, TABS_WIDTH});
     main_splitter->setStretchFactor(0, 0);
     main_splitter->setStretchFactor(1, 1);
 
