@@ -16,9 +16,12 @@ bool is_stop_key(const QEvent& event) {
     if (event.type() != QEvent::KeyPress) return false;
     const auto& key = static_cast<const QKeyEvent&>(event);
     if (key.key() == Qt::Key_Escape) return true;
-    // Ctrl+Break: the Pause key with Ctrl, which some keyboards send as Cancel.
+    // Ctrl+Break: the Pause key with Ctrl, which some keyboards send as Cancel, and which X
+    // sends as the keysym Break, a key Qt has no name for.
+    constexpr quint32 x_break = 0xff6b;
     const bool control = key.modifiers().testFlag(Qt::ControlModifier);
-    return key.key() == Qt::Key_Cancel || (control && key.key() == Qt::Key_Pause);
+    return key.key() == Qt::Key_Cancel ||
+           (control && (key.key() == Qt::Key_Pause || key.nativeVirtualKey() == x_break));
 }
 
 bool is_prompt_key(const QObject* target, const QEvent& event, const QWidget* prompt) {

@@ -247,12 +247,18 @@ TEST(RunInput, StopKeysAndPromptKeys) {
         const char* text;
         bool stops;
         bool for_prompt;
+        // The window system's own key (under X its keysym).
+        quint32 native = 0;
     };
+    // Under X, Ctrl+Pause is the keysym Break, which Qt names no key.
+    constexpr quint32 x_break = 0xff6b;
     const Case cases[] = {
         {QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b", true, false},
         {QEvent::KeyPress, Qt::Key_Pause, Qt::ControlModifier, "", true, false},
         {QEvent::KeyPress, Qt::Key_Cancel, Qt::ControlModifier, "", true, false},
         {QEvent::KeyPress, Qt::Key_Pause, Qt::NoModifier, "", false, false},
+        {QEvent::KeyPress, 0, Qt::ControlModifier, "", true, false, x_break},
+        {QEvent::KeyRelease, 0, Qt::ControlModifier, "", false, false, x_break},
         {QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, "\x03", false, false},
         {QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, "", false, false},
         {QEvent::KeyPress, Qt::Key_M, Qt::NoModifier, "m", false, true},
@@ -270,7 +276,8 @@ TEST(RunInput, StopKeysAndPromptKeys) {
     QLineEdit prompt;
     QLineEdit elsewhere;
     for (const Case& c : cases) {
-        const QKeyEvent event(c.type, c.key, c.modifiers, QString::fromLatin1(c.text));
+        const QKeyEvent event(c.type, c.key, c.modifiers, 0, c.native, 0,
+                              QString::fromLatin1(c.text));
         EXPECT_EQ(is_stop_key(event), c.stops) << c.key;
         EXPECT_EQ(is_prompt_key(&prompt, event, &prompt), c.for_prompt) << c.key;
         // Typing meant for another widget is not the prompt's.
