@@ -85,6 +85,23 @@ std::optional<Leaving> leaving_request(std::string_view lowered) {
     return std::nullopt;
 }
 
+// An exit or quit line with an option other than clear is refused, naming the option, rather
+// than read as an unknown command.
+void refuse_leaving_options(std::string_view lowered) {
+    const size_t comma = lowered.find(',');
+    if (comma == std::string_view::npos) return;
+    const std::string_view head = text::py_strip(lowered.substr(0, comma));
+    if (head != "exit" && head != "quit") return;
+    std::optional<std::string> refused;
+    for (const std::string_view word : text::py_split(lowered.substr(comma + 1))) {
+        const std::string name(word.substr(0, word.find('(')));
+        if (name != "clear" && (!refused || name < *refused)) refused = name;
+    }
+    if (refused)
+        throw CommandError("option " + *refused + " not allowed; " + std::string(head) +
+                           " takes clear");
+}
+
 std::string working_directory() {
     std::error_code error;
     const auto path = std::filesystem::current_path(error);
@@ -141,6 +158,7 @@ Result Studio::run_command(std::string_view line, bool echo) {
     if (echo) result.text = session_->prompt() + stripped + "\n";
     send();
     try {
+        if (language == "stata") refuse_leaving_options(lowered);
         if (!in_python && viewer_command(*session_, lowered)) {
             data::BrowseView view = viewer_table(stripped);
             const bool editable = first_command(*session_, lowered) == "edit";

@@ -478,6 +478,20 @@ TEST(StudioLeaving, ABareExitIsRefusedWhileTheDataHaveChanged) {
     EXPECT_FALSE(studio.history().back().ok);
     EXPECT_FALSE(studio.run_command("quit,").quit);
 
+    // Another option is refused by name, and nobody leaves.
+    for (const auto& [line, text] :
+         {std::pair{"exit, foo",
+                    ". exit, foo\noption foo not allowed; exit takes clear\nr(198);\n"},
+          std::pair{
+              "QUIT, clear nosave",
+              ". QUIT, clear nosave\noption nosave not allowed; quit takes clear\nr(198);\n"}}) {
+        const Result other = studio.run_command(line);
+        EXPECT_FALSE(other.quit) << line;
+        EXPECT_FALSE(other.ok) << line;
+        EXPECT_EQ(other.text, text);
+    }
+    EXPECT_TRUE(studio.data_unsaved());
+
     const Result dropping = studio.run_command("exit, clear");
     EXPECT_TRUE(dropping.quit);
     EXPECT_TRUE(dropping.discard_data);
