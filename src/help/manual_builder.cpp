@@ -119,12 +119,14 @@ std::string without_clock_times(std::string text) {
 }
 
 // The text with the machine's folders written as a reader's: the scratch folder as ~/work, the
-// program's resource folders by their own names; and no clock times.
-std::string without_machine_paths(std::string text, const std::string& scratch) {
+// program's resource folders by their own names; and no clock times. Code that will be pasted
+// keeps the datasets folder it reads from.
+std::string without_machine_paths(std::string text, const std::string& scratch, bool code) {
     text = without_clock_times(std::move(text));
     text = replace_all(std::move(text), scratch, kShownFolder);
     for (const char* name : {"datasets", "recipes", "vendor", "manual"})
-        text = replace_all(std::move(text), resource_folder(name), name);
+        if (!(code && std::string_view(name) == "datasets"))
+            text = replace_all(std::move(text), resource_folder(name), name);
     return text;
 }
 
@@ -153,7 +155,9 @@ Run run_steps(const std::vector<std::string>& lines, View view) {
             std::error_code error;
             if (fs::is_regular_file(path, error)) run.chart_page = io::read_whole_file(path);
         }
-        run.steps.push_back({prompt, line, without_machine_paths(text, scratch.path()), result.ok});
+        run.steps.push_back({prompt, line,
+                             without_machine_paths(text, scratch.path(), view != View::plain),
+                             result.ok});
         if (!result.ok) break;
     }
     return run;
@@ -292,7 +296,11 @@ std::string examples_html(const std::vector<std::string>& lines, const Run& plai
             html += "<p>These steps record no equivalent code.</p>\n";
         else
             html += "<p>As <code>set show " + std::string(view == View::pandas ? "python" : "r") +
-                    " on</code> prints them after each command.</p>\n" +
+                    " on</code> prints them after each command. They run from any folder: " +
+                    "the sample datasets are read from " + "<code>" +
+                    esc(resource_folder("datasets")) +
+                    "</code>, where this copy of Quobel keeps them, and the files the steps " +
+                    "save go to the folder they run in.</p>\n" +
                     pre(code, view == View::pandas ? "pandas" : "r");
     }
     return html;

@@ -6,7 +6,9 @@
 //
 // Hand-written prose and the examples of commands without a help entry come from a source
 // folder (resources/manual-src). The output depends on nothing but the sources and the
-// program: no dates, no paths of the machine.
+// program: no dates, and no paths of the machine but one, the folder of the sample datasets
+// that the pandas and R steps read (the folder `sysuse` reads); installing the manual in a
+// package writes the package's own folder in its place (scripts/manual_paths.cmake).
 
 #include <string>
 #include <string_view>
