@@ -56,7 +56,7 @@ std::string no_r_form_line(std::string_view name) {
         shown.replace(at, 4, "svy: ");
         at += 5;
     }
-    return "# no R form for `" + shown + "` yet -- see docs/r-equivalents.md";
+    return "# no R form for `" + shown + "` yet -- see `manual r-equivalents`";
 }
 
 namespace {

@@ -52,7 +52,7 @@ const Builders& builders();
 extern const std::vector<std::string> MISSING_HELPER;
 
 // The comment line of a command that has no R form: "# no R form for `NAME` yet -- see
-// docs/r-equivalents.md", with every "svy_" in the name written "svy: ".
+// `manual r-equivalents`", with every "svy_" in the name written "svy: ".
 std::string no_r_form_line(std::string_view name);
 
 // The R of a command in the form for running it: a preamble (library lines, then the

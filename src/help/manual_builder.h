@@ -23,10 +23,12 @@ struct ManualSource {
     std::vector<std::string> prose;     // paragraphs; `code` spans become code
     std::string dataset;                // the sample dataset the examples load, or ""
     std::vector<std::string> examples;  // command lines, in the order they run
+    std::string document;               // a text (Markdown) the page is made from, by its path
+                                        // from the source folder, or ""
 };
 
 // The entries of a pages.txt text: "== stem" opens one; "title:", "prose:", "dataset:" and
-// "example:" lines fill it; lines starting with "#" and blank lines are skipped. StataError
+// "example:" and "document:" lines fill it; lines starting with "#" and blank lines are skipped. StataError
 // for any other line, naming its number.
 std::vector<ManualSource> parse_manual_sources(const std::string& text);
 

@@ -95,7 +95,7 @@ Two things to know about the R:
       filter() drops them.
 
 A command with no R form says so: `graph`, the do-file programming commands
-and r()/e() are the main gaps. The full list is in docs/r-equivalents.md.)TEXT";
+and r()/e() are the main gaps; `manual r-equivalents` has the full list.)TEXT";
 
 const std::string MINCELL_HELP = R"TEXT(set mincell N | off
 
@@ -185,7 +185,7 @@ of freedom: the number of PSUs minus the number of strata.
     - With no regressors it estimates a constant, which is `svy: mean`.
     - The F test is the adjusted Wald test that every slope is zero.
 
-Not yet compared against a real Stata run; see docs/semantics.md.)TEXT";
+Not yet compared against a real Stata run; see `manual semantics`.)TEXT";
 
 const std::string SVY_TABULATE_HELP =
     R"TEXT(svy: tabulate var1 [var2] [if] [, row column count se ci]
