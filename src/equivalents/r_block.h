@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -103,7 +104,8 @@ extern const std::vector<std::string> SURVEY_CASE_R_FORMS;
 bool checked_r_form(std::string_view form);
 
 // The note under a block of R: the checked sentence only for a checked name whose every piece
-// the comparison cases ran; else the other one.
-std::string checked_note(std::string_view name, const std::vector<std::string>& lines);
+// and every shape (r_shapes.h) the comparison cases ran; else the other one.
+std::string checked_note(std::string_view name, const std::vector<std::string>& lines,
+                         const std::set<std::string>& shapes = {});
 
 }  // namespace quobel::equivalents
