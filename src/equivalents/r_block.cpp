@@ -9,6 +9,7 @@
 #include "equivalents/r_shapes.h"
 #include "equivalents/r_wrap.h"
 #include "lang/command.h"
+#include "session/error_report.h"
 
 namespace quobel::equivalents {
 
@@ -83,7 +84,7 @@ RParts r_parts(const Builders& registry, std::string_view name, const Command& c
     } catch (const NoRForm& refusal) {
         return comment(REFUSED + refusal.what());
     } catch (const std::exception& failure) {
-        return comment(FAILED + failure.what());
+        return comment(FAILED + failure_words(failure));
     } catch (...) {
         return comment(FAILED + "an unknown failure");
     }

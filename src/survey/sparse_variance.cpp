@@ -3,9 +3,26 @@
 #include <cmath>
 #include <span>
 
+#include "core/break_check.h"
+
 namespace quobel::survey {
 
 namespace {
+
+// Looks for a stop the user asked for once every few thousand units (or units' worth of work).
+class UnitClock {
+  public:
+    void tick(size_t units) {
+        passed_ += units;
+        if (passed_ < kUnits) return;
+        passed_ = 0;
+        check_break();
+    }
+
+  private:
+    static constexpr size_t kUnits = 4096;
+    size_t passed_ = 0;
+};
 
 std::span<const int32_t> stratum_units(const UnitsByStratum& strata, size_t h) {
     return {strata.units.data() + strata.begin[h], strata.begin[h + 1] - strata.begin[h]};
@@ -218,9 +235,12 @@ FamilyVariances ratio_variances(const RatioFamily& family, const UnitsByStratum&
     }
 
     FamilySums sums(family, out.estimate);
-    for (size_t h = 0; h < rules.strata.size(); ++h)
-        if (rules.strata[h].centre == Centre::OwnStratum)
-            sums.add(stratum_units(strata, h), true, rules.strata[h].factor, out.variance);
+    UnitClock clock;
+    for (size_t h = 0; h < rules.strata.size(); ++h) {
+        if (rules.strata[h].centre != Centre::OwnStratum) continue;
+        sums.add(stratum_units(strata, h), true, rules.strata[h].factor, out.variance);
+        clock.tick(strata.begin[h + 1] - strata.begin[h]);
+    }
     const std::vector<int32_t> about_zero = units_about_zero(strata, rules);
     if (!about_zero.empty()) sums.add(about_zero, false, 1.0, out.variance);
 
@@ -266,10 +286,12 @@ Eigen::MatrixXd share_covariance(const UnitTotals& cells, const std::vector<doub
     };
     // The products of one set's units, their cell totals summed into set_sum, and b and c
     // about the unit-total centre tau; returns the sum of the units' δ.
+    UnitClock clock;
     const auto add_units = [&](std::span<const int32_t> units, double tau, double factor) {
         double deviations = 0.0;
         for (int32_t u : units) {
             const auto [index, value] = entries(u);
+            clock.tick(1 + index.size() * index.size() / 1024);  // about the products' work
             add_outer(a, index, value, factor);
             const double delta = unit_all[size_t(u)] - tau;
             deviations += delta;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
 #include "core/errors.h"
@@ -43,6 +44,9 @@ class RBlockTest : public testing::Test {
             {"breaks"},
             [](const Command&, const Session&) -> Lines { throw std::out_of_range("bad index"); },
             {"dplyr"});
+        fakes.add({"spends"},
+                  [](const Command&, const Session&) -> Lines { throw std::bad_alloc(); },
+                  {"dplyr"});
         fakes.add({"throws_oddly"}, [](const Command&, const Session&) -> Lines { throw 7; }, {});
     }
 
@@ -85,6 +89,9 @@ TEST_F(RBlockTest, ReplacesTheWholeBlockByOneCommentLine) {
         {"empty", "# no R form for `empty` yet -- see `manual r-equivalents`"},
         {"refuses", "# no R form for this one: no faithful form"},
         {"breaks", "# the R for this could not be worked out: bad index"},
+        {"spends",
+         "# the R for this could not be worked out: out of memory: the command needed "
+         "more memory than this machine could give it"},
         {"throws_oddly", "# the R for this could not be worked out: an unknown failure"},
     };
     for (const auto& [name, line] : cases) {
