@@ -43,13 +43,30 @@ std::optional<std::string> stata_name_fault(std::string_view name) {
     return std::nullopt;
 }
 
+bool typable_in_quotes(std::string_view name) {
+    // A double quote would end the quoted name, a backquote or a dollar sign would begin a
+    // macro reference, and a control character (a line break, a NUL) cannot be typed.
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '`' || c == '$' || byte < 0x20 || byte == 0x7f) return false;
+    }
+    return true;
+}
+
+std::string rename_advice(std::string_view name) {
+    if (typable_in_quotes(name))
+        return "rename it first: rename \"" + std::string(name) + "\" newname";
+    return "rename it first in Python mode (set language python): df = df.rename(columns={" +
+           text::python_str_repr(name) + ": 'newname'})";
+}
+
 void refuse_names_stata_cannot_hold(const Frame& frame) {
     for (const std::string& name : frame.names()) {
         const std::optional<std::string> fault = stata_name_fault(name);
         if (!fault) continue;
         const std::string shown = text::python_str_repr(name);
         throw StataError("a Stata file cannot hold the variable name " + shown + " (" + *fault +
-                         "); rename it first: rename \"" + name + "\" newname");
+                         "); " + rename_advice(name));
     }
 }
 

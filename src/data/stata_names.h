@@ -19,6 +19,16 @@ std::optional<std::string> stata_name_fault(std::string_view name);
 // StataError naming the first column a Stata file cannot hold and saying to rename it.
 void refuse_names_stata_cannot_hold(const Frame& frame);
 
+// Whether a name can be typed between double quotes on a command line: it holds no double
+// quote, no control character (line break, NUL) and nothing that would begin a macro
+// reference (` or $).
+bool typable_in_quotes(std::string_view name);
+
+// How to rename a column, as the end of a refusal: "rename it first: rename "NAME" newname"
+// when the name can be typed so, else the Python-mode line that renames it, the name written
+// as Python writes it.
+std::string rename_advice(std::string_view name);
+
 // Every command that makes a variable under a name the user types takes only a variable name,
 // so that no column is made that no command can reach (a-b, x[1], _n, a NUL character):
 // StataError "invalid variable name 'a-b' (it holds a character other than letters, digits

@@ -6,8 +6,10 @@
 #include "core/errors.h"
 #include "equivalents/r_builders.h"
 #include "equivalents/r_forms.h"
+#include "equivalents/r_shapes.h"
 #include "equivalents/r_wrap.h"
 #include "lang/command.h"
+#include "session/error_report.h"
 
 namespace quobel::equivalents {
 
@@ -56,7 +58,7 @@ std::string no_r_form_line(std::string_view name) {
         shown.replace(at, 4, "svy: ");
         at += 5;
     }
-    return "# no R form for `" + shown + "` yet -- see docs/r-equivalents.md";
+    return "# no R form for `" + shown + "` yet -- see `manual r-equivalents`";
 }
 
 namespace {
@@ -82,7 +84,7 @@ RParts r_parts(const Builders& registry, std::string_view name, const Command& c
     } catch (const NoRForm& refusal) {
         return comment(REFUSED + refusal.what());
     } catch (const std::exception& failure) {
-        return comment(FAILED + failure.what());
+        return comment(FAILED + failure_words(failure));
     } catch (...) {
         return comment(FAILED + "an unknown failure");
     }
@@ -150,6 +152,7 @@ const std::map<std::string, std::string, std::less<>>& checked_against_r() {
         "merge",
         "rename",
         "replace",
+        "reshape",
         "sort",
         // the commands that change how values are stored or arranged, and tssmooth
         "cross",
@@ -207,6 +210,9 @@ const std::vector<std::string> COMMAND_CASE_R_FORMS = {
     "a:mu",
     "a:na.rm",
     "a:name",
+    "a:names_from",
+    "a:names_prefix",
+    "a:names_sort",
     "a:ref",
     "a:suffix",
     "a:times",
@@ -214,6 +220,7 @@ const std::vector<std::string> COMMAND_CASE_R_FORMS = {
     "a:type",
     "a:units",
     "a:use",
+    "a:values_from",
     "a:var.equal",
     "a:vcov",
     "a:weights",
@@ -276,6 +283,7 @@ const std::vector<std::string> COMMAND_CASE_R_FORMS = {
     "f:order",
     "f:ordinal::clm",
     "f:paste0",
+    "f:pivot_wider",
     "f:pmax",
     "f:pmin",
     "f:poisson",
@@ -363,10 +371,14 @@ bool checked_r_form(std::string_view form) {
     return checked.find(form) != checked.end();
 }
 
-std::string checked_note(std::string_view name, const std::vector<std::string>& lines) {
+std::string checked_note(std::string_view name, const std::vector<std::string>& lines,
+                         const std::set<std::string>& shapes) {
     const std::set<std::string> forms = r_forms(lines);
+    const std::set<std::string> checked_shapes(COMMAND_CASE_R_SHAPES.begin(),
+                                               COMMAND_CASE_R_SHAPES.end());
     if (std::all_of(forms.begin(), forms.end(),
-                    [](const std::string& form) { return checked_r_form(form); }))
+                    [](const std::string& form) { return checked_r_form(form); }) &&
+        std::includes(checked_shapes.begin(), checked_shapes.end(), shapes.begin(), shapes.end()))
         return checked_note(name);
     return checked_note("");
 }

@@ -1,10 +1,13 @@
 // The R of merge, append and reshape.
+#include <algorithm>
+
 #include "core/errors.h"
 #include "equivalents/file_formats.h"
 #include "equivalents/r_builder_text.h"
 #include "equivalents/r_builders.h"
 #include "equivalents/r_text.h"
 #include "lang/command.h"
+#include "session/session.h"
 #include "text/pystring.h"
 
 namespace quobel::equivalents {
@@ -124,11 +127,13 @@ std::vector<std::string> r_append(const Command& command, const Session&) {
     return {"df <- bind_rows(df, " + joined(reads) + ")"};
 }
 
-std::vector<std::string> r_reshape(const Command& command, const Session&) {
+std::vector<std::string> r_reshape(const Command& command, const Session& session) {
     const std::vector<std::string> words = words_of(command.body);
     if (words.empty()) throw NoRForm("reshape needs long or wide");
     const std::string direction = text::py_lower(words.front());
     const std::string stub = words.size() > 1 ? words[1] : "value";
+    if (words.size() > 2)
+        throw NoRForm("reshape of more than one stub has no R form here: name one at a time");
     std::vector<std::string> ids;
     if (const auto i = command.option("i"); i && !i->is_bare()) ids = words_of(i->text());
     std::string j = "variable";
@@ -143,9 +148,25 @@ std::vector<std::string> r_reshape(const Command& command, const Session&) {
                 "), names_prefix = " + quoted(stub) + ", names_to = " + quoted(j) +
                 ", values_to = " + quoted(stub) + numbers + ")"};
     }
-    if (direction == "wide")
-        return {"df <- df %>% pivot_wider(id_cols = c(" + joined(ids) + "), names_from = " + j +
-                ", values_from = " + stub + ", names_prefix = " + quoted(stub) + ")"};
+    // Every other variable is constant within i (the command refuses one that is not) and is
+    // kept: pivot_wider() keeps as identifiers the columns it is not told about.
+    if (direction == "wide") {
+        // The new columns in the order of j's values; the constant variables after them, as the
+        // command leaves them: the columns of its result past i and the stub's.
+        std::vector<std::string> constants;
+        if (session.df) {
+            const std::vector<std::string> names = session.df->names();
+            size_t at = std::min(ids.size(), names.size());
+            while (at < names.size() && names[at].starts_with(stub)) ++at;
+            for (; at < names.size(); ++at) constants.push_back(r_name(names[at]));
+        }
+        std::string line = "df <- df %>% pivot_wider(names_from = " + j +
+                           ", values_from = " + stub + ", names_prefix = " + quoted(stub) +
+                           ", names_sort = TRUE)";
+        if (!constants.empty())
+            line += " %>% relocate(" + joined(constants) + ", .after = last_col())";
+        return {line};
+    }
     throw NoRForm("reshape takes long or wide");
 }
 

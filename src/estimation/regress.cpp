@@ -12,6 +12,7 @@
 #include "estimation/least_squares.h"
 #include "estimation/linear_algebra.h"
 #include "estimation/model_checks.h"
+#include "estimation/wald_test.h"
 #include "frame/date_numbers.h"
 #include "lang/command.h"
 #include "output/estimate_table.h"
@@ -37,15 +38,6 @@ std::vector<std::string> words_of(const std::string& body) {
         }
     }
     return words;
-}
-
-// The Wald statistic b_s' V_s^-1 b_s of the slopes, by a solve; NaN when V_s is singular.
-double wald(const Eigen::VectorXd& b, const Eigen::MatrixXd& v) {
-    try {
-        return b.dot(solve(v, b));
-    } catch (const SingularMatrix&) {
-        return NAN;
-    }
 }
 
 // The statsmodels of the fit over the selected rows: ols, or wls over the rows with a positive
@@ -207,8 +199,11 @@ std::string do_regress(Session& session, const Command& command) {
     const double r2_a = varies && estimable ? 1 - (double(n) - 1) / df_r * (1 - r2) : NAN;
     const double mse = estimable ? ssr / df_r : NAN;
 
-    std::vector<std::string> raw;
-    for (Eigen::Index c : fit.kept) raw.push_back(design.names()[size_t(c)]);
+    std::vector<std::string> raw, labels;
+    for (Eigen::Index c : fit.kept) {
+        raw.push_back(design.names()[size_t(c)]);
+        labels.push_back(design.labels()[size_t(c)]);
+    }
     Eigen::MatrixXd v;
     if (!estimable) {
         v = Eigen::MatrixXd::Constant(r, r, NAN);
@@ -238,6 +233,7 @@ std::string do_regress(Session& session, const Command& command) {
         if (raw[size_t(c)] != "Intercept") slopes.push_back(c);
     const auto q = Eigen::Index(slopes.size());
     double f = NAN, f_p = NAN;
+    std::optional<WaldStatistic> singular_wald;
     if (q > 0 && estimable && varies) {
         if (robust) {
             Eigen::VectorXd bs(q);
@@ -247,14 +243,18 @@ std::string do_regress(Session& session, const Command& command) {
                 for (Eigen::Index j = 0; j < q; ++j)
                     vs(i, j) = v(slopes[size_t(i)], slopes[size_t(j)]);
             }
-            f = wald(bs, vs) / double(q);
+            const WaldStatistic wald = wald_statistic(bs, vs);
+            if (wald.value)
+                f = *wald.value / double(q);
+            else
+                singular_wald = wald;
         } else {
             f = ((tss - ssr) / double(r - 1)) / mse;
         }
         if (!std::isnan(f)) f_p = f_sf(f, double(q), df_r);
     }
 
-    const DisplayOrder shown = display_order(raw, session);
+    const DisplayOrder shown = display_order(labels, session);
     const double critical = !estimable ? NAN
                             : robust   ? normal_quantile(0.975)
                                        : t_quantile(0.975, df_r);
@@ -282,10 +282,11 @@ std::string do_regress(Session& session, const Command& command) {
     for (const std::string& note : repeated_term_notes(design.repeated())) text += note + "\n";
     if (!varies) text += "note: " + dependent + " does not vary\n";
     for (Eigen::Index c : fit.dropped)
-        text += "note: " + clean_coefficient_name(design.names()[size_t(c)], session) +
+        text += "note: " + clean_coefficient_name(design.labels()[size_t(c)], session) +
                 " omitted because of collinearity\n";
     if (!estimable)
         text += "note: no residual degrees of freedom; standard errors cannot be estimated\n";
+    if (singular_wald) text += singular_wald_note(*singular_wald) + "\n";
     text += output::header_block(
         "Linear regression",
         {{"Number of obs", text::thousands(int64_t(n))},

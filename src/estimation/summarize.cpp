@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "data/cell_text.h"
+#include "data/pandas_text.h"
 #include "data/qualifiers.h"
 #include "equivalents/pandas_rows.h"
 #include "estimation/command_rows.h"
@@ -170,6 +171,29 @@ void note_block(Session& session, const Command& command, const std::vector<std:
                      ": small groups, and Min and Max, are masked before printing");
 }
 
+// The pandas of a summary by groups: one grouped form over the selected rows, missing groups
+// kept, as the command prints one block per group.
+void note_grouped_block(Session& session, const Command& command,
+                        const std::vector<std::string>& names, bool detail) {
+    const std::string rows = equivalents::selected_frame(command);
+    const std::string groups =
+        ".groupby(" + text::python_list_repr(command.by_vars) + ", dropna=False)";
+    if (!detail) {
+        session.note(rows + groups + "[" + text::python_list_repr(names) + "].describe()");
+        return;
+    }
+    if (names.empty()) return;
+    const std::string name = data::double_quoted(names.front());
+    session.note("values = " + rows + ".dropna(subset=[" + name + "]).sort_values(" + name + ")" +
+                 groups + "[" + name + "]");
+    session.note("values.quantile([.01, .05, .10, .25, .50, .75, .90, .95, .99]).unstack()");
+    session.note("values.agg([\"count\", \"mean\", \"std\", \"var\"])");
+    session.note(
+        "values.agg([lambda v: stats.skew(v), lambda v: stats.kurtosis(v, fisher=False)])");
+    session.note("values.head(4), values.tail(4)");
+    if (names.size() > 1) session.note("# one block per variable; this one is " + names.front());
+}
+
 // The text of a by-group's value: its value label, or the value as Python writes it.
 std::string group_value_text(const Session& session, const std::string& variable,
                              const Column& column, size_t row) {
@@ -256,7 +280,7 @@ std::string _detail_block(const Frame& frame, const std::string& name, int64_t m
 std::string _summarize_block(Session& session, const Frame& frame,
                              const std::vector<std::string>& names,
                              const std::optional<std::vector<double>>& weights,
-                             const Command& command) {
+                             const Command& command, bool record_pandas) {
     const bool detail = command.has("detail");
     // The variables side by side on large data (each also split over threads).
     std::vector<output::SummaryRecord> records(names.size());
@@ -268,7 +292,7 @@ std::string _summarize_block(Session& session, const Frame& frame,
                                  : plain_summary(name, frame.column(name));
         });
     if (!records.empty()) store_last(session, records.back());
-    note_block(session, command, names, detail);
+    if (record_pandas) note_block(session, command, names, detail);
     const int64_t minimum = session.min_cell;
     std::string text;
     if (detail) {
@@ -298,10 +322,11 @@ std::string do_summarize(Session& session, const Command& command) {
     selection.keep(needed);
     refuse_infinite(selection.frame(), names);
     if (command.by_vars.empty())
-        return _summarize_block(session, selection.frame(), names, weights, command);
+        return _summarize_block(session, selection.frame(), names, weights, command, true);
 
     const Frame& frame = selection.frame();
     if (frame.nrows() == 0) return "";
+    note_grouped_block(session, command, names, command.has("detail"));
     const Groups groups = group_rows(frame, command.by_vars, GroupOrder::Sorted);
     const GroupMembers members = group_members(groups);
     std::string out;
@@ -318,7 +343,7 @@ std::string do_summarize(Session& session, const Command& command) {
             static_cast<size_t>(members.offsets[g + 1] - members.offsets[g]));
         const Frame group = take_rows(frame, rows);
         out += (g ? "\n\n" : "") + heading + "\n" +
-               _summarize_block(session, group, names, std::nullopt, command);
+               _summarize_block(session, group, names, std::nullopt, command, false);
     }
     return out;
 }

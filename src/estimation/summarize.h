@@ -21,11 +21,12 @@ namespace quobel::estimation {
 std::string do_summarize(Session& session, const Command& command);
 
 // One group of rows: the table or the detail blocks, with the footnote under `set mincell`.
-// Stores the r() results of the last variable.
+// Stores the r() results of the last variable, and records the block's pandas when asked
+// (a by-group's is recorded once for all groups).
 std::string _summarize_block(Session& session, const Frame& frame,
                              const std::vector<std::string>& names,
                              const std::optional<std::vector<double>>& weights,
-                             const Command& command);
+                             const Command& command, bool record_pandas);
 
 // The detail statistics of one variable's values present (in any order).
 output::DetailRecord detail_statistics(const std::string& name, std::vector<double> values);

@@ -12,6 +12,7 @@
 #include "estimation/mean.h"
 #include "estimation/model_checks.h"
 #include "estimation/regress.h"
+#include "estimation/wald_test.h"
 #include "lang/command.h"
 #include "output/estimate_table.h"
 #include "output/number_format.h"
@@ -132,7 +133,7 @@ std::string do_svy_regress(Session& session, const Command& command) {
             bool zero = true;
             for (const size_t row : weighted_rows)
                 zero = zero && all.matrix(Eigen::Index(position[row]), Eigen::Index(c)) == 0;
-            if (zero) unweighted_levels.push_back(all.names[c]);
+            if (zero) unweighted_levels.push_back(all.labels[c]);
         }
     }
     if (!weighted_rows.empty()) rows = std::move(weighted_rows);
@@ -155,7 +156,7 @@ std::string do_svy_regress(Session& session, const Command& command) {
 
     survey::SurveyRegressionFit fit;
     try {
-        fit = survey::estimate_regression(df, design, rows, y, matrix.matrix, matrix.names);
+        fit = survey::estimate_regression(df, design, rows, y, matrix.matrix, matrix.labels);
     } catch (const SurveyError& error) {
         throw StataError(error.what());
     }
@@ -194,6 +195,10 @@ std::string do_svy_regress(Session& session, const Command& command) {
     for (const std::string& name : omitted)
         notes += "note: " + clean_coefficient_name(name, session) +
                  " omitted because it has no observations with a positive weight\n";
+    if (varies && !fit.F.f && fit.F.k > 0 && fit.F.denominator > 0 && fit.F.rank < fit.F.k)
+        notes +=
+            singular_wald_note({std::nullopt, Eigen::Index(fit.F.k), Eigen::Index(fit.F.rank)}) +
+            "\n";
     const std::string text =
         notes + header(fit) + "\n\n" +
         output::regression_table(names, b, se, stat, p, lo, hi, dependent, "t", true);

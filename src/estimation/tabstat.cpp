@@ -307,7 +307,7 @@ std::string do_tabstat(Session& session, const Command& command) {
 
     if (weighted) {
         session.note(equivalents::no_pandas_form("tabstat with weights") +
-                     " -- see docs/python-reference.md");
+                     " -- see `manual python-reference`");
     } else {
         std::vector<std::string> functions;
         for (const std::string& word : wanted) functions.push_back(HOW.at(word));
@@ -315,8 +315,8 @@ std::string do_tabstat(Session& session, const Command& command) {
                                         text::python_list_repr(functions) + ")";
         const std::string rows = equivalents::selected_frame(command);
         session.note(by_vars.empty() ? rows + aggregation
-                                     : rows + ".groupby(" + text::python_list_repr(by_vars) + ")" +
-                                           aggregation);
+                                     : rows + ".groupby(" + text::python_list_repr(by_vars) +
+                                           ", dropna=False)" + aggregation);
     }
 
     const int64_t minimum = session.min_cell;

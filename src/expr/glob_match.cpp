@@ -25,7 +25,8 @@ void code_points(std::string_view text, bool lower, std::vector<char32_t>& out) 
 }
 
 // One line of text against one line of pattern: the two-pointer walk that, on a mismatch,
-// lets the last "*" take one more character. Neither holds a line break.
+// lets the last "*" take one more character. Neither holds a line break, unless the wildcards
+// take them (then the whole text is one line).
 bool line_matches(const char32_t* p, size_t np, const char32_t* t, size_t nt) {
     size_t pi = 0, ti = 0;
     size_t star = np, resume = 0;  // star == np: no "*" seen yet
@@ -63,6 +64,7 @@ GlobPattern::GlobPattern(std::string_view pattern, Rules rules) : rules_(rules) 
 bool GlobPattern::matches(std::string_view text) const {
     code_points(text, rules_.ignore_case, text_);
     const size_t n = text_.size();
+    if (rules_.line_breaks) return line_matches(pattern_.data(), pattern_.size(), text_.data(), n);
     if (matches_lines(text_.data(), n)) return true;
     return n > 0 && text_[n - 1] == '\n' && matches_lines(text_.data(), n - 1);
 }

@@ -8,7 +8,8 @@
 //   GlobPattern pattern("s*s");
 //   pattern.matches("Sales")   // true
 //
-// Variable-name patterns use the exact form: only "*" is a wildcard and case counts.
+// Variable-name patterns use the exact form: only "*" is a wildcard, case counts, and "*"
+// takes any character, line breaks too, so that a pattern reaches every name a column can have.
 //   GlobPattern names("*inc*", GlobPattern::EXACT);
 //   names.matches("income")    // true
 
@@ -22,9 +23,10 @@ class GlobPattern {
     struct Rules {
         bool ignore_case;    // letter case ignored
         bool question_mark;  // "?" stands for one character
+        bool line_breaks;    // the wildcards take line breaks as any other character
     };
-    static constexpr Rules CRITERIA{true, true};
-    static constexpr Rules EXACT{false, false};
+    static constexpr Rules CRITERIA{true, true, false};
+    static constexpr Rules EXACT{false, false, true};
 
     explicit GlobPattern(std::string_view pattern, Rules rules = CRITERIA);
 

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <stdexcept>
+#include <type_traits>
 
 namespace quobel {
 
@@ -192,13 +193,20 @@ void ObjectData::set_missing(size_t i) {
     tags_[i] = CellTag::Missing;
 }
 
-ObjectData ObjectData::take(std::span<const int64_t> rows) const {
+template <class Index>
+ObjectData ObjectData::take_rows(std::span<const Index> rows) const {
     ObjectData out;
     const size_t n = rows.size();
     out.text_.resize(n);
     bool any_absent = false;
+    const auto absent = [](Index row) {
+        if constexpr (std::is_signed_v<Index>)
+            return row < 0;
+        else
+            return false;
+    };
     for (size_t i = 0; i < n; ++i) {
-        if (rows[i] < 0) {
+        if (absent(rows[i])) {
             any_absent = true;
             continue;
         }
@@ -207,13 +215,25 @@ ObjectData ObjectData::take(std::span<const int64_t> rows) const {
     if (tags_.empty() && !any_absent) return out;
     out.tags_.resize(n);
     for (size_t i = 0; i < n; ++i)
-        out.tags_[i] = rows[i] < 0 ? CellTag::Missing : tag(static_cast<size_t>(rows[i]));
+        out.tags_[i] = absent(rows[i]) ? CellTag::Missing : tag(static_cast<size_t>(rows[i]));
     if (!payload_.empty()) {
         out.payload_.resize(n);
         for (size_t i = 0; i < n; ++i)
-            out.payload_[i] = rows[i] < 0 ? 0 : payload_[static_cast<size_t>(rows[i])];
+            out.payload_[i] = absent(rows[i]) ? 0 : payload_[static_cast<size_t>(rows[i])];
     }
     return out;
+}
+
+ObjectData ObjectData::take(std::span<const int64_t> rows) const {
+    return take_rows(rows);
+}
+
+ObjectData ObjectData::take(std::span<const uint32_t> rows) const {
+    return take_rows(rows);
+}
+
+ObjectData ObjectData::take(std::span<const uint64_t> rows) const {
+    return take_rows(rows);
 }
 
 ObjectData ObjectData::filter(const std::vector<uint8_t>& mask, size_t count) const {

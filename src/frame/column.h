@@ -116,6 +116,8 @@ class ObjectData {
     // Bulk row operations that keep the plain-text fast path (no tags unless needed).
     // take: rows[i] == -1 gives a missing cell; positions must be valid.
     ObjectData take(std::span<const int64_t> rows) const;
+    ObjectData take(std::span<const uint32_t> rows) const;
+    ObjectData take(std::span<const uint64_t> rows) const;
     // filter: keeps the cells where mask is nonzero; count is the number of those cells.
     ObjectData filter(const std::vector<uint8_t>& mask, size_t count) const;
     void append(const ObjectData& other);
@@ -129,6 +131,8 @@ class ObjectData {
   private:
     void ensure_tags();
     void ensure_payload();
+    template <class Index>
+    ObjectData take_rows(std::span<const Index> rows) const;
 
     std::vector<std::string> text_;
     std::vector<CellTag> tags_;

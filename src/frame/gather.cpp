@@ -37,27 +37,43 @@ bool any_absent_row(std::span<const int64_t> rows, size_t size) {
     return lo == -1;
 }
 
-template <class T>
-std::vector<T> gather(const std::vector<T>& values, std::span<const int64_t> rows, T fill,
+// dst[i] = src[rows[i]] for every i, on several threads for many rows; `unbroken`: a pass
+// that no stop may cut short.
+template <class T, class Index>
+void gather_present(const T* src, std::span<const Index> rows, T* dst, bool unbroken = false) {
+    const auto job = [&](size_t, size_t begin, size_t end) {
+        constexpr size_t kAhead = 32;
+        size_t i = begin;
+        for (; i + kAhead < end; ++i) {
+            __builtin_prefetch(src + rows[i + kAhead]);
+            dst[i] = src[rows[i]];
+        }
+        for (; i < end; ++i) dst[i] = src[rows[i]];
+    };
+    const size_t chunks = chunk_count(rows.size(), kJumpingChunks);
+    if (unbroken)
+        parallel_chunks_unbroken(rows.size(), chunks, job);
+    else
+        parallel_chunks(rows.size(), chunks, job);
+}
+
+template <class T, class Index>
+std::vector<T> gather(const std::vector<T>& values, std::span<const Index> rows, T fill,
                       bool any_absent) {
     std::vector<T> out = large_vector<T>(rows.size());
-    const T* src = values.data();
-    T* dst = out.data();
-    parallel_chunks(rows.size(), chunk_count(rows.size(), kJumpingChunks),
-                    [&](size_t, size_t begin, size_t end) {
-                        if (any_absent) {
-                            for (size_t i = begin; i < end; ++i)
-                                dst[i] = rows[i] < 0 ? fill : src[rows[i]];
-                        } else {
-                            constexpr size_t kAhead = 32;
-                            size_t i = begin;
-                            for (; i + kAhead < end; ++i) {
-                                __builtin_prefetch(src + rows[i + kAhead]);
-                                dst[i] = src[rows[i]];
-                            }
-                            for (; i < end; ++i) dst[i] = src[rows[i]];
-                        }
-                    });
+    if constexpr (std::is_signed_v<Index>) {
+        if (any_absent) {
+            const T* src = values.data();
+            T* dst = out.data();
+            parallel_chunks(rows.size(), chunk_count(rows.size(), kJumpingChunks),
+                            [&](size_t, size_t begin, size_t end) {
+                                for (size_t i = begin; i < end; ++i)
+                                    dst[i] = rows[i] < 0 ? fill : src[rows[i]];
+                            });
+            return out;
+        }
+    }
+    gather_present(values.data(), rows, out.data());
     return out;
 }
 
@@ -149,6 +165,92 @@ Column take_checked(const Column& column, std::span<const int64_t> rows, bool an
     });
 }
 
+// Positions that are all present: checked against the column's length.
+template <class Index>
+void check_present(std::span<const Index> rows, size_t size) {
+    const size_t chunks = chunk_count(rows.size(), kJumpingChunks);
+    std::vector<Index> his(chunks, 0);
+    parallel_chunks(rows.size(), chunks, [&](size_t c, size_t begin, size_t end) {
+        Index hi = 0;
+        for (size_t i = begin; i < end; ++i) hi = std::max(hi, rows[i]);
+        his[c] = hi;
+    });
+    const Index hi = *std::max_element(his.begin(), his.end());
+    if (!rows.empty() && hi >= size)
+        throw std::out_of_range("row position " + std::to_string(hi) + " is outside a column of " +
+                                std::to_string(size) + " rows");
+}
+
+template <class Index>
+Column take_present(const Column& column, std::span<const Index> rows) {
+    check_present(rows, column.size());
+    return column.visit([&](const auto& d) -> Column {
+        using T = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<T, Bools>) {
+            return Column::bools(gather<uint8_t>(d.values, rows, 0, false));
+        } else if constexpr (std::is_same_v<T, ObjectData>) {
+            return Column(d.take(rows));
+        } else if constexpr (std::is_same_v<T, Datetimes>) {
+            return Column::datetimes(gather<int64_t>(d.values, rows, kNaT, false), d.format);
+        } else if constexpr (std::is_same_v<T, CategoryData>) {
+            CategoryData out{gather<int32_t>(d.codes, rows, -1, false), d.categories, d.ordered};
+            return Column(Column::Storage(std::move(out)));
+        } else {
+            return Column(gather<typename T::value_type>(d, rows, {}, false));
+        }
+    });
+}
+
+// Gathers values[rows[i]] into the pieces of scratch in turn, then copies them back.
+template <class T, class Index>
+void permute_through(std::vector<T>& values, std::span<const Index> rows,
+                     std::span<const std::span<std::byte>> scratch) {
+    const size_t n = values.size();
+    const auto each_piece = [&](auto act) {
+        size_t begin = 0;
+        for (const std::span<std::byte>& piece : scratch) {
+            if (begin == n) break;
+            const size_t count = std::min(n - begin, piece.size() / sizeof(T));
+            act(reinterpret_cast<T*>(piece.data()), begin, count);
+            begin += count;
+        }
+        return begin;
+    };
+    if (each_piece([](T*, size_t, size_t) {}) < n)
+        throw std::invalid_argument("the work space holds fewer values than the column");
+    // The column is written from here on: no stop may leave it half done.
+    each_piece([&](T* piece, size_t begin, size_t count) {
+        gather_present(values.data(), rows.subspan(begin, count), piece, true);
+    });
+    each_piece([&](T* piece, size_t begin, size_t count) {
+        parallel_chunks_unbroken(count, chunk_count(count), [&](size_t, size_t from, size_t to) {
+            std::copy(piece + from, piece + to, values.data() + begin + from);
+        });
+    });
+}
+
+template <class Index>
+bool gather_in_place_by(Column& column, std::span<const Index> rows,
+                        std::span<const std::span<std::byte>> scratch) {
+    if (rows.size() != column.size())
+        throw std::invalid_argument("an order of " + std::to_string(rows.size()) +
+                                    " rows for a column of " + std::to_string(column.size()));
+    return column.visit([&](auto& d) {
+        using T = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<T, ObjectData>) {
+            return false;
+        } else {
+            if constexpr (std::is_same_v<T, Bools> || std::is_same_v<T, Datetimes>)
+                permute_through(d.values, rows, scratch);
+            else if constexpr (std::is_same_v<T, CategoryData>)
+                permute_through(d.codes, rows, scratch);
+            else
+                permute_through(d, rows, scratch);
+            return true;
+        }
+    });
+}
+
 size_t count_kept(const std::vector<uint8_t>& mask, size_t size) {
     if (mask.size() != size)
         throw std::invalid_argument("the mask has " + std::to_string(mask.size()) +
@@ -188,6 +290,39 @@ Frame assemble(const Frame& frame, std::vector<Column> columns, size_t nrows) {
 Column take(const Column& column, std::span<const int64_t> rows) {
     const bool any_absent = any_absent_row(rows, column.size());
     return take_checked(column, rows, any_absent);
+}
+
+Column take(const Column& column, std::span<const uint32_t> rows) {
+    return take_present(column, rows);
+}
+
+Column take(const Column& column, std::span<const uint64_t> rows) {
+    return take_present(column, rows);
+}
+
+size_t value_bytes(const Column& column) {
+    return column.visit([](const auto& d) -> size_t {
+        using T = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<T, ObjectData>) {
+            return 0;
+        } else if constexpr (std::is_same_v<T, Bools> || std::is_same_v<T, Datetimes>) {
+            return sizeof(typename decltype(d.values)::value_type);
+        } else if constexpr (std::is_same_v<T, CategoryData>) {
+            return sizeof(int32_t);
+        } else {
+            return sizeof(typename T::value_type);
+        }
+    });
+}
+
+bool gather_in_place(Column& column, std::span<const uint32_t> rows,
+                     std::span<const std::span<std::byte>> scratch) {
+    return gather_in_place_by(column, rows, scratch);
+}
+
+bool gather_in_place(Column& column, std::span<const uint64_t> rows,
+                     std::span<const std::span<std::byte>> scratch) {
+    return gather_in_place_by(column, rows, scratch);
 }
 
 CheckedRows check_rows(std::span<const int64_t> rows, size_t column_size) {

@@ -1,6 +1,7 @@
 #pragma once
 // Row selection: gather rows by position, or keep the rows a true/false mask marks.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -14,6 +15,24 @@ namespace quobel {
 // and gives a missing cell, promoting the column (with_missing) when its kind holds none.
 // Throws std::out_of_range for a position outside the column.
 Column take(const Column& column, std::span<const int64_t> rows);
+
+// The same for positions that are all present (an order of rows): never promotes.
+Column take(const Column& column, std::span<const uint32_t> rows);
+Column take(const Column& column, std::span<const uint64_t> rows);
+
+// The width of one value of a column of a fixed-width kind (every kind but object, whose cells
+// are texts): a category's code, a date-time's nanoseconds; 0 for an object column.
+size_t value_bytes(const Column& column);
+
+// Puts a column of a fixed-width kind in the order of `rows` (each of its positions once) in
+// place: its values are gathered into the pieces of `scratch` in turn, which together must hold
+// at least the column's values, and then copied back. Allocates nothing and, given enough work
+// space, cannot fail once it starts; an object column is left as it is (false).
+// Throws std::invalid_argument, before changing anything, when rows or scratch are too short.
+bool gather_in_place(Column& column, std::span<const uint32_t> rows,
+                     std::span<const std::span<std::byte>> scratch);
+bool gather_in_place(Column& column, std::span<const uint64_t> rows,
+                     std::span<const std::span<std::byte>> scratch);
 
 // Positions checked once for several columns of one length (a join's rows taken from every
 // column of one side): take_checked_rows gives what take gives, without checking again.

@@ -5,11 +5,17 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
+#include <utility>
+#include <variant>
 
+#include "core/break_check.h"
 #include "frame/factorize.h"
 #include "frame/gather.h"
 #include "frame/keys.h"
@@ -275,57 +281,103 @@ V value_of_key(uint64_t key, bool whole_floats) {
 }
 
 // Each row's value looked up by its code, the code being `width` bits of the sorted composite
-// from `shift` up.
+// from `shift` up, written over `out` (as long as the composite) in a pass no stop cuts short.
 template <class V, class K>
-std::vector<V> spread_codes(const std::vector<V>& value_of_code, const Buffer<K>& sorted, int shift,
-                            int width) {
+void spread_codes(const std::vector<V>& value_of_code, const Buffer<K>& sorted, int shift,
+                  int width, std::vector<V>& out) {
     const size_t n = sorted.size();
-    std::vector<V> out = large_vector<V>(n);
     if (width == 0) {
         std::fill(out.begin(), out.end(), value_of_code[0]);
-        return out;
+        return;
     }
     const K mask = static_cast<K>(~uint64_t{0} >> (64 - width));
-    parallel_chunks(n, chunk_count(n, kJumpingChunks), [&](size_t, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i)
-            out[i] = value_of_code[static_cast<size_t>((sorted[i] >> shift) & mask)];
-    });
-    return out;
+    parallel_chunks_unbroken(
+        n, chunk_count(n, kJumpingChunks), [&](size_t, size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                out[i] = value_of_code[static_cast<size_t>((sorted[i] >> shift) & mask)];
+        });
 }
 
-// A key column in sorted order, read off the sorted composite codes instead of gathered row
-// by row; nothing when rows of one code may hold different stored values (texts, categories,
-// missing or -0.0 floats) or the codes have no table of keys.
-template <class K>
-std::optional<Column> rebuilt_key(const Column& column, const CompactCodes& codes,
-                                  const Buffer<K>& sorted, int shift) {
+// Whether a key column can be read off its sorted composite codes instead of gathered row by
+// row: not when rows of one code may hold different stored values (texts, categories, missing
+// or -0.0 floats) or the codes have no table of keys.
+bool rebuildable(const Column& column, const CompactCodes& codes) {
+    if (codes.key_of.size() + (codes.any_missing ? 1 : 0) != codes.count) return false;
+    return column.visit([&](const auto& d) {
+        using D = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<D, ObjectData> || std::is_same_v<D, CategoryData>) {
+            return false;
+        } else if constexpr (std::is_same_v<D, Bools> || std::is_same_v<D, Datetimes>) {
+            return true;
+        } else {
+            if constexpr (std::is_floating_point_v<typename D::value_type>)
+                if (codes.any_missing || !one_value_per_key(d)) return false;
+            return true;
+        }
+    });
+}
+
+// A rebuildable key column's values by code.
+using ValueTable = std::variant<std::vector<uint8_t>, std::vector<int8_t>, std::vector<int16_t>,
+                                std::vector<int32_t>, std::vector<int64_t>, std::vector<float>,
+                                std::vector<double>>;
+
+ValueTable value_table(const Column& column, const CompactCodes& codes) {
     const size_t values = codes.key_of.size();
-    if (values + (codes.any_missing ? 1 : 0) != codes.count) return std::nullopt;
-    const int width = std::bit_width(codes.count - 1);
     auto table = [&](auto value_of, auto missing) {
         std::vector<decltype(value_of(uint64_t{0}))> out(codes.count, missing);
         for (size_t c = 0; c < values; ++c) out[c] = value_of(codes.key_of[c]);
-        return out;
+        return ValueTable(std::move(out));
     };
-    return column.visit([&](const auto& d) -> std::optional<Column> {
+    return column.visit([&](const auto& d) -> ValueTable {
         using D = std::decay_t<decltype(d)>;
         if constexpr (std::is_same_v<D, Bools>) {
-            const auto of =
-                table([](uint64_t k) { return static_cast<uint8_t>(k != 0); }, uint8_t{0});
-            return Column::bools(spread_codes(of, sorted, shift, width));
+            return table([](uint64_t k) { return static_cast<uint8_t>(k != 0); }, uint8_t{0});
         } else if constexpr (std::is_same_v<D, Datetimes>) {
-            const auto of = table(
-                [](uint64_t k) { return static_cast<int64_t>((k + 1) ^ keys::kSignBit); }, kNaT);
-            return Column::datetimes_like(d, spread_codes(of, sorted, shift, width));
+            return table([](uint64_t k) { return static_cast<int64_t>((k + 1) ^ keys::kSignBit); },
+                         kNaT);
         } else if constexpr (std::is_same_v<D, ObjectData> || std::is_same_v<D, CategoryData>) {
-            return std::nullopt;
+            return std::vector<uint8_t>{};  // never rebuilt
         } else {
             using V = typename D::value_type;
-            if constexpr (std::is_floating_point_v<V>)
-                if (codes.any_missing || !one_value_per_key(d)) return std::nullopt;
             const bool whole = codes.whole_floats;
-            const auto of = table([whole](uint64_t k) { return value_of_key<V>(k, whole); }, V{});
-            return Column(spread_codes(of, sorted, shift, width));
+            return table([whole](uint64_t k) { return value_of_key<V>(k, whole); }, V{});
+        }
+    });
+}
+
+// Writes a rebuildable key column in sorted order over `target`, a column of its kind and
+// length (the column itself, to sort it in place), from its table of values by code. Reads
+// only the codes and allocates nothing.
+template <class K>
+void rebuild_into(const ValueTable& table, const CompactCodes& codes, const Buffer<K>& sorted,
+                  int shift, Column& target) {
+    const int width = std::bit_width(codes.count - 1);
+    target.visit([&](auto& d) {
+        using D = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<D, Bools>) {
+            spread_codes(std::get<std::vector<uint8_t>>(table), sorted, shift, width, d.values);
+        } else if constexpr (std::is_same_v<D, Datetimes>) {
+            spread_codes(std::get<std::vector<int64_t>>(table), sorted, shift, width, d.values);
+        } else if constexpr (!std::is_same_v<D, ObjectData> && !std::is_same_v<D, CategoryData>) {
+            spread_codes(std::get<D>(table), sorted, shift, width, d);
+        }
+    });
+}
+
+// A new column of the kind and length of `column` (with its date-time format), to be written
+// over.
+Column same_shape(const Column& column) {
+    return column.visit([&](const auto& d) -> Column {
+        using D = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<D, Bools>) {
+            return Column::bools(large_vector<uint8_t>(d.values.size()));
+        } else if constexpr (std::is_same_v<D, Datetimes>) {
+            return Column::datetimes_like(d, large_vector<int64_t>(d.values.size()));
+        } else if constexpr (std::is_same_v<D, ObjectData> || std::is_same_v<D, CategoryData>) {
+            return Column();
+        } else {
+            return Column(large_vector<typename D::value_type>(d.size()));
         }
     });
 }
@@ -357,23 +409,49 @@ Buffer<K> side_by_side(std::vector<CompactCodes>& columns, const std::vector<int
     return out;
 }
 
+// The order of the rows, and what reading the key columns off their sorted codes needs.
 template <class I>
-struct CompositeOrder {
+struct Ordering {
     Buffer<I> perm;
-    std::vector<std::optional<Column>> sorted_keys;  // per key, when asked for and rebuilt
+    // When the keys were sorted as one composite of their codes (the first key in the highest
+    // bits) and the composite was kept: the sorted composite in the width that held it, each
+    // key's codes (their tables of keys) and the bit where its code starts.
+    Buffer<uint32_t> composite32;
+    Buffer<uint64_t> composite64;
+    std::vector<CompactCodes> codes;
+    std::vector<int> shifts;
+    bool composite = false;
+
+    // Whether key k's column can be read off the sorted codes.
+    bool rebuilds(size_t k, const Column& column) const {
+        return composite && rebuildable(column, codes[k]);
+    }
+    // Writes key k's column in sorted order over `target`, from its table of values.
+    void rebuild(size_t k, const ValueTable& table, Column& target) const {
+        if (!composite64.empty())
+            rebuild_into(table, codes[k], composite64, shifts[k], target);
+        else
+            rebuild_into(table, codes[k], composite32, shifts[k], target);
+    }
+    // Key k's column in sorted order as a new column, when it can be read off the codes.
+    std::optional<Column> rebuilt(size_t k, const Column& column) const {
+        if (!rebuilds(k, column)) return std::nullopt;
+        Column out = same_shape(column);
+        rebuild(k, value_table(column, codes[k]), out);
+        return out;
+    }
 };
 
-// The order of several key columns by one radix sort of their codes side by side (the first
-// key in the highest bits), when every column has compact codes and they fit in 64 bits.
-// With rebuild_keys, the key columns that can be are also rebuilt in sorted order from the
-// sorted codes.
+// The order of several key columns by one radix sort of their codes side by side, when every
+// column has compact codes and they fit in 64 bits. With keep_codes, the sorted composite and
+// the codes' tables stay for reading key columns off them.
 template <class I>
-std::optional<CompositeOrder<I>> composite_order(const std::vector<ColumnSortKey>& keys, size_t n,
-                                                 bool rebuild_keys) {
+std::optional<Ordering<I>> composite_order(const std::vector<ColumnSortKey>& keys, size_t n,
+                                           bool keep_codes) {
     std::vector<CompactCodes> columns;
     int total_bits = 0;
     for (const auto& key : keys) {
-        std::optional<CompactCodes> codes = column_codes(*key.column, key.ascending, rebuild_keys);
+        std::optional<CompactCodes> codes = column_codes(*key.column, key.ascending, keep_codes);
         if (!codes) return std::nullopt;
         total_bits += std::bit_width(codes->count - 1);
         if (total_bits > 64) return std::nullopt;
@@ -385,57 +463,71 @@ std::optional<CompositeOrder<I>> composite_order(const std::vector<ColumnSortKey
         shift -= std::bit_width(column.count - 1);
         shifts.push_back(shift);
     }
-    CompositeOrder<I> out;
-    out.sorted_keys.resize(keys.size());
+    Ordering<I> out;
     out.perm = identity<I>(n);
-    auto order_by = [&](auto key_type) {
+    auto order_by = [&](auto key_type, auto& kept) {
         using K = decltype(key_type);
         Buffer<K> composite = side_by_side<K>(columns, shifts, n);
-        radix::sort(composite, out.perm, total_bits, rebuild_keys);
-        if (!rebuild_keys) return;
-        for (size_t k = 0; k < keys.size(); ++k)
-            out.sorted_keys[k] = rebuilt_key(*keys[k].column, columns[k], composite, shifts[k]);
+        radix::sort(composite, out.perm, total_bits, keep_codes);
+        if (keep_codes) kept.swap(composite);
     };
     if (total_bits <= 32)
-        order_by(uint32_t{});
+        order_by(uint32_t{}, out.composite32);
     else
-        order_by(uint64_t{});
+        order_by(uint64_t{}, out.composite64);
+    if (keep_codes) {
+        out.composite = true;
+        out.codes = std::move(columns);
+        out.shifts = std::move(shifts);
+    }
+    return out;
+}
+
+// The order of the rows by the keys: one composite sort when the keys allow it, else one stable
+// pass per key, least significant first.
+template <class I>
+Ordering<I> ordering(const std::vector<ColumnSortKey>& keys, size_t n, bool keep_codes) {
+    if (keys.size() > 1 && n >= 64)
+        if (std::optional<Ordering<I>> composite = composite_order<I>(keys, n, keep_codes))
+            return std::move(*composite);
+    Ordering<I> out;
+    out.perm = identity<I>(n);
+    bool identity = true;
+    for (size_t k = keys.size(); k-- > 0;) {
+        OrderKeys row_keys = order_keys(*keys[k].column);
+        sort_by(out.perm, row_keys, keys[k].ascending, identity);
+        identity = false;
+    }
     return out;
 }
 
 template <class I>
 SortedColumns sorted_positions(const std::vector<ColumnSortKey>& keys, size_t n,
                                bool rebuild_keys) {
-    std::optional<CompositeOrder<I>> composite;
-    if (keys.size() > 1 && n >= 64) composite = composite_order<I>(keys, n, rebuild_keys);
+    const Ordering<I> ordered = ordering<I>(keys, n, rebuild_keys);
     SortedColumns result;
-    Buffer<I> perm;
-    if (composite) {
-        perm = std::move(composite->perm);
-        result.keys = std::move(composite->sorted_keys);
-    } else {
-        result.keys.resize(keys.size());
-        perm = identity<I>(n);
-        // Least significant key first: each stable pass keeps the order of the later keys.
-        bool identity = true;
-        for (size_t k = keys.size(); k-- > 0;) {
-            OrderKeys row_keys = order_keys(*keys[k].column);
-            sort_by(perm, row_keys, keys[k].ascending, identity);
-            identity = false;
-        }
-    }
+    result.keys.resize(keys.size());
+    if (rebuild_keys)
+        for (size_t k = 0; k < keys.size(); ++k)
+            result.keys[k] = ordered.rebuilt(k, *keys[k].column);
     result.order = large_vector<int64_t>(n);
     parallel_chunks(n, chunk_count(n, kJumpingChunks), [&](size_t, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) result.order[i] = static_cast<int64_t>(perm[i]);
+        for (size_t i = begin; i < end; ++i)
+            result.order[i] = static_cast<int64_t>(ordered.perm[i]);
     });
     return result;
 }
 
-SortedColumns sorted_columns(const std::vector<ColumnSortKey>& keys, bool rebuild_keys) {
+void check_keys(const std::vector<ColumnSortKey>& keys) {
     if (keys.empty()) throw std::invalid_argument("no keys to sort by");
     const size_t n = keys[0].column->size();
     for (const auto& key : keys)
         if (key.column->size() != n) throw std::invalid_argument("sort keys differ in length");
+}
+
+SortedColumns sorted_columns(const std::vector<ColumnSortKey>& keys, bool rebuild_keys) {
+    check_keys(keys);
+    const size_t n = keys[0].column->size();
     if (n <= std::numeric_limits<uint32_t>::max())
         return sorted_positions<uint32_t>(keys, n, rebuild_keys);
     return sorted_positions<uint64_t>(keys, n, rebuild_keys);
@@ -464,6 +556,101 @@ SortedColumns sort_order_and_keys(const std::vector<ColumnSortKey>& keys) {
 
 SortedColumns sort_order_and_keys(const Frame& frame, const std::vector<SortKey>& keys) {
     return sort_order_and_keys(frame_keys(frame, keys));
+}
+
+namespace {
+
+// Moves the texts into `out` (already sized) in the given order. The reads jump about, so each
+// one is asked for well ahead of its use.
+template <class I>
+void move_texts(std::vector<std::string>& texts, const Buffer<I>& order,
+                std::vector<std::string>& out) {
+    constexpr size_t kAhead = 16;
+    const size_t n = order.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(&texts[static_cast<size_t>(order[i + kAhead])], 1);
+        out[i] = std::move(texts[static_cast<size_t>(order[i])]);
+    }
+}
+
+template <class I>
+void sort_frame_by(Frame& frame, const std::vector<SortKey>& keys) {
+    const size_t n = frame.nrows();
+    const std::vector<ColumnSortKey> key_columns = frame_keys(frame, keys);
+    const Ordering<I> ordered = ordering<I>(key_columns, n, true);
+    const std::span<const I> order(ordered.perm.data(), n);
+
+    // How each column comes to be in sorted order. Everything that needs memory is made first,
+    // before any column changes: the frame that will replace this one (sharing the columns
+    // sorted in place), new columns for those another frame shares, the tables of the key
+    // columns read off their codes, and the work space of the gathers.
+    struct Plan {
+        Column* in_place = nullptr;  // a column this frame holds alone
+        std::optional<size_t> key;   // read off this key's codes, with this table
+        ValueTable table;
+        bool gather = false;
+        std::vector<std::string>* texts = nullptr;  // plain texts moved here
+    };
+    std::vector<Plan> plans(frame.ncols());
+    for (size_t c = 0; c < frame.ncols(); ++c)
+        if (!frame.shares(c)) plans[c].in_place = &frame.column(c);
+    Frame out = frame;
+    size_t widest = 0;
+    for (size_t c = 0; c < frame.ncols(); ++c) {
+        const Column& column = std::as_const(frame).column(c);
+        Plan& plan = plans[c];
+        std::optional<size_t> key;
+        for (size_t k = 0; k < keys.size() && !key; ++k)
+            if (keys[k].name == frame.name(c) && ordered.rebuilds(k, column)) key = k;
+        if (key && plan.in_place) {
+            plan.key = key;
+            plan.table = value_table(column, ordered.codes[*key]);
+        } else if (key) {
+            out.set(frame.name(c), *ordered.rebuilt(*key, column));
+        } else if (plan.in_place && value_bytes(column) > 0) {
+            plan.gather = true;
+            widest = std::max(widest, value_bytes(column));
+        } else if (plan.in_place && column.kind() == Kind::Object && column.objects().all_text()) {
+            out.set(frame.name(c), Column(std::vector<std::string>(n)));
+            plan.texts = &out.column(c).objects().texts();
+        } else {
+            out.set(frame.name(c), take(column, order));
+        }
+    }
+    // The gathers' work space: pieces as long as the order, which the pool of large blocks
+    // has kept from the sort's own passes, enough of them for the widest values.
+    std::vector<std::unique_ptr<std::byte[]>> storage;
+    std::vector<std::span<std::byte>> pieces;
+    if (widest > 0) {
+        const size_t piece = std::max(n * sizeof(I), widest);
+        const size_t per_piece = piece / widest;
+        for (size_t held = 0; held < n; held += per_piece) {
+            storage.emplace_back(new std::byte[piece]);
+            pieces.emplace_back(storage.back().get(), piece);
+        }
+    }
+
+    // Nothing below allocates, fails or stops.
+    check_break();
+    for (Plan& plan : plans) {
+        if (plan.key)
+            ordered.rebuild(*plan.key, plan.table, *plan.in_place);
+        else if (plan.gather)
+            gather_in_place(*plan.in_place, order, pieces);
+        else if (plan.texts)
+            move_texts(plan.in_place->objects().texts(), ordered.perm, *plan.texts);
+    }
+    frame = std::move(out);
+}
+
+}  // namespace
+
+void sort_frame(Frame& frame, const std::vector<SortKey>& keys) {
+    if (keys.empty() || frame.nrows() == 0) return;
+    if (frame.nrows() <= std::numeric_limits<uint32_t>::max())
+        sort_frame_by<uint32_t>(frame, keys);
+    else
+        sort_frame_by<uint64_t>(frame, keys);
 }
 
 Frame sort_rows(const Frame& frame, const std::vector<SortKey>& keys) {

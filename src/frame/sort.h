@@ -43,4 +43,13 @@ SortedColumns sort_order_and_keys(const Frame& frame, const std::vector<SortKey>
 // The frame's rows in sorted order (attributes kept).
 Frame sort_rows(const Frame& frame, const std::vector<SortKey>& keys);
 
+// Puts the frame's own rows in sorted order (attributes kept), in place where it can: a column
+// that no other frame shares is sorted in its own memory (a key column read off its sorted
+// codes; another gathered through work space the size of the row order and copied back; plain
+// texts moved), while one another frame shares is replaced by a sorted copy, the sharer
+// keeping its values. Everything it needs is allocated before the first column changes, so a
+// failure (an unknown column, no memory) leaves the frame as it was. Throws std::out_of_range
+// for an unknown column.
+void sort_frame(Frame& frame, const std::vector<SortKey>& keys);
+
 }  // namespace quobel

@@ -138,7 +138,7 @@ DesignFrame prepare_design(const Frame& df, const SurveyDesign& design,
 }
 
 VarianceRules variance_rules(const DesignFrame& frame, const std::optional<std::string>& singleunit,
-                             std::span<const uint8_t> inside, Centre single_centre) {
+                             std::span<const uint8_t> inside) {
     const auto strata = static_cast<size_t>(frame.strata);
     VarianceRules rules;
     rules.strata.resize(strata);
@@ -158,7 +158,7 @@ VarianceRules variance_rules(const DesignFrame& frame, const std::optional<std::
             rule.centre = Centre::OwnStratum;
             rule.factor = n_h / (n_h - 1.0);
         } else {
-            rule.centre = centered ? single_centre : Centre::Nothing;
+            rule.centre = centered ? Centre::Zero : Centre::Nothing;
             rule.factor = centered ? 1.0 : 0.0;
         }
         if (!part[h]) continue;
@@ -176,11 +176,10 @@ VarianceRules variance_rules(const DesignFrame& frame, const std::optional<std::
 LinearisedVariance variance_matrix_from_linearised(const DesignFrame& frame,
                                                    const Eigen::MatrixXd& scores,
                                                    const std::optional<std::string>& singleunit,
-                                                   std::span<const uint8_t> inside,
-                                                   Centre single_centre) {
+                                                   std::span<const uint8_t> inside) {
     const auto m = scores.cols();
     const auto units = static_cast<Eigen::Index>(frame.units());
-    const VarianceRules rules = variance_rules(frame, singleunit, inside, single_centre);
+    const VarianceRules rules = variance_rules(frame, singleunit, inside);
 
     // Unit totals, one row per unit.
     Eigen::MatrixXd totals = Eigen::MatrixXd::Zero(units, m);
@@ -195,8 +194,6 @@ LinearisedVariance variance_matrix_from_linearised(const DesignFrame& frame,
     out.matrix = Eigen::MatrixXd::Zero(m, m);
     out.degrees = rules.degrees;
     out.singleton_strata = rules.singleton_strata;
-    Eigen::RowVectorXd grand = Eigen::RowVectorXd::Zero(m);
-    if (units > 0) grand = totals.colwise().sum() / double(units);
     // Each unit total becomes its scaled deviation, so that the covariance is one product of
     // the deviations with themselves.
     for (Eigen::Index u = 0; u < units; ++u) {
@@ -206,9 +203,6 @@ LinearisedVariance variance_matrix_from_linearised(const DesignFrame& frame,
             case Centre::OwnStratum:
                 totals.row(u) = std::sqrt(rule.factor) *
                                 (totals.row(u) - sums.row(Eigen::Index(h)) / double(rule.units));
-                break;
-            case Centre::AllUnits:
-                totals.row(u) = std::sqrt(rule.factor) * (totals.row(u) - grand);
                 break;
             case Centre::Zero:
                 totals.row(u) *= std::sqrt(rule.factor);
@@ -228,17 +222,13 @@ LinearisedVariance variance_matrix_from_linearised(const DesignFrame& frame,
 ScalarVariance variance_from_linearised(const DesignFrame& frame, std::span<const double> u,
                                         const std::optional<std::string>& singleunit,
                                         std::span<const uint8_t> inside) {
-    const VarianceRules rules = variance_rules(frame, singleunit, inside, Centre::Zero);
+    const VarianceRules rules = variance_rules(frame, singleunit, inside);
     std::vector<double> totals(frame.units(), 0.0);
     for (size_t i = 0; i < frame.size(); ++i) totals[size_t(frame.unit[i])] += u[i];
     const size_t strata = rules.strata.size();
     std::vector<double> sums(strata, 0.0);
-    double all = 0.0;
-    for (size_t unit = 0; unit < totals.size(); ++unit) {
+    for (size_t unit = 0; unit < totals.size(); ++unit)
         sums[size_t(frame.unit_stratum[unit])] += totals[unit];
-        all += totals[unit];
-    }
-    const double grand = totals.empty() ? 0.0 : all / double(totals.size());
     ScalarVariance out;
     out.degrees = rules.degrees;
     out.singleton_strata = rules.singleton_strata;
@@ -247,9 +237,7 @@ ScalarVariance variance_from_linearised(const DesignFrame& frame, std::span<cons
         const auto h = static_cast<size_t>(frame.unit_stratum[unit]);
         const StratumRule& rule = rules.strata[h];
         if (rule.centre == Centre::Nothing) continue;
-        const double centre = rule.centre == Centre::AllUnits ? grand
-                              : rule.centre == Centre::Zero   ? 0.0
-                                                              : sums[h] / double(rule.units);
+        const double centre = rule.centre == Centre::Zero ? 0.0 : sums[h] / double(rule.units);
         const double d = totals[unit] - centre;
         squares[h] += d * d;
     }
@@ -267,7 +255,7 @@ void handle_singletons(int64_t singleton_strata, const SurveyDesign& design) {
                       " such strata). Re-run svyset with singleunit(certainty) to count them as "
                       "adding no variance, singleunit(scaled) to give them the average variance "
                       "of the other strata, or singleunit(centered) to measure them about the "
-                      "mean of all units.");
+                      "mean of all units (about zero for totals and counts).");
 }
 
 }  // namespace quobel::survey

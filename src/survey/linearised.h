@@ -53,17 +53,16 @@ struct LinearisedVariance {
     int64_t singleton_strata = 0;
 };
 
-// How the unit totals of each stratum enter a variance. A stratum of several units measures
-// them about its own mean, times n_h / (n_h - 1). Single-unit strata follow `singleunit`:
-// "certainty" (and any unknown word, which the singleton check then refuses) adds nothing for
-// them; "centered" measures the unit total about the mean of all unit totals; "scaled" gives
-// each the average contribution of the strata with several units, which is the whole sum
-// times `scale`.
-// "Zero" is R's lonely.psu = "adjust": the single unit's total about zero (for a mean, whose
-// linearised values sum to zero, the mean of all units); the estimators take it, with
-// `inside` flagging the design rows of the estimate (a domain): only strata that hold one of
-// them count, as single-unit strata and in the average, as R's estimates on a subset do.
-enum class Centre : uint8_t { OwnStratum, AllUnits, Nothing, Zero };
+// How the unit totals of each stratum enter a variance, by R's survey rules. A stratum of
+// several units measures them about its own mean, times n_h / (n_h - 1). Single-unit strata
+// follow `singleunit`: "certainty" (and any unknown word, which the singleton check then
+// refuses) adds nothing for them; "centered" is lonely.psu = "adjust", the unit's linearised
+// total about zero (for a mean or a share, whose linearised values sum to zero, that is the
+// mean of all units); "scaled" is "average", each the average contribution of the strata with
+// several units, which is the whole sum times `scale`. `inside` flags the design rows of the
+// estimate (a domain): only strata that hold one of them count, as single-unit strata and in
+// the average, as R's estimates on a subset do.
+enum class Centre : uint8_t { OwnStratum, Nothing, Zero };
 struct StratumRule {
     Centre centre = Centre::Nothing;
     int64_t units = 0;
@@ -76,18 +75,15 @@ struct VarianceRules {
     int64_t degrees = 0;
 };
 VarianceRules variance_rules(const DesignFrame& frame, const std::optional<std::string>& singleunit,
-                             std::span<const uint8_t> inside = {},
-                             Centre single_centre = Centre::AllUnits);
+                             std::span<const uint8_t> inside = {});
 
-// Strata counted within `inside`; single units under "centered" about `single_centre` (the
-// estimators take R's Centre::Zero; svy: tabulate's sums the mean of all units).
+// Strata counted within `inside`.
 LinearisedVariance variance_matrix_from_linearised(const DesignFrame& frame,
                                                    const Eigen::MatrixXd& scores,
                                                    const std::optional<std::string>& singleunit,
-                                                   std::span<const uint8_t> inside = {},
-                                                   Centre single_centre = Centre::AllUnits);
+                                                   std::span<const uint8_t> inside = {});
 
-// The same for one estimate, by R's rules (single units about zero).
+// The same for one estimate.
 struct ScalarVariance {
     double variance = 0.0;
     int64_t degrees = 0;

@@ -6,6 +6,7 @@
 #include "estimation/distributions.h"
 #include "estimation/least_squares.h"
 #include "estimation/linear_algebra.h"
+#include "estimation/wald_test.h"
 #include "survey/linearised.h"
 
 namespace quobel::survey {
@@ -26,12 +27,10 @@ AdjustedWald adjusted_wald(const Eigen::VectorXd& b, const Eigen::MatrixXd& v,
         bs(i) = b(slopes[size_t(i)]);
         for (Eigen::Index j = 0; j < k; ++j) vs(i, j) = v(slopes[size_t(i)], slopes[size_t(j)]);
     }
-    double q;
-    try {
-        q = bs.dot(estimation::solve(vs, bs));
-    } catch (const estimation::SingularMatrix&) {
-        return out;
-    }
+    const estimation::WaldStatistic wald = estimation::wald_statistic(bs, vs);
+    out.rank = int64_t(wald.rank);
+    if (!wald.value) return out;
+    const double q = *wald.value;
     const double f = double(out.denominator) / (double(degrees) * double(out.k)) * q;
     out.f = f;
     out.p = estimation::f_sf(f, double(out.k), double(out.denominator));
@@ -86,7 +85,7 @@ SurveyRegressionFit estimate_regression(const Frame& df, const SurveyDesign& des
     std::vector<uint8_t> in_fit(frame.size(), 0);
     for (const size_t d : inside) in_fit[d] = 1;
     const LinearisedVariance middle =
-        variance_matrix_from_linearised(frame, scores, design.singleunit, in_fit, Centre::Zero);
+        variance_matrix_from_linearised(frame, scores, design.singleunit, in_fit);
     handle_singletons(middle.singleton_strata, design);
 
     SurveyRegressionFit out;

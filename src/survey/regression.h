@@ -14,12 +14,15 @@
 
 namespace quobel::survey {
 
-// (F or none, slopes k, denominator degrees d - k + 1, p or none).
+// (F or none, slopes k, denominator degrees d - k + 1, p or none), and the rank of the slopes'
+// covariance. F is none when there are no slopes, d - k + 1 is not positive, or that covariance
+// is singular (estimation::wald_statistic; rank below k).
 struct AdjustedWald {
     std::optional<double> f;
     int64_t k = 0;
     int64_t denominator = 0;
     std::optional<double> p;
+    int64_t rank = 0;
 };
 AdjustedWald adjusted_wald(const Eigen::VectorXd& b, const Eigen::MatrixXd& v,
                            const std::vector<std::string>& names, int64_t degrees);

@@ -3,27 +3,43 @@
 #include <cmath>
 #include <span>
 
+#include "core/break_check.h"
+
 namespace quobel::survey {
 
 namespace {
+
+// Looks for a stop the user asked for once every few thousand units (or units' worth of work).
+class UnitClock {
+  public:
+    void tick(size_t units) {
+        passed_ += units;
+        if (passed_ < kUnits) return;
+        passed_ = 0;
+        check_break();
+    }
+
+  private:
+    static constexpr size_t kUnits = 4096;
+    size_t passed_ = 0;
+};
 
 std::span<const int32_t> stratum_units(const UnitsByStratum& strata, size_t h) {
     return {strata.units.data() + strata.begin[h], strata.begin[h + 1] - strata.begin[h]};
 }
 
-// The units of every single-unit stratum that is measured about the mean of all units.
-std::vector<int32_t> units_about_the_mean(const UnitsByStratum& strata,
-                                          const VarianceRules& rules) {
+// The units of every single-unit stratum that is measured about zero.
+std::vector<int32_t> units_about_zero(const UnitsByStratum& strata, const VarianceRules& rules) {
     std::vector<int32_t> units;
     for (size_t h = 0; h < rules.strata.size(); ++h)
-        if (rules.strata[h].centre == Centre::AllUnits)
+        if (rules.strata[h].centre == Centre::Zero)
             for (int32_t u : stratum_units(strata, h)) units.push_back(u);
     return units;
 }
 
 // The sums behind the variances of one family, taken over one set of units that share a centre
 // and a factor at a time: a stratum of several units about its own means, or the single units
-// about the means of all units.
+// about zero (μ = 0 and ȳ = 0 below).
 //
 // For estimate k of group g and the set's centres μ_k (of x - r y) and ȳ_g (of y), a unit
 // with a numerator total adds (x - r y - μ)²; a unit without one has x = 0 and adds
@@ -32,15 +48,8 @@ std::vector<int32_t> units_about_the_mean(const UnitsByStratum& strata,
 // with the entries, not with units times estimates.
 class FamilySums {
   public:
-    FamilySums(const RatioFamily& family, const Eigen::VectorXd& ratio,
-               const std::vector<double>& numerator_all, const std::vector<double>& group_all,
-               size_t units)
-        : family_(family),
-          ratio_(ratio),
-          numerator_all_(numerator_all),
-          group_all_(group_all),
-          units_(double(units)),
-          members_(family.groups) {
+    FamilySums(const RatioFamily& family, const Eigen::VectorXd& ratio)
+        : family_(family), ratio_(ratio), members_(family.groups) {
         const size_t estimates = family.group_of.size();
         if (family.denominators)
             for (size_t k = 0; k < estimates; ++k)
@@ -61,7 +70,8 @@ class FamilySums {
         group_seen_.assign(family.groups, 0);
     }
 
-    // Adds factor times the set's sums of squared deviations to `variance`.
+    // Adds factor times the set's sums of squared deviations to `variance`, about the set's own
+    // means or about zero.
     void add(std::span<const int32_t> units, bool own_centre, double factor,
              Eigen::VectorXd& variance) {
         const double n = double(units.size());
@@ -76,16 +86,12 @@ class FamilySums {
                         y_sum_[size_t(y->index[e])] += y->total[e];
             }
         }
-        const auto group_mean = [&](size_t g) {
-            return own_centre ? y_sum_[g] / n : group_all_[g] / units_;
-        };
+        const auto group_mean = [&](size_t g) { return own_centre ? y_sum_[g] / n : 0.0; };
         const auto mean_of = [&](size_t k) {
-            double top = own_centre ? x_sum_[k] : numerator_all_[k];
-            if (y) {
-                const auto g = size_t(family_.group_of[k]);
-                top -= ratio_(Eigen::Index(k)) * (own_centre ? y_sum_[g] : group_all_[g]);
-            }
-            return top / (own_centre ? n : units_);
+            if (!own_centre) return 0.0;
+            double top = x_sum_[k];
+            if (y) top -= ratio_(Eigen::Index(k)) * y_sum_[size_t(family_.group_of[k])];
+            return top / n;
         };
         for (int32_t u : units) {
             if (y)
@@ -145,19 +151,14 @@ class FamilySums {
             }
             variance(Eigen::Index(k)) += factor * sum;
         };
-        if (own_centre) {
-            // Estimates of groups no unit of the stratum reaches add nothing.
-            for (int32_t g : touched_groups_) finish_group(size_t(g));
-            if (y) {
-                for (int32_t g : touched_groups_)
-                    for (int32_t k : members_[size_t(g)]) add_estimate(size_t(k));
-            } else {
-                for (int32_t k : touched_) add_estimate(size_t(k));
-            }
+        // Estimates of groups no unit of the set reaches add nothing: their totals are 0 in
+        // every unit of the set, as is the centre.
+        for (int32_t g : touched_groups_) finish_group(size_t(g));
+        if (y) {
+            for (int32_t g : touched_groups_)
+                for (int32_t k : members_[size_t(g)]) add_estimate(size_t(k));
         } else {
-            for (size_t g = 0; g < family_.groups; ++g)
-                if (y) finish_group(g);
-            for (size_t k = 0; k < family_.group_of.size(); ++k) add_estimate(k);
+            for (int32_t k : touched_) add_estimate(size_t(k));
         }
         clear();
     }
@@ -188,9 +189,6 @@ class FamilySums {
 
     const RatioFamily& family_;
     const Eigen::VectorXd& ratio_;
-    const std::vector<double>& numerator_all_;
-    const std::vector<double>& group_all_;
-    double units_;
     std::vector<std::vector<int32_t>> members_;
     // Per estimate.
     std::vector<double> x_sum_, mean_, squares_, z_sum_with_, z_squares_with_;
@@ -236,12 +234,15 @@ FamilyVariances ratio_variances(const RatioFamily& family, const UnitsByStratum&
         out.estimate(Eigen::Index(k)) = total > 0 ? top[k] / total : NAN;
     }
 
-    FamilySums sums(family, out.estimate, top, bottom, family.numerators->units());
-    for (size_t h = 0; h < rules.strata.size(); ++h)
-        if (rules.strata[h].centre == Centre::OwnStratum)
-            sums.add(stratum_units(strata, h), true, rules.strata[h].factor, out.variance);
-    const std::vector<int32_t> about_the_mean = units_about_the_mean(strata, rules);
-    if (!about_the_mean.empty()) sums.add(about_the_mean, false, 1.0, out.variance);
+    FamilySums sums(family, out.estimate);
+    UnitClock clock;
+    for (size_t h = 0; h < rules.strata.size(); ++h) {
+        if (rules.strata[h].centre != Centre::OwnStratum) continue;
+        sums.add(stratum_units(strata, h), true, rules.strata[h].factor, out.variance);
+        clock.tick(strata.begin[h + 1] - strata.begin[h]);
+    }
+    const std::vector<int32_t> about_zero = units_about_zero(strata, rules);
+    if (!about_zero.empty()) sums.add(about_zero, false, 1.0, out.variance);
 
     // An estimate that is its group's only non-empty one has x = y in every unit: no
     // variance, though the sums above leave round-off.
@@ -285,10 +286,12 @@ Eigen::MatrixXd share_covariance(const UnitTotals& cells, const std::vector<doub
     };
     // The products of one set's units, their cell totals summed into set_sum, and b and c
     // about the unit-total centre tau; returns the sum of the units' δ.
+    UnitClock clock;
     const auto add_units = [&](std::span<const int32_t> units, double tau, double factor) {
         double deviations = 0.0;
         for (int32_t u : units) {
             const auto [index, value] = entries(u);
+            clock.tick(1 + index.size() * index.size() / 1024);  // about the products' work
             add_outer(a, index, value, factor);
             const double delta = unit_all[size_t(u)] - tau;
             deviations += delta;
@@ -321,22 +324,8 @@ Eigen::MatrixXd share_covariance(const UnitTotals& cells, const std::vector<doub
         for (size_t e = 0; e < set_index.size(); ++e)
             b(set_index[e]) -= rule.factor * deviations * set_value[e] / n;
     }
-    const std::vector<int32_t> about_the_mean = units_about_the_mean(strata, rules);
-    if (!about_the_mean.empty()) {
-        // Single units about the mean of all units: m = X / U and τ = T / U.
-        const double units = double(unit_all.size());
-        const std::vector<double> cell_all = cells.sums(size_t(order));
-        const Eigen::VectorXd mean =
-            Eigen::Map<const Eigen::VectorXd>(cell_all.data(), order) / units;
-        double all_units = 0.0;
-        for (double t : unit_all) all_units += t;
-        const double deviations = add_units(about_the_mean, all_units / units, 1.0);
-        const Eigen::Map<const Eigen::VectorXd> sum(set_sum.data(), order);
-        auto lower = a.selfadjointView<Eigen::Lower>();
-        lower.rankUpdate(mean, sum, -1.0);
-        lower.rankUpdate(mean, double(about_the_mean.size()));
-        b -= deviations * mean;
-    }
+    // Single units about zero (m = 0, τ = 0): their products as they are.
+    add_units(units_about_zero(strata, rules), 0.0, 1.0);
     auto lower = a.selfadjointView<Eigen::Lower>();
     lower.rankUpdate(b, share, -1.0);
     lower.rankUpdate(share, c);

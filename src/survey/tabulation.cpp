@@ -204,7 +204,8 @@ Tabulation estimate_tabulation(const Frame& df, const SurveyDesign& design,
     const UnitTotals unit_columns = grouped_totals(unit_cells, column_of, size_t(nc));
     const UnitTotals unit_all = grouped_totals(unit_cells, one_group, 1);
     const UnitsByStratum strata = units_by_stratum(frame);
-    const VarianceRules rules = variance_rules(frame, design.singleunit);
+    // Single-unit strata count only where the table's rows are, as for the other estimates.
+    const VarianceRules rules = variance_rules(frame, design.singleunit, inside);
     handle_singletons(rules.singleton_strata, design);
     const auto family = [&](const UnitTotals& numerators, const UnitTotals* denominators,
                             std::vector<int32_t> group_of, size_t groups) {

@@ -113,7 +113,7 @@ std::string do_stcox(Session& session, const Command& command) {
         return design.words[static_cast<size_t>(a)] < design.words[static_cast<size_t>(b)];
     });
     std::vector<std::string> names;
-    for (Eigen::Index c : kept) names.push_back(design.names[static_cast<size_t>(c)]);
+    for (Eigen::Index c : kept) names.push_back(design.labels[static_cast<size_t>(c)]);
     const auto n = static_cast<Eigen::Index>(used.size());
     const auto k = static_cast<Eigen::Index>(names.size());
     if (k == 0) throw StataError("stcox needs at least one covariate");
@@ -231,7 +231,15 @@ std::string do_stcox(Session& session, const Command& command) {
                  "errors=\"ignore\")");
     // The times of the rows patsy keeps (those with every covariate present).
     session.note("t, d = usable.loc[X.index, \"_t\"], usable.loc[X.index, \"_d\"]");
-    session.note("model = PHReg(t, X, status=d, ties=\"" + method + "\").fit()");
+    // Newton steps from zero can run to NaN on skewed covariates (pbc's bilirubin): BFGS finds
+    // the way, Newton steps finish there, and a fit that is still not finite stops.
+    session.note("phreg = PHReg(t, X, status=d, ties=\"" + method + "\")");
+    session.note("start = phreg.fit(method=\"bfgs\", maxiter=1000, disp=False).params");
+    session.note("model = phreg.fit(start_params=start)");
+    session.note("if not np.isfinite(model.params).all():");
+    session.note(
+        "    raise RuntimeError(\"stcox: the estimates are not finite; the fit did not "
+        "converge\")");
 
     std::string text;
     for (const std::string& note : notes) text += note + "\n";

@@ -27,6 +27,40 @@ std::string right(const std::string& text, size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
+// The most seasons the table lists one by one; a longer pattern shows its first and last
+// kEndSeasons and a summary, since every season's index is in the new _seasonal variable.
+constexpr int64_t kListedSeasons = 100;
+constexpr int64_t kEndSeasons = 10;
+
+std::string season_line(int64_t season, double index) {
+    return right(std::to_string(season), 8) + " | " + right(text::printf_f(index, 4), 12) + "\n";
+}
+
+// The table's lines below its heading: one per season, or for a long pattern its two ends and a
+// line between them, then where the index is lowest and highest.
+std::string season_lines(const std::vector<double>& seasonal, int64_t period,
+                         const std::string& variable) {
+    std::string text;
+    if (period <= kListedSeasons) {
+        for (int64_t j = 0; j < period; ++j) text += season_line(j + 1, seasonal[j]);
+        return text;
+    }
+    for (int64_t j = 0; j < kEndSeasons; ++j) text += season_line(j + 1, seasonal[j]);
+    text += right("...", 8) + " | " + right("...", 12) + "\n";
+    for (int64_t j = period - kEndSeasons; j < period; ++j) text += season_line(j + 1, seasonal[j]);
+    int64_t low = 0, high = 0;
+    for (int64_t j = 1; j < period; ++j) {
+        if (seasonal[j] < seasonal[low]) low = j;
+        if (seasonal[j] > seasonal[high]) high = j;
+    }
+    text += "\n(" + text::thousands(period) + " seasons, the first and last " +
+            std::to_string(kEndSeasons) + " shown: the index is lowest, " +
+            text::printf_f(seasonal[low], 4) + ", in season " + text::thousands(low + 1) +
+            ", and highest, " + text::printf_f(seasonal[high], 4) + ", in season " +
+            text::thousands(high + 1) + "; every season's is in " + variable + ")\n";
+    return text;
+}
+
 int64_t read_period(const Command& command) {
     const std::optional<OptionValue> option = command.option("period");
     if (!option || option->is_bare() || option->text().empty())
@@ -100,9 +134,7 @@ std::string do_tsdecomp(Session& session, const Command& command) {
     std::string text = "Classical " + model + " decomposition of " + name + ", period " +
                        std::to_string(period) + "\n\n" + right("season", 8) + " | " +
                        right("index", 12) + "\n---------+--------------\n";
-    for (int64_t j = 0; j < period; ++j)
-        text += right(std::to_string(j + 1), 8) + " | " +
-                right(text::printf_f(parts.seasonal[j], 4), 12) + "\n";
+    text += season_lines(parts.seasonal, period, created[1]);
     text += "\ncreated: " + created[0] + ", " + created[1] + ", " + created[2] + "\n";
     text += "(the trend and residual are missing for the first and last " +
             std::to_string(period / 2) + " periods)";

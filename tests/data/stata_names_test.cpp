@@ -48,5 +48,41 @@ TEST(StataNames, SaveNamesTheColumnAndTheRepairAndWritesNothing) {
     std::filesystem::remove(file);
 }
 
+TEST(StataNames, AdviceForANameThatCannotBeTypedIsThePythonLineThatRenamesIt) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"Member No", "rename it first: rename \"Member No\" newname"},
+        {"Total\n(USD)",
+         "rename it first in Python mode (set language python): "
+         "df = df.rename(columns={'Total\\n(USD)': 'newname'})"},
+        {"a\"q",
+         "rename it first in Python mode (set language python): "
+         "df = df.rename(columns={'a\"q': 'newname'})"},
+        {std::string("x\0y", 3),
+         "rename it first in Python mode (set language python): "
+         "df = df.rename(columns={'x\\x00y': 'newname'})"},
+        {"cost$",
+         "rename it first in Python mode (set language python): "
+         "df = df.rename(columns={'cost$': 'newname'})"},
+        {"it's", "rename it first: rename \"it's\" newname"},
+    };
+    for (const auto& [name, advice] : cases) {
+        EXPECT_EQ(data::rename_advice(name), advice) << name;
+        // The advice does what it says: after it, the column is named newname.
+        Session session;
+        session.df = Frame();
+        session.df->set(name, ints({1, 2}));
+        session.df->set("other", ints({3, 4}));
+        const std::string line = data::rename_advice(name);
+        const size_t colon = line.find(": ");
+        ASSERT_EQ(
+            run_line(session, line.find("Python") == std::string::npos ? "set language stata"
+                                                                       : "set language python")
+                .error,
+            "");
+        ASSERT_EQ(run_line(session, line.substr(colon + 2)).error, "") << name;
+        EXPECT_EQ(session.df->names(), (std::vector<std::string>{"newname", "other"})) << name;
+    }
+}
+
 }  // namespace
 }  // namespace quobel::testing

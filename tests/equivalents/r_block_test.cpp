@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
 #include "core/errors.h"
@@ -43,6 +44,9 @@ class RBlockTest : public testing::Test {
             {"breaks"},
             [](const Command&, const Session&) -> Lines { throw std::out_of_range("bad index"); },
             {"dplyr"});
+        fakes.add({"spends"},
+                  [](const Command&, const Session&) -> Lines { throw std::bad_alloc(); },
+                  {"dplyr"});
         fakes.add({"throws_oddly"}, [](const Command&, const Session&) -> Lines { throw 7; }, {});
     }
 
@@ -80,11 +84,14 @@ TEST_F(RBlockTest, WrapsForReadingButHandsTheStatementsOverWhole) {
 
 TEST_F(RBlockTest, ReplacesTheWholeBlockByOneCommentLine) {
     const std::pair<std::string, std::string> cases[] = {
-        {"destring", "# no R form for `destring` yet -- see docs/r-equivalents.md"},
-        {"svy_mean", "# no R form for `svy: mean` yet -- see docs/r-equivalents.md"},
-        {"empty", "# no R form for `empty` yet -- see docs/r-equivalents.md"},
+        {"destring", "# no R form for `destring` yet -- see `manual r-equivalents`"},
+        {"svy_mean", "# no R form for `svy: mean` yet -- see `manual r-equivalents`"},
+        {"empty", "# no R form for `empty` yet -- see `manual r-equivalents`"},
         {"refuses", "# no R form for this one: no faithful form"},
         {"breaks", "# the R for this could not be worked out: bad index"},
+        {"spends",
+         "# the R for this could not be worked out: out of memory: the command needed "
+         "more memory than this machine could give it"},
         {"throws_oddly", "# the R for this could not be worked out: an unknown failure"},
     };
     for (const auto& [name, line] : cases) {
@@ -105,7 +112,7 @@ TEST_F(RBlockTest, RefusesABuilderUnderAByPrefix) {
             << line;
     // A name without a builder still says so.
     EXPECT_EQ(lines("destring", "by state: destring x, replace"),
-              Lines{"# no R form for `destring` yet -- see docs/r-equivalents.md"});
+              Lines{"# no R form for `destring` yet -- see `manual r-equivalents`"});
 }
 
 TEST(Builders, ReplacesANameRegisteredAgainAndKeepsTheFirstOrder) {
@@ -192,7 +199,7 @@ TEST(CheckedNote, NamesOnlyCommandsATestComparedWithR) {
                   "This R was run in a real R (" + version + ") and gave the same numbers.");
         EXPECT_NE(builders().find(name), nullptr) << name;
     }
-    for (const std::string name : {"mean", "reshape", "use", "save"})
+    for (const std::string name : {"mean", "nbreg", "use", "save"})
         EXPECT_EQ(checked_note(name),
                   "This R has NOT been run against a real R yet: read it as documentation.");
 }

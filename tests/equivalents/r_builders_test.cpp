@@ -335,16 +335,15 @@ TEST_F(RBuildersTest, CombiningCommands) {
           "\"kind\", values_to = \"inc\")"}},
         {"reshape",
          "reshape wide inc, i(id) j(year)",
-         {"df <- df %>% pivot_wider(id_cols = c(id), names_from = year, values_from = inc, "
-          "names_prefix = \"inc\")"}},
+         {"df <- df %>% pivot_wider(names_from = year, values_from = inc, names_prefix = "
+          "\"inc\", names_sort = TRUE)"}},
         {"reshape",
          "reshape LONG, i(id)",
          {"df <- df %>% pivot_longer(starts_with(\"value\"), names_prefix = \"value\", names_to = "
           "\"variable\", values_to = \"value\", names_transform = list(variable = as.numeric))"}},
         {"reshape",
          "reshape wide a b, j(t)",
-         {"df <- df %>% pivot_wider(id_cols = c(), names_from = t, values_from = a, names_prefix "
-          "= \"a\")"}},
+         {REFUSED + "reshape of more than one stub has no R form here: name one at a time"}},
         {"reshape", "reshape", {REFUSED + "reshape needs long or wide"}},
         {"reshape", "reshape sideways x", {REFUSED + "reshape takes long or wide"}},
     });

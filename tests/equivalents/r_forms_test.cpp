@@ -91,7 +91,7 @@ TEST(RForms, TheNoteStandsOnlyWhereEveryPieceWasRun) {
     EXPECT_EQ(checked_note("generate", {"library(dplyr)", "df <- df %>% mutate(y = abs(x))"}), run);
     // a piece no case ran, a command no case ran
     EXPECT_EQ(checked_note("generate", {"df <- df %>% mutate(y = arima(x))"}), not_run);
-    EXPECT_EQ(checked_note("reshape", {"df <- df %>% mutate(y = abs(x))"}), not_run);
+    EXPECT_EQ(checked_note("nbreg", {"df <- df %>% mutate(y = abs(x))"}), not_run);
 }
 
 TEST(RForms, ABlockShowsTheNoteItsPiecesEarn) {

@@ -56,6 +56,44 @@ TEST(DesignMatrix, MatchesPatsy) {
     EXPECT_EQ(cases, 16u);
 }
 
+// A column's label names what its coefficient measures. Where an interaction's columns leave out
+// one of its factors in a part that is no term of the model, the left-out factor stands at its
+// base level (levels a 1-2, b 1-3, c 1-2, sex 1-2, area 1.0-3.0, flag False/True); elsewhere the
+// label is the name.
+TEST(DesignMatrix, LabelsNameTheCellACoefficientMeasures) {
+    const Frame data = design_data();
+    using Names = std::vector<std::string>;
+    const struct {
+        std::string terms;
+        Names changed;  // the labels that differ from the names, in column order
+    } cases[] = {
+        {"i.a#i.b", {"C(a)[1]:C(b)[T.2]", "C(a)[1]:C(b)[T.3]"}},
+        {"reg#flag", {"reg[a]:flag[T.True]"}},
+        {"i.a#i.b#i.c",
+         {"C(a)[T.2]:C(b)[1]:C(c)[1]", "C(a)[T.2]:C(b)[2]:C(c)[1]", "C(a)[T.2]:C(b)[3]:C(c)[1]",
+          "C(a)[1]:C(b)[1]:C(c)[T.2]", "C(a)[2]:C(b)[1]:C(c)[T.2]", "C(a)[1]:C(b)[T.2]:C(c)[1]",
+          "C(a)[1]:C(b)[T.3]:C(c)[1]", "C(a)[1]:C(b)[T.2]:C(c)[2]", "C(a)[1]:C(b)[T.3]:C(c)[2]"}},
+        // The part sex of i.sex#i.area is the term i.sex typed beside it.
+        {"age i.sex#i.area i.sex", {}},
+        {"i.sex#i.area", {"C(sex)[1]:C(area)[T.2.0]", "C(sex)[1]:C(area)[T.3.0]"}},
+        {"i.a##i.b", {}},
+        {"i.a#i.b#c.age", {}},
+        {"c.age#i.sex", {}},
+        {"i.a#c.age i.a#i.b", {"C(a)[1]:C(b)[T.2]", "C(a)[1]:C(b)[T.3]"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.terms);
+        const DesignMatrix design = build_design(data, split_terms(test.terms));
+        ASSERT_EQ(design.labels.size(), design.names.size());
+        Names changed;
+        for (size_t c = 0; c < design.names.size(); ++c)
+            if (design.labels[c] != design.names[c]) changed.push_back(design.labels[c]);
+        EXPECT_EQ(changed, test.changed);
+        const DesignPlan plan(data, split_terms(test.terms), RowList::every(data.nrows()));
+        EXPECT_EQ(plan.labels(), design.labels);
+    }
+}
+
 TEST(DesignMatrix, CubesAndSelectedRows) {
     const Frame data = design_data();
     const DesignMatrix design = build_design(data, {"c.age#c.age#c.age"}, {1, 2});

@@ -222,7 +222,7 @@ TEST(SvyRegress, MessageTableKeepsTheEarlierResults) {
               "stratum with only one sampling unit detected (3 such strata). Re-run svyset with "
               "singleunit(certainty) to count them as adding no variance, singleunit(scaled) to "
               "give them the average variance of the other strata, or singleunit(centered) to "
-              "measure them about the mean of all units.");
+              "measure them about the mean of all units (about zero for totals and counts).");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <zip.h>
 
 #include "core/errors.h"
+#include "frame/date_numbers.h"
 #include "io/excel/xlsx_read.h"
 #include "io/excel/zip_archive.h"
 #include "io_test_util.h"
@@ -28,11 +29,16 @@ std::string read_text(const std::string& path, const SheetChoice& choice) {
     }
 }
 
-// pandas marks date and time objects in mixed columns with "@"; we hold them as their text.
+// pandas marks date and time objects in mixed columns with "@"; we hold them as their text,
+// a moment at midnight as the date alone.
 std::string without_object_marks(std::string text) {
     for (const char* mark : {"=@", ",@"}) {
         size_t at = 0;
-        while ((at = text.find(mark, at)) != std::string::npos) text.erase(at + 1, 1);
+        while ((at = text.find(mark, at)) != std::string::npos) {
+            text.erase(at + 1, 1);
+            if (text.compare(at + 11, 9, " 00:00:00") == 0 && text[at + 5] == '-')
+                text.erase(at + 11, 9);
+        }
     }
     return text;
 }
@@ -119,7 +125,35 @@ TEST(ReadXlsx, BrokenAndHostileWorkbooksAreClearErrors) {
                                          "\"><v>1</v></c></row>";
                              return rows;
                          }()),
+         "MemoryError: the sheet would make a table of 3000 rows of 16384 columns, too many for "
+         "its size"},
+        // Cells far down forty columns: the gaps above them are counted as the sheet is read.
+        {book_with_sheet(dir, "deep.xlsx",
+                         [] {
+                             std::string cells;
+                             for (int c = 0; c < 40; ++c)
+                                 cells += std::string("<c r=\"") + static_cast<char>('A' + c % 26) +
+                                          (c >= 26 ? "A" : "") + "1048576\"><v>1</v></c>";
+                             return "<row r=\"1048576\">" + cells + "</row>";
+                         }()),
          "MemoryError: the sheet holds more cells than its size allows"},
+        {book_with_sheet(dir, "open.xlsx", R"(<row><c><v>1</v></c><row>)"),
+         "ValueError: damaged workbook: xl/worksheets/s.xml is not well-formed XML (Start-end "
+         "tags mismatch)"},
+        {book_with_sheet(dir, "cell.xlsx", R"(<row><c><v>1</v></row>)"),
+         "ValueError: damaged workbook: xl/worksheets/s.xml is not well-formed XML (Start-end "
+         "tags mismatch)"},
+        {book_with_sheet(
+             dir, "nested.xlsx",
+             std::string("<row><c><v>1</v></c></row>") +
+                 [] {
+                     std::string nest;
+                     for (int k = 0; k < 300; ++k) nest += "<x>";
+                     return nest;
+                 }()),
+         "ValueError: damaged workbook: xl/worksheets/s.xml nests elements more than 256 deep"},
+        {book_with_sheet(dir, "attr.xlsx", R"(<row><c r=A1><v>1</v></c></row>)"),
+         "ValueError: damaged workbook: xl/worksheets/s.xml holds a bad attribute"},
     };
     for (const Case& c : cases) EXPECT_EQ(read_text(c.path, {}), c.expected) << c.path;
 }
@@ -206,19 +240,90 @@ std::vector<std::string> sheet_values(const std::string& path) {
 }
 
 // dates_old.xlsx is written by openpyxl (fixtures/make_excel_dates.py): pandas keeps "far",
-// whose dates lie outside the nanosecond range, as Python datetimes; we keep their text and
-// say so, never wrapping them into other dates.
-TEST(ReadXlsx, DatesOutsideTheNanosecondRangeAreKeptAsText) {
-    std::vector<std::string> notes;
-    const Frame frame = read_xlsx(kFixtures + "dates_old.xlsx", {std::nullopt, true}, &notes);
+// whose dates lie outside the nanosecond range, as Python datetimes; we keep them as dates (in
+// microseconds), never wrapping them into other dates.
+TEST(ReadXlsx, DatesOutsideTheNanosecondRangeStayDates) {
+    const Frame frame = read_xlsx(kFixtures + "dates_old.xlsx", {std::nullopt, true});
     EXPECT_EQ(frame_text(frame),
-              "far:object=1583-01-01 00:00:00,1600-01-01 12:30:00,9999-12-31 00:00:00,2000-01-02 "
-              "00:00:00 early:datetime64[ns]=1900-01-01 00:00:00,1900-02-28 06:00:00,1900-03-01 "
-              "00:00:00,1800-07-04 00:00:00");
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0],
-              "(3 values of far lie outside the date-times' range 1677-09-22 to 2262-04-11; far is "
-              "read as text)");
+              "far:datetime64[ns]=1583-01-01 00:00:00,1600-01-01 12:30:00,9999-12-31 "
+              "00:00:00,2000-01-02 00:00:00 early:datetime64[ns]=1900-01-01 00:00:00,1900-02-28 "
+              "06:00:00,1900-03-01 00:00:00,1800-07-04 00:00:00");
+    EXPECT_EQ(frame.column("far").datetime_values().resolution, TimeResolution::Microseconds);
+}
+
+// Workbooks of make_excel_mends.py: whole numbers written with a fraction read as integers (as
+// pandas' convert_float makes them), dates beside text as dates (their text, midnight as the
+// date alone), true/false with a gap as the numbers 1 and 0, the format's _xHHHH_ escapes
+// decoded, and an archive with a byte after its end record (as Excel leaves one) opened.
+TEST(ReadXlsx, SheetsOtherWritersMakeReadAsPandasAndReadxlReadThem) {
+    struct Case {
+        const char* book;
+        const char* sheet;
+        bool header;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"kinds.xlsx", "numbers", true, "year:int64=1952,1953,1954 x:float64=2.5,3.0,-0.25"},
+        {"trailing.xlsx", "numbers", true, "year:int64=1952,1953,1954 x:float64=2.5,3.0,-0.25"},
+        {"kinds.xlsx", "mixed", true, "when:object=2016-01-10,unknown,2016-01-10 08:30:00"},
+        {"kinds.xlsx", "mixed", false, "0:object=when,2016-01-10,unknown,2016-01-10 08:30:00"},
+        {"kinds.xlsx", "flags", true, "flag:float64=1.0,NA,0.0"},
+        {"escapes.xlsx", nullptr, true,
+         "note:object=col_name,line\r\nbreak,_x0041_ stays,tab\tandA,inline_xB"},
+    };
+    for (const Case& c : cases) {
+        SheetChoice choice;
+        if (c.sheet) choice.name = c.sheet;
+        choice.header = c.header;
+        EXPECT_EQ(read_text(kFixtures + c.book, choice), c.expected) << c.book << " " << c.sheet;
+    }
+    // Bytes after the end record that are not a record: the archive still opens; an archive
+    // whose record is gone is damaged.
+    std::ifstream in(kFixtures + "kinds.xlsx", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(frame_text(parse_xlsx(bytes + std::string(300, 'x'), {std::string("flags"), true})),
+              "flag:float64=1.0,NA,0.0");
+    try {
+        parse_xlsx(bytes.substr(0, bytes.size() - 22), {});
+        ADD_FAILURE() << "read";
+    } catch (const UnexpectedError& e) {
+        EXPECT_EQ(std::string(e.type_name()) + ": " + e.what(),
+                  "BadZipFile: File is not a zip file");
+    }
+}
+
+// A workbook of more cells than a sheet may make is refused as it is read, or once its size is
+// known, before the table is made; the limit is stated. Its sheet is long (a comment of random
+// letters), so that the limit of its size does not come first.
+TEST(ReadXlsx, ASheetBeyondTheCellLimitIsRefusedBeforeItsTableIsMade) {
+    ScratchDir dir;
+    std::string filler = "<!-- ";
+    uint64_t state = 83;
+    for (size_t i = 0; i < (size_t{13} << 20); ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        filler += static_cast<char>('a' + (state >> 60));
+    }
+    filler += " -->";
+    std::string deep;
+    for (int c = 0; c < 100; ++c) {
+        const std::string column =
+            std::string(1, static_cast<char>('A' + c / 26)) + static_cast<char>('A' + c % 26);
+        deep += "<c r=\"" + column + "1048576\"><v>1</v></c>";
+    }
+    const struct {
+        std::string sheet;
+        const char* expected;
+    } cases[] = {
+        {filler +
+             R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)",
+         "StataError: sheet S would make a table of 1,048,576 rows by 16,384 columns; import "
+         "excel reads at most 100,000,000 cells"},
+        {filler + "<row r=\"1048576\">" + deep + "</row>",
+         "StataError: sheet S holds more than 100,000,000 cells (empty ones included); import "
+         "excel reads at most 100,000,000 cells"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(read_text(book_with_sheet(dir, "big.xlsx", c.sheet), {}), c.expected);
 }
 
 // The serials of early dates are openpyxl's (make_excel_dates.py prints them), and our

@@ -66,6 +66,14 @@ TEST(ReadSav, NumbersDatesTimesAndUserMissingValues) {
                   "score{#1.500000:one and a half;#99.000000:absent;}")
             << name;
     }
+    // A file haven writes (fixtures/make_user_missing.R): declared missing texts, short and
+    // long, a declared range of texts and a declared number read as missing, as haven reads
+    // them.
+    const DataFile haven = read_sav(kFixtures + "user_missing.sav");
+    EXPECT_EQ(frame_text(haven.frame),
+              "id:float64=1.0,2.0,3.0,4.0 answer:object=yes,NA,no,NA "
+              "comment:object=xxxxxxxxxxxxxxxxxxxx,NA,fine,NA grade:object=b,NA,a,NA "
+              "code:float64=1.0,NA,2.0,NA");
 }
 
 TEST(ReadDta, BrokenFilesAreClearErrors) {

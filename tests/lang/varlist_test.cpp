@@ -75,6 +75,24 @@ TEST(ExpandVarlist, UsesTheFirstOfTwoColumnsWithOneName) {
     EXPECT_EQ(expand_varlist("b-a", columns), (std::vector<std::string>{}));
 }
 
+TEST(ExpandVarlist, WildcardsReachNamesThatCannotBeTyped) {
+    // Names as spreadsheets and Python bring them: a line break, a quote, a NUL.
+    const std::string with_nul("x\0y", 3);
+    const std::vector<std::string> columns = {"Total\n(USD)", "a\"q", with_nul, "ok\n"};
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"T*", {"Total\n(USD)"}},
+        {"*USD*", {"Total\n(USD)"}},
+        {"Total*)", {"Total\n(USD)"}},
+        {"a*", {"a\"q"}},
+        {"x*y", {with_nul}},
+        {"ok*", {"ok\n"}},
+        {"*)", {"Total\n(USD)"}},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(expand_varlist(text, columns), expected) << text;
+    EXPECT_THROW(expand_varlist("ok", columns), CommandError);
+}
+
 TEST(ExpandVarlist, WorksWithoutColumns) {
     EXPECT_EQ(expand_varlist("_all", {}), (std::vector<std::string>{}));
     EXPECT_THROW(expand_varlist("x", {}), CommandError);

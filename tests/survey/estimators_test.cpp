@@ -186,7 +186,7 @@ TEST(SurveyEstimators, SingleUnitStrataFollowTheDesignsRule) {
                      "svyset with singleunit(certainty) to count them as adding no variance, "
                      "singleunit(scaled) to give them the average variance of the other "
                      "strata, or singleunit(centered) to measure them about the mean of all "
-                     "units.");
+                     "units (about zero for totals and counts).");
     }
     design.singleunit = "certainty";
     const SurveyEstimate certain = estimate_total(df, design, "y");

@@ -105,6 +105,7 @@ Dense dense(const Frame& df, const SurveyDesign& design, const Tabulation& fit, 
     Eigen::MatrixXd cell = Eigen::MatrixXd::Zero(n, cells), row = Eigen::MatrixXd::Zero(n, nr),
                     column = Eigen::MatrixXd::Zero(n, nc);
     Eigen::VectorXd w(n), everything = Eigen::VectorXd::Zero(n);
+    std::vector<uint8_t> in_table(size_t(n), 0);  // the rows the estimates are about
     for (Eigen::Index i = 0; i < n; ++i) {
         const auto at = size_t(frame.rows[size_t(i)]);
         w(i) = frame.w[size_t(i)];
@@ -113,6 +114,7 @@ Dense dense(const Frame& df, const SurveyDesign& design, const Tabulation& fit, 
         const bool inside = r >= 0 && c >= 0 && !std::isnan(rows.a[at]) &&
                             (rows.subpopulation.empty() || rows.subpopulation[at]);
         if (!inside) continue;
+        in_table[size_t(i)] = 1;
         cell(i, c * nr + r) = row(i, r) = column(i, c) = everything(i) = 1.0;
     }
     const auto family = [&](const Eigen::MatrixXd& top, const Eigen::MatrixXd& bottom, bool divide,
@@ -137,7 +139,7 @@ Dense dense(const Frame& df, const SurveyDesign& design, const Tabulation& fit, 
             scores.col(j) = w.cwiseProduct(top.col(j) - estimate(j) * bottom.col(j)) / denominator;
         }
         const LinearisedVariance v =
-            variance_matrix_from_linearised(frame, scores, design.singleunit);
+            variance_matrix_from_linearised(frame, scores, design.singleunit, in_table);
         if (keep) *keep = v.matrix;
         Eigen::VectorXd se(k);
         for (Eigen::Index j = 0; j < k; ++j)
@@ -303,6 +305,33 @@ TEST(SparseTableVariance, AgreesWithTheDenseComputation) {
              rows.subpopulation.push_back(r.next(3) != 0);
          },
          true, true},
+        // Strata 4 and 5 hold one unit each; the subpopulation leaves out stratum 5.
+        {"single units outside a subpopulation, scaled",
+         300,
+         3,
+         3,
+         {"u", "w", "s", "scaled"},
+         [](size_t i, Numbers& r, Rows& rows) {
+             const double s = double(i % 6);
+             push(rows, double(r.next(3)), double(r.next(3)), weight(r), s,
+                  s >= 4 ? 1.0 : double(r.next(5)));
+             rows.subpopulation.push_back(s != 5 && r.next(4) != 0);
+         },
+         true,
+         true},
+        {"single units outside a subpopulation, centered",
+         300,
+         3,
+         3,
+         {"u", "w", "s", "centered"},
+         [](size_t i, Numbers& r, Rows& rows) {
+             const double s = double(i % 6);
+             push(rows, double(r.next(3)), double(r.next(3)), weight(r), s,
+                  s >= 4 ? 1.0 : double(r.next(5)));
+             rows.subpopulation.push_back(s != 5 && r.next(4) != 0);
+         },
+         true,
+         true},
         {"one-way, clusters", 300, 5, 1, kClusters,
          [](size_t i, Numbers& r, Rows& rows) {
              push(rows, double(r.next(5)), 0, weight(r), double(i % 3), double(r.next(4)));

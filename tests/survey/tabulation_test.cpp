@@ -97,6 +97,47 @@ TEST(Tabulation, SubpopulationKeepsTheWholeDesign) {
     EXPECT_FALSE(fit.test.has_value());
 }
 
+// A single-unit stratum (str 4) under R's lonely.psu rules: singleunit(centered) is "adjust",
+// whose counts measure the unit's total about zero, and singleunit(scaled) is "average"; a
+// subpopulation that holds no row of that stratum leaves it out.
+TEST(Tabulation, SingleUnitStrataFollowRSurvey) {
+    const auto reference = read_reference();
+    const Frame df = io::csv::read_csv(kFixtures + "survey_sample.csv");
+    std::vector<uint8_t> men(df.nrows()), rest(df.nrows());
+    for (size_t row = 0; row < df.nrows(); ++row) {
+        men[row] = df.column("sex").number(row) == 1;
+        rest[row] = df.column("str").number(row) != 4;
+    }
+    for (const auto& [word, rule] : {std::pair{"centered", "adjust"}, {"scaled", "average"}}) {
+        SCOPED_TRACE(word);
+        const auto key = [rule = std::string(rule)](const std::string& name) {
+            return rule + "_" + name;
+        };
+        const SurveyDesign design{"psu", "w", "str", std::string(word)};
+        const Tabulation fit = estimate_tabulation(df, design, "sex", "region");
+        expect_close(flat(fit.proportion), reference.at(key("cells")), "cells");
+        expect_close(flat(fit.proportion_se), reference.at(key("cells_se")), "cells_se");
+        expect_close(flat(fit.total), reference.at(key("total")), "total");
+        expect_close(flat(fit.total_se), reference.at(key("total_se")), "total_se");
+        expect_close(flat(fit.row_share_se), reference.at(key("row_se")), "row_se");
+        expect_close(flat(fit.column_share_se), reference.at(key("column_se")), "column_se");
+        expect_close(flat(fit.row_margin_se), reference.at(key("row_margin_se")), "row_margin_se");
+        ASSERT_TRUE(fit.test.has_value());
+        expect_close({fit.test->F, fit.test->numerator, fit.test->denominator, fit.test->p},
+                     {reference.at(key("F"))[0], reference.at(key("ndf"))[0],
+                      reference.at(key("ddf"))[0], reference.at(key("p"))[0]},
+                     "test");
+        const Tabulation sub = estimate_tabulation(df, design, "region", "", men);
+        expect_close(flat(sub.total), reference.at(key("sub_total")), "sub_total");
+        expect_close(flat(sub.total_se), reference.at(key("sub_total_se")), "sub_total_se");
+        const Tabulation away = estimate_tabulation(df, design, "region", "", rest);
+        expect_close(flat(away.total), reference.at(key("rest_total")), "rest_total");
+        expect_close(flat(away.total_se), reference.at(key("rest_total_se")), "rest_total_se");
+        expect_close(flat(away.proportion), reference.at(key("rest")), "rest");
+        expect_close(flat(away.proportion_se), reference.at(key("rest_se")), "rest_se");
+    }
+}
+
 Frame small_frame() {
     Frame df(8);
     df.set("a", Column(std::vector<double>{1, 1, 2, 2, 1, 2, 10, NAN}));

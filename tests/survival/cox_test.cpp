@@ -191,11 +191,16 @@ TEST(Stcox, TableStoredResultsAndNotes) {
     const double chi2 = session.evaluate_scalar("e(chi2)").number();
     EXPECT_DOUBLE_EQ(chi2, 2.0 * (session.evaluate_scalar("e(ll)").number() -
                                   session.evaluate_scalar("e(ll_0)").number()));
-    ASSERT_EQ(outcome.notes.size(), 6u);
+    ASSERT_EQ(outcome.notes.size(), 10u);
     EXPECT_EQ(outcome.notes[3],
               "X = patsy.dmatrices('_t ~ C(g)', usable, return_type=\"dataframe\")[1]"
               ".drop(columns=[\"Intercept\"], errors=\"ignore\")");
-    EXPECT_EQ(outcome.notes[5], "model = PHReg(t, X, status=d, ties=\"efron\").fit()");
+    // From a BFGS start, which Newton steps from zero can miss; a fit still not finite stops.
+    EXPECT_EQ(outcome.notes[5], "phreg = PHReg(t, X, status=d, ties=\"efron\")");
+    EXPECT_EQ(outcome.notes[7], "model = phreg.fit(start_params=start)");
+    EXPECT_EQ(outcome.notes[9],
+              "    raise RuntimeError(\"stcox: the estimates are not finite; the fit did not "
+              "converge\")");
     // Every printed row is 79 characters; the names stay whole in the coefficient table.
     ASSERT_EQ(run_line(session, "rename x2 a_rather_long_name").error, "");
     const std::string text = run_line(session, "stcox a_rather_long_name").text;

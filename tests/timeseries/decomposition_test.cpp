@@ -49,7 +49,7 @@ TEST(SeasonalDecompose, AgreesWithStatsmodels) {
         series.seasonal.push_back(std::stod(seasonal));
         series.resid.push_back(std::stod(resid));
     }
-    ASSERT_EQ(cases.size(), 8u);
+    ASSERT_EQ(cases.size(), 10u);
     for (const auto& [name, series] : cases) {
         const auto model = name.ends_with("multiplicative") ? DecompositionModel::Multiplicative
                                                             : DecompositionModel::Additive;

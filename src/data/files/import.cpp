@@ -73,7 +73,6 @@ std::string do_import(Session& session, const Command& command) {
     if (path.empty()) throw StataError("import what? give a filename");
     Frame frame;
     std::string note;
-    std::vector<std::string> read_notes;
     if (kind.starts_with("delim")) {
         const io::csv::Separator separator = separator_of(command);
         frame = io::csv::read_csv(expand_home(path), separator);
@@ -85,7 +84,7 @@ std::string do_import(Session& session, const Command& command) {
             throw UnexpectedError("ValueError", "only .xlsx workbooks can be read; save " +
                                                     base_name(path) +
                                                     " as an .xlsx workbook first");
-        frame = io::excel::read_xlsx(expand_home(path), choice, &read_notes);
+        frame = io::excel::read_xlsx(expand_home(path), choice);
         note = "df = pd.read_excel(" + double_quoted(path) +
                ", sheet_name=" + (choice.name ? double_quoted(*choice.name) : std::string("0")) +
                ", header=" + (choice.header ? "0" : "None") + ")";
@@ -98,9 +97,7 @@ std::string do_import(Session& session, const Command& command) {
     const size_t rows = frame.nrows();
     replace_dataset(session, std::move(frame), path, {}, {});
     session.note(note);
-    std::string out = "(" + text::thousands(static_cast<int64_t>(rows)) + " observations read)";
-    for (const std::string& line : read_notes) out += "\n" + line;
-    return out;
+    return "(" + text::thousands(static_cast<int64_t>(rows)) + " observations read)";
 }
 
 }  // namespace quobel::data

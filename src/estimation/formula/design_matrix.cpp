@@ -244,6 +244,9 @@ struct Piece {
 
 struct PlannedSubterm {
     std::vector<Piece> pieces;
+    // The term's categorical factors this subterm leaves out (another subterm of the term
+    // carries them), each with the position among `pieces` it stands before in the term.
+    std::vector<std::pair<size_t, Piece>> absent;
     size_t word = 0;  // the term word it came from
     size_t columns() const {
         size_t out = 1;
@@ -283,13 +286,13 @@ class DesignPlan::Plan {
         const TermReader reader(frame_);
         all_.push_back(Term{});  // the intercept
         std::vector<size_t> origin{terms.size()};
-        std::set<std::map<FactorKey, int>> contents{Term{}.content()};
+        contents_.insert(Term{}.content());
         std::set<std::string> forced;
         for (size_t w = 0; w < terms.size(); ++w) {
             collect_forced(terms[w], forced);
             bool added = false;
             for (Term& term : reader.read(terms[w])) {
-                if (!contents.insert(term.content()).second) continue;
+                if (!contents_.insert(term.content()).second) continue;
                 all_.push_back(std::move(term));
                 origin.push_back(w);
                 added = true;
@@ -322,6 +325,7 @@ class DesignPlan::Plan {
     }
 
     const std::vector<std::string>& names() const { return names_; }
+    const std::vector<std::string>& labels() const { return labels_; }
     const std::vector<size_t>& words() const { return words_; }
     const std::vector<std::string>& repeated() const { return repeated_; }
     size_t rows() const { return rows_.size(); }
@@ -353,13 +357,21 @@ class DesignPlan::Plan {
         for (const auto& coding : codings) {
             PlannedSubterm subterm;
             subterm.word = word;
+            std::map<FactorKey, int> content;
+            for (const auto& [key, power] : term.factors)
+                if (!key.categorical || coding.count(key)) content.emplace(key, power);
             for (const auto& [key, power] : term.factors) {
                 Piece piece;
                 piece.key = &key;
                 piece.power = power;
                 if (key.categorical) {
                     const auto found = coding.find(key);
-                    if (found == coding.end()) continue;
+                    if (found == coding.end()) {
+                        piece.full_rank = true;
+                        piece.levels = &levels_of(key);
+                        subterm.absent.emplace_back(subterm.pieces.size(), piece);
+                        continue;
+                    }
                     piece.full_rank = found->second;
                     piece.levels = &levels_of(key);
                     const size_t levels = piece.levels->texts.size();
@@ -367,6 +379,9 @@ class DesignPlan::Plan {
                 }
                 subterm.pieces.push_back(piece);
             }
+            // A subterm that is a term of the model (i.sex beside i.sex#i.area) is that term,
+            // labelled as it.
+            if (contents_.count(content)) subterm.absent.clear();
             subterms_.push_back(std::move(subterm));
         }
     }
@@ -421,6 +436,7 @@ class DesignPlan::Plan {
             const std::vector<Piece>& pieces = subterm.pieces;
             if (pieces.empty()) {
                 names_.push_back("Intercept");
+                labels_.push_back("Intercept");
                 words_.push_back(kNoWord);
                 columns_.push_back({});
                 continue;
@@ -432,13 +448,26 @@ class DesignPlan::Plan {
             while (true) {
                 PlannedColumn column{&subterm, {}};
                 std::string name;
+                std::string label;
+                auto add_to_label = [&label](const std::string& part) {
+                    label += (label.empty() ? "" : ":") + part;
+                };
+                // A factor the subterm leaves out stands at its base level in the label.
+                auto absent_before = [&](size_t f) {
+                    for (const auto& [position, piece] : subterm.absent)
+                        if (position == f) add_to_label(piece_name(piece, 0));
+                };
                 for (size_t f = 0; f < pieces.size(); ++f) {
                     const size_t level = index[f] + (pieces[f].full_rank ? 0 : 1);
                     if (f) name += ":";
                     name += piece_name(pieces[f], level);
+                    absent_before(f);
+                    add_to_label(piece_name(pieces[f], level));
                     column.levels.push_back(level);
                 }
+                absent_before(pieces.size());
                 names_.push_back(std::move(name));
+                labels_.push_back(std::move(label));
                 words_.push_back(subterm.word);
                 columns_.push_back(std::move(column));
                 size_t f = 0;
@@ -485,11 +514,13 @@ class DesignPlan::Plan {
     Frame frame_;  // dates read as numbers; the other columns shared with the caller's
     RowList rows_;
     std::vector<Term> all_;
+    std::set<std::map<FactorKey, int>> contents_;  // of every term, the intercept's included
     std::vector<std::string> repeated_;
     std::set<std::string> forced_;
     std::map<std::string, Levels> levels_;
     std::vector<PlannedSubterm> subterms_;
     std::vector<std::string> names_;
+    std::vector<std::string> labels_;
     std::vector<size_t> words_;
     std::vector<PlannedColumn> columns_;
 };
@@ -505,6 +536,10 @@ DesignPlan::~DesignPlan() = default;
 
 const std::vector<std::string>& DesignPlan::names() const {
     return plan_->names();
+}
+
+const std::vector<std::string>& DesignPlan::labels() const {
+    return plan_->labels();
 }
 
 const std::vector<std::string>& DesignPlan::repeated() const {
@@ -531,6 +566,7 @@ const std::vector<size_t>& DesignPlan::words() const {
 DesignMatrix DesignPlan::matrix() const {
     DesignMatrix out;
     out.names = names();
+    out.labels = labels();
     out.words = words();
     out.repeated = repeated();
     out.matrix.resize(rows(), cols());

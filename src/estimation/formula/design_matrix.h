@@ -11,6 +11,11 @@
 //   ("C(sex)[T.2]") or, where an interaction needs it to avoid redundancy, in full rank
 //   ("C(sex)[1]"); levels are the distinct values sorted (false before true);
 // - within an interaction the first factor varies fastest; parts are joined with ":".
+// Beside its name each column has a label, in the same grammar, naming what its coefficient
+// measures: the name, except where a term's columns leave out one of its factors in a part that
+// is no term of the model (the interaction i.cyl#i.am alone codes am as "C(am)[T.1]"). That
+// coefficient is the cell with the left-out factor at its base level, so the label adds the
+// factor there: "C(cyl)[4]:C(am)[T.1]". (Beside i.am the same column is the term am.)
 
 #include <Eigen/Dense>
 #include <memory>
@@ -26,6 +31,7 @@ inline constexpr size_t kNoWord = static_cast<size_t>(-1);
 
 struct DesignMatrix {
     std::vector<std::string> names;
+    std::vector<std::string> labels;    // per column, what its coefficient is shown as
     std::vector<size_t> words;          // per column, the position of its term word, or kNoWord
     Eigen::MatrixXd matrix;             // one row per row used, one column per name
     std::vector<std::string> repeated;  // term words that add nothing the model does not hold
@@ -53,7 +59,8 @@ class DesignPlan {
     DesignPlan& operator=(const DesignPlan&) = delete;
 
     const std::vector<std::string>& names() const;
-    const std::vector<size_t>& words() const;  // per column, as DesignMatrix::words
+    const std::vector<std::string>& labels() const;  // per column, as DesignMatrix::labels
+    const std::vector<size_t>& words() const;        // per column, as DesignMatrix::words
     const std::vector<std::string>& repeated() const;
     Eigen::Index rows() const;
     Eigen::Index cols() const;

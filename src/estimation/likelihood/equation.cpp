@@ -35,7 +35,7 @@ Equation _prepare_equation(Session& session, const Command& command, std::string
     require_columns(df, needed);
     if (command.weight_exp)
         throw StataError("weights are not supported in " + std::string(what) +
-                         " yet -- only regress takes them. See docs/semantics.md");
+                         " yet -- only regress takes them. See `manual semantics`");
     std::vector<uint8_t> keep = session.row_mask(command);
     const auto selected_rows =
         size_t(std::count_if(keep.begin(), keep.end(), [](uint8_t k) { return k != 0; }));
@@ -143,19 +143,21 @@ EquationDesign equation_design(const Session& session, const Equation& equation)
         out.notes.push_back(std::move(note));
     if (static_cast<Eigen::Index>(kept.size()) == design.matrix.cols()) {
         out.names = std::move(design.names);
+        out.labels = std::move(design.labels);
         out.matrix = std::move(design.matrix);
         return out;
     }
     out.matrix.resize(design.matrix.rows(), static_cast<Eigen::Index>(kept.size()));
     size_t next = 0;
     for (Eigen::Index j = 0; j < design.matrix.cols(); ++j) {
-        const std::string& name = design.names[static_cast<size_t>(j)];
+        const std::string& label = design.labels[static_cast<size_t>(j)];
         if (next < kept.size() && kept[next] == j) {
             out.matrix.col(static_cast<Eigen::Index>(next)) = design.matrix.col(j);
-            out.names.push_back(name);
+            out.names.push_back(design.names[static_cast<size_t>(j)]);
+            out.labels.push_back(label);
             ++next;
         } else {
-            out.notes.push_back("note: " + clean_coefficient_name(name, session) +
+            out.notes.push_back("note: " + clean_coefficient_name(label, session) +
                                 " omitted because of collinearity");
         }
     }
@@ -210,7 +212,7 @@ void refuse_separated(const Session& session, const Equation& equation,
     if (const std::optional<std::string> name = cell())
         infinite_coefficient_error(*name, equation.dependent, session);
     const Eigen::Index column = leading_column(x, found->direction) % x.cols();
-    infinite_coefficient_error(design.names[static_cast<size_t>(column)], equation.dependent,
+    infinite_coefficient_error(design.labels[static_cast<size_t>(column)], equation.dependent,
                                session);
 }
 

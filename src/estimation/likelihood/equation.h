@@ -31,7 +31,8 @@ Equation _prepare_equation(Session& session, const Command& command, std::string
 // earlier columns is dropped, the later one first; `notes` holds one line per dropped column,
 // "note: <name> omitted because of collinearity".
 struct EquationDesign {
-    std::vector<std::string> names;  // as the design builder names them
+    std::vector<std::string> names;   // as the design builder names them
+    std::vector<std::string> labels;  // what each coefficient is shown as (DesignMatrix::labels)
     Eigen::MatrixXd matrix;
     std::vector<std::string> notes;
 };

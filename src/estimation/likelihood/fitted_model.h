@@ -1,7 +1,7 @@
 #pragma once
 // A fitted likelihood model as the printing helpers read it: one entry per parameter in model
-// order (the raw names of the design builder), with observed-information standard errors and
-// normal-based tests and 95% intervals.
+// order (the labels of the design builder, DesignMatrix::labels), with observed-information
+// standard errors and normal-based tests and 95% intervals.
 
 #include <Eigen/Dense>
 #include <optional>

@@ -71,7 +71,7 @@ std::string binary_model(Session& session, const Command& command, const BinaryS
     const NewtonResult fit =
         maximise(binary_likelihood(x, y, spec.link), Eigen::VectorXd::Zero(x.cols()), options);
     if (looks_unbounded(fit.b, -fit.hessian, x, bound)) judge();
-    FittedModel model = fitted_model(design.names, fit.b, covariance_of(fit.hessian));
+    FittedModel model = fitted_model(design.labels, fit.b, covariance_of(fit.hessian));
     model.nobs = static_cast<double>(y.size());
     model.llf = fit.log_likelihood;
     model.llnull = binary_null_likelihood(y);
@@ -188,7 +188,7 @@ std::string do_poisson(Session& session, const Command& command) {
     refuse_negative(equation, y);
     const EquationDesign design = equation_design(session, equation);
     const NewtonResult fit = poisson_fit(design.matrix, design.names, y);
-    FittedModel model = fitted_model(design.names, fit.b, covariance_of(fit.hessian));
+    FittedModel model = fitted_model(design.labels, fit.b, covariance_of(fit.hessian));
     model.nobs = static_cast<double>(y.size());
     model.llf = fit.log_likelihood;
     model.llnull = poisson_null_likelihood(y);
@@ -223,7 +223,7 @@ std::string do_nbreg(Session& session, const Command& command) {
     b[k] = alpha;
     covariance.row(k) *= alpha;
     covariance.col(k) *= alpha;
-    std::vector<std::string> names = design.names;
+    std::vector<std::string> names = design.labels;
     names.push_back("alpha");
     FittedModel model = fitted_model(names, b, covariance);
     model.nobs = static_cast<double>(y.size());

@@ -173,7 +173,7 @@ std::string do_mlogit(Session& session, const Command& command) {
     fit.hessian = scaling.hessian(fit.hessian, static_cast<int>(equations));
     std::vector<std::string> all_names;
     for (Eigen::Index e = 0; e < equations; ++e)
-        all_names.insert(all_names.end(), design.names.begin(), design.names.end());
+        all_names.insert(all_names.end(), design.labels.begin(), design.labels.end());
     FittedModel model = fitted_model(all_names, fit.b, covariance_of(fit.hessian));
     model.nobs = static_cast<double>(outcome.size());
     model.llf = fit.log_likelihood;
@@ -199,8 +199,8 @@ std::string do_mlogit(Session& session, const Command& command) {
                         {"baseout", base_value}});
 
     std::vector<std::string> names;
-    for (const std::string& raw : design.names)
-        names.push_back(clean_coefficient_name(raw, session));
+    for (const std::string& label : design.labels)
+        names.push_back(clean_coefficient_name(label, session));
     std::vector<size_t> row_order;
     for (size_t i = 0; i < names.size(); ++i)
         if (names[i] != "_cons") row_order.push_back(i);

@@ -50,7 +50,7 @@ std::string _ordered_model(Session& session, const Command& command,
     std::vector<Eigen::Index> columns;
     for (size_t j = 0; j < design.names.size(); ++j)
         if (design.names[j] != "Intercept") {
-            names.push_back(design.names[j]);
+            names.push_back(design.labels[j]);
             columns.push_back(static_cast<Eigen::Index>(j));
         }
     // Fitted on columns scaled to a largest absolute value of 1, the estimates turned back

@@ -4,13 +4,15 @@
 // from the cells' number formats (and the workbook's 1904 date system), trailing empty rows
 // and cells are dropped and short rows padded; with a header row its values name the columns
 // ("Unnamed: i" for empty ones), without one the columns are named 0, 1, 2 ... Each column's
-// type is inferred from its values: numbers (numeric-looking text included) give int64 or,
-// with a gap, float64; booleans bool; date-times datetime64; anything else a text column.
+// type is inferred from its values (sheet_cells.h says how).
+//
+// The sheet is read as a stream of rows, its cells counted against a stated limit as they
+// come, so that a workbook needs memory in proportion to the table it makes (a few bytes more
+// a cell), however large its XML.
 
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "frame/frame.h"
 
@@ -21,13 +23,8 @@ struct SheetChoice {
     bool header = false;              // the first row names the columns
 };
 
-// A column of date-times holding values beyond the range of the date-time kind (before
-// 1677-09-22 or after 2262-04-11) is read as the text of its values, and a line saying so is
-// added to notes.
-Frame read_xlsx(const std::string& path, const SheetChoice& choice = {},
-                std::vector<std::string>* notes = nullptr);
+Frame read_xlsx(const std::string& path, const SheetChoice& choice = {});
 // The same on a workbook's bytes in memory.
-Frame parse_xlsx(std::string_view bytes, const SheetChoice& choice = {},
-                 std::vector<std::string>* notes = nullptr);
+Frame parse_xlsx(std::string_view bytes, const SheetChoice& choice = {});
 
 }  // namespace quobel::io::excel

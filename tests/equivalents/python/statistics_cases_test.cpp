@@ -3,6 +3,7 @@
 // values and text (staff.dta).
 
 #include "pandas_harness.h"
+#include "text/pystring.h"
 
 namespace quobel::testing::pandas {
 namespace {
@@ -17,15 +18,31 @@ std::vector<double> model(Session& session, const std::string&) {
 }
 
 // The numbers of a printed table's rows whose first word is a group's value (tabstat's
-// by() layout): every number after that word.
+// by() layout; NaN for the missing group): every number after that word.
 std::vector<double> grouped_rows(Session&, const std::string& printed) {
     std::vector<double> numbers;
     std::istringstream lines(printed.substr(0, printed.find("\n--- ")));
     for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
         std::string key;
-        if (!(words >> key) || key.find_first_not_of("0123456789.-") != std::string::npos) continue;
+        if (!(words >> key) ||
+            (key != "NaN" && key.find_first_not_of("0123456789.-") != std::string::npos))
+            continue;
         for (double number; words >> number;) numbers.push_back(number);
+    }
+    return numbers;
+}
+
+// The observations, mean and standard deviation of every printed detail block, in order.
+std::vector<double> detail_moments(Session&, const std::string& printed) {
+    std::vector<double> numbers;
+    std::istringstream lines(printed.substr(0, printed.find("\n--- ")));
+    for (std::string line; std::getline(lines, line);) {
+        const std::string label(text::py_strip(line.substr(0, std::min<size_t>(20, line.size()))));
+        if (label != "Obs" && label != "Mean" && label != "Std. dev.") continue;
+        std::string last = line.substr(line.find_last_of(' ') + 1);
+        std::erase(last, ',');
+        numbers.push_back(std::stod(last));
     }
     return numbers;
 }
@@ -83,6 +100,19 @@ const Case kCases[] = {
      .lines = {"summarize salary if gender == \"F\", detail"},
      .numbers = "[values.count(), values.mean(), values.std(), values.min(), values.max()]",
      .quobel = summary},
+    // Under by groups: one grouped form over the rows if selects, not the whole data per group.
+    {.name = "summarize_by_groups_if",
+     .data = "staff.dta",
+     .lines = {"bysort gender: summarize salary age if dept != 2"},
+     .numbers = "_.loc[:, (slice(None), [\"count\", \"mean\", \"std\", \"min\", \"max\"])]",
+     .quobel = [](Session&, const std::string& printed) { return printed_counts(printed, 5); },
+     .relative = 1e-6},  // as the table prints them
+    {.name = "summarize_by_groups_detail",
+     .data = "staff.dta",
+     .lines = {"replace dept = . in 1/4", "bysort dept: summarize salary, detail"},
+     .numbers = "values.agg([\"count\", \"mean\", \"std\"])",
+     .quobel = detail_moments,
+     .relative = 1e-6},
     {.name = "tabulate_if",
      .data = "staff.dta",
      .lines = {"tabulate level if salary > 40000"},
@@ -103,6 +133,11 @@ const Case kCases[] = {
      .lines = {"tabulate dept left [aw=w] if gender != \"\""},
      .numbers = "np.round(_)",  // the table shows the sums of the weights as whole numbers
      .quobel = [](Session&, const std::string& printed) { return printed_counts(printed, 2); }},
+    {.name = "tabstat_by_a_missing_group",
+     .data = "staff.dta",
+     .lines = {"replace dept = . in 1/6", "tabstat salary age, by(dept) statistics(mean n)"},
+     .numbers = "np.round(_, 6)",
+     .quobel = grouped_rows},
     {.name = "tabstat_if_by",
      .data = "staff.dta",
      .lines = {"tabstat salary age if left == 0, by(dept) statistics(mean sd n)"},
@@ -168,6 +203,13 @@ const Case kCases[] = {
      .data = "staff.dta",
      .lines = {"stset tenure, failure(left)", "stcox age salary if dept != 2"},
      .numbers = slopes(2),
+     .quobel = model,
+     .relative = 1e-6},
+    // R's pbc: Newton steps from zero run to NaN on the skewed bilirubin.
+    {.name = "stcox_skewed_covariate",
+     .data = std::string(QUOBEL_TEST_DATA) + "/fixtures/pbc.dta",
+     .lines = {"stset time, failure(status==2)", "stcox age bili edema"},
+     .numbers = slopes(3),
      .quobel = model,
      .relative = 1e-6},
     {.name = "truth_values_in_statistics",

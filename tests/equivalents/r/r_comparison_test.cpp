@@ -49,11 +49,11 @@ std::vector<std::string> daily_data(std::vector<std::string> more = {}) {
 // Names in mixed case, with blanks, punctuation and an empty one, which a collating sort
 // would put in another order than character codes.
 std::vector<std::string> mixed_names() {
-    return then(staff_data(), {"replace first = lower(first) in 1/9",
-                               "replace first = \"_Zoe\" in 10", "replace first = \"Zed\" in 11",
-                               "replace first = \"ann-marie\" in 12",
-                               "replace first = \"Ann Marie\" in 13",
-                               "replace first = \"éva\" in 14", "replace first = \"Ève\" in 15"});
+    return then(staff_data(),
+                {"replace first = lower(first) in 1/9", "replace first = \"_Zoe\" in 10",
+                 "replace first = \"Zed\" in 11", "replace first = \"ann-marie\" in 12",
+                 "replace first = \"Ann Marie\" in 13", "replace first = \"éva\" in 14",
+                 "replace first = \"Ève\" in 15"});
 }
 std::vector<std::string> sample(const std::string& name, int rows = 1500) {
     return {"sysuse " + name + ", clear", "keep in 1/" + std::to_string(rows)};
@@ -142,11 +142,13 @@ const std::vector<CommandCase>& cases() {
               {"keep in 1/3", "keep dept", "rename dept d2", "save \"{dir}/few.dta\", replace",
                "use \"" + STAFF + "\", clear", "keep in 1/4", "keep id first"}),
          "cross using \"{dir}/few.dta\""},
-        {then(staff_data(), {"collapse (mean) pay=salary, by(dept)", "drop in 2",
-                             "save \"{dir}/deptpay.dta\", replace", "use \"" + STAFF + "\", clear"}),
+        {then(staff_data(),
+              {"collapse (mean) pay=salary, by(dept)", "drop in 2",
+               "save \"{dir}/deptpay.dta\", replace", "use \"" + STAFF + "\", clear"}),
          "joinby dept using \"{dir}/deptpay.dta\""},
-        {then(staff_data(), {"collapse (mean) pay=salary, by(dept)", "drop in 2",
-                             "save \"{dir}/deptpay2.dta\", replace", "use \"" + STAFF + "\", clear"}),
+        {then(staff_data(),
+              {"collapse (mean) pay=salary, by(dept)", "drop in 2",
+               "save \"{dir}/deptpay2.dta\", replace", "use \"" + STAFF + "\", clear"}),
          "joinby dept using \"{dir}/deptpay2.dta\", unmatched(both)"},
         // rename, drop, keep
         {sample("quob.sample01"), "rename mpce consumption"},
@@ -225,6 +227,13 @@ const std::vector<CommandCase>& cases() {
         {sample("quob.sample01"), "contract state sector"},
         {groups_data(), "contract state age, freq(n) percent(pct)"},
         {groups_data(), "contract sector if age > 20"},
+        // reshape wide keeps the variables constant within i (ChickWeight's diet)
+        {{"use \"" + std::string(QUOBEL_TEST_DATA) + "/fixtures/chickweight.dta\", clear"},
+         "reshape wide weight, i(chick) j(time)"},
+        {then(staff_data(), {"keep id dept level salary", "generate year = 1",
+                             "save \"{dir}/y1.dta\", replace", "replace year = 2",
+                             "replace salary = salary * 1.1", "append using \"{dir}/y1.dta\""}),
+         "reshape wide salary, i(id) j(year)"},
         // merge and append
         {then(groups_data(),
               {"contract state", "rename _freq members", "save \"{dir}/states.dta\", replace",
@@ -268,11 +277,13 @@ TEST(RComparison, BuildersGiveQuobelsResultsAndTheNoteSaysExactlyWhich) {
     std::string version;
     std::vector<CommandCase> all = cases();
     for (CommandCase& numbers : statistics_cases()) all.push_back(std::move(numbers));
-    std::set<std::string> forms;
-    const std::set<std::string> passing = run_cases(all, version, &forms);
+    std::set<std::string> forms, shapes;
+    const std::set<std::string> passing = run_cases(all, version, &forms, &shapes);
     EXPECT_EQ(version, equivalents::R_CHECKED_VERSION);
-    // The pieces of R these cases ran are exactly those the notes count as run.
+    // The pieces of R these cases ran, and the shapes of their lines, are exactly those the
+    // notes count as run.
     EXPECT_EQ(forms_difference(forms, equivalents::COMMAND_CASE_R_FORMS), "");
+    EXPECT_EQ(forms_difference(shapes, equivalents::COMMAND_CASE_R_SHAPES), "");
     std::set<std::string> noted;
     for (const auto& [name, checked_version] : equivalents::checked_against_r()) {
         if (!SURVEY_SURVIVAL_NAMES.count(name)) noted.insert(name);
