@@ -155,7 +155,10 @@ struct Rendering {
                 if (name == "toupper" || name == "tolower" || name == "paste" ||
                     name == "as.character")
                     return true;
-                if (name == "ifelse" || name == "if_else" || name == "c") return std::nullopt;
+                // These give whatever kind their arguments have.
+                if (name == "ifelse" || name == "if_else" || name == "c" || name == "min" ||
+                    name == "max")
+                    return std::nullopt;
                 return false;
             }
             default:

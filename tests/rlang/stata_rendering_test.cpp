@@ -269,6 +269,9 @@ TEST(StataLines, IfelseOfATextAndANumberIsRefused) {
         {"df %>% mutate(k = paste(g, ifelse(x > 1, 1, \"a\")))",
          "refused: ifelse() of a text and a number gives R's text of the number; Stata's cond() "
          "takes choices of one kind, so it has no Stata form here"},
+        // max() of a text column is text: not refused as a mix (it has no form of its own).
+        {"df %>% mutate(k = ifelse(x > 1, \"big\", max(g)))",
+         "refused: max() has no Stata form here"},
         // Choices of one kind, or a missing one, still render.
         {"df %>% mutate(k = ifelse(x > 1, g, \"none\"))",
          "generate k = cond((x > 1) & !missing(x), g, cond(!((x > 1)) & !missing(x), \"none\", "
