@@ -20,6 +20,8 @@ struct Result {
     bool browse = false;
     // The user asked to leave (exit or quit).
     bool quit = false;
+    // ... and to leave the data in memory unsaved without a question (exit, clear).
+    bool discard_data = false;
     // The columns the data browser is to show, shared with the dataset (no value is copied),
     // and the positions in the dataset of the rows it is to show (none: every row, in order).
     std::optional<Frame> frame;

@@ -5,6 +5,7 @@
 #include "core/break_check.h"
 #include "core/errors.h"
 #include "data/inspect/browse.h"
+#include "frame/date_numbers.h"
 #include "lang/command.h"
 #include "lang/language_switch.h"
 #include "lang/program.h"
@@ -69,6 +70,38 @@ struct BreakScope {
     BreakScope& operator=(const BreakScope&) = delete;
 };
 
+// What an exit or quit line asks for: to leave (plain), to leave dropping the data (clear), or
+// none when the line is no such request.
+enum class Leaving { Plain, DropData };
+std::optional<Leaving> leaving_request(std::string_view lowered) {
+    const size_t comma = lowered.find(',');
+    const std::string_view head = text::py_strip(lowered.substr(0, comma));
+    if (head != "exit" && head != "quit") return std::nullopt;
+    if (comma == std::string_view::npos) return Leaving::Plain;
+    const std::string_view options =
+        text::py_strip(text::py_rstrip(lowered.substr(comma + 1), ", \t"));
+    if (options.empty()) return Leaving::Plain;
+    if (options == "clear") return Leaving::DropData;
+    return std::nullopt;
+}
+
+// An exit or quit line with an option other than clear is refused, naming the option, rather
+// than read as an unknown command.
+void refuse_leaving_options(std::string_view lowered) {
+    const size_t comma = lowered.find(',');
+    if (comma == std::string_view::npos) return;
+    const std::string_view head = text::py_strip(lowered.substr(0, comma));
+    if (head != "exit" && head != "quit") return;
+    std::optional<std::string> refused;
+    for (const std::string_view word : text::py_split(lowered.substr(comma + 1))) {
+        const std::string name(word.substr(0, word.find('(')));
+        if (name != "clear" && (!refused || name < *refused)) refused = name;
+    }
+    if (refused)
+        throw CommandError("option " + *refused + " not allowed; " + std::string(head) +
+                           " takes clear");
+}
+
 std::string working_directory() {
     std::error_code error;
     const auto path = std::filesystem::current_path(error);
@@ -95,17 +128,37 @@ Result Studio::run_command(std::string_view line, bool echo) {
     const bool in_python = session_->language == "python";
     if (stripped.find('\n') != std::string::npos && !in_python) return run_script(stripped);
 
+    Result result;
+    // The text so far goes out as it grows: the echo before the command runs.
+    size_t sent = 0;
+    const auto send = [this, &result, &sent] {
+        if (progress_ && result.text.size() > sent)
+            progress_(std::string_view(result.text).substr(sent), !result.ok);
+        sent = result.text.size();
+    };
     const std::string lowered(text::py_strip(text::py_rstrip(text::py_lower(stripped), ",")));
-    if (lowered == "exit" || lowered == "quit") {
-        Result result;
+    const std::string language = session_->language;
+    if (const std::optional<Leaving> leaving = leaving_request(lowered)) {
+        if (*leaving == Leaving::Plain && data_unsaved()) {
+            // Nothing is lost without the user saying so.
+            if (echo) result.text = session_->prompt() + stripped + "\n";
+            send();
+            result.text += std::string(EXIT_REFUSED) + "\n" + std::string(EXIT_REFUSED_CODE) + "\n";
+            result.ok = false;
+            result.error = EXIT_REFUSED;
+            send();
+            history_.push_back({stripped, false, language});
+            return result;
+        }
         result.quit = true;
+        result.discard_data = *leaving == Leaving::DropData;
         return result;
     }
 
-    Result result;
-    const std::string language = session_->language;
     if (echo) result.text = session_->prompt() + stripped + "\n";
+    send();
     try {
+        if (language == "stata") refuse_leaving_options(lowered);
         if (!in_python && viewer_command(*session_, lowered)) {
             data::BrowseView view = viewer_table(stripped);
             const bool editable = first_command(*session_, lowered) == "edit";
@@ -143,6 +196,7 @@ Result Studio::run_command(std::string_view line, bool echo) {
         result.frame.reset();
         result.rows.reset();
     }
+    send();
     history_.push_back({stripped, result.ok, language});
     return result;
 }
@@ -174,40 +228,48 @@ std::optional<data::BrowseView> Studio::view_rows(std::string_view line) {
 Result Studio::run_script(std::string_view script, std::optional<std::string_view> name) {
     const BreakScope scope;
     std::string text;
-    if (name && !name->empty()) text += "\n--- running " + std::string(*name) + " ---\n";
+    // Each piece goes out as it is added, so a window can show the run while it goes on.
+    const auto add = [this, &text](const std::string& piece, bool failed) {
+        if (piece.empty()) return;
+        text += piece;
+        if (progress_) progress_(piece, failed);
+    };
+    if (name && !name->empty()) add("\n--- running " + std::string(*name) + " ---\n", false);
     Result result;
     // Each command is recorded in the language it ran in: the session's as it is reported (a
     // Python block is reported while Python mode is on), but for a switch, which ran in the
     // language before it.
     std::string language = session_->language;
-    const Emit emit = [this, &text, &result, &language](const std::string& command,
-                                                        const std::string& output, bool ok) {
-        text += ". " + command + "\n";
-        text += output_block(output);
+    const Announce announce = [&add](const std::string& command) {
+        add(". " + command + "\n", false);
+    };
+    const Emit emit = [this, &add, &result, &language](const std::string& command,
+                                                       const std::string& output, bool ok) {
+        add(output_block(output), !ok);
         history_.push_back({command, ok, switch_target(command) ? language : session_->language});
         language = session_->language;
         if (!ok && result.error.empty()) result.error = first_line(output);
     };
     try {
-        Interpreter interpreter(*session_, emit);
+        Interpreter interpreter(*session_, emit, announce);
         interpreter.run(program::parse(script));
-        text += "\nend of do-file\n";
+        add("\nend of do-file\n", false);
     } catch (const Break& stop) {
-        if (!stop.reported) text += std::string(BREAK_TEXT) + "\n";
-        if (stop.line_number > 0)
-            text += "\n--- stopped at line " + std::to_string(stop.line_number) + " ---\n";
         result.ok = false;
+        if (!stop.reported) add(std::string(BREAK_TEXT) + "\n", true);
+        if (stop.line_number > 0)
+            add("\n--- stopped at line " + std::to_string(stop.line_number) + " ---\n", true);
         if (result.error.empty()) result.error = first_line(BREAK_TEXT);
     } catch (const ProgramError& error) {
-        text += "\n--- " + std::string(error.what()) + " ---\n";
         result.ok = false;
+        add("\n--- " + std::string(error.what()) + " ---\n", true);
         if (result.error.empty()) result.error = first_line(error.what());
     } catch (const std::exception& error) {
         const std::string shown = is_friendly_error(error)
                                       ? std::string(error.what()) + "\nr(198);\n"
                                       : unexpected_text(error);
-        text += shown;
         result.ok = false;
+        add(shown, true);
         if (result.error.empty()) result.error = first_line(shown);
     }
     result.text = std::move(text);
@@ -218,14 +280,21 @@ bool Studio::has_data() const {
     return session_->df.has_value() && session_->df->ncols() > 0;
 }
 
+bool Studio::data_unsaved() const {
+    return session_->data_changed && has_data();
+}
+
 std::vector<VariableRow> Studio::variables() const {
     std::vector<VariableRow> rows;
     if (!has_data()) return rows;
     const Frame& frame = *session_->df;
     for (size_t index = 0; index < frame.ncols(); ++index) {
         const std::string& name = frame.name(index);
-        rows.push_back(
-            {name, session_->label_of(name), storage_name(kind_name(frame.column(index).kind()))});
+        const Column& column = frame.column(index);
+        // A date shows the format it is read by (%td, %tc), not the kind that stores it.
+        std::string type = column.kind() == Kind::Datetime ? date_format(column.datetime_values())
+                                                           : storage_name(kind_name(column.kind()));
+        rows.push_back({name, session_->label_of(name), std::move(type)});
     }
     return rows;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,15 @@ class Session;
 }
 
 namespace quobel::controller {
+
+// A bare exit refused while the data in memory have changed since they were last read or
+// saved, with its return code.
+inline constexpr std::string_view EXIT_REFUSED =
+    "no; dataset in memory has changed since last saved";
+inline constexpr std::string_view EXIT_REFUSED_CODE = "r(4);";
+// Asked when the window closes on such data.
+inline constexpr std::string_view LEAVE_QUESTION =
+    "The data in memory have changed. Save them before leaving?";
 
 // The error kinds shown as ordinary command errors (message and "r(198);"), in order.
 extern const std::array<std::string_view, 5> FRIENDLY_ERRORS;
@@ -55,6 +65,11 @@ struct HistoryEntry {
     std::string language = "stata";
 };
 
+// Where the text of a run goes while it runs, piece by piece in order: each command's echo
+// just before it runs, its output (or error text) once it has, with whether it failed. The
+// pieces make up the Result's text exactly.
+using Progress = std::function<void(std::string_view text, bool failed)>;
+
 class Studio {
   public:
     // A studio over a new session.
@@ -78,12 +93,18 @@ class Studio {
     std::optional<data::BrowseView> view_rows(std::string_view line);
 
     bool has_data() const;
+    // True when there are data whose changes would be lost on leaving: the session's mark is
+    // set (Session::data_changed) and there are variables.
+    bool data_unsaved() const;
     std::vector<VariableRow> variables() const;
     Status status() const;
     // The dataset itself (never a copy), or an empty frame without data.
     const Frame& data_frame() const;
     // Every command name, the survey forms written "svy: mean".
     std::vector<std::string> command_names() const;
+
+    // Sends the text of every run from now on to `progress` as well (an empty one: to none).
+    void set_progress(Progress progress) { progress_ = std::move(progress); }
 
     Session& session() { return *session_; }
     const Session& session() const { return *session_; }
@@ -96,6 +117,7 @@ class Studio {
     std::unique_ptr<Session> session_;
     std::vector<HistoryEntry> history_;
     Frame empty_;
+    Progress progress_;
 };
 
 }  // namespace quobel::controller

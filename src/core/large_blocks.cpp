@@ -10,6 +10,9 @@
 #include <vector>
 
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 namespace quobel {
@@ -132,6 +135,10 @@ class Pool {
         return true;
     }
 
+    void give_back_kept() {
+        std::lock_guard lock(mutex_);
+        while (!kept_.empty()) give_back_oldest();
+    }
     LargeBlockStats stats() {
         std::lock_guard lock(mutex_);
         LargeBlockStats out = stats_;
@@ -244,6 +251,19 @@ bool large_block_release(void* p) noexcept {
 
 LargeBlockStats large_block_stats() noexcept {
     return pool().stats();
+}
+
+void give_back_free_memory() noexcept {
+    try {
+        pool().give_back_kept();
+    } catch (...) {
+        // Nothing to note it with: the kept blocks stay for reuse.
+    }
+#if defined(__GLIBC__)
+    // Small allocations (the texts of text columns) free into malloc's arenas, which keep
+    // their pages.
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace quobel

@@ -23,5 +23,8 @@ void* large_block_allocate(size_t bytes) noexcept;
 // True when `p` came from large_block_allocate; it is then kept for reuse.
 bool large_block_release(void* p) noexcept;
 LargeBlockStats large_block_stats() noexcept;
+// Gives the pages of every kept block back to the system, and malloc's free pages too: for when
+// memory has been emptied (clear) and nothing is there to reuse them soon.
+void give_back_free_memory() noexcept;
 
 }  // namespace quobel

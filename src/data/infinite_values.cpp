@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "core/errors.h"
+#include "text/pystring.h"
 
 namespace quobel::data {
 
@@ -50,6 +51,15 @@ void refuse_infinite(const Frame& frame, const std::vector<std::string>& names,
 
 void refuse_infinite(const Frame& frame, const std::vector<std::string>& names) {
     check(frame, names, {}, true);
+}
+
+void refuse_infinite_weights(std::span<const double> weights, std::string_view weight_exp,
+                             const Frame& frame) {
+    if (std::none_of(weights.begin(), weights.end(), [](double w) { return std::isinf(w); }))
+        return;
+    const std::string written(text::py_strip(weight_exp));
+    throw StataError((frame.has(written) ? written : "the weight " + written) +
+                     " holds infinite values");
 }
 
 }  // namespace quobel::data

@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/frame.h"
@@ -21,5 +22,10 @@ bool has_infinity(const Column& column, std::span<const size_t> rows);
 void refuse_infinite(const Frame& frame, const std::vector<std::string>& names,
                      std::span<const size_t> rows);
 void refuse_infinite(const Frame& frame, const std::vector<std::string>& names);
+
+// The same rule for the weights of the selected rows: StataError "w holds infinite values" when
+// the weight is a column of `frame`, else "the weight w*2 holds infinite values".
+void refuse_infinite_weights(std::span<const double> weights, std::string_view weight_exp,
+                             const Frame& frame);
 
 }  // namespace quobel::data

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "equivalents/r_builders.h"
 #include "equivalents/r_forms.h"
+#include "equivalents/r_shapes.h"
 #include "equivalents/r_wrap.h"
 #include "lang/command.h"
 #include "session/error_report.h"
@@ -57,7 +58,7 @@ std::string no_r_form_line(std::string_view name) {
         shown.replace(at, 4, "svy: ");
         at += 5;
     }
-    return "# no R form for `" + shown + "` yet -- see docs/r-equivalents.md";
+    return "# no R form for `" + shown + "` yet -- see `manual r-equivalents`";
 }
 
 namespace {
@@ -370,10 +371,15 @@ bool checked_r_form(std::string_view form) {
     return checked.find(form) != checked.end();
 }
 
-std::string checked_note(std::string_view name, const std::vector<std::string>& lines) {
+std::string checked_note(std::string_view name, const std::vector<std::string>& lines,
+                         const std::set<std::string>& shapes) {
     const std::set<std::string> forms = r_forms(lines);
+    std::set<std::string> checked_shapes(COMMAND_CASE_R_SHAPES.begin(),
+                                         COMMAND_CASE_R_SHAPES.end());
+    checked_shapes.insert(SURVEY_CASE_R_SHAPES.begin(), SURVEY_CASE_R_SHAPES.end());
     if (std::all_of(forms.begin(), forms.end(),
-                    [](const std::string& form) { return checked_r_form(form); }))
+                    [](const std::string& form) { return checked_r_form(form); }) &&
+        std::includes(checked_shapes.begin(), checked_shapes.end(), shapes.begin(), shapes.end()))
         return checked_note(name);
     return checked_note("");
 }

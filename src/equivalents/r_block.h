@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,7 +53,7 @@ const Builders& builders();
 extern const std::vector<std::string> MISSING_HELPER;
 
 // The comment line of a command that has no R form: "# no R form for `NAME` yet -- see
-// docs/r-equivalents.md", with every "svy_" in the name written "svy: ".
+// `manual r-equivalents`", with every "svy_" in the name written "svy: ".
 std::string no_r_form_line(std::string_view name);
 
 // The R of a command in the form for running it: a preamble (library lines, then the
@@ -103,7 +104,8 @@ extern const std::vector<std::string> SURVEY_CASE_R_FORMS;
 bool checked_r_form(std::string_view form);
 
 // The note under a block of R: the checked sentence only for a checked name whose every piece
-// the comparison cases ran; else the other one.
-std::string checked_note(std::string_view name, const std::vector<std::string>& lines);
+// and every shape (r_shapes.h) the comparison cases ran; else the other one.
+std::string checked_note(std::string_view name, const std::vector<std::string>& lines,
+                         const std::set<std::string>& shapes = {});
 
 }  // namespace quobel::equivalents

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/errors.h"
+#include "data/infinite_values.h"
 #include "data/numeric_values.h"
 #include "frame/date_numbers.h"
 #include "frame/gather.h"
@@ -49,6 +50,7 @@ std::optional<std::vector<double>> selected_weights(Session& session, const Comm
         for (size_t i = 0; i < selection.mask().size(); ++i)
             if (selection.mask()[i]) cut.push_back((*all)[i]);
     }
+    data::refuse_infinite_weights(cut, *command.weight_exp, session.require_data());
     if (command.weight_kind == "fweight")
         for (double w : cut)
             if (w > 0 && std::isfinite(w) && w != std::floor(w))

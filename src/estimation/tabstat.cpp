@@ -307,7 +307,7 @@ std::string do_tabstat(Session& session, const Command& command) {
 
     if (weighted) {
         session.note(equivalents::no_pandas_form("tabstat with weights") +
-                     " -- see docs/python-reference.md");
+                     " -- see `manual python-reference`");
     } else {
         std::vector<std::string> functions;
         for (const std::string& word : wanted) functions.push_back(HOW.at(word));

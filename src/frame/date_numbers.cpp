@@ -37,7 +37,79 @@ int64_t floor_div(int64_t a, int64_t b) {
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+int64_t days_from_civil(int64_t year, int64_t month, int64_t day) {
+    year -= month <= 2 ? 1 : 0;
+    const int64_t era = floor_div(year, 400);
+    const int64_t of_era = year - era * 400;
+    const int64_t of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t of_cycle = of_era * 365 + of_era / 4 - of_era / 100 + of_year;
+    return era * 146097 + of_cycle - 719468;
+}
+
+bool leap_year(int64_t year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Reads `count` digits at most (at least `least`) from `at` on into `value`.
+bool read_digits(std::string_view text, size_t& at, size_t least, size_t count, int64_t& value) {
+    size_t taken = 0;
+    value = 0;
+    while (taken < count && at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        value = value * 10 + (text[at] - '0');
+        ++at;
+        ++taken;
+    }
+    return taken >= least;
+}
+
+bool read_char(std::string_view text, size_t& at, char wanted) {
+    if (at >= text.size() || text[at] != wanted) return false;
+    ++at;
+    return true;
+}
+
 }  // namespace
+
+std::optional<double> iso_date_number(std::string_view text, DateUnit unit) {
+    size_t at = 0;
+    int64_t year = 0;
+    int64_t month = 0;
+    int64_t day = 0;
+    if (!read_digits(text, at, 4, 4, year) || !read_char(text, at, '-') ||
+        !read_digits(text, at, 1, 2, month) || !read_char(text, at, '-') ||
+        !read_digits(text, at, 1, 2, day))
+        return std::nullopt;
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1) return std::nullopt;
+    if (day > kMonthDays[month - 1] + (month == 2 && leap_year(year) ? 1 : 0)) return std::nullopt;
+    const int64_t days = days_from_civil(year, month, day) + kDaysFrom1960To1970;
+    if (at == text.size()) {
+        return unit == DateUnit::Days ? static_cast<double>(days)
+                                      : static_cast<double>(days) * 86'400'000.0;
+    }
+    if (unit == DateUnit::Days || (text[at] != ' ' && text[at] != 'T')) return std::nullopt;
+    ++at;
+    int64_t hour = 0;
+    int64_t minute = 0;
+    int64_t second = 0;
+    if (!read_digits(text, at, 2, 2, hour) || !read_char(text, at, ':') ||
+        !read_digits(text, at, 2, 2, minute))
+        return std::nullopt;
+    double fraction = 0;
+    if (read_char(text, at, ':')) {
+        if (!read_digits(text, at, 2, 2, second)) return std::nullopt;
+        if (read_char(text, at, '.')) {
+            const size_t from = at;
+            int64_t digits = 0;
+            if (!read_digits(text, at, 1, 9, digits)) return std::nullopt;
+            fraction = static_cast<double>(digits) / std::pow(10.0, static_cast<double>(at - from));
+        }
+    }
+    if (at != text.size() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    const int64_t whole_ms = days * 86'400'000 + ((hour * 60 + minute) * 60 + second) * 1000;
+    return static_cast<double>(whole_ms) + fraction * 1000.0;
+}
 
 DateUnit date_unit(const Datetimes& dates) {
     if (const auto unit = unit_of_format(dates.format)) return *unit;

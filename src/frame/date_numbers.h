@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/column.h"
@@ -32,6 +33,12 @@ double date_number(int64_t value, DateUnit unit,
                    TimeResolution resolution = TimeResolution::Nanoseconds);
 std::optional<int64_t> date_nanos(double number, DateUnit unit,
                                   TimeResolution resolution = TimeResolution::Nanoseconds);
+
+// A date written as the data browser shows one, as a number of the unit: YYYY-MM-DD (the
+// month and day may have one digit) for days; for milliseconds the same, optionally followed by
+// a blank or "T" and HH:MM, HH:MM:SS or HH:MM:SS with a fraction of up to nine digits. None for
+// any other text, an impossible date (2021-02-29) or time, and a time given for days.
+std::optional<double> iso_date_number(std::string_view text, DateUnit unit);
 
 // The column's values as numbers of its date_unit, NaN where missing.
 std::vector<double> date_numbers(const Datetimes& dates);

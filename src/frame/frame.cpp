@@ -1,10 +1,18 @@
 #include "frame/frame.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 #include <unordered_set>
 
 namespace quobel {
+
+uint64_t Frame::stamp() const {
+    // The stamps of the whole program; each is given out once.
+    static std::atomic<uint64_t> last{0};
+    if (stamp_ == 0) stamp_ = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    return stamp_;
+}
 
 std::optional<size_t> Frame::find(std::string_view name) const {
     const auto found = positions_.find(name);
@@ -27,6 +35,7 @@ const Column& Frame::column(std::string_view name) const {
 }
 
 Column& Frame::column(std::string_view name) {
+    stamp_ = 0;
     if (auto i = find(name)) return own(columns_[*i]);
     throw std::out_of_range("no column named " + std::string(name));
 }
@@ -41,6 +50,7 @@ void Frame::check_length(const std::string& name, const Column& column) {
 }
 
 void Frame::set(const std::string& name, Column column) {
+    stamp_ = 0;
     if (auto i = find(name)) {
         if (columns_.size() == 1)
             nrows_ = column.size();
@@ -73,6 +83,7 @@ Frame Frame::select(const std::vector<std::string>& names) const {
 }
 
 void Frame::insert(size_t position, const std::string& name, Column column) {
+    stamp_ = 0;
     if (has(name)) throw std::invalid_argument("column " + name + " already exists");
     check_length(name, column);
     position = std::min(position, names_.size());
@@ -87,6 +98,7 @@ void Frame::rename(std::string_view from, const std::string& to) {
     if (!i) throw std::out_of_range("no column named " + std::string(from));
     if (from == to) return;
     if (has(to)) throw std::invalid_argument("column " + to + " already exists");
+    stamp_ = 0;
     positions_.erase(positions_.find(from));
     names_[*i] = to;
     positions_.emplace(to, *i);
@@ -95,6 +107,7 @@ void Frame::rename(std::string_view from, const std::string& to) {
 void Frame::drop(std::string_view name) {
     auto i = find(name);
     if (!i) throw std::out_of_range("no column named " + std::string(name));
+    stamp_ = 0;
     positions_.erase(positions_.find(name));
     names_.erase(names_.begin() + static_cast<std::ptrdiff_t>(*i));
     columns_.erase(columns_.begin() + static_cast<std::ptrdiff_t>(*i));
@@ -111,6 +124,7 @@ void Frame::drop(const std::vector<std::string>& names) {
         gone[*i] = 1;
         first = std::min(first, *i);
     }
+    if (!names.empty()) stamp_ = 0;
     size_t kept = 0;
     for (size_t i = 0; i < names_.size(); ++i) {
         if (gone[i]) {
@@ -143,6 +157,7 @@ void Frame::reorder(const std::vector<std::string>& order) {
     std::vector<std::shared_ptr<Column>> columns;
     columns.reserve(order.size());
     for (size_t i : positions) columns.push_back(std::move(columns_[i]));
+    stamp_ = 0;
     names_ = order;
     columns_ = std::move(columns);
     index_from(0);

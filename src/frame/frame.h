@@ -7,6 +7,7 @@
 // Names are found through an index of names to positions, so that a frame of many columns
 // finds each in constant time.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,7 +39,10 @@ class Frame {
     const Column& column(std::string_view name) const;
     Column& column(std::string_view name);
     const Column& column(size_t index) const { return *columns_.at(index); }
-    Column& column(size_t index) { return own(columns_.at(index)); }
+    Column& column(size_t index) {
+        stamp_ = 0;
+        return own(columns_.at(index));
+    }
     const std::string& name(size_t index) const { return names_.at(index); }
     // True when another frame shares the column (writing it through column() copies it first).
     bool shares(size_t index) const { return columns_.at(index).use_count() > 1; }
@@ -55,6 +59,13 @@ class Frame {
     // A frame of the named columns in that order, sharing them with this one (nothing is
     // copied), with this frame's attributes. Throws std::out_of_range for an unknown name.
     Frame select(const std::vector<std::string>& names) const;
+
+    // The same number while the frame is not written, another after any write: a column taken
+    // through the non-const column(), set, inserted, renamed, dropped or reordered. A copy has
+    // the stamp of its original until one of them is written; a frame made anew has one of
+    // its own. No two frames that differ ever show the same stamp. (The attributes are not
+    // counted.)
+    uint64_t stamp() const;
 
     Attributes attrs;
 
@@ -78,6 +89,8 @@ class Frame {
     std::vector<std::shared_ptr<Column>> columns_;
     NameIndex positions_;
     size_t nrows_ = 0;
+    // Given out on the first request after a write (0: none yet).
+    mutable uint64_t stamp_ = 0;
 };
 
 }  // namespace quobel

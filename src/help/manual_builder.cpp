@@ -17,6 +17,7 @@
 #include "graph/page_files.h"
 #include "help/help_pages.h"
 #include "help/manual_pages.h"
+#include "help/markdown_page.h"
 #include "io/file_access.h"
 #include "lang/line_text.h"
 #include "session/help_texts.h"
@@ -119,12 +120,14 @@ std::string without_clock_times(std::string text) {
 }
 
 // The text with the machine's folders written as a reader's: the scratch folder as ~/work, the
-// program's resource folders by their own names; and no clock times.
-std::string without_machine_paths(std::string text, const std::string& scratch) {
+// program's resource folders by their own names; and no clock times. Code that will be pasted
+// keeps the datasets folder it reads from.
+std::string without_machine_paths(std::string text, const std::string& scratch, bool code) {
     text = without_clock_times(std::move(text));
     text = replace_all(std::move(text), scratch, kShownFolder);
     for (const char* name : {"datasets", "recipes", "vendor", "manual"})
-        text = replace_all(std::move(text), resource_folder(name), name);
+        if (!(code && std::string_view(name) == "datasets"))
+            text = replace_all(std::move(text), resource_folder(name), name);
     return text;
 }
 
@@ -153,7 +156,9 @@ Run run_steps(const std::vector<std::string>& lines, View view) {
             std::error_code error;
             if (fs::is_regular_file(path, error)) run.chart_page = io::read_whole_file(path);
         }
-        run.steps.push_back({prompt, line, without_machine_paths(text, scratch.path()), result.ok});
+        run.steps.push_back({prompt, line,
+                             without_machine_paths(text, scratch.path(), view != View::plain),
+                             result.ok});
         if (!result.ok) break;
     }
     return run;
@@ -292,7 +297,11 @@ std::string examples_html(const std::vector<std::string>& lines, const Run& plai
             html += "<p>These steps record no equivalent code.</p>\n";
         else
             html += "<p>As <code>set show " + std::string(view == View::pandas ? "python" : "r") +
-                    " on</code> prints them after each command.</p>\n" +
+                    " on</code> prints them after each command. They run from any folder: " +
+                    "the sample datasets are read from " + "<code>" +
+                    esc(resource_folder("datasets")) +
+                    "</code>, where this copy of Quobel keeps them, and the files the steps " +
+                    "save go to the folder they run in.</p>\n" +
                     pre(code, view == View::pandas ? "pandas" : "r");
     }
     return html;
@@ -429,6 +438,10 @@ std::string chart_list() {
     return html + "</ul>\n";
 }
 
+// The pages made from the project's documents, which messages and help texts name (`manual
+// semantics`).
+const std::vector<std::string> kDocumentStems = {"semantics", "r-equivalents", "python-reference"};
+
 // The HELP_TEXT each topic page shows.
 const std::map<std::string, std::string, std::less<>> kTopicHelp = {
     {"set-show", "set show"},
@@ -451,6 +464,11 @@ std::string topic_page(const std::string& stem, const std::vector<ManualSource>&
             body += list_item(std::string(topic) + ".html",
                               other && !other->title.empty() ? other->title : topic, false);
         }
+        for (const std::string& document : kDocumentStems) {
+            const ManualSource* other = source_for(sources, document);
+            body += list_item(document + ".html",
+                              other && !other->title.empty() ? other->title : document, false);
+        }
         body += "</ul>\n<h2 id=\"commands\">Commands</h2>\n<ul class=\"command-list\">\n";
         for (const std::string& name : command_page_names())
             body += list_item(stem_of(name) + ".html", shown_name(name));
@@ -464,6 +482,17 @@ std::string topic_page(const std::string& stem, const std::vector<ManualSource>&
 
 const std::vector<std::string> kTopicStems = {
     "index", "charts", "expressions", "limitations", "set-show", "set-language", "set-mincell"};
+
+std::string document_page(const std::string& stem, const std::vector<ManualSource>& sources,
+                          const fs::path& source_folder) {
+    const ManualSource* source = source_for(sources, stem);
+    if (!source || source->document.empty())
+        throw StataError("the manual sources name no document for " + stem);
+    const std::string text =
+        io::read_whole_file((source_folder / source->document).lexically_normal().string());
+    const std::string title = markdown_title(text);
+    return whole_page(title.empty() ? stem : title, markdown_html(text));
+}
 
 void write_page(const fs::path& folder, const std::string& stem, const std::string& page) {
     io::write_file_atomically((folder / (stem + ".html")).string(), page);
@@ -514,6 +543,8 @@ std::vector<ManualSource> parse_manual_sources(const std::string& text) {
             source.dataset = after_key(line, "dataset:");
         else if (line.starts_with("example:"))
             source.examples.push_back(after_key(line, "example:"));
+        else if (line.starts_with("document:"))
+            source.document = after_key(line, "document:");
         else
             fail();
     }
@@ -522,6 +553,7 @@ std::vector<ManualSource> parse_manual_sources(const std::string& text) {
 
 std::vector<std::string> manual_page_stems() {
     std::vector<std::string> stems = kTopicStems;
+    stems.insert(stems.end(), kDocumentStems.begin(), kDocumentStems.end());
     for (const std::string& name : command_page_names()) stems.push_back(stem_of(name));
     for (std::string_view kind : CHART_PAGE_KINDS) stems.push_back("graph-" + std::string(kind));
     return stems;
@@ -571,6 +603,8 @@ void build_manual(const std::string& folder, const std::string& source_folder) {
     io::write_file_atomically((out / "manual.css").string(), style);
     io::write_file_atomically((out / "charts" / kD3File).string(), d3);
     for (const std::string& stem : kTopicStems) write_page(out, stem, topic_page(stem, sources));
+    for (const std::string& stem : kDocumentStems)
+        write_page(out, stem, document_page(stem, sources, in));
     for (const std::string& name : command_page_names())
         write_page(out, stem_of(name), command_page(name, sources));
     for (std::string_view kind : CHART_PAGE_KINDS)

@@ -6,7 +6,9 @@
 //
 // Hand-written prose and the examples of commands without a help entry come from a source
 // folder (resources/manual-src). The output depends on nothing but the sources and the
-// program: no dates, no paths of the machine.
+// program: no dates, and no paths of the machine but one, the folder of the sample datasets
+// that the pandas and R steps read (the folder `sysuse` reads); installing the manual in a
+// package writes the package's own folder in its place (scripts/manual_paths.cmake).
 
 #include <string>
 #include <string_view>
@@ -21,10 +23,12 @@ struct ManualSource {
     std::vector<std::string> prose;     // paragraphs; `code` spans become code
     std::string dataset;                // the sample dataset the examples load, or ""
     std::vector<std::string> examples;  // command lines, in the order they run
+    std::string document;               // a text (Markdown) the page is made from, by its path
+                                        // from the source folder, or ""
 };
 
 // The entries of a pages.txt text: "== stem" opens one; "title:", "prose:", "dataset:" and
-// "example:" lines fill it; lines starting with "#" and blank lines are skipped. StataError
+// "example:" and "document:" lines fill it; lines starting with "#" and blank lines are skipped. StataError
 // for any other line, naming its number.
 std::vector<ManualSource> parse_manual_sources(const std::string& text);
 

@@ -116,11 +116,4 @@ std::string moment_text(int64_t days, int64_t nanos_of_day, bool date_only) {
     return out + " " + time_text(nanos_of_day);
 }
 
-std::string out_of_range_note(const std::string& column, size_t count) {
-    return "(" + std::to_string(count) + (count == 1 ? " value of " : " values of ") + column +
-           (count == 1 ? " lies" : " lie") +
-           " outside the date-times' range 1677-09-22 to 2262-04-11; " + column +
-           " is read as text)";
-}
-
 }  // namespace quobel::io

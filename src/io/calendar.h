@@ -29,10 +29,6 @@ bool nanos_of_moment(int64_t days, int64_t nanos_of_day, int64_t& ns);
 // microseconds; of a date: "YYYY-MM-DD" (dates_only).
 std::string moment_text(int64_t days, int64_t nanos_of_day, bool date_only = false);
 
-// The line a reader adds when a column of dates or date-times holds values outside the range
-// of the date-time kind, and the column is therefore read as the text of its values.
-std::string out_of_range_note(const std::string& column, size_t count);
-
 // How pandas writes a column of date-times as text: "YYYY-MM-DD" when every value is at
 // midnight, else "YYYY-MM-DD HH:MM:SS" with the fraction of a second every value needs
 // (milli-, micro- or nanoseconds). Missing values (kNaT) give the empty text.

@@ -216,9 +216,10 @@ std::optional<Command> parse_command(std::string_view line) {
     // There are no block comments: a line that opens one is no command, and is named so.
     if (text.starts_with("/*")) {
         if (whole.find("*/", 2) == std::string::npos)
+            // A comment over several lines: each line is read on its own.
             throw CommandError(
-                "the comment opened with /* is never closed; a comment line starts with *, and "
-                "// starts a comment at the end of a line");
+                "a /* comment must close on its line, and such comments are not read; a comment "
+                "line starts with *, and // starts a comment at the end of a line");
         throw CommandError(
             "comments between /* and */ are not read; a comment line starts with *, and // "
             "starts a comment at the end of a line");

@@ -138,7 +138,7 @@ Value evaluate_call(const Call& node, const Scope& scope) {
             "case_when() is not in the subset R mode understands: write nested ifelse(), as in "
             "ifelse(x > 1, \"a\", ifelse(x > 0, \"b\", \"c\"))");
     const FunctionTableEntry* entry = function_named(node.name);
-    if (!entry) throw RError(node.name + "() is not in the subset R mode understands");
+    if (!entry) throw outside_the_subset(node);
     std::vector<std::string_view> names;
     for (const auto& named : node.named) names.push_back(named.first);
     check_arguments(node.name, entry->arity, node.args.size(), names);

@@ -2,6 +2,7 @@
 // variable.
 #include <algorithm>
 
+#include "rlang/date_columns.h"
 #include "rlang/rtranslate.h"
 #include "rlang/verbs.h"
 #include "text/pystring.h"
@@ -58,28 +59,43 @@ bool holds_summary(const Node& node) {
 
 // The pandas text of an expression kept in a column: a comparison or logical answer is 1 or 0,
 // and missing where R gives NA.
-std::string pandas_value(const Node& node, const std::string& frame) {
+std::string pandas_value(const Node& node, const std::string& frame, const DateColumns* dates) {
     const bool logical =
         (node.type == Node::Type::Binary &&
          is_logical_operator(static_cast<const Binary&>(node).op)) ||
         (node.type == Node::Type::Unary && static_cast<const Unary&>(node).op == "!");
     // As numbers once a value is NA, as R mode hands a logical column with NA to the dataset.
     if (logical)
-        return "(" + pandas_expression(node, frame) + ").where(" +
-               pandas_definitely_true(node, frame) + " | " + pandas_definitely_false(node, frame) +
-               ").astype(float)";
+        return "(" + pandas_expression(node, frame, dates) + ").where(" +
+               pandas_definitely_true(node, frame, dates) + " | " +
+               pandas_definitely_false(node, frame, dates) + ").astype(float)";
     if (node.type == Node::Type::Binary) {
         const auto& binary = static_cast<const Binary&>(node);
-        const std::string left = pandas_operand(*binary.left, frame, pandas_value);
-        const std::string right = pandas_operand(*binary.right, frame, pandas_value);
+        // Dates keep pandas' own forms (a Timedelta added, a difference in days).
+        if (dates && (date_made(*binary.left, *dates) || date_made(*binary.right, *dates)))
+            return pandas_expression(node, frame, dates);
+        const std::string left = pandas_operand(*binary.left, frame, pandas_value, dates);
+        const std::string right = pandas_operand(*binary.right, frame, pandas_value, dates);
         return "(" + left + " " + (binary.op == "^" ? std::string("**") : binary.op) + " " + right +
                ")";
     }
     if (node.type == Node::Type::Unary) {
         const auto& unary = static_cast<const Unary&>(node);
-        return unary.op + pandas_value(*unary.operand, frame);
+        if (dates && date_made(*unary.operand, *dates))
+            throw NoPandasForm("a date after " + unary.op + " has no pandas form here");
+        return unary.op + pandas_value(*unary.operand, frame, dates);
     }
-    return pandas_expression(node, frame);
+    return pandas_expression(node, frame, dates);
+}
+
+// A statistic of a date column other than one that gives a date has no pandas form: pandas
+// answers with a span of time where R mode answers with a number.
+void check_date_statistic(const SummaryCall& summary, const DateColumns& dates) {
+    if (!summary.column || !dates.count(*summary.column)) return;
+    const std::string& statistic = summary.statistic;
+    if (statistic != "min" && statistic != "max" && statistic != "median" && statistic != "mean")
+        throw NoPandasForm(statistic + "() of the date " + *summary.column +
+                           " has no pandas form here");
 }
 
 std::vector<const Node*> own_arguments(const Call& step) {
@@ -89,7 +105,7 @@ std::vector<const Node*> own_arguments(const Call& step) {
 }
 
 void render_step(const Call& step, const std::string& frame, std::vector<std::string>& grouped,
-                 std::vector<std::string>& lines) {
+                 DateColumns& dates, std::vector<std::string>& lines) {
     const std::string& verb = step.name;
     const std::string rebind = frame + " = " + frame;
     if (verb == "filter") {
@@ -98,7 +114,7 @@ void render_step(const Call& step, const std::string& frame, std::vector<std::st
                 throw NoPandasForm(
                     "filter() with a summary after group_by() works within each group; that "
                     "has no pandas form here");
-            lines.push_back(rebind + "[" + pandas_definitely_true(*condition, frame) + "]" +
+            lines.push_back(rebind + "[" + pandas_definitely_true(*condition, frame, &dates) + "]" +
                             kRenumbered);
         }
     } else if (verb == "mutate") {
@@ -106,21 +122,24 @@ void render_step(const Call& step, const std::string& frame, std::vector<std::st
             if (expression->type == Node::Type::Const &&
                 static_cast<const Const&>(*expression).is_null) {
                 lines.push_back(rebind + ".drop(columns=" + name_list({name}) + ")");
+                dates.erase(name);
                 continue;
             }
             const std::optional<SummaryCall> summary = _summary_call(*expression);
+            if (summary) check_date_statistic(*summary, dates);
             const std::string target = frame + "[" + "\"" + name + "\"] = ";
             if (summary && summary->column && !grouped.empty()) {
                 lines.push_back(target + frame + ".groupby(" + name_list(grouped) +
                                 ", dropna=False)[\"" + *summary->column + "\"].transform(\"" +
                                 method_of(summary->statistic) + "\")");
             } else if (grouped.empty() || !holds_summary(*expression)) {
-                lines.push_back(target + pandas_value(*expression, frame));
+                lines.push_back(target + pandas_value(*expression, frame, &dates));
             } else {
                 throw NoPandasForm(
                     "a summary inside a larger expression after group_by() has no pandas form "
                     "here");
             }
+            after_mutate(dates, name, *expression);
         }
     } else if (verb == "group_by") {
         grouped = _names(own_arguments(step), "group_by");
@@ -128,9 +147,15 @@ void render_step(const Call& step, const std::string& frame, std::vector<std::st
         grouped.clear();
     } else if (verb == "summarise" || verb == "summarize") {
         std::vector<std::string> pieces;
+        DateColumns kept;
+        for (const std::string& key : grouped)
+            if (dates.count(key)) kept[key] = dates.at(key);
         for (const auto& [name, expression] : step.named) {
             const std::optional<SummaryCall> summary = _summary_call(*expression);
             if (!summary) throw NoPandasForm("summarise() of more than one statistic");
+            check_date_statistic(*summary, dates);
+            if (const std::optional<DateUnit> unit = date_made(*expression, dates))
+                kept[name] = *unit;
             if (grouped.empty()) {
                 const std::string value = summary->column
                                               ? frame + "[\"" + *summary->column + "\"]." +
@@ -151,6 +176,7 @@ void render_step(const Call& step, const std::string& frame, std::vector<std::st
                             joined(pieces) + ").reset_index()");
         // The last grouping key is used up; the others stay.
         if (!grouped.empty()) grouped.pop_back();
+        dates = std::move(kept);
     } else if (verb == "arrange") {
         std::vector<std::string> names;
         std::vector<std::string> flags;
@@ -219,6 +245,7 @@ void render_step(const Call& step, const std::string& frame, std::vector<std::st
             const std::string from = _names({old.get()}, "rename").front();
             pairs.push_back(text::python_str_repr(from) + ": " + text::python_str_repr(name));
             std::replace(grouped.begin(), grouped.end(), from, name);
+            after_rename(dates, from, name);
         }
         lines.push_back(rebind + ".rename(columns={" + joined(pairs) + "})");
     } else if (verb == "count") {
@@ -226,6 +253,10 @@ void render_step(const Call& step, const std::string& frame, std::vector<std::st
         // column at all the count is the number of rows.
         const std::vector<std::string> counted =
             counted_columns(grouped, _names(own_arguments(step), "count"));
+        DateColumns kept;
+        for (const std::string& name : counted)
+            if (dates.count(name)) kept[name] = dates.at(name);
+        dates = std::move(kept);
         if (counted.empty())
             lines.push_back(frame + " = pd.DataFrame({'n': [len(" + frame + ")]})");
         else
@@ -268,7 +299,8 @@ void render_step(const Call& step, const std::string& frame, std::vector<std::st
     }
 }
 
-std::vector<std::string> pipeline_lines(const Node& node, const std::string* target) {
+std::vector<std::string> pipeline_lines(const Node& node, const std::string* target,
+                                        const LineStart* start) {
     const auto [source, steps] = chain(node);
     if (source->type != Node::Type::Name)
         throw NoPandasForm("the pipeline has to start from a data frame");
@@ -282,19 +314,22 @@ std::vector<std::string> pipeline_lines(const Node& node, const std::string* tar
         frame = *target;
     }
     std::vector<std::string> grouped;
-    for (const Call* step : steps) render_step(*step, frame, grouped, lines);
+    // The dataset's dates are known when the pipeline starts from it.
+    DateColumns dates;
+    if (start && source_name == "df") dates = start->dates;
+    for (const Call* step : steps) render_step(*step, frame, grouped, dates, lines);
     return lines;
 }
 
 }  // namespace
 
-std::vector<std::string> pandas_lines(const Node& node) {
+std::vector<std::string> pandas_lines(const Node& node, const LineStart* start) {
     try {
         if (node.type == Node::Type::Assign) {
             const auto& assign = static_cast<const Assign&>(node);
-            return pipeline_lines(*assign.value, &assign.target);
+            return pipeline_lines(*assign.value, &assign.target, start);
         }
-        return pipeline_lines(node, nullptr);
+        return pipeline_lines(node, nullptr, start);
     } catch (const NoStataForm& refusal) {
         throw NoPandasForm(refusal.what());
     }

@@ -5,9 +5,12 @@
 #include <optional>
 #include <utility>
 
+#include "frame/date_numbers.h"
 #include "frame/promote.h"
+#include "output/number_format.h"
 #include "rlang/column_labels.h"
 #include "rlang/evaluator.h"
+#include "rlang/functions.h"
 #include "rlang/parser.h"
 #include "rlang/printing.h"
 #include "rlang/rerror.h"
@@ -148,6 +151,46 @@ std::string RMode::run(Session& session, const std::string& source) {
     return result;
 }
 
+namespace {
+
+// Whether tostring's text of each value of the column (the general number format) is the text R
+// mode's as.character() gives it.
+bool tostring_as_in_r(const Column& column) {
+    if (column.kind() == Kind::Object || column.kind() == Kind::Datetime ||
+        column.kind() == Kind::Category)
+        return false;
+    const Vector as_text = text_vector(Vector(column));
+    const ObjectData& r_texts = as_text.column().objects();
+    const bool floating = is_float_kind(column.kind());
+    for (size_t r = 0; r < column.size(); ++r) {
+        if (column.is_missing(r)) continue;
+        const double value = column.number(r);
+        const std::string written =
+            floating ? output::general(value) : output::general(static_cast<int64_t>(value));
+        if (r_texts.is_missing(r) || r_texts.text(r) != written) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+LineStart line_start(const Session& session) {
+    LineStart start;
+    if (!session.df) return start;
+    start.columns = session.df->names();
+    for (size_t c = 0; c < session.df->ncols(); ++c)
+        if (const Column& column = session.df->column(c); column.kind() == Kind::Datetime)
+            start.dates[session.df->name(c)] = date_unit(column.datetime_values());
+        else if (column.kind() == Kind::Object)
+            start.texts.insert(session.df->name(c));
+        else if (column.kind() != Kind::Category)
+            start.numbers.insert(session.df->name(c));
+    start.tostring_as_in_r = [frame = &*session.df](const std::string& name) {
+        return frame->has(name) && tostring_as_in_r(frame->column(name));
+    };
+    return start;
+}
+
 std::string _with_equivalents(const Session& session, const std::string& result,
                               const std::string& source) {
     NodePtr tree;
@@ -156,13 +199,12 @@ std::string _with_equivalents(const Session& session, const std::string& result,
     } catch (const RError&) {
         return result;
     }
+    const LineStart start = line_start(session);
     std::vector<Block> blocks;
     if (session.show.at("r"))
         blocks.push_back({"the same in R", {std::string(text::py_strip(source))}});
     if (session.show.at("stata")) {
         try {
-            LineStart start;
-            if (session.df) start.columns = session.df->names();
             blocks.push_back({"the same in Stata", stata_lines(*tree, &start)});
         } catch (const NoStataForm& refusal) {
             blocks.push_back(
@@ -171,7 +213,7 @@ std::string _with_equivalents(const Session& session, const std::string& result,
     }
     if (session.show.at("python")) {
         try {
-            blocks.push_back({"equivalent pandas", pandas_lines(*tree)});
+            blocks.push_back({"equivalent pandas", pandas_lines(*tree, &start)});
         } catch (const NoPandasForm& refusal) {
             blocks.push_back(
                 {"equivalent pandas", {"# no pandas form here: " + std::string(refusal.what())}});

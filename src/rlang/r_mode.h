@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "rlang/rtranslate.h"
 #include "rlang/values.h"
 #include "session/modes.h"
 
@@ -27,6 +28,10 @@ class RMode : public LanguageMode {
 // switched on; the result unchanged when none is on, or when the line does not parse.
 std::string _with_equivalents(const Session& session, const std::string& result,
                               const std::string& source);
+
+// What the Stata and pandas renderings of a line know of the session's dataset: its columns in
+// order and which of them hold dates.
+LineStart line_start(const Session& session);
 
 // A frame of R mode as a dataset: integer columns that took a missing value are floating.
 Frame as_dataset(const Frame& frame);

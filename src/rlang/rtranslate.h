@@ -8,13 +8,16 @@
 // missing values in the columns it reads.
 
 #include <array>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/errors.h"
+#include "rlang/date_columns.h"
 #include "rlang/nodes.h"
 
 namespace quobel::rlang {
@@ -82,25 +85,39 @@ std::string stata_operand(const Node& node, std::string (*render)(const Node&));
 // A number constant as printed code; a number that is not finite is refused, naming `form`.
 std::string number_text(const Scalar& value, std::string_view form);
 
-// What the renderings know of the dataset a line starts from: its columns in their order.
+// What the renderings know of the dataset a line starts from: its columns in their order,
+// which of them hold dates, and which hold texts and which numbers.
 struct LineStart {
     std::vector<std::string> columns;
+    DateColumns dates = {};
+    std::set<std::string> texts = {};
+    std::set<std::string> numbers = {};
+    // Whether tostring writes every value of the dataset's column as R's as.character() does
+    // (not 17.58333 for 17.5833333333333, nor 1 for TRUE); unset when the data are not at hand.
+    std::function<bool(const std::string&)> tostring_as_in_r = {};
 };
 
 // The Stata commands of one R line; `start`, when given, lets a step that keeps the data's
 // column order (distinct) say which columns come first.
 std::vector<std::string> stata_lines(const Node& node, const LineStart* start = nullptr);
 
-// The pandas text of an R expression, over the frame variable `frame`.
-std::string pandas_expression(const Node& node, const std::string& frame = "df");
+// The pandas text of an R expression, over the frame variable `frame`; `dates`, when given,
+// names the columns that hold dates, which are written in pandas' forms for dates (a
+// Timedelta added, a difference in days) or refused.
+std::string pandas_expression(const Node& node, const std::string& frame = "df",
+                              const DateColumns* dates = nullptr);
+using PandasRender = std::string (*)(const Node&, const std::string&, const DateColumns*);
 // An operand rendered by `render`, in parentheses when it is a logarithm to a base.
-std::string pandas_operand(const Node& node, const std::string& frame,
-                           std::string (*render)(const Node&, const std::string&));
+std::string pandas_operand(const Node& node, const std::string& frame, PandasRender render,
+                           const DateColumns* dates = nullptr);
 std::string _pandas_guards(const Node& node, const std::string& frame);
-std::string pandas_definitely_true(const Node& node, const std::string& frame);
-std::string pandas_definitely_false(const Node& node, const std::string& frame);
+std::string pandas_definitely_true(const Node& node, const std::string& frame,
+                                   const DateColumns* dates = nullptr);
+std::string pandas_definitely_false(const Node& node, const std::string& frame,
+                                    const DateColumns* dates = nullptr);
 
-// The pandas statements of one R line.
-std::vector<std::string> pandas_lines(const Node& node);
+// The pandas statements of one R line; `start`, when given, tells which of the dataset's
+// columns hold dates.
+std::vector<std::string> pandas_lines(const Node& node, const LineStart* start = nullptr);
 
 }  // namespace quobel::rlang

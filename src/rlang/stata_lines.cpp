@@ -1,5 +1,6 @@
 // One R line, a dplyr pipeline on the dataset, as the Stata commands that do the same thing.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -108,6 +109,11 @@ struct Rendering {
     std::vector<std::string> lines;
     std::vector<std::string> grouped;
     std::optional<std::vector<std::string>> columns;
+    DateColumns dates;
+    std::set<std::string> texts;    // columns known to hold texts
+    std::set<std::string> numbers;  // columns known to hold numbers (or logicals)
+    std::function<bool(const std::string&)> tostring_as_in_r;
+    std::set<std::string> made;  // columns the line has made or changed so far
 
     bool has(const std::string& name) const {
         return columns && std::find(columns->begin(), columns->end(), name) != columns->end();
@@ -121,6 +127,97 @@ struct Rendering {
     void rename_column(const std::string& from, const std::string& to) {
         if (columns) std::replace(columns->begin(), columns->end(), from, to);
         std::replace(grouped.begin(), grouped.end(), from, to);
+        after_rename(dates, from, to);
+        made.insert(to);
+        for (std::set<std::string>* known : {&texts, &numbers})
+            if (known->erase(from)) known->insert(to);
+    }
+    // What a value is known to be: text, a number, or (none) either.
+    std::optional<bool> is_text(const Node& node) const {
+        switch (node.type) {
+            case Node::Type::Const: {
+                const auto& constant = static_cast<const Const&>(node);
+                if (constant.is_null || std::holds_alternative<Missing>(constant.value))
+                    return std::nullopt;
+                return std::holds_alternative<std::string>(constant.value);
+            }
+            case Node::Type::Name: {
+                const std::string& name = static_cast<const Name&>(node).text;
+                if (texts.count(name)) return true;
+                if (numbers.count(name)) return false;
+                return std::nullopt;
+            }
+            case Node::Type::Unary:
+            case Node::Type::Binary:
+                return false;  // arithmetic, comparisons and logic give numbers or logicals
+            case Node::Type::Call: {
+                const std::string& name = static_cast<const Call&>(node).name;
+                if (name == "toupper" || name == "tolower" || name == "paste" ||
+                    name == "as.character")
+                    return true;
+                // These give whatever kind their arguments have.
+                if (name == "ifelse" || name == "if_else" || name == "c" || name == "min" ||
+                    name == "max")
+                    return std::nullopt;
+                return false;
+            }
+            default:
+                return std::nullopt;
+        }
+    }
+    // R makes the numbers of ifelse(test, text, number) texts of R's own; Stata's cond() takes
+    // choices of one kind only, and string() writes numbers in Stata's format.
+    void refuse_mixed_choices(const Node& node) const {
+        if (node.type == Node::Type::Unary) {
+            refuse_mixed_choices(*static_cast<const Unary&>(node).operand);
+        } else if (node.type == Node::Type::Binary) {
+            refuse_mixed_choices(*static_cast<const Binary&>(node).left);
+            refuse_mixed_choices(*static_cast<const Binary&>(node).right);
+        } else if (node.type == Node::Type::Call) {
+            const auto& call = static_cast<const Call&>(node);
+            for (const NodePtr& arg : call.args) refuse_mixed_choices(*arg);
+            if ((call.name != "ifelse" && call.name != "if_else") || call.args.size() < 3) return;
+            const std::optional<bool> yes = is_text(*call.args[1]);
+            const std::optional<bool> no = is_text(*call.args[2]);
+            if (yes && no && *yes != *no)
+                throw NoStataForm(call.name +
+                                  "() of a text and a number gives R's text of the number; "
+                                  "Stata's cond() takes choices of one kind, so it has no Stata "
+                                  "form here");
+        }
+    }
+    // tostring writes a number in the general format (17.58333, 100000, 1 for TRUE) where R
+    // writes up to 15 digits (17.5833333333333, 1e+05, TRUE): with the data at hand, it renders
+    // as.character() only of a column of the dataset whose every value it writes as R does.
+    void check_tostring(const std::string& source) const {
+        if (!tostring_as_in_r) return;
+        if (made.count(source) || !tostring_as_in_r(source))
+            throw NoStataForm("tostring writes the numbers of " + source +
+                              " otherwise than as.character() does, so this has no Stata form "
+                              "here");
+    }
+    // The kind a mutate leaves in `name`.
+    void after_mutate_kind(const std::string& name, const Node& expression) {
+        texts.erase(name);
+        numbers.erase(name);
+        if (const std::optional<bool> text = is_text(expression))
+            (*text ? texts : numbers).insert(name);
+    }
+    // The date columns among `names` stay dates; no other column is one.
+    void dates_among(const std::vector<std::string>& names) {
+        DateColumns kept;
+        for (const std::string& name : names)
+            if (dates.count(name)) kept[name] = dates.at(name);
+        dates = std::move(kept);
+    }
+    // Stata counts a date in days (a date-time in milliseconds) since 1960, R in days (seconds)
+    // since 1970, and Stata's generate keeps no date format: an expression that reads a date has
+    // no Stata form.
+    void refuse_dates(const Node& expression) const {
+        if (const std::optional<std::string> date = date_read(expression, dates))
+            throw NoStataForm("Stata counts the date " + *date +
+                              " from 1960 where R counts it from 1970, so an expression that "
+                              "reads it has no Stata form here");
     }
 };
 
@@ -133,8 +230,17 @@ void render_mutate(const Call& step, Rendering& state) {
         if (is_null_constant(*expression)) {
             lines.push_back("drop " + name);
             state.drop_column(name);
+            state.dates.erase(name);
+            state.after_mutate_kind(name, *expression);
             continue;
         }
+        state.refuse_dates(*expression);
+        state.refuse_mixed_choices(*expression);
+        if (const std::optional<std::string> source = made_text(*expression))
+            state.check_tostring(*source);
+        state.made.insert(name);
+        state.dates.erase(name);
+        state.after_mutate_kind(name, *expression);
         const std::optional<SummaryCall> summary = _summary_call(*expression);
         if (summary && !grouped.empty()) {
             if (!summary->column) throw NoStataForm("n() inside mutate has no egen form");
@@ -173,6 +279,10 @@ void render_summarise(const Call& step, Rendering& state) {
     std::vector<std::pair<std::string, SummaryCall>> results;
     std::map<std::string, int> uses;
     for (const auto& [name, expression] : step.named) {
+        state.refuse_dates(*expression);
+        state.texts.erase(name);
+        state.numbers.erase(name);
+        state.made.insert(name);
         const std::optional<SummaryCall> summary = _summary_call(*expression);
         if (!summary)
             throw NoStataForm("summarise() of something more than one statistic of one column");
@@ -205,6 +315,7 @@ void render_summarise(const Call& step, Rendering& state) {
         state.columns = grouped;
         for (const auto& [name, summary] : results) state.add_column(name);
     }
+    state.dates_among(grouped);
     if (!grouped.empty()) grouped.pop_back();
 }
 
@@ -321,13 +432,21 @@ std::vector<std::string> stata_lines(const Node& node, const LineStart* start) {
     if (steps.empty()) throw NoStataForm("nothing to translate");
 
     Rendering state;
-    if (start) state.columns = start->columns;
+    if (start) {
+        state.columns = start->columns;
+        state.dates = start->dates;
+        state.texts = start->texts;
+        state.numbers = start->numbers;
+        state.tostring_as_in_r = start->tostring_as_in_r;
+    }
     std::vector<std::string>& lines = state.lines;
     for (const Call* step : steps) {
         const std::string& verb = step->name;
         if (verb == "filter") {
-            for (const Node* condition : own_arguments(*step))
+            for (const Node* condition : own_arguments(*step)) {
+                state.refuse_dates(*condition);
                 lines.push_back("keep if " + definitely_true(*condition));
+            }
         } else if (verb == "mutate") {
             render_mutate(*step, state);
         } else if (verb == "group_by") {
@@ -354,6 +473,10 @@ std::vector<std::string> stata_lines(const Node& node, const LineStart* start) {
             if (names.empty()) throw NoStataForm("count() with no column has no contract form");
             lines.push_back("contract " + joined(names));
             lines.push_back("rename _freq " + count_column_name(names));
+            state.texts.erase(count_column_name(names));
+            state.made.insert(count_column_name(names));
+            state.numbers.insert(count_column_name(names));
+            state.dates_among(names);
             if (state.columns) {
                 state.columns = names;
                 state.columns->push_back(count_column_name(names));

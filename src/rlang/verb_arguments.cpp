@@ -2,6 +2,7 @@
 // verb does not read, so that nothing typed is dropped without a word.
 #include <algorithm>
 #include <array>
+#include <variant>
 
 #include "data/stata_names.h"
 #include "rlang/evaluator.h"
@@ -24,6 +25,34 @@ RError dot_argument(std::string_view verb, const std::string& name) {
     if (name == ".preserve") message += ": leave it out; filter() keeps the grouping either way";
     if (name == ".by_group")
         message += ": name the grouping columns first, as in arrange(g, desc(x))";
+    if (name == ".keep_all") message += ": distinct() gives only the columns it names here";
+    if (name == ".keep") message += ": follow it with select() naming the columns to keep";
+    if (name == ".before" || name == ".after")
+        message += ": follow it with select() naming the columns in the order you want";
+    return RError(message);
+}
+
+// count()'s own arguments, each refused with the steps that give the same counts.
+RError count_argument(const Call& node, const std::string& name, const Node& value) {
+    std::string message = "count(" + name + " = ) is not in the subset R mode understands";
+    if (name == "sort") return RError(message + ": add %>% arrange(desc(n))");
+    if (name == "name") {
+        std::string wanted = "new";
+        if (value.type == Node::Type::Const)
+            if (const auto* text =
+                    std::get_if<std::string>(&static_cast<const Const&>(value).value))
+                if (!text->empty() && !data::stata_name_fault(*text)) wanted = *text;
+        return RError(message + ": add %>% rename(" + wanted + " = n)");
+    }
+    if (name == "wt") {
+        // dplyr sums the weights with missing ones left out.
+        std::string columns;
+        for (size_t i = 1; i < node.args.size(); ++i)
+            columns += (columns.empty() ? "" : ", ") + source_text(*node.args[i]);
+        const std::string sum = "summarise(n = sum(" + source_text(value) + ", na.rm = TRUE))";
+        return RError(message + ": sum the weights in summarise(), as in " +
+                      (columns.empty() ? sum : "group_by(" + columns + ") %>% " + sum));
+    }
     return RError(message);
 }
 
@@ -37,6 +66,20 @@ RError across_refusal() {
     return RError(
         "across() is not in the subset R mode understands: write each column's own expression, "
         "as in mutate(a = round(a), b = round(b))");
+}
+
+RError outside_the_subset(const Call& node) {
+    const std::string message = node.name + "() is not in the subset R mode understands";
+    if (node.name == "tally" && node.named.empty() && node.args.size() <= 1)
+        return RError(message + ": write count()");
+    if (node.name == "add_count" && node.named.empty() && node.args.size() > 1) {
+        std::string columns;
+        for (size_t i = 1; i < node.args.size(); ++i)
+            columns += (columns.empty() ? "" : ", ") + source_text(*node.args[i]);
+        return RError(message + ": write group_by(" + columns +
+                      ") %>% mutate(n = n()) %>% ungroup()");
+    }
+    return RError(message);
 }
 
 Value verb_data(const Call& node, const Scope& scope, std::string_view verb) {
@@ -55,6 +98,7 @@ void refuse_named(const Call& node, std::string_view verb) {
     if (node.named.empty()) return;
     const auto& [name, value] = node.named.front();
     if (name.starts_with(".")) throw dot_argument(verb, name);
+    if (verb == "count") throw count_argument(node, name, *value);
     if (verb == "filter") {
         throw RError("filter(" + name + " = " + source_text(*value) +
                      "): a condition compares with ==, as in " + name +

@@ -40,6 +40,9 @@ void refuse_positional_after(const Call& node, size_t kept, std::string_view ver
 void check_new_name(const std::string& name, std::string_view verb);
 // The refusal of across(), with the form that works.
 RError across_refusal();
+// The refusal of a function R mode does not have, with the form that works where the subset has
+// one (tally(), add_count()).
+RError outside_the_subset(const Call& node);
 
 // The columns count() counts by: the grouping in force first, then the columns it was given,
 // each once, as dplyr counts a grouped frame.

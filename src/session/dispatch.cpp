@@ -3,11 +3,13 @@
 // handler.
 #include <exception>
 
+#include "core/large_blocks.h"
 #include "frame/sort.h"
 #include "lang/command.h"
 #include "lang/language_switch.h"
 #include "lang/line_text.h"
 #include "lang/scanning.h"
+#include "session/data_changes.h"
 #include "session/error_report.h"
 #include "session/help_command.h"
 #include "session/options.h"
@@ -75,6 +77,8 @@ std::string Session::run(std::string_view line, bool expand_macros) {
         return with_log_notice(log, std::move(reply));
     }
     if (language == "python" || language == "r") {
+        // A Python line hands the dataset back as a new frame, even of the same values.
+        DataChangeWatch watch(*this, language == "python");
         LanguageMode& mode = language == "python" ? *python : *r;
         std::string result = mode.run(*this, std::string(line));
         write_to_log(line_text::trim(line), result, typed_prompt);
@@ -108,6 +112,7 @@ std::string Session::run(std::string_view line, bool expand_macros) {
         if (text.empty()) return "";
     }
 
+    DataChangeWatch watch(*this);
     std::string result;
     try {
         result = run_one(text);
@@ -118,12 +123,16 @@ std::string Session::run(std::string_view line, bool expand_macros) {
         return with_log_notice(log, noisy ? error_message(error) : "");
     }
     return_code = 0;
+    watch.worked(ran_command_);
+    // Emptied memory goes back to the system rather than waiting for data that may never come.
+    if (ran_command_ == "clear") give_back_free_memory();
     std::string shown = quiet ? "" : std::move(result);
     write_to_log(text, shown);
     return with_log_notice(log, std::move(shown));
 }
 
 std::string Session::run_one(const std::string& line) {
+    ran_command_.clear();
     const std::vector<std::string> words = line_text::split_whitespace(line);
     const std::string head = words.empty() ? "" : ascii_lower(words.front());
     for (const RawCommand& raw : RAW_COMMANDS) {
@@ -169,6 +178,7 @@ std::string Session::run_one(const std::string& line) {
 
     const Handler& handler = registry_->handler(name);
     check(command, name);
+    ran_command_ = name;
     std::string result = handler(*this, command);
     return with_equivalents(std::move(result), name, command, line);
 }

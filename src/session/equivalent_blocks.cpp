@@ -2,6 +2,7 @@
 
 #include "equivalents/pandas_block.h"
 #include "equivalents/r_block.h"
+#include "equivalents/r_shapes.h"
 #include "equivalents/stata_echo.h"
 #include "session/session.h"
 
@@ -23,8 +24,10 @@ std::vector<EquivalentBlock> equivalent_blocks(const Session& session, std::stri
     if (session.show.at("r")) {
         std::vector<std::string> lines = equivalents::r_for(name, command, session);
         if (lines.empty() || !equivalents::is_refusal_line(lines.front())) {
+            const std::set<std::string> shapes =
+                equivalents::r_shapes(name, command, session, lines);
             lines.emplace_back();
-            lines.push_back("# " + equivalents::checked_note(name, lines));
+            lines.push_back("# " + equivalents::checked_note(name, lines, shapes));
         }
         blocks.push_back({"the same in R", std::move(lines)});
     }

@@ -4,7 +4,7 @@
 
 namespace quobel {
 
-const std::string LANGUAGE_HELP = R"TEXT(set language stata | python
+const std::string LANGUAGE_HELP = R"TEXT(set language stata | python | r
 
 Switching the language changes what the prompt expects, not the data: there is
 one dataset either way, so nothing is imported, copied or exported.
@@ -33,7 +33,22 @@ Two things to know:
 
 In a do-file the lines after `set language python` run as one piece of Python,
 so a multi-line `for` loop works, and the mode returns to Stata at the end of
-the file.)TEXT";
+the file.
+
+R mode reads dplyr pipelines on the same dataset, at a "> " prompt. Quobel
+reads them itself: no R is started, so only these verbs are understood:
+filter, mutate, group_by, summarise, arrange, select, rename, count, distinct,
+left_join and ungroup.
+
+    . sysuse quob.sample01, clear
+    . set language r
+    > df <- df %>% filter(age >= 15) %>% mutate(lnmpce = log(mpce))
+    > df %>% group_by(sector) %>% summarise(mean_mpce = mean(mpce))
+    > set language stata
+    . summarize lnmpce
+
+A pipeline assigned to df replaces the dataset; one that is not prints its
+result and leaves the dataset as it was.)TEXT";
 
 namespace {
 
@@ -50,6 +65,7 @@ const std::string SHOW_HELP = R"TEXT(set show stata | python | r  [on | off]
 Prints the command you just ran in another language, after its output. Any or
 all three can be on at once; `set show` alone says which are.
 
+    . sysuse quob.sample01, clear
     . set show r on
     . summarize mpce if age >= 15
     ... the table ...
@@ -79,7 +95,7 @@ Two things to know about the R:
       filter() drops them.
 
 A command with no R form says so: `graph`, the do-file programming commands
-and r()/e() are the main gaps. The full list is in docs/r-equivalents.md.)TEXT";
+and r()/e() are the main gaps; `manual r-equivalents` has the full list.)TEXT";
 
 const std::string MINCELL_HELP = R"TEXT(set mincell N | off
 
@@ -153,15 +169,14 @@ Point estimates are weighted least squares; standard errors are
 Taylor-linearised ("sandwich"), and confidence intervals use the design degrees
 of freedom: the number of PSUs minus the number of strata.
 
+    . sysuse quob.sample02, clear
     . svyset village [pw=multiplier], strata(stratum)
     . svy: regress mpce age i.sector
-
     Survey: Linear regression
-
     Number of strata   =         12   Number of obs      =        6,000
-    Number of PSUs     =        400   Population size    =   10,612,910
-                                      Design df          =          388
-                                      F(   2,  387)      =       272.76
+    Number of PSUs     =        300   Population size    =    8,037,278
+                                      Design df          =          288
+                                      F(   2,  287)      =       128.92
     ...
 
     - An `if` is a subpopulation: the rest of the sample stays in the design.
@@ -170,7 +185,7 @@ of freedom: the number of PSUs minus the number of strata.
     - With no regressors it estimates a constant, which is `svy: mean`.
     - The F test is the adjusted Wald test that every slope is zero.
 
-Not yet compared against a real Stata run; see docs/semantics.md.)TEXT";
+Not yet compared against a real Stata run; see `manual semantics`.)TEXT";
 
 const std::string SVY_TABULATE_HELP =
     R"TEXT(svy: tabulate var1 [var2] [if] [, row column count se ci]
@@ -178,6 +193,7 @@ const std::string SVY_TABULATE_HELP =
 One variable gives a one-way table of proportions; two give a two-way table
 and a test of independence.
 
+    . sysuse quob.sample02, clear
     . svyset village [pw=multiplier], strata(stratum)
     . svy: tabulate sector sex, row se
 
@@ -255,7 +271,9 @@ is lagged on its own.
     tsdecomp      a classical decomposition into trend, seasonal and
                   remainder, made as var_trend, var_seasonal and var_resid;
                   it needs every period present and two full cycles, and it
-                  is not a Stata command
+                  is not a Stata command. Its table lists each season's index
+                  up to 100 seasons; past that, the first and last 10 and
+                  the seasons where the index is lowest and highest
 
 The time variable is a plain number (1, 2, 3 or 2019, 2020) or a date: a date
 counts days and a date-time milliseconds, so a lag of a daily date is the day

@@ -53,6 +53,10 @@ class Session {
     // None after sysuse, import and a use of any other kind of file, whose sources are never
     // overwritten by a save that names no file.
     std::optional<std::string> save_target;
+    // Set when a command changed the data in memory (rows, columns, values or labels); cleared
+    // when use, sysuse or save read or wrote them, or clear emptied memory. The studio asks
+    // before such data are lost.
+    bool data_changed = false;
     std::map<std::string, std::string> variable_labels;
     std::map<std::string, ValueLabels> value_labels;
     std::shared_ptr<const SurveyDesign> design;
@@ -153,6 +157,8 @@ class Session {
                                  const Command& command, const std::string& line);
 
     const Registry* registry_;
+    // The full name of the command run_one handed to its handler (empty for none).
+    std::string ran_command_;
 };
 
 }  // namespace quobel

@@ -11,6 +11,21 @@ CommandLine::CommandLine() {
     setFont(mono_font());
     show_language("stata");
     connect(this, &QLineEdit::returnPressed, this, &CommandLine::submit);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& now) {
+        if (now.isEmpty()) forget_recall();
+    });
+}
+
+void CommandLine::recall(const QString& text, const std::string& language) {
+    setText(text);
+    recalled_ = language;
+    emit recall_changed();
+}
+
+void CommandLine::forget_recall() {
+    if (!recalled_) return;
+    recalled_.reset();
+    emit recall_changed();
 }
 
 void CommandLine::submit() {
@@ -19,8 +34,12 @@ void CommandLine::submit() {
     if (line.isEmpty()) return;
     history.append(line);
     position = history.size();
+    submitted_language = recalled_;
+    recalled_.reset();
     clear();
     emit submitted(line);
+    submitted_language.reset();
+    emit recall_changed();
 }
 
 void CommandLine::keyPressEvent(QKeyEvent* event) {
@@ -28,6 +47,7 @@ void CommandLine::keyPressEvent(QKeyEvent* event) {
         if (!history.isEmpty() && position > 0) {
             --position;
             setText(history.at(position));
+            forget_recall();
         }
         event->accept();
         return;
@@ -40,6 +60,7 @@ void CommandLine::keyPressEvent(QKeyEvent* event) {
             position = history.size();
             clear();
         }
+        forget_recall();
         event->accept();
         return;
     }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <string>
 
 namespace quobel::studio {
@@ -24,6 +25,15 @@ class CommandLine : public QLineEdit {
     // a Stata command, an R pipeline or a Python line.
     void show_language(const std::string& language);
 
+    // Puts a History entry into the field, to run in the input language it ran in.
+    void recall(const QString& text, const std::string& language);
+    // That language while the field holds the entry or an edit of it; none once another line
+    // is put in (Up, Down) or the field is emptied.
+    const std::optional<std::string>& recalled_language() const { return recalled_; }
+    // The language the line being submitted was recalled in (none for a line typed anew);
+    // read it in a slot of `submitted`.
+    std::optional<std::string> submitted_language;
+
     // The lines submitted here, oldest first, and the entry last shown (history.size() when
     // none).
     QStringList history;
@@ -31,12 +41,17 @@ class CommandLine : public QLineEdit {
 
   signals:
     void submitted(const QString& line);
+    // The recalled language came or went.
+    void recall_changed();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void submit();
+    void forget_recall();
+
+    std::optional<std::string> recalled_;
 };
 
 }  // namespace quobel::studio

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -163,11 +164,17 @@ void StudioWindow::size_data_columns(bool keep) {
     if (columns == 0) return;
     const std::vector<int> sample = sample_rows(rows, std::clamp(20000 / columns, 30, 400));
     const int grid = data_view->showGrid() ? 1 : 0;
+    // One long text must not make its column screens wide and push the others out of sight:
+    // a column is at most about TEXT_COLUMN_CHARACTERS wide (its cells' tool tips hold the rest).
+    const int widest =
+        data_view->fontMetrics().horizontalAdvance(QString(TEXT_COLUMN_CHARACTERS, QChar('x'))) +
+        2 * data_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
     for (int column = 0; column < columns; ++column) {
         int width = data_view->horizontalHeader()->sectionSizeHint(column);
         for (int row : sample)
             width = std::max(
                 width, data_view->sizeHintForIndex(data_model->index(row, column)).width() + grid);
+        width = std::min(width, widest);
         if (keep) width = std::max(width, data_view->columnWidth(column));
         data_view->setColumnWidth(column, width);
     }
@@ -189,6 +196,12 @@ void StudioWindow::take_data_reply(const QString& line, controller::Result& resu
 }
 
 void StudioWindow::refill_data_view_if_changed() {
+    // Not in the middle of a command (a timer that fires while the window looks at its
+    // events): the data may be half made.
+    if (running_) {
+        QTimer::singleShot(0, this, [this] { refill_data_view_if_changed(); });
+        return;
+    }
     if (data_request && data_seen && data_seen->changed(studio->session())) refill_data_view();
 }
 

@@ -162,6 +162,12 @@ QVariant DataFrameModel::data(const QModelIndex& index, int role) const {
             // The editor opens with the value itself, so that leaving it unchanged changes
             // nothing.
             return edit_text(row, column);
+        case Qt::ToolTipRole: {
+            // A text too long for its capped column is read whole here.
+            const QString text = display_text(row, column);
+            if (text.size() <= TEXT_COLUMN_CHARACTERS) return {};
+            return text;
+        }
         case Qt::TextAlignmentRole: {
             const Column& values = frame_->column(column);
             const bool text = values.kind() != Kind::Datetime && !values.is_missing(row) &&
@@ -202,8 +208,11 @@ QVariant DataFrameModel::headerData(int section, Qt::Orientation orientation, in
         if (static_cast<size_t>(section) >= frame_->ncols()) return {};
         return from_std(frame_->name(static_cast<size_t>(section)));
     }
-    if (section >= rowCount()) return {};
-    return QString::number(section + 1);
+    // A row is numbered by its observation, the number `in` and `replace ... in` address,
+    // whatever rows the view shows.
+    const auto label = row_label(section);
+    if (!label) return {};
+    return QString::number(*label + 1);
 }
 
 }  // namespace quobel::studio

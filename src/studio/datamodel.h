@@ -20,6 +20,10 @@
 
 namespace quobel::studio {
 
+// The most characters a column of the data view is made wide for; a longer text is cut in
+// its cell and shown whole in the cell's tool tip.
+inline constexpr int TEXT_COLUMN_CHARACTERS = 40;
+
 class DataFrameModel : public QAbstractTableModel {
     Q_OBJECT
 

@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QInputEvent>
 
+#include "studio/run_input.h"
+
 namespace quobel::studio {
 
 namespace {
@@ -47,12 +49,15 @@ void QueuedInputGuard::run_ended() {
 bool QueuedInputGuard::eventFilter(QObject* target, QEvent* event) {
     auto* input = dynamic_cast<QInputEvent*>(event);
     if (!input) return QObject::eventFilter(target, event);
-    if (draining_) return drop(event);
+    // Text typed into the prompt during a run is the next command: it is kept.
+    const bool for_prompt = is_prompt_key(target, *event, prompt_);
+    if (draining_) return for_prompt ? false : drop(event);
     const quint64 stamp = input->timestamp();
     // Events made by the program itself carry no stamp.
     if (stamp == 0) return false;
     if (cutoff_) {
-        if (stamp <= *cutoff_ && since_cutoff_.elapsed() < kLateWindowMs) return drop(event);
+        if (stamp <= *cutoff_ && since_cutoff_.elapsed() < kLateWindowMs)
+            return for_prompt ? false : drop(event);
         cutoff_.reset();
     }
     if (stamp > last_stamp_) {

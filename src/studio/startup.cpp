@@ -93,6 +93,10 @@ bool moved_to_applications(SingleInstance& single, const PathsCallback& on_messa
 }
 
 bool started_from_finder(const QString& here, const QString& home) {
+#ifdef Q_OS_LINUX
+    // A Linux desktop starts its programs in the home folder.
+    if (here == home) return true;
+#endif
     return here == "/" || here == home + "/Desktop" || here.startsWith("/private/var");
 }
 

@@ -34,8 +34,9 @@ class Placement {
 bool moved_to_applications(SingleInstance& single, const PathsCallback& on_message,
                            Placement& placement, Dialogs& dialogs);
 
-// True when the process looks started from the Finder: `here` is "/", the Desktop folder of
-// `home`, or lies below /private/var (plain text comparisons).
+// True when the process looks started from the Finder or a desktop: `here` is "/", the
+// Desktop folder of `home`, or lies below /private/var; on Linux also `home` itself, where the
+// desktop starts programs (plain text comparisons).
 bool started_from_finder(const QString& here, const QString& home);
 // Changes to the remembered working directory (or the home folder) after a Finder launch and
 // leaves a terminal launch where it is; the settings store it read.

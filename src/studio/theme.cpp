@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QStringList>
 #include <QStyleHints>
+#include <cmath>
 #include <stdexcept>
 
 namespace quobel::studio {
@@ -111,6 +112,24 @@ bool is_name_char(char c) {
 }
 
 }  // namespace
+
+QColor colour_over(std::string_view text, const QColor& under) {
+    const QString written = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (written.startsWith('#')) return QColor(written);
+    if (!written.startsWith("rgba(") || !written.endsWith("%)")) return QColor();
+    const QStringList parts = written.mid(5, written.size() - 7).split(',');
+    if (parts.size() != 4) return QColor();
+    bool ok[4] = {};
+    const int red = parts[0].trimmed().toInt(&ok[0]);
+    const int green = parts[1].trimmed().toInt(&ok[1]);
+    const int blue = parts[2].trimmed().toInt(&ok[2]);
+    const double alpha = parts[3].trimmed().toDouble(&ok[3]) / 100.0;
+    if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || alpha < 0 || alpha > 1) return QColor();
+    const auto mix = [alpha](int top, int bottom) {
+        return static_cast<int>(std::lround(top * alpha + bottom * (1 - alpha)));
+    };
+    return QColor(mix(red, under.red()), mix(green, under.green()), mix(blue, under.blue()));
+}
 
 std::optional<std::string> colour_of(const Palette& palette, std::string_view token) {
     for (const auto& [name, colour] : palette)

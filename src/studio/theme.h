@@ -3,6 +3,7 @@
 // data and for chrome, the test for the system's dark setting, and the window's style sheet
 // filled from a palette.
 
+#include <QColor>
 #include <QFont>
 #include <optional>
 #include <string>
@@ -19,6 +20,10 @@ extern const Palette DARK;
 
 // The colour of a token, or nothing when the palette lacks it.
 std::optional<std::string> colour_of(const Palette& palette, std::string_view token);
+
+// A token's colour as a QColor: "#rrggbb" as it is, "rgba(r, g, b, a%)" laid over `under` as
+// the style sheet would paint it (an opaque colour); an invalid colour for other texts.
+QColor colour_over(std::string_view text, const QColor& under);
 
 // The monospace families in order of preference.
 extern const std::vector<std::string> MONO_FAMILIES;

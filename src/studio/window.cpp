@@ -38,13 +38,16 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <string>
 
+#include "core/break_check.h"
 #include "graph/page_files.h"
 #include "lang/program.h"
 #include "session/error_report.h"
+#include "session/python_interrupt.h"
 #include "session/version.h"
 #include "studio/command_dialog.h"
 #include "studio/command_line.h"
@@ -53,8 +56,8 @@
 #include "studio/dofile_editor.h"
 #include "studio/highlighter.h"
 #include "studio/maker.h"
-#include "studio/python_stop_keys.h"
 #include "studio/queued_input.h"
+#include "studio/run_input.h"
 #include "text/number_text.h"
 #include "text/pystring.h"
 
@@ -81,6 +84,37 @@ QString grouped(int64_t count) {
 }
 
 constexpr int MESSAGE_MS = 6000;
+
+// The main splitter's first sizes: the left column and the tab area.
+constexpr int LEFT_WIDTH = 300;
+constexpr int TABS_WIDTH = 880;
+
+// The splitter between the left column and the tab area. The left column keeps the width it
+// started with or was dragged to, but never more than a third of the splitter (nor less than
+// its least width): in a small window the room goes to Results, and it comes back to the left
+// column when the window widens again.
+class MainSplitter : public QSplitter {
+  public:
+    MainSplitter() : QSplitter(Qt::Horizontal) {
+        connect(this, &QSplitter::splitterMoved, this,
+                [this] { wanted_ = sizes().value(0, wanted_); });
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QSplitter::resizeEvent(event);
+        const QList<int> parts = sizes();
+        if (parts.size() != 2 || parts[0] + parts[1] <= 0) return;
+        const int total = parts[0] + parts[1];
+        const int left = std::min(wanted_, total / 3);
+        if (left != parts[0]) setSizes({left, total - left});
+    }
+
+  private:
+    int wanted_ = LEFT_WIDTH;
+};
+// The least time between two looks at the window's events for the sake of a run's output.
+constexpr qint64 OUTPUT_LOOK_MS = 10;
 
 // Where History keeps an entry's input language and whether it worked.
 constexpr int LANGUAGE_ROLE = Qt::UserRole;
@@ -161,13 +195,13 @@ StudioWindow::StudioWindow(std::unique_ptr<controller::Studio> given)
     resize(1180, 760);
     input_guard = new QueuedInputGuard(this);
     build_panes();
+    input_guard->set_prompt(command_line);
     build_menus();
     build_toolbar();
     apply_theme();
     follow_system_theme();
     refresh_state();
     command_line->setFocus();
-    stop_python_lines_with_keys();
     write(from_std("Quobel " + std::string(VERSION) +
                    "\nType a command below, or open a do-file with ") +
           shortcut_key + "+O.\n\n");
@@ -201,7 +235,8 @@ QString StudioWindow::about_text() const {
     return "<b>quobel " + from_std(full_version()) +
            "</b><br><br>Stata syntax, C++ engine.<br>Its own data frame and models, and a "
            "linearised survey estimator.<br><br>Checked against R, never against Stata -- see "
-           "docs/semantics.md for where the two differ.<br><br>Built on Qt, Eigen, Boost.Math, "
+           "<code>manual semantics</code> for where the two differ.<br><br>Built on Qt, Eigen, "
+           "Boost.Math, "
            "ReadStat, CPython with pandas for Python mode, and D3. THIRD-PARTY-NOTICES.md, "
            "beside this program, lists what it uses and under what terms.<br><br><a href=\"" +
            web + "\">" + web + "</a> &middot; " + support_email().toHtmlEscaped();
@@ -214,8 +249,7 @@ void StudioWindow::about() {
 void StudioWindow::build_panes() {
     history_list = new QListWidget;
     history_list->setFont(ui_font(11));
-    connect(history_list, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { command_line->setText(item->text()); });
+    connect(history_list, &QListWidget::itemClicked, this, &StudioWindow::recall_history_item);
     connect(history_list, &QListWidget::itemDoubleClicked, this, &StudioWindow::run_history_item);
     history_list->setUniformItemSizes(true);
 
@@ -232,7 +266,11 @@ void StudioWindow::build_panes() {
     variable_filter->setPlaceholderText("filter");
     variable_filter->setFont(ui_font(11));
     variable_filter->setClearButtonEnabled(true);
-    variable_filter->setFixedWidth(130);
+    // 130 wide while there is room; narrower rather than holding the left column wide in a
+    // small window.
+    variable_filter->setMaximumWidth(130);
+    variable_filter->setMinimumWidth(60);
+    variable_filter->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(variable_filter, &QLineEdit::textChanged, this, &StudioWindow::filter_variables);
 
     auto* left = new QSplitter(Qt::Vertical);
@@ -279,13 +317,22 @@ void StudioWindow::build_panes() {
         }
     }
 
-    auto* main_splitter = new QSplitter(Qt::Horizontal);
+    auto* main_splitter = new MainSplitter;
     main_splitter->addWidget(left);
     main_splitter->addWidget(tabs);
-    main_splitter->setSizes({300, 880});
+    main_splitter->setSizes({LEFT_WIDTH, TABS_WIDTH});
+    main_splitter->setStretchFactor(0, 0);
+    main_splitter->setStretchFactor(1, 1);
 
     command_line = new CommandLine;
-    connect(command_line, &CommandLine::submitted, this, &StudioWindow::run_command);
+    connect(command_line, &CommandLine::submitted, this, [this](const QString& line) {
+        // A recalled History entry runs in its own language, unless it joins an open block.
+        if (command_line->submitted_language && pending.isEmpty())
+            run_line(line, command_line->submitted_language);
+        else
+            run_command(line);
+    });
+    connect(command_line, &CommandLine::recall_changed, this, [this] { refresh_prompt(); });
     pending.clear();
 
     auto* prompt_row = new QHBoxLayout;
@@ -317,14 +364,29 @@ void StudioWindow::build_panes() {
 
 class StudioWindow::Running {
   public:
-    explicit Running(StudioWindow& window) : window_(window) {
+    explicit Running(StudioWindow& window)
+        : window_(window), poll_([&window] { window.look_while_running(); }) {
         window_.running_ = true;
+        window_.run_poll_ = &poll_;
+        window_.output_shown_once_ = false;
+        window_.since_look_.start();
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        // The window cannot paint while the command runs: the note is painted now.
         window_.status->showMessage(RUNNING_NOTE);
-        window_.status->repaint();
+        // The run's text reaches Results while it runs, the first piece (the echo) at once.
+        window_.studio->set_progress(
+            [&window](std::string_view text, bool failed) { window.take_output(text, failed); });
+        python::set_poll_while_running([this] {
+            poll_.poll_now();
+            // A stop asked for before the line began (Escape while its echo was shown) stops
+            // the line too.
+            if (break_requested()) python::interrupt_running_line();
+        });
     }
     ~Running() {
+        python::set_poll_while_running({});
+        window_.studio->set_progress({});
+        window_.run_poll_ = nullptr;
+        window_.flush_output();
         QGuiApplication::restoreOverrideCursor();
         if (window_.status->currentMessage() == RUNNING_NOTE) window_.status->clearMessage();
         window_.input_guard->run_ended();
@@ -335,7 +397,41 @@ class StudioWindow::Running {
 
   private:
     StudioWindow& window_;
+    // The window looks at its events at the run's checks, at its output, and, for a Python
+    // line, from Python's own poll.
+    BreakPoll poll_;
 };
+
+void StudioWindow::take_output(std::string_view text, bool failed) {
+    if (text.empty()) return;
+    const QString piece = from_std(text);
+    if (!pending_output_.empty() && pending_output_.back().second == failed)
+        pending_output_.back().first += piece;
+    else
+        pending_output_.emplace_back(piece, failed);
+    // The first piece (the echo of the command about to run) shows before it runs; later ones
+    // at most every OUTPUT_LOOK_MS, so a loop of a million short commands costs no repaint
+    // each. (A long command shows its echo at its first check.)
+    if (run_poll_ && (!output_shown_once_ || since_look_.elapsed() >= OUTPUT_LOOK_MS)) {
+        output_shown_once_ = true;
+        run_poll_->poll_now();
+    }
+}
+
+void StudioWindow::flush_output() {
+    std::vector<std::pair<QString, bool>> pieces;
+    pieces.swap(pending_output_);
+    for (const auto& [text, failed] : pieces) write(text, failed);
+}
+
+void StudioWindow::look_while_running() {
+    flush_output();
+    // Repaints, the stop keys and typing into the prompt; no other input, and no second launch
+    // handing over files to open.
+    const RunInput input(command_line);
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    since_look_.start();
+}
 
 void StudioWindow::run_command(const QString& line) {
     pending = pending.isEmpty() ? line : pending + "\n" + line;
@@ -372,6 +468,7 @@ controller::Result StudioWindow::run_guarded(const std::function<controller::Res
         failed.ok = false;
         failed.text = to_std(escaped_failure_text(error));
         failed.error = "unexpected error: " + failure_type(error) + ": " + error.what();
+        write(from_std(failed.text), true);
         return failed;
     }
 }
@@ -382,7 +479,10 @@ void StudioWindow::run_line(const QString& text, const std::optional<std::string
         return language ? studio->run_command_in(line, *language) : studio->run_command(line);
     });
     if (result.quit) {
+        // exit, clear leaves the data unsaved without a question.
+        leaving_drops_data_ = result.discard_data;
         close();
+        leaving_drops_data_ = false;
         return;
     }
     show_reply(result);
@@ -398,19 +498,20 @@ void StudioWindow::run_script_text(const QString& script, const std::optional<QS
                                    bool front) {
     const std::string text = to_std(script);
     const std::string name_text = name ? to_std(*name) : std::string();
+    // Results is in front before the run, so that its output can be watched as it comes.
+    if (front) tabs->setCurrentWidget(results);
     const controller::Result result = run_guarded([&] {
         return name ? studio->run_script(text, std::string_view(name_text))
                     : studio->run_script(text);
     });
-    if (front) tabs->setCurrentWidget(results);
     show_reply(result);
     refill_data_view_if_changed();
     refresh_state();
 }
 
 void StudioWindow::show_reply(const controller::Result& result) {
+    // The text is in Results already: it was written while the command ran.
     const bool unseen = tabs->currentWidget() != results;
-    write(from_std(result.text), !result.ok);
     if (!unseen) return;
     if (!result.text.empty()) mark_results(true);
     if (!result.ok && !result.error.empty())
@@ -550,8 +651,35 @@ void StudioWindow::recolour_history() {
 }
 
 void StudioWindow::refresh_prompt() {
-    prompt_label->setText(pending.isEmpty() ? from_std(studio->session().prompt()) : BLOCK_PROMPT);
+    QString prompt = from_std(studio->session().prompt());
+    if (const auto& recalled = command_line->recalled_language()) prompt = prompt_of(*recalled);
+    prompt_label->setText(pending.isEmpty() ? prompt : BLOCK_PROMPT);
     command_line->show_language(studio->session().language);
+}
+
+QString StudioWindow::prompt_of(const std::string& language) {
+    if (language == "python") return ">>> ";
+    if (language == "r") return "> ";
+    return ". ";
+}
+
+void StudioWindow::recall_history_item(QListWidgetItem* item) {
+    if (!item) return;
+    const QString text = item->text();
+    std::string language = to_std(item->data(LANGUAGE_ROLE).toString());
+    if (language.empty()) language = studio->session().language;
+    if (!text.contains('\n')) {
+        command_line->recall(text, language);
+        return;
+    }
+    // Several lines do not fit the prompt: they open as a do-file, in their own language.
+    auto* editor = new DoFileEditor;
+    editor->setPlainText(language == "stata" ? text + "\n"
+                                             : "set language " + from_std(language) + "\n" + text +
+                                                   "\nset language stata\n");
+    add_editor(editor);
+    // Text that is in no file yet is asked about before it is closed.
+    editor->document()->setModified(true);
 }
 
 void StudioWindow::fit_state_line() {
@@ -602,18 +730,37 @@ void StudioWindow::apply_theme() {
     for (int index = 0; index < tabs->count(); ++index)
         if (auto* pane = qobject_cast<DoFilePane*>(tabs->widget(index)))
             pane->editor->highlighter->restyle();
+    paint_data_rows();
+}
+
+void StudioWindow::paint_data_rows() {
+    // The style sheet gives alternate rows their colour through the view's palette, which a
+    // desktop palette arriving later would replace: the view holds the theme's own.
+    const QColor card = token("card");
+    QPalette palette = data_view->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, card);
+        palette.setColor(group, QPalette::AlternateBase,
+                         colour_over(colour_of(tokens, "rule_soft").value_or(""), card));
+    }
+    data_view->setPalette(palette);
 }
 
 void StudioWindow::follow_theme_change() {
-    if (studio::tokens() != tokens) apply_theme();
+    if (studio::tokens() != tokens)
+        apply_theme();
+    else
+        paint_data_rows();
 }
 
 bool StudioWindow::event(QEvent* event) {
     // Qt 6.4 has no colour-scheme signal: a switch of the desktop's light or dark setting
     // arrives as a new application palette or a theme change.
-    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)
-        follow_theme_change();
-    return QMainWindow::event(event);
+    const bool palette_changed =
+        event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange;
+    const bool handled = QMainWindow::event(event);
+    if (palette_changed) follow_theme_change();
+    return handled;
 }
 
 void StudioWindow::follow_system_theme() {
@@ -762,9 +909,9 @@ void StudioWindow::build_toolbar() {
 }
 
 void StudioWindow::refresh_run_buttons() {
-    const bool editing = current_editor() != nullptr;
-    run_action->setEnabled(editing);
-    run_selection_action->setEnabled(editing);
+    if (DoFileEditor* editor = current_editor()) last_editor_ = editor;
+    run_action->setEnabled(current_editor() != nullptr);
+    run_selection_action->setEnabled(selection_editor() != nullptr);
 }
 
 DoFileEditor* StudioWindow::current_editor() const {
@@ -889,7 +1036,28 @@ void StudioWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (!leaving_drops_data_ && !keep_changed_data()) {
+        event->ignore();
+        return;
+    }
     event->accept();
+}
+
+bool StudioWindow::keep_changed_data() {
+    if (!studio->data_unsaved()) return true;
+    const auto answer = dialogs->question(
+        this, "Save data?", from_std(controller::LEAVE_QUESTION),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Discard) return true;
+    if (answer != QMessageBox::Save) return false;
+    // Back to the file they came from when save may write there; else the user picks one.
+    if (studio->session().save_target)
+        run_command("save, replace");
+    else
+        save_data();
+    // Leaving goes on only once they are saved (a cancelled dialog or a failed save keeps the
+    // window, and the failure is in Results).
+    return !studio->data_unsaved();
 }
 
 void StudioWindow::run_dofile() {
@@ -901,15 +1069,24 @@ void StudioWindow::run_dofile() {
     run_text(editor->toPlainText(), editor->name());
 }
 
+DoFileEditor* StudioWindow::selection_editor() const {
+    if (DoFileEditor* editor = current_editor()) return editor;
+    // With Results in front, the do-file last in front: step after step can be run while its
+    // output is in sight.
+    if (tabs->currentWidget() == results && last_editor_ && tabs->indexOf(last_editor_->pane) >= 0)
+        return last_editor_;
+    return nullptr;
+}
+
 void StudioWindow::run_selection() {
-    DoFileEditor* editor = current_editor();
+    DoFileEditor* editor = selection_editor();
     if (!editor) return;
     const QString text = editor->selected_or_current_line();
     if (text::py_strip(to_std(text)).empty()) return;
     if (!editor->textCursor().hasSelection()) editor->advance_one_line();
-    // The do-file stays in front, so that the next press runs the next line; Results is
-    // marked when it gets output.
-    run_script_text(text, std::nullopt, false);
+    // Results comes to the front to show the step's output; the next press runs the next line
+    // of the same do-file.
+    run_script_text(text, std::nullopt, true);
 }
 
 void StudioWindow::open_path(const QString& path) {

@@ -5,16 +5,22 @@
 // what comes back.
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QModelIndex>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "controller/data_mark.h"
 #include "controller/menus.h"
 #include "controller/studio.h"
+#include "core/break_check.h"
 #include "studio/dialogs.h"
 #include "studio/feedback.h"
 #include "studio/theme.h"
@@ -55,9 +61,9 @@ inline constexpr int HISTORY_LIMIT = 10000;
 inline constexpr const char* BLOCK_PROMPT = "{ ";
 // Said in the status bar for as long as a { block stays open.
 inline constexpr const char* BLOCK_OPEN = "block open -- close it with }";
-// Said in the status bar while a command runs: the window takes no input until it ends.
+// Said in the status bar while a command runs.
 inline constexpr const char* RUNNING_NOTE =
-    "a command is running -- keys and clicks meanwhile are ignored";
+    "a command is running -- Escape stops it; what you type goes to the prompt, clicks are ignored";
 // The Results tab's text while it holds output that came while another tab was in front.
 inline constexpr const char* RESULTS_MARKED = "Results \u2022";
 
@@ -83,6 +89,9 @@ class StudioWindow : public QMainWindow {
     void run_text(const QString& script, const std::optional<QString>& name = std::nullopt);
     // Runs a History entry again in the language it first ran in (or adds it to an open block).
     void run_history_item(QListWidgetItem* item);
+    // A single click on a History entry: one line goes into the prompt, to run in its own
+    // language; several lines open in a new do-file tab.
+    void recall_history_item(QListWidgetItem* item);
     // True while a command or do-file runs.
     bool command_running() const { return running_; }
     // Appends text to Results, colouring echo lines and, for a failure, error lines.
@@ -100,8 +109,12 @@ class StudioWindow : public QMainWindow {
 
     // Paints the window in the palette the system setting calls for.
     void apply_theme();
-    // Paints it again when the system setting now calls for the other palette.
+    // Paints it again when the system setting now calls for the other palette; either way the
+    // data view's rows keep the theme's colours.
     void follow_theme_change();
+    // The data view's row colours from the theme: the card for rows, the soft rule over it for
+    // every other row.
+    void paint_data_rows();
 
     // Starts the one notice fetch of this run, unless notices are switched off. Start-up calls
     // it once the window is shown; building a window never reaches the network.
@@ -122,6 +135,9 @@ class StudioWindow : public QMainWindow {
     void refresh_run_buttons();
     // The do-file editor in front, or none.
     DoFileEditor* current_editor() const;
+    // The editor Run selection acts on: the one in front, or with Results in front the do-file
+    // last in front while it is still open.
+    DoFileEditor* selection_editor() const;
 
     // Opens a file of any kind: a .do file into a tab, anything else as data through use.
     void open_path(const QString& path);
@@ -202,9 +218,15 @@ class StudioWindow : public QMainWindow {
     void run_line(const QString& text, const std::optional<std::string>& language);
     // Runs a do-file text; brings Results to the front when `front`.
     void run_script_text(const QString& script, const std::optional<QString>& name, bool front);
-    // Writes a reply into Results; when Results is not in front, marks its tab and puts the
-    // first line of a failure into the status bar.
+    // After a reply whose text is in Results already: when Results is not in front, marks its
+    // tab and puts the first line of a failure into the status bar.
     void show_reply(const controller::Result& result);
+    // A piece of a run's text, shown in Results while the run goes on.
+    void take_output(std::string_view text, bool failed);
+    void flush_output();
+    // What the window does at the checks of a running command: shows the output so far, and
+    // repaints; of the user's input only Escape (stop) and typing into the prompt are taken.
+    void look_while_running();
     // Runs a call to the controller as one command run (see Running); a failure that escapes
     // it comes back as a failed reply.
     controller::Result run_guarded(const std::function<controller::Result()>& call);
@@ -212,8 +234,10 @@ class StudioWindow : public QMainWindow {
     // History gains the controller's new entries only, and keeps at most HISTORY_LIMIT.
     void refresh_history();
     void recolour_history();
-    // The prompt's sign: the language's prompt, or BLOCK_PROMPT while a block is open.
+    // The prompt's sign: the language's prompt (a recalled entry's), or BLOCK_PROMPT while a
+    // block is open.
     void refresh_prompt();
+    static QString prompt_of(const std::string& language);
     // The state line, shortened so that a status message beside it is never cut.
     void fit_state_line();
     // Makes an editor for a file; a failure is shown in a warning box and gives none.
@@ -223,6 +247,9 @@ class StudioWindow : public QMainWindow {
     bool save_current_as();
     // Saves one editor, to `path` when given; a failed write is shown and gives false.
     bool save_editor(DoFileEditor* editor, const std::optional<QString>& path);
+    // Asks, when the data in memory have changed since they were last read or saved, whether
+    // to save them before leaving; true when leaving may go on.
+    bool keep_changed_data();
     void build_menus();
     void build_toolbar();
     // Runs a data or folder command on a path a dialog returned; refuses a path the command
@@ -264,8 +291,18 @@ class StudioWindow : public QMainWindow {
     std::optional<DataRequest> data_request;
     std::optional<controller::DataMark> data_seen;
     // True while a typed value's replace command runs from inside the model's setData.
+    // The do-file editor last in front.
+    QPointer<DoFileEditor> last_editor_;
     bool editing_cell_ = false;
     bool running_ = false;
+    // While a command runs: the poll its checks call, the text not yet in Results, whether the
+    // first piece has been shown, and the time since the window last looked at its events.
+    BreakPoll* run_poll_ = nullptr;
+    std::vector<std::pair<QString, bool>> pending_output_;
+    bool output_shown_once_ = false;
+    QElapsedTimer since_look_;
+    // True while exit, clear closes the window: the data are not asked about.
+    bool leaving_drops_data_ = false;
     // How many of the controller's history entries History has taken.
     size_t history_taken_ = 0;
     // The state line in full, before it is shortened to fit.

@@ -80,8 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"stata", false, "quit ,,", "", false, true, false, true, false, false},
         LineCase{"r", false, "quit", "", false, true, false, true, false, false},
         LineCase{"python", false, "exit", "", false, true, false, true, false, false},
-        // Not a quit request: the session answers it (it has no exit command today).
-        LineCase{"stata", true, "exit, clear", ". exit, clear\n", true, false, false, false, false,
+        // Leaving without saving the data: quit, whatever the data.
+        LineCase{"stata", true, "exit, clear", "", false, true, false, true, false, false},
+        LineCase{"stata", true, "Quit,clear,", "", false, true, false, true, false, false},
+        LineCase{"python", true, "exit , clear", "", false, true, false, true, false, false},
+        // Not a quit request: the session answers it.
+        LineCase{"stata", true, "exit, now", ". exit, now\n", true, false, false, false, false,
                  true},
         LineCase{"stata", true, "br", ". br\n", false, true, true, false, false, true},
         LineCase{"stata", true, "browse,", ". browse,\n", false, true, true, false, false, true},
@@ -413,16 +417,24 @@ TEST(StudioState, WithData) {
     EXPECT_EQ(&studio.data_frame(), &*studio.session().df);
 }
 
-TEST(StudioState, ATypeWithoutAStorageWordShowsItsOwnName) {
+// A date shows the format it is read by, not the kind that stores it; another kind without a
+// storage word shows its own name.
+TEST(StudioState, DatesShowTheirFormatAndOtherKindsTheirName) {
     Studio studio;
     Frame frame;
     frame.set("when", Column::datetimes({0, 1}));
+    frame.set("day", Column::datetimes({0, 86'400'000'000'000}));
+    frame.set("shown", Column::datetimes({0, 0}, "%tdDD/NN/CCYY"));
     frame.set("n", Column(std::vector<int8_t>{1, 2}));
+    frame.set("group", Column::category({0, 1}, Column(std::vector<std::string>{"a", "b"})));
     studio.session().df = std::move(frame);
     const auto rows = studio.variables();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].type, "datetime64[ns]");
-    EXPECT_EQ(rows[1].type, "byte");
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0].type, "%tc");
+    EXPECT_EQ(rows[1].type, "%td");
+    EXPECT_EQ(rows[2].type, "%tdDD/NN/CCYY");
+    EXPECT_EQ(rows[3].type, "byte");
+    EXPECT_EQ(rows[4].type, "category");
 }
 
 TEST(StudioState, CommandNamesWriteTheSurveyPrefix) {
@@ -440,6 +452,109 @@ TEST(ViewerCommand, FirstWordOnly) {
         EXPECT_TRUE(viewer_command(session, line)) << line;
     for (const char* line : {"", "b", "quietly browse", "capture edit", "describe", "zzz"})
         EXPECT_FALSE(viewer_command(session, line)) << line;
+}
+
+}  // namespace
+}  // namespace quobel::controller
+
+namespace quobel::controller {
+namespace {
+
+TEST(StudioLeaving, ABareExitIsRefusedWhileTheDataHaveChanged) {
+    Studio studio;
+    ASSERT_TRUE(studio.run_command("sysuse quob.sample04, clear").ok);
+    EXPECT_FALSE(studio.data_unsaved());
+    EXPECT_TRUE(studio.run_command("exit").quit);
+
+    ASSERT_TRUE(studio.run_command("replace visitors = 0 in 1").ok);
+    EXPECT_TRUE(studio.data_unsaved());
+    const size_t before = studio.history().size();
+    const Result refused = studio.run_command("exit");
+    EXPECT_FALSE(refused.quit);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.text, ". exit\nno; dataset in memory has changed since last saved\nr(4);\n");
+    EXPECT_EQ(refused.error, "no; dataset in memory has changed since last saved");
+    ASSERT_EQ(studio.history().size(), before + 1);
+    EXPECT_FALSE(studio.history().back().ok);
+    EXPECT_FALSE(studio.run_command("quit,").quit);
+
+    // Another option is refused by name, and nobody leaves.
+    for (const auto& [line, text] :
+         {std::pair{"exit, foo",
+                    ". exit, foo\noption foo not allowed; exit takes clear\nr(198);\n"},
+          std::pair{
+              "QUIT, clear nosave",
+              ". QUIT, clear nosave\noption nosave not allowed; quit takes clear\nr(198);\n"}}) {
+        const Result other = studio.run_command(line);
+        EXPECT_FALSE(other.quit) << line;
+        EXPECT_FALSE(other.ok) << line;
+        EXPECT_EQ(other.text, text);
+    }
+    EXPECT_TRUE(studio.data_unsaved());
+
+    const Result dropping = studio.run_command("exit, clear");
+    EXPECT_TRUE(dropping.quit);
+    EXPECT_TRUE(dropping.discard_data);
+    EXPECT_FALSE(studio.run_command("quit").discard_data);
+
+    // No data, nothing to lose.
+    ASSERT_TRUE(studio.run_command("drop _all").ok);
+    EXPECT_FALSE(studio.data_unsaved());
+    EXPECT_TRUE(studio.run_command("exit").quit);
+}
+
+// The text of a run reaches a watcher piece by piece: each command's echo before it runs, its
+// output once it has, with whether it failed; the pieces make up the Result's text.
+TEST(StudioProgress, PiecesComeInOrderAndEchoesComeFirst) {
+    static Registry registry;
+    static const std::vector<std::pair<std::string, bool>>* watched = nullptr;
+    static size_t pieces_when_run = 0;
+    registry.register_command("peek", [](Session&, const Command&) {
+        pieces_when_run = watched->size();
+        return std::string("seen");
+    });
+    registry.register_command(
+        "fail", [](Session&, const Command&) -> std::string { throw StataError("it failed"); });
+    Studio studio(std::make_unique<Session>(registry));
+    std::vector<std::pair<std::string, bool>> pieces;
+    watched = &pieces;
+    studio.set_progress(
+        [&pieces](std::string_view text, bool failed) { pieces.emplace_back(text, failed); });
+    const auto joined = [&pieces] {
+        std::string all;
+        for (const auto& piece : pieces) all += piece.first;
+        return all;
+    };
+
+    Result result = studio.run_command("peek");
+    EXPECT_EQ(pieces_when_run, 1u);  // its echo was out before it ran
+    EXPECT_EQ(pieces,
+              (std::vector<std::pair<std::string, bool>>{{". peek\n", false}, {"seen\n", false}}));
+    EXPECT_EQ(joined(), result.text);
+
+    pieces.clear();
+    result = studio.run_script("peek\nfail\npeek", std::string_view("steps.do"));
+    EXPECT_EQ(pieces_when_run, 2u);  // the header and its echo
+    EXPECT_EQ(pieces,
+              (std::vector<std::pair<std::string, bool>>{{"\n--- running steps.do ---\n", false},
+                                                         {". peek\n", false},
+                                                         {"seen\n", false},
+                                                         {". fail\n", false},
+                                                         {"it failed\nr(198);\n", true},
+                                                         {"\n--- stopped at line 2 ---\n", true}}));
+    EXPECT_EQ(joined(), result.text);
+
+    pieces.clear();
+    result = studio.run_command("nosuchcommand");
+    EXPECT_EQ(joined(), result.text);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_TRUE(pieces[1].second);
+
+    studio.set_progress({});
+    pieces.clear();
+    studio.run_command("peek");
+    EXPECT_TRUE(pieces.empty());
+    watched = nullptr;
 }
 
 }  // namespace

@@ -84,9 +84,9 @@ TEST_F(RBlockTest, WrapsForReadingButHandsTheStatementsOverWhole) {
 
 TEST_F(RBlockTest, ReplacesTheWholeBlockByOneCommentLine) {
     const std::pair<std::string, std::string> cases[] = {
-        {"destring", "# no R form for `destring` yet -- see docs/r-equivalents.md"},
-        {"svy_mean", "# no R form for `svy: mean` yet -- see docs/r-equivalents.md"},
-        {"empty", "# no R form for `empty` yet -- see docs/r-equivalents.md"},
+        {"destring", "# no R form for `destring` yet -- see `manual r-equivalents`"},
+        {"svy_mean", "# no R form for `svy: mean` yet -- see `manual r-equivalents`"},
+        {"empty", "# no R form for `empty` yet -- see `manual r-equivalents`"},
         {"refuses", "# no R form for this one: no faithful form"},
         {"breaks", "# the R for this could not be worked out: bad index"},
         {"spends",
@@ -112,7 +112,7 @@ TEST_F(RBlockTest, RefusesABuilderUnderAByPrefix) {
             << line;
     // A name without a builder still says so.
     EXPECT_EQ(lines("destring", "by state: destring x, replace"),
-              Lines{"# no R form for `destring` yet -- see docs/r-equivalents.md"});
+              Lines{"# no R form for `destring` yet -- see `manual r-equivalents`"});
 }
 
 TEST(Builders, ReplacesANameRegisteredAgainAndKeepsTheFirstOrder) {

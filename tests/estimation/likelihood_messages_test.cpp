@@ -52,10 +52,10 @@ TEST_F(LikelihoodMessages, RefusalsNameTheFault) {
         {"logit y nosuch [pw=w]", "variable nosuch not found"},
         {"logit y x [pw=w]",
          "weights are not supported in logit yet -- only regress takes them. See "
-         "docs/semantics.md"},
+         "`manual semantics`"},
         {"oprobit y x [aw=w]",
          "weights are not supported in oprobit yet -- only regress takes them. See "
-         "docs/semantics.md"},
+         "`manual semantics`"},
         {"logit y x if x > 100", "no observations"},
         {"logit t x", "t is not numeric"},
         {"probit t x", "t is not numeric"},

@@ -114,3 +114,49 @@ TEST(DateNumbers, FormatTravelsWithTheRows) {
 
 }  // namespace
 }  // namespace quobel
+
+namespace quobel {
+namespace {
+
+// Dates typed as the data browser shows them.
+TEST(DateNumbers, IsoTextsAsNumbers) {
+    struct Case {
+        const char* text;
+        DateUnit unit;
+        std::optional<double> number;
+    };
+    const Case cases[] = {
+        {"1960-01-01", DateUnit::Days, 0},
+        {"2020-01-01", DateUnit::Days, 21915},
+        {"2020-2-29", DateUnit::Days, 21974},
+        {"1959-12-31", DateUnit::Days, -1},
+        {"1600-03-01", DateUnit::Days, -131427},
+        {"2000-02-29", DateUnit::Days, 14669},
+        {"1900-02-29", DateUnit::Days, std::nullopt},
+        {"2021-02-29", DateUnit::Days, std::nullopt},
+        {"2020-13-01", DateUnit::Days, std::nullopt},
+        {"2020-04-31", DateUnit::Days, std::nullopt},
+        {"2020-01-00", DateUnit::Days, std::nullopt},
+        {"20-01-01", DateUnit::Days, std::nullopt},
+        {"2020/01/01", DateUnit::Days, std::nullopt},
+        {"2020-01-01 00:00", DateUnit::Days, std::nullopt},
+        {"2020-01-01x", DateUnit::Days, std::nullopt},
+        {"", DateUnit::Days, std::nullopt},
+        {"1960-01-01", DateUnit::Milliseconds, 0},
+        {"1960-01-01 00:00:01", DateUnit::Milliseconds, 1000},
+        {"2020-01-01 12:30", DateUnit::Milliseconds, 1893501000000},
+        {"2020-01-01T12:30:00", DateUnit::Milliseconds, 1893501000000},
+        {"2020-01-01 12:30:00.250", DateUnit::Milliseconds, 1893501000250},
+        {"1959-12-31 23:59:59", DateUnit::Milliseconds, -1000},
+        {"2020-01-01 24:00", DateUnit::Milliseconds, std::nullopt},
+        {"2020-01-01 12:60", DateUnit::Milliseconds, std::nullopt},
+        {"2020-01-01 12:30:", DateUnit::Milliseconds, std::nullopt},
+        {"2020-01-01 12:30:00.", DateUnit::Milliseconds, std::nullopt},
+        {"2020-01-01 1:30", DateUnit::Milliseconds, std::nullopt},
+        {"2020-01-01  12:30", DateUnit::Milliseconds, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(iso_date_number(c.text, c.unit), c.number) << c.text;
+}
+
+}  // namespace
+}  // namespace quobel

@@ -146,7 +146,14 @@ TEST(BuiltManual, TheSameSourcesGiveTheSameFiles) {
     for (const auto& [name, text] : first) {
         EXPECT_EQ(text, second[name]) << name;
         EXPECT_EQ(text.find(scratch.string()), std::string::npos) << name;
-        EXPECT_EQ(text.find(QUOBEL_SOURCE_DIR), std::string::npos) << name;
+        // The one folder of the machine a page names is the one its pasted steps read the
+        // sample datasets from.
+        std::string others = text;
+        const std::string datasets = std::string(QUOBEL_SOURCE_DIR) + "/resources/datasets";
+        for (size_t at = others.find(datasets); at != std::string::npos;
+             at = others.find(datasets, at))
+            others.erase(at, datasets.size());
+        EXPECT_EQ(others.find(QUOBEL_SOURCE_DIR), std::string::npos) << name;
     }
 }
 

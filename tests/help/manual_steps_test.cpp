@@ -1,9 +1,8 @@
-// Every manual page's "same steps in pandas" and "same steps in R", run in order from a fresh
-// start in Debian's pandas and in a real R, end with the dataset the page's examples leave in
-// Quobel. Each page runs its examples three times, as the manual builder does (plainly, with
-// the pandas block shown, with the R block shown), each time in a fresh scratch folder; the
-// printed code then runs in a third, empty folder, so that every file it reads is one it
-// wrote itself.
+// Every manual page's "same steps in pandas" and "same steps in R", pasted from the page as it
+// was built into an empty folder and run there in Debian's pandas and in a real R, end with
+// the dataset the page's examples leave in Quobel. The examples run once more in a fresh
+// session and scratch folder for Quobel's dataset; the pasted code reads the sample datasets
+// from the folder the page names and every other file from the folder it writes itself.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include "../equivalents/r/r_harness.h"
 #include "controller/studio.h"
 #include "help/manual_builder.h"
+#include "help/manual_pages.h"
 #include "io/file_access.h"
 
 namespace quobel::help {
@@ -64,27 +64,46 @@ class WorkingFolder {
     fs::path path_;
 };
 
-struct PageRun {
-    std::optional<Frame> dataset;  // what the examples leave
-    std::vector<std::pair<std::string, std::vector<std::string>>> blocks;  // line, code
-};
-
-// The page's lines in a fresh session and folder with `show` on ("" for none), up to the
-// first line that fails, as the manual shows them.
-PageRun run_page(const PageExamples& page, const std::string& show) {
+// What the page's lines leave in a fresh session and folder, up to the first line that fails,
+// as the manual shows them.
+std::optional<Frame> quobels_dataset(const PageExamples& page) {
     WorkingFolder folder(page_name({page, 0}));
     controller::Studio studio;
-    if (!show.empty()) studio.run_command("set show " + show + " on", false);
-    PageRun run;
-    for (const std::string& line : page.lines) {
-        const std::string prompt = studio.session().prompt();
-        const controller::Result result = studio.run_command(line, false);
-        if (!result.ok) break;
-        if (!show.empty())
-            run.blocks.emplace_back(line, step_code(show, prompt, line, result.text));
+    for (const std::string& line : page.lines)
+        if (!studio.run_command(line, false).ok) break;
+    if (studio.session().df) return *studio.session().df;
+    return std::nullopt;
+}
+
+std::string unescaped(std::string text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        bool replaced = false;
+        for (const auto& [entity, c] : {std::pair<std::string_view, char>{"&amp;", '&'},
+                                        {"&lt;", '<'},
+                                        {"&gt;", '>'},
+                                        {"&quot;", '"'}})
+            if (std::string_view(text).substr(i, entity.size()) == entity) {
+                out += c;
+                i += entity.size() - 1;
+                replaced = true;
+                break;
+            }
+        if (!replaced) out += text[i];
     }
-    if (studio.session().df) run.dataset = *studio.session().df;
-    return run;
+    return out;
+}
+
+// The code of the page's "same steps" in that language ("pandas" or "r") as a reader copies
+// it; empty when the page shows none.
+std::string pasted_steps(const std::string& stem, const std::string& language) {
+    const std::string page =
+        io::read_whole_file((fs::path(MANUAL_DIR()) / (stem + ".html")).string());
+    const std::string open = "<pre class=\"" + language + "\">";
+    const size_t at = page.find(open);
+    if (at == std::string::npos) return "";
+    const size_t start = at + open.size();
+    return unescaped(page.substr(start, page.find("</pre>", start) - start));
 }
 
 class ManualSteps : public ::testing::TestWithParam<PageExamples> {
@@ -94,11 +113,9 @@ class ManualSteps : public ::testing::TestWithParam<PageExamples> {
 
 TEST_P(ManualSteps, InPandasEndWithQuobelsDataset) {
     if (const auto reason = testing::pandas::python_unavailable()) FAIL() << *reason;
-    const PageRun plain = run_page(GetParam(), "");
-    const PageRun shown = run_page(GetParam(), "python");
-    std::string blocks;
-    for (const auto& [line, code] : shown.blocks)
-        if (!code.empty()) blocks += "#### block: " + line + "\n" + joined(code);
+    const std::optional<Frame> dataset = quobels_dataset(GetParam());
+    const std::string pasted = pasted_steps(GetParam().stem, "pandas");
+    const std::string blocks = pasted.empty() ? "" : "#### block: the page\n" + pasted;
 
     WorkingFolder empty(page_name({GetParam(), 0}) + "-pandas");
     std::ofstream(empty.path() / "blocks.py") << blocks;
@@ -110,25 +127,19 @@ TEST_P(ManualSteps, InPandasEndWithQuobelsDataset) {
     const io::json::Value theirs =
         io::json::parse(io::read_whole_file((empty.path() / "result.json").string()));
     const bool pandas_has_data = !theirs.object().at(0).value.is_null();
-    ASSERT_EQ(pandas_has_data, plain.dataset.has_value()) << "the steps:\n" << blocks;
-    if (!plain.dataset) return;
-    const std::vector<std::string> found = testing::pandas::differences(theirs, *plain.dataset, {});
+    ASSERT_EQ(pandas_has_data, dataset.has_value()) << "the steps:\n" << blocks;
+    if (!dataset) return;
+    const std::vector<std::string> found = testing::pandas::differences(theirs, *dataset, {});
     EXPECT_TRUE(found.empty()) << "pandas and Quobel differ:\n"
                                << joined(found) << "the steps:\n"
                                << blocks;
 }
 
 TEST_P(ManualSteps, InREndWithQuobelsDataset) {
-    const PageRun plain = run_page(GetParam(), "");
-    const PageRun shown = run_page(GetParam(), "r");
+    const std::optional<Frame> dataset = quobels_dataset(GetParam());
+    const std::string listing = pasted_steps(GetParam().stem, "r");
     std::vector<std::string> steps;
-    std::string listing;
-    for (const auto& [line, code] : shown.blocks) {
-        std::string text;
-        for (const std::string& statement : code) text += statement + "\n";
-        steps.push_back(text);
-        listing += "# " + line + "\n" + text;
-    }
+    if (!listing.empty()) steps.push_back(listing);
     // Each step's R in order in one environment; the first that fails ends the run.
     std::string script = rtest::answer_helpers() + "env <- new.env(parent = globalenv())\n" +
                          "steps <- " + rtest::r_vector(steps) + "\n" +
@@ -159,10 +170,10 @@ if (!exists("df", envir = env, inherits = FALSE) || is.null(env$df)) {
     const std::string answer = out.substr(at + 4, out.find('\n', at) - at - 4);
     ASSERT_FALSE(answer.starts_with("ERROR")) << answer << "\nthe steps:\n" << listing;
     const io::json::Value value = io::json::parse(answer);
-    ASSERT_EQ(rtest::member(value, "none") == nullptr, plain.dataset.has_value()) << "the steps:\n"
-                                                                                  << listing;
-    if (!plain.dataset) return;
-    EXPECT_EQ(rtest::frame_difference(value, *plain.dataset), "") << "the steps:\n" << listing;
+    ASSERT_EQ(rtest::member(value, "none") == nullptr, dataset.has_value()) << "the steps:\n"
+                                                                            << listing;
+    if (!dataset) return;
+    EXPECT_EQ(rtest::frame_difference(value, *dataset), "") << "the steps:\n" << listing;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ManualSteps, ::testing::ValuesIn(pages()), page_name);

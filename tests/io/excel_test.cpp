@@ -1,6 +1,7 @@
 // Excel workbooks: the reader against pandas' read_excel (openpyxl) on fixtures made by
 // openpyxl and by hand (fixtures/make_excel.py), broken and hostile packages, and the writer.
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include <fstream>
 #include <sstream>
@@ -324,6 +325,31 @@ TEST(ReadXlsx, ASheetBeyondTheCellLimitIsRefusedBeforeItsTableIsMade) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(read_text(book_with_sheet(dir, "big.xlsx", c.sheet), {}), c.expected);
+}
+
+// A column long enough that its cells move from the heap to pages of their own, and grow
+// there, keeps every value and every gap in its place.
+TEST(ReadXlsx, ALongColumnKeepsEveryCellAndGap) {
+    ScratchDir dir;
+    constexpr int kRows = 140'000;
+    std::string rows;
+    for (int r = 1; r <= kRows; ++r) {
+        if (r % 1000 == 0) continue;  // a gap in every thousandth row
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" +
+                std::to_string(r) + "</v></c><c r=\"B" + std::to_string(r) + "\"><v>" +
+                std::to_string(r) + ".5</v></c></row>";
+    }
+    const Frame frame = read_xlsx(book_with_sheet(dir, "long.xlsx", rows), {});
+    ASSERT_EQ(frame.nrows(), static_cast<size_t>(kRows - 1));  // the last row is a gap
+    const std::vector<double> whole = frame.column("0").to_doubles();
+    const std::vector<double> halves = frame.column("1").to_doubles();
+    size_t wrong = 0;
+    for (int r = 1; r < kRows; ++r) {
+        const bool gap = r % 1000 == 0;
+        const double a = whole[static_cast<size_t>(r - 1)], b = halves[static_cast<size_t>(r - 1)];
+        if (gap ? !(std::isnan(a) && std::isnan(b)) : (a != r || b != r + 0.5)) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
 }
 
 // The serials of early dates are openpyxl's (make_excel_dates.py prints them), and our

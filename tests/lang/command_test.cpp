@@ -214,11 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"by x:", Kind::Command, "empty command: by x:"},
         // No block comments: a line that opens one says so, most of all one never closed.
         RefusalCase{"/* a note", Kind::Command,
-                    "the comment opened with /* is never closed; a comment line starts with *, "
-                    "and // starts a comment at the end of a line"},
+                    "a /* comment must close on its line, and such comments are not read; a "
+                    "comment line starts with *, and // starts a comment at the end of a line"},
         RefusalCase{"  /*", Kind::Command,
-                    "the comment opened with /* is never closed; a comment line starts with *, "
-                    "and // starts a comment at the end of a line"},
+                    "a /* comment must close on its line, and such comments are not read; a "
+                    "comment line starts with *, and // starts a comment at the end of a line"},
         RefusalCase{"/* a note */", Kind::Command,
                     "comments between /* and */ are not read; a comment line starts with *, and "
                     "// starts a comment at the end of a line"},

@@ -126,6 +126,20 @@ TEST(REvaluate, NamesOperatorsAndCalls) {
         {"desc(x)", "RError: desc() belongs inside arrange()"},
         {"mutate(df, y = desc(x))", "RError: desc() belongs inside arrange()"},
         {"median2(x)", "RError: median2() is not in the subset R mode understands"},
+        // Everyday dplyr outside the subset is refused with the steps that do the same.
+        {"df %>% tally()",
+         "RError: tally() is not in the subset R mode understands: write count()"},
+        {"df %>% add_count(g, k)",
+         "RError: add_count() is not in the subset R mode understands: write group_by(g, k) %>% "
+         "mutate(n = n()) %>% ungroup()"},
+        {"df %>% count(wt = x)",
+         "RError: count(wt = ) is not in the subset R mode understands: sum the weights in "
+         "summarise(), as in summarise(n = sum(x, na.rm = TRUE))"},
+        {"df %>% count(g, name = 'a b')",
+         "RError: count(name = ) is not in the subset R mode understands: add %>% rename(new = n)"},
+        {"df %>% mutate(y = 1, .after = g)",
+         "RError: mutate(.after = ) is not in the subset R mode understands: follow it with "
+         "select() naming the columns in the order you want"},
         {"c(df$x, 5)", "list[1.0, 2.0, 3.0, nan, 5.0, 6.0, 5]"},
         {"mutate(df, y = (z <- 1))", "RError: this is more R than the subset understands"},
         {"round(mean(df$x, na.rm = TRUE), 1)", "3.4"},
@@ -212,6 +226,68 @@ TEST(REvaluate, GroupingAndSummaries) {
         {"df %>% group_by(g) %>% ungroup() %>% count()", "n:float64 | 6.0"},
         {"ungroup(df) %>% select(k)", "k:int64 | 3 | 1 | 2 | 1 | 3 | 2"},
     });
+}
+
+// Dates as R reads them: a Date and a POSIXct (UTC), with R's numbers, texts and refusals.
+TEST(REvaluate, DatesStayDates) {
+    constexpr int64_t kDay = 86'400'000'000'000;
+    auto frame = std::make_shared<Frame>();
+    frame->set("d", Column::datetimes({13150 * kDay, kNaT, 14730 * kDay}, "%td"));
+    frame->set("t",
+               Column::datetimes({13150 * kDay + 37'800'000'000'000, 13151 * kDay, kNaT}, "%tc"));
+    frame->set("k", Column(std::vector<int64_t>{1, 2, 3}));
+    const Environment environment = {{"df", FramePtr(frame)}};
+    const auto run_dates = [&](const std::string& line) -> std::string {
+        try {
+            const Value value = evaluate(*parse(line), Scope(environment, nullptr, 3));
+            if (value.frame() || value.grouped()) return frame_text(value);
+            return show(value);
+        } catch (const Error& e) {
+            return std::string(e.type_name()) + ": " + e.what();
+        }
+    };
+    const Case cases[] = {
+        {"max(df$d, na.rm = TRUE)", "[1] \"2010-05-01\""},
+        {"max(df$d)", "[1] NA"},
+        {"df$d + 1", "[1] \"2006-01-03\" NA           \"2010-05-02\""},
+        {"as.numeric(df$d)", "[1] 13150    NA 14730"},
+        {"as.numeric(df$t)", "[1] 1136197800 1136246400         NA"},
+        {"as.character(df$t)",
+         "[1] \"2006-01-02 10:30:00\" \"2006-01-03 00:00:00\" NA                   "},
+        {"paste(\"on\", df$d)", "[1] \"on 2006-01-02\" \"on NA\"         \"on 2010-05-01\""},
+        {"df$t + 60",
+         "[1] \"2006-01-02 10:31:00 UTC\" \"2006-01-03 00:01:00 UTC\" NA                       "},
+        {"df$d >= \"2010-01-01\"", "[1] FALSE    NA  TRUE"},
+        {"df$t < \"2006-01-02 12:00\"", "[1]  TRUE FALSE    NA"},
+        {"df$d > 14000", "[1] FALSE    NA  TRUE"},
+        {"df$d == max(df$d, na.rm = TRUE)", "[1] FALSE    NA  TRUE"},
+        {"df$d[3] - df$d[1]",
+         "RError: indexing with [ ] (as in x[1]) is not in the subset R mode understands: "
+         "choose rows with filter() and columns with select() or df$x"},
+        {"max(df$d, na.rm = TRUE) - min(df$d, na.rm = TRUE)", "[1] 1580"},
+        {"nchar(df$d)", "[1]  5 NA  5"},
+        {"c(min(df$d, na.rm = TRUE), NA)", "[1] \"2006-01-02\" NA          "},
+        {"ifelse(df$k > 1, df$d, NA)", "[1] NA           NA           \"2010-05-01\""},
+        {"df %>% group_by(k) %>% summarise(m = max(d))",
+         "k:int64 m:datetime64[ns] | 1 13150.0 | 2 NA | 3 14730.0"},
+        {"sum(df$d)", "RError: sum not defined for \"Date\" objects"},
+        {"sum(df$t)", "RError: sum not defined for \"POSIXt\" objects"},
+        {"df$d * 2", "RError: * not defined for \"Date\" objects"},
+        {"-df$d", "RError: unary - is not defined for \"Date\" objects"},
+        {"1 - df$d", "RError: can only subtract from \"Date\" objects"},
+        {"df$d + df$d", "RError: binary + is not defined for \"Date\" objects"},
+        {"df$t - df$t",
+         "RError: the difference of two date-times is in a unit R chooses for it; write "
+         "as.numeric(a) - as.numeric(b) for seconds"},
+        {"df$d > \"soon\"", "RError: character string is not in a standard unambiguous format"},
+        {"df$d > \"2010-02-30\"",
+         "RError: character string is not in a standard unambiguous format"},
+        {"ifelse(df$k > 1, df$d, 0)",
+         "RError: ifelse() of a Date and something else: give both choices as Date values, or NA"},
+        {"log(df$d)", "RError: log not defined for \"Date\" objects"},
+        {"mean(df$d, na.rm = TRUE)", "[1] \"2008-03-02\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run_dates(c.line), c.expected) << c.line;
 }
 
 TEST(REvaluate, RowAndColumnVerbs) {

@@ -30,14 +30,22 @@ const std::map<std::string, std::string> SAID = {
      "(note: storing counts in nn, as n is already one of the columns counted)"},
     {"grouped_frame_into_df",
      "(note: the dataset holds no groups, so df keeps the rows but not the grouping by dept)"},
-    {"count_weights", "Error: count(wt = ) is not in the subset R mode understands"},
-    {"count_sort", "Error: count(sort = ) is not in the subset R mode understands"},
-    {"count_name", "Error: count(name = ) is not in the subset R mode understands"},
-    {"distinct_keep_all", "Error: distinct(.keep_all = ) is not in the subset R mode understands"},
+    {"count_weights",
+     "Error: count(wt = ) is not in the subset R mode understands: sum the weights in "
+     "summarise(), as in group_by(dept) %>% summarise(n = sum(salary, na.rm = TRUE))"},
+    {"count_sort",
+     "Error: count(sort = ) is not in the subset R mode understands: add %>% arrange(desc(n))"},
+    {"count_name",
+     "Error: count(name = ) is not in the subset R mode understands: add %>% rename(staff = n)"},
+    {"distinct_keep_all",
+     "Error: distinct(.keep_all = ) is not in the subset R mode understands: distinct() gives "
+     "only the columns it names here"},
     {"summarise_groups",
      "Error: summarise(.groups = ) is not in the subset R mode understands: add %>% ungroup() "
      "to drop the grouping"},
-    {"mutate_keep", "Error: mutate(.keep = ) is not in the subset R mode understands"},
+    {"mutate_keep",
+     "Error: mutate(.keep = ) is not in the subset R mode understands: follow it with select() "
+     "naming the columns to keep"},
     {"sum_of_two",
      "Error: sum() with more than one positional argument is not in the subset R mode "
      "understands"},

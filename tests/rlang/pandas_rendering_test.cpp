@@ -152,5 +152,47 @@ TEST(PandasLines, RenderEachVerb) {
     for (const Case& c : cases) EXPECT_EQ(outcome(c.source, lines_text), c.expected) << c.source;
 }
 
+// With the dataset's dates known, a date is written in pandas' forms for dates, or refused.
+TEST(PandasLines, DatesInPandasForms) {
+    const LineStart start{{"d", "t", "k", "g"},
+                          {{"d", DateUnit::Days}, {"t", DateUnit::Milliseconds}}};
+    const auto with_start = [&](const Node& node) {
+        return testing::joined_lines(pandas_lines(node, &start));
+    };
+    const Case cases[] = {
+        {"df %>% mutate(e = d + 1)", "df[\"e\"] = (df[\"d\"] + pd.Timedelta(days=1))"},
+        {"df %>% mutate(e = 7 + d, f = d - k)",
+         "df[\"e\"] = (df[\"d\"] + pd.Timedelta(days=7))\n"
+         "df[\"f\"] = (df[\"d\"] - pd.to_timedelta(df[\"k\"], unit=\"D\"))"},
+        {"df %>% mutate(later = t + 60)", "df[\"later\"] = (df[\"t\"] + pd.Timedelta(seconds=60))"},
+        // A date made in the line is a date for the steps after it, under a new name too.
+        {"df %>% mutate(e = d + 1) %>% rename(f = e) %>% mutate(w = f - d)",
+         "df[\"e\"] = (df[\"d\"] + pd.Timedelta(days=1))\n"
+         "df = df.rename(columns={'e': 'f'})\n"
+         "df[\"w\"] = ((df[\"f\"] - df[\"d\"]) / pd.Timedelta(days=1))"},
+        {"df %>% filter(d >= \"1973-01-01\")",
+         "df = df[((df[\"d\"] >= '1973-01-01') & df[\"d\"].notna())].reset_index(drop=True)"},
+        {"df %>% filter(d == max(d, na.rm = TRUE))",
+         "df = df[((df[\"d\"] == df[\"d\"].max()) & df[\"d\"].notna())].reset_index(drop=True)"},
+        {"df %>% group_by(g) %>% summarise(first = min(d, na.rm = TRUE))",
+         "df = df.groupby(['g'], dropna=False).agg(first=(\"d\", \"min\")).reset_index()"},
+        {"df %>% filter(d > 13000)",
+         "refused: R mode compares a date with a number as its days since 1970, which pandas does "
+         "not"},
+        {"df %>% mutate(e = d * 2)", "refused: a date in * has no pandas form here"},
+        {"df %>% mutate(e = t - t)",
+         "refused: the difference of two date-times has no pandas form here"},
+        {"df %>% summarise(s = sd(d, na.rm = TRUE))",
+         "refused: sd() of the date d has no pandas form here"},
+        {"df %>% mutate(e = log(k), f = sqrt(d))",
+         "refused: sqrt() of the date d has no pandas form here"},
+        {"df %>% summarise(n = n()) %>% mutate(e = n + 1)",
+         "df = pd.DataFrame({'n': [len(df)]})\ndf[\"e\"] = (df[\"n\"] + 1)"},
+        // Without the dataset's dates a name is a plain column.
+        {"other %>% mutate(e = d + 1)", "other[\"e\"] = (other[\"d\"] + 1)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outcome(c.source, with_start), c.expected) << c.source;
+}
+
 }  // namespace
 }  // namespace quobel::rlang

@@ -121,6 +121,45 @@ TEST(RModeRun, NamesAndGroupingAcrossLines) {
     EXPECT_EQ(mode.environment().count("h"), 0u);
 }
 
+// tostring writes numbers in the general format and R's as.character() with up to 15 digits:
+// the Stata block of as.character() is tostring only where the two write every value alike, and
+// the dataset's text and number columns decide whether ifelse() mixes kinds.
+TEST(RModeRun, StataBlockOfTextsFollowsTheData) {
+    Frame df;
+    df.set("year", Column(std::vector<double>{2007, 2008.5, kNaN}));
+    df.set("share", Column(std::vector<double>{0.25, 17.5833333333333, 2}));
+    df.set("round", Column(std::vector<double>{100000, 3, 4}));
+    df.set("count", Column(std::vector<int64_t>{100000, 3, 4}));
+    df.set("flag", Column(Bools{{1, 0, 1}}));
+    ObjectData names;
+    for (const char* s : {"a", "b", "c"}) names.push_text(s);
+    df.set("name", Column(std::move(names)));
+    const std::string no_form = "# no Stata form here: tostring writes the numbers of ";
+    const std::pair<std::string, std::string> cases[] = {
+        {"df %>% mutate(year = as.character(year))", "    tostring year, replace"},
+        {"df %>% mutate(c = as.character(count))", "    tostring count, generate(c)"},
+        {"df %>% mutate(share = as.character(share))", "    " + no_form + "share"},
+        {"df %>% mutate(round = as.character(round))", "    " + no_form + "round"},
+        {"df %>% mutate(flag = as.character(flag))", "    " + no_form + "flag"},
+        // A column the line has changed is not the dataset's.
+        {"df %>% mutate(year = year / 3) %>% mutate(year = as.character(year))",
+         "    " + no_form + "year"},
+        {"df %>% mutate(k = ifelse(year > 2007, name, year))",
+         "    # no Stata form here: ifelse() of a text and a number gives R's text of the number; "
+         "Stata's cond() takes choices of one kind, so it has no Stata form here"},
+    };
+    for (const auto& [line, stata] : cases) {
+        Session session;
+        session.df = df;
+        session.show["stata"] = true;
+        RMode mode;
+        const std::string text = mode.run(session, line);
+        const size_t block = text.find("--- the same in Stata ---\n");
+        ASSERT_NE(block, std::string::npos) << line << "\n" << text;
+        EXPECT_TRUE(text.substr(block + 26).starts_with(stata)) << line << "\n" << text;
+    }
+}
+
 TEST(RModeRun, NoDatasetEndsHoldingAnEmptyFrame) {
     Session session;
     RMode mode;

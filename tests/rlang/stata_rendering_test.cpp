@@ -249,5 +249,67 @@ TEST(StataLines, DistinctKeepsTheDatasOrder) {
     for (const Case& c : cases) EXPECT_EQ(outcome(c.source, with_start), c.expected) << c.source;
 }
 
+// R makes the numbers of ifelse() texts when the other choice is text; Stata's cond() takes one
+// kind, so a choice of a text and a number (as far as the columns' kinds are known) is refused.
+TEST(StataLines, IfelseOfATextAndANumberIsRefused) {
+    const LineStart start{{"g", "x", "flag"}, {}, {"g"}, {"x", "flag"}};
+    const auto with_start = [&](const Node& node) {
+        return testing::joined_lines(stata_lines(node, &start));
+    };
+    const std::string refused =
+        "refused: ifelse() of a text and a number gives R's text of the number; Stata's cond() "
+        "takes choices of one kind, so it has no Stata form here";
+    const Case cases[] = {
+        {"df %>% mutate(k = ifelse(x > 1, \"big\", x))", refused},
+        {"df %>% mutate(k = ifelse(x > 1, g, 0))", refused},
+        {"df %>% mutate(k = ifelse(x > 1, \"big\", x / 2))", refused},
+        {"df %>% mutate(k = ifelse(x > 1, \"big\", flag))", refused},
+        {"df %>% rename(h = g) %>% mutate(k = ifelse(x > 1, h, 1))", refused},
+        {"df %>% mutate(y = x * 2) %>% mutate(k = ifelse(x > 1, \"big\", y))", refused},
+        {"df %>% mutate(k = paste(g, ifelse(x > 1, 1, \"a\")))",
+         "refused: ifelse() of a text and a number gives R's text of the number; Stata's cond() "
+         "takes choices of one kind, so it has no Stata form here"},
+        // max() of a text column is text: not refused as a mix (it has no form of its own).
+        {"df %>% mutate(k = ifelse(x > 1, \"big\", max(g)))",
+         "refused: max() has no Stata form here"},
+        // Choices of one kind, or a missing one, still render.
+        {"df %>% mutate(k = ifelse(x > 1, g, \"none\"))",
+         "generate k = cond((x > 1) & !missing(x), g, cond(!((x > 1)) & !missing(x), \"none\", "
+         "\"\"))"},
+        {"df %>% mutate(k = ifelse(x > 1, x, NA))",
+         "generate k = cond((x > 1) & !missing(x), x, cond(!((x > 1)) & !missing(x), ., .))"},
+        // A column made text by as.character() is text from then on.
+        {"df %>% mutate(x = as.character(x)) %>% mutate(k = ifelse(flag == 1, x, \"-\"))",
+         "tostring x, replace\ngenerate k = cond((flag == 1) & !missing(flag), x, "
+         "cond(!((flag == 1)) & !missing(flag), \"-\", \"\"))"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outcome(c.source, with_start), c.expected) << c.source;
+}
+
+// Stata's numbers of dates count from 1960 and R's from 1970, and generate keeps no date format:
+// an expression that reads a date is refused; naming a date column is not.
+TEST(StataLines, DatesInExpressionsAreRefused) {
+    const LineStart start{{"d", "g", "x"}, {{"d", DateUnit::Days}}};
+    const auto with_start = [&](const Node& node) {
+        return testing::joined_lines(stata_lines(node, &start));
+    };
+    const std::string refused =
+        "refused: Stata counts the date d from 1960 where R counts it from 1970, so an expression "
+        "that reads it has no Stata form here";
+    const Case cases[] = {
+        {"df %>% filter(d > 13000)", refused},
+        {"df %>% mutate(e = d + 1)", refused},
+        {"df %>% summarise(m = max(d, na.rm = TRUE))", refused},
+        {"df %>% rename(day = d) %>% filter(day >= \"1973-01-01\")",
+         "refused: Stata counts the date day from 1960 where R counts it from 1970, so an "
+         "expression that reads it has no Stata form here"},
+        {"df %>% arrange(desc(d)) %>% select(d, x)", "gsort -d\nkeep d x"},
+        {"df %>% group_by(d) %>% summarise(m = mean(x, na.rm = TRUE))",
+         "collapse (mean) x, by(d)\nrename x m"},
+        {"df %>% mutate(d = NULL) %>% mutate(e = x + 1)", "drop d\ngenerate e = (x + 1)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outcome(c.source, with_start), c.expected) << c.source;
+}
+
 }  // namespace
 }  // namespace quobel::rlang

@@ -10,7 +10,7 @@
 namespace quobel {
 namespace {
 
-const char* const NO_R = "# no R form for `mean` yet -- see docs/r-equivalents.md";
+const char* const NO_R = "# no R form for `mean` yet -- see `manual r-equivalents`";
 
 TEST(WithBlocks, LaysEachBlockOutAfterTheResult) {
     const std::vector<EquivalentBlock> stata_and_r = {

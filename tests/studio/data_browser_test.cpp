@@ -20,6 +20,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <filesystem>
 #include <string>
@@ -91,10 +92,11 @@ TEST(DataBrowser, TypedValuesBecomeReplaceCommandsOrMessages) {
     const std::string macro(controller::MACRO_REFUSED);
     const std::vector<Case> cases = {
         {0, "price", "42", "replace price = 42 in 1", true, "", "42"},
-        // Sent unchanged; the command language reads no exponents, so replace refuses it, and
-        // the status bar says the cell is unchanged.
-        {1, "price", "3.5e2", "replace price = 3.5e2 in 2", false,
-         controller::edit_not_applied("unexpected 'e2' at end of expression"), "10"},
+        // The command language reads no exponents: the number is sent as its decimal.
+        {1, "price", "3.5e2", "replace price = 350 in 2", true, "", "350"},
+        {1, "price", "1e15", "replace price = 1000000000000000 in 2", true, "", "1e+15"},
+        {1, "price", "inf", nullptr, false, "price holds numbers, and inf is not one", "1e+15"},
+        {1, "price", "nan", "replace price = . in 2", true, "", "."},
         {2, "region", " North ", "replace region = \"North\" in 3", true, "", "North"},
         {3, "price", "", "replace price = . in 4", true, "", "."},
         {3, "region", "", "replace region = \"\" in 4", true, "", ""},
@@ -133,20 +135,65 @@ TEST(DataBrowser, AFailingReplaceSaysSoAndLeavesTheCell) {
     load(window, cars());
     window.run_command("edit");
     for (QWidget* front : {window.data_pane, static_cast<QWidget*>(window.results)}) {
+        load(window, cars());
+        window.run_command("edit");
+        // The dataset loses price behind the view's back: clearing the cell sends a replace
+        // that fails.
+        window.studio->session().df->drop("price");
         window.tabs->setCurrentWidget(front);
         window.status->clearMessage();
-        EXPECT_FALSE(window.data_model->setData(cell(window, 0, "price"), "1e3"));
-        EXPECT_EQ(last_command(window), "replace price = 1e3 in 1");
+        EXPECT_FALSE(window.data_model->setData(cell(window, 0, "price"), "."));
+        EXPECT_EQ(last_command(window), "replace price = . in 1");
         EXPECT_FALSE(window.studio->history().back().ok);
         EXPECT_EQ(window.status->currentMessage().toStdString(),
-                  controller::edit_not_applied("unexpected 'e3' at end of expression"));
-        EXPECT_EQ(shown(window, 0, "price"), "30");
+                  controller::edit_not_applied("variable price not found"));
     }
+    load(window, cars());
+    window.run_command("edit");
     // A cleared text cell becomes the empty text, which a text column can hold.
     EXPECT_TRUE(window.data_model->setData(cell(window, 0, "region"), ""));
     EXPECT_EQ(last_command(window), "replace region = \"\" in 1");
     EXPECT_TRUE(window.studio->history().back().ok);
     EXPECT_EQ(shown(window, 0, "region"), "");
+}
+
+// The rows of browse if are numbered by observation, the number replace ... in addresses.
+TEST(DataBrowser, RowsAreNumberedByObservation) {
+    StudioWindow window;
+    load(window, cars());
+    window.run_command("browse price if price > 35");
+    ASSERT_EQ(window.data_model->rowCount(), 5);
+    QStringList numbers;
+    for (int row = 0; row < 5; ++row)
+        numbers << window.data_model->headerData(row, Qt::Vertical).toString();
+    EXPECT_EQ(numbers, (QStringList{"4", "5", "6", "7", "8"}));
+    window.run_command("browse in 7/8");
+    EXPECT_EQ(window.data_model->headerData(0, Qt::Vertical).toString(), "7");
+}
+
+// One long text does not make its column screens wide: the column is capped and the cell's
+// tool tip holds the whole text; the Variables pane shows a date's format, not its storage.
+TEST(DataBrowser, LongTextsAreCappedAndDatesShowTheirFormat) {
+    StudioWindow window;
+    Frame frame = cars();
+    std::vector<std::string> notes(8, "short");
+    notes[3] = std::string(30000, 'n');
+    frame.set("note", Column(notes));
+    frame.set("day", Column::datetimes(std::vector<int64_t>(8, 0)));
+    frame.set("stamp", Column::datetimes(std::vector<int64_t>(8, 1500000000), "%tc"));
+    load(window, std::move(frame));
+    window.run_command("browse");
+    const int note = static_cast<int>(*window.data_model->frame().find("note"));
+    const int limit = window.data_view->fontMetrics().horizontalAdvance(
+        QString(TEXT_COLUMN_CHARACTERS + 4, QChar('x')));
+    EXPECT_LT(window.data_view->columnWidth(note), limit);
+    EXPECT_GT(window.data_view->columnWidth(note), limit / 2);
+    EXPECT_EQ(window.data_model->data(cell(window, 3, "note"), Qt::ToolTipRole).toString().size(),
+              30000);
+    QStringList types;
+    for (int row = 0; row < window.variable_table->rowCount(); ++row)
+        types << window.variable_table->item(row, 1)->text();
+    EXPECT_EQ(types, (QStringList{"double", "str", "double", "str", "%td", "%tc"}));
 }
 
 TEST(DataBrowser, AfterASortTheFirstRowShownIsObservationOne) {

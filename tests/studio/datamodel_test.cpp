@@ -148,11 +148,31 @@ TEST(DataFrameModel, HeadersAreNamesAndPositions) {
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "price");
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "mpg");
     EXPECT_FALSE(model.headerData(2, Qt::Horizontal).isValid());
+    // Rows are numbered by observation: a row's label is its place in the dataset.
     for (int row = 0; row < 3; ++row)
-        EXPECT_EQ(model.headerData(row, Qt::Vertical).toString(), QString::number(row + 1));
+        EXPECT_EQ(model.headerData(row, Qt::Vertical).toString(), QString::number(10 * row + 11));
+    EXPECT_FALSE(model.headerData(3, Qt::Vertical).isValid());
     EXPECT_FALSE(model.headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
     EXPECT_FALSE(model.headerData(0, Qt::Vertical, Qt::EditRole).isValid());
     EXPECT_EQ(model.row_label(1), 20);
+    // A subset of the rows shows each row's own observation number.
+    Frame whole;
+    whole.set("x", Column(std::vector<double>{1, 2, 3, 4, 5, 6}));
+    model.show_rows(std::make_shared<const Frame>(std::move(whole)), std::vector<int64_t>{1, 4});
+    EXPECT_EQ(model.headerData(0, Qt::Vertical).toString(), "2");
+    EXPECT_EQ(model.headerData(1, Qt::Vertical).toString(), "5");
+}
+
+// A long text is cut in its capped column and read whole in the cell's tool tip.
+TEST(DataFrameModel, ALongTextHasItsWholeTextAsToolTip) {
+    const std::string long_text(TEXT_COLUMN_CHARACTERS + 1, 'w');
+    const std::string fitting(TEXT_COLUMN_CHARACTERS, 'f');
+    Frame frame;
+    frame.set("s", Column(std::vector<std::string>{long_text, fitting}));
+    DataFrameModel model(std::make_shared<const Frame>(std::move(frame)));
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::ToolTipRole).toString(),
+              QString::fromStdString(long_text));
+    EXPECT_FALSE(model.data(model.index(1, 0), Qt::ToolTipRole).isValid());
 }
 
 TEST(DataFrameModel, EditableOnlyInEditModeWithACallbackOutsideLabelledColumns) {

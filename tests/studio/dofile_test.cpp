@@ -290,15 +290,14 @@ TEST(DoFileTabs, RunAndRunSelection) {
     editor->setTextCursor(cursor);
     window.run_selection();
     EXPECT_EQ(editor->textCursor().blockNumber(), 1);
-    // The do-file stays in front, so the next press runs the next line; Results is marked.
-    EXPECT_EQ(window.tabs->currentIndex(), 2);
-    EXPECT_EQ(window.tabs->tabText(0), RESULTS_MARKED);
+    // Results comes to the front with the step's output; the next press, there, runs the next
+    // line.
+    EXPECT_EQ(window.tabs->currentIndex(), 0);
+    EXPECT_EQ(window.tabs->tabText(0), "Results");
     EXPECT_TRUE(window.results->toPlainText().contains("11"));
     window.run_selection();
     EXPECT_EQ(editor->textCursor().blockNumber(), 2);
     EXPECT_TRUE(window.results->toPlainText().contains("22"));
-    window.tabs->setCurrentIndex(0);
-    EXPECT_EQ(window.tabs->tabText(0), "Results");
     window.tabs->setCurrentIndex(2);
     cursor.setPosition(editor->document()->findBlockByNumber(2).position());
     editor->setTextCursor(cursor);
@@ -310,7 +309,8 @@ TEST(DoFileTabs, RunAndRunSelection) {
     EXPECT_TRUE(window.results->toPlainText().contains("33"));
 }
 
-// Stepping through a do-file with the key, as a user does: each press runs the next line.
+// Stepping through a do-file with the key, as a user does: each press runs the next line,
+// and after the first Results is in front.
 TEST(DoFileTabs, CtrlReturnStepsThroughTheLines) {
     StudioWindow window;
     window.show();
@@ -327,7 +327,9 @@ TEST(DoFileTabs, CtrlReturnStepsThroughTheLines) {
         QApplication::processEvents();
     }
     EXPECT_EQ(history(window), (QStringList{"display 11", "display 22", "display 33"}));
-    EXPECT_EQ(window.tabs->currentIndex(), 2);
+    // Results is in front, showing the last step.
+    EXPECT_EQ(window.tabs->currentIndex(), 0);
+    EXPECT_TRUE(window.results->toPlainText().contains(". display 33\n33\n"));
     EXPECT_EQ(editor->toPlainText(), "display 11\ndisplay 22\ndisplay 33");
 }
 

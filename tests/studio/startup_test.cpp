@@ -204,7 +204,13 @@ TEST(StartDirectory, FinderLaunchTable) {
                                            {"/Users/ann/Desktop", true},
                                            {"/private/var/folders/xy/T", true},
                                            {"/private/variable", true},
+#ifdef Q_OS_LINUX
+                                           // Where a Linux desktop starts its programs.
+                                           {"/Users/ann", true},
+#else
                                            {"/Users/ann", false},
+#endif
+                                           {"/Users/ann/", false},
                                            {"/Users/ann/Desktop/", false},
                                            {"/tmp", false},
                                            {"//", false}})
@@ -231,6 +237,11 @@ TEST(StartDirectory, SettleWorkingDirectory) {
     EXPECT_EQ(settled_from("/tmp"), "/tmp");
     settings()->setValue("working_directory", remembered.path() + "/gone");
     EXPECT_EQ(settled_from("/"), home);
+#ifdef Q_OS_LINUX
+    // A desktop launch in the home folder goes back to the remembered folder.
+    settings()->setValue("working_directory", remembered.path());
+    EXPECT_EQ(settled_from(home), remembered.path().toStdString());
+#endif
     settings()->remove("working_directory");
     EXPECT_EQ(settled_from("/"), home);
     settings()->clear();

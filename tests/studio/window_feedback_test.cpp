@@ -127,7 +127,10 @@ std::unique_ptr<controller::Studio> studio_with_work() {
     return std::make_unique<controller::Studio>(std::make_unique<Session>(registry));
 }
 
-TEST(StudioFeedback, InputQueuedDuringARunIsDropped) {
+// Keys typed into the prompt while a command runs wait there for the next command; a click
+// made meanwhile (which would have put History's entry into the prompt) never arrives, while
+// other events do.
+TEST(StudioFeedback, TypingDuringARunIsKeptAndClicksAreDropped) {
     StudioWindow window(studio_with_work());
     watched = &window;
     window.show();
@@ -139,36 +142,42 @@ TEST(StudioFeedback, InputQueuedDuringARunIsDropped) {
     EXPECT_EQ(seen.message, RUNNING_NOTE);
     EXPECT_TRUE(seen.running);
     EXPECT_FALSE(window.command_running());
-    // The keys typed and the click made meanwhile (which would have put History's entry into
-    // the prompt) never arrive; other events do.
     QApplication::processEvents();
-    EXPECT_TRUE(window.command_line->text().isEmpty()) << window.command_line->text().toStdString();
+    EXPECT_EQ(window.command_line->text(), "dir");
     EXPECT_EQ(window.studio->history().size(), 1u);
     EXPECT_TRUE(timer_ran);
     EXPECT_NE(window.status->currentMessage(), RUNNING_NOTE);
     // Input after the run goes where it is typed.
-    QTest::keyClicks(window.command_line, "ok");
-    EXPECT_EQ(window.command_line->text(), "ok");
+    QTest::keyClicks(window.command_line, " ok");
+    EXPECT_EQ(window.command_line->text(), "dir ok");
 }
 
-// Under X, keys typed during a run can reach the program after it has ended: what the window
-// system stamped before the end is dropped, what it stamped later and what the program makes
-// itself arrive.
-TEST(StudioFeedback, LateInputStampedDuringARunIsDropped) {
+// Under X, keys typed during a run can reach the program after it has ended: of what the
+// window system stamped before the end, typing into the prompt arrives and the rest is dropped;
+// what it stamped later and what the program makes itself arrive.
+TEST(StudioFeedback, LateInputStampedDuringARunIsDroppedButForThePrompt) {
+    QLineEdit prompt;
     QLineEdit field;
     QueuedInputGuard guard;
-    const auto key = [&field](quint64 stamp, const QString& text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, text);
+    guard.set_prompt(&prompt);
+    const auto key = [](QLineEdit& target, quint64 stamp, int code, Qt::KeyboardModifiers mods,
+                        const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, code, mods, text);
         press.setTimestamp(stamp);
-        QApplication::sendEvent(&field, &press);
+        QApplication::sendEvent(&target, &press);
     };
-    key(1000, "a");  // the key that started the run
+    key(field, 1000, Qt::Key_A, Qt::NoModifier, "a");  // the key that started the run
     QThread::msleep(80);
     guard.run_ended();
-    key(1060, "b");  // typed during the run, come late
-    key(1000 + 80 + 300, "c");
+    key(field, 1060, Qt::Key_B, Qt::NoModifier, "b");   // typed during the run, come late
+    key(prompt, 1061, Qt::Key_S, Qt::NoModifier, "s");  // typed into the prompt meanwhile
+    key(prompt, 1062, Qt::Key_Return, Qt::NoModifier, "\r");
+    key(prompt, 1063, Qt::Key_A, Qt::ControlModifier, "\x01");  // a shortcut
+    key(prompt, 1064, Qt::Key_U, Qt::NoModifier, "u");
+    key(field, 1000 + 80 + 300, Qt::Key_C, Qt::NoModifier, "c");
     QTest::keyClicks(&field, "d");
     EXPECT_EQ(field.text(), "acd");
+    EXPECT_EQ(prompt.text(), "su");
 }
 
 QStringList history_texts(const StudioWindow& window) {

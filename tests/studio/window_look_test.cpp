@@ -18,15 +18,21 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
+#include <QSplitterHandle>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "controller/studio.h"
+#include "studio/datamodel.h"
 #include "studio/theme.h"
 
 namespace quobel::studio {
@@ -60,18 +66,20 @@ class DesktopPalette {
     QPalette original_;
 };
 
+// Whether two colours lie within `fuzz` of each other in each channel.
+bool near(const QColor& pixel, const QColor& wanted, int fuzz) {
+    return std::abs(pixel.red() - wanted.red()) <= fuzz &&
+           std::abs(pixel.green() - wanted.green()) <= fuzz &&
+           std::abs(pixel.blue() - wanted.blue()) <= fuzz;
+}
+
 // The share of the image's pixels within `fuzz` of the colour, in each channel.
 double share_of(const QImage& image, const QColor& wanted, int fuzz = 6) {
-    int64_t near = 0;
+    int64_t count = 0;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - wanted.red()) <= fuzz &&
-                std::abs(pixel.green() - wanted.green()) <= fuzz &&
-                std::abs(pixel.blue() - wanted.blue()) <= fuzz)
-                ++near;
-        }
-    return static_cast<double>(near) / (static_cast<double>(image.width()) * image.height());
+        for (int x = 0; x < image.width(); ++x)
+            if (near(image.pixelColor(x, y), wanted, fuzz)) ++count;
+    return static_cast<double>(count) / (static_cast<double>(image.width()) * image.height());
 }
 
 // Qt 6.4 has no colour-scheme signal: the window follows the switch from the new application
@@ -120,6 +128,129 @@ TEST(StudioLook, TheThemeFollowsASwitchWhileTheWindowIsOpen) {
     EXPECT_EQ(window.tokens, LIGHT);
     EXPECT_EQ(window.history_list->item(0)->foreground().color(), colour(LIGHT, "error"));
     EXPECT_LT(window.variable_filter->palette().color(QPalette::PlaceholderText).lightness(), 100);
+}
+
+// The colour most of a row's first cell is painted in: its ground, whatever its text. On a
+// real display the screen's own pixels are read, else the view's painting.
+QColor painted_ground(QTableView& view, int row) {
+    QApplication::processEvents();
+    const QRect cell = view.visualRect(view.model()->index(row, 0));
+    QImage image;
+    if (QGuiApplication::platformName() == "xcb") {
+        QTest::qWait(200);
+        const QPoint corner = view.viewport()->mapToGlobal(cell.topLeft());
+        image = QGuiApplication::primaryScreen()
+                    ->grabWindow(0, corner.x(), corner.y(), cell.width(), cell.height())
+                    .toImage();
+    } else {
+        image = view.viewport()->grab(cell).toImage();
+    }
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](auto& a, auto& b) { return a.second < b.second; });
+    return most == counts.end() ? QColor() : QColor(most->first);
+}
+
+// The data view's alternate rows keep the theme's colour on every switch, in the window and in
+// the detached data window, whatever alternate colour the desktop's palette brings: in the
+// view's palette and in what it paints (the style sheet must not paint another colour over it).
+TEST(StudioLook, AlternateRowsTakeTheThemesColourAfterEverySwitch) {
+    DesktopPalette desktop;
+    StudioWindow window;
+    window.resize(1180, 760);
+    window.show();
+    window.run_command("sysuse quob.sample01, clear");
+    window.browse_data();
+    ASSERT_GT(window.data_model->rowCount(), 2);
+    const auto alternate = [&window] {
+        return window.data_view->palette().color(QPalette::AlternateBase);
+    };
+    const auto expected = [](const Palette& palette) {
+        return colour_over(*colour_of(palette, "rule_soft"), colour(palette, "card"));
+    };
+    // Two rows as painted, against the theme's alternate colour and its card (rows 1 and 2:
+    // the first row holds the current cell).
+    const auto expect_painted = [&](const Palette& palette, const char* when) {
+        SCOPED_TRACE(when);
+        const QColor odd = painted_ground(*window.data_view, 1);
+        const QColor even = painted_ground(*window.data_view, 2);
+        // The style sheet's translucent rule laid over the card may round one unit apart.
+        EXPECT_TRUE(near(odd, expected(palette), 1)) << odd.name().toStdString();
+        EXPECT_TRUE(near(even, colour(palette, "card"), 1)) << even.name().toStdString();
+    };
+    EXPECT_EQ(alternate(), expected(LIGHT));
+    expect_painted(LIGHT, "light at the start");
+    // A light desktop palette with its own dark alternate colour (the one that gave #5c5b5a
+    // rows under #323232 text).
+    QPalette grey = QApplication::palette();
+    grey.setColor(QPalette::AlternateBase, QColor("#5c5b5a"));
+    QApplication::setPalette(grey);
+    QApplication::processEvents();
+    EXPECT_EQ(window.tokens, LIGHT);
+    EXPECT_EQ(alternate(), expected(LIGHT));
+    expect_painted(LIGHT, "light under a grey desktop palette");
+    desktop.dark();
+    EXPECT_EQ(alternate(), expected(DARK));
+    expect_painted(DARK, "dark");
+    const std::filesystem::path folder = std::filesystem::path(QUOBEL_BUILD_DIR) / "screenshots";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(window.data_view->grab().save(
+        QString::fromStdString((folder / "data_dark_after_switch.png").string())));
+    window.detach_data();
+    ASSERT_NE(window.data_window, nullptr);
+    QApplication::processEvents();
+    expect_painted(DARK, "dark, detached");
+    desktop.light();
+    EXPECT_EQ(alternate(), expected(LIGHT));
+    EXPECT_EQ(window.data_view->palette().color(QPalette::Base), colour(LIGHT, "card"));
+    expect_painted(LIGHT, "light again, detached");
+    window.attach_data();
+    // Light rows stay light: the alternate colour is the card darkened a little.
+    EXPECT_GT(expected(LIGHT).lightness(), 200);
+    EXPECT_LT(expected(DARK).lightness(), 60);
+}
+
+TEST(StudioLook, ColourOverLaysATranslucentTokenOnItsGround) {
+    EXPECT_EQ(colour_over("#2a78d6", QColor("#000000")), QColor("#2a78d6"));
+    EXPECT_EQ(colour_over("rgba(0, 0, 0, 50%)", QColor("#ffffff")), QColor(128, 128, 128));
+    EXPECT_EQ(colour_over("rgba(18, 26, 36, 8%)", QColor("#f7f8f5")), QColor(229, 230, 228));
+    EXPECT_FALSE(colour_over("rgba(1, 2, 3)", QColor("#ffffff")).isValid());
+    EXPECT_FALSE(colour_over("blue", QColor("#ffffff")).isValid());
+}
+
+// In a small window Results keeps the room: the left column keeps its width (the first one,
+// or the one it was dragged to) only while that is at most a third of the splitter, and never
+// goes under its least width; the room comes back to it when the window widens again.
+TEST(StudioLook, TheTabAreaKeepsTheRoomInASmallWindow) {
+    StudioWindow window;
+    window.resize(1180, 760);
+    window.show();
+    QApplication::processEvents();
+    auto* splitter = qobject_cast<QSplitter*>(window.tabs->parentWidget());
+    ASSERT_NE(splitter, nullptr);
+    const int least = splitter->widget(0)->minimumSizeHint().width();
+    // The Variables caption with its filter must not hold the column at full width.
+    EXPECT_LT(least, 200);
+    const auto expect_left = [&](int width, int wanted) {
+        window.resize(width, 600);
+        QApplication::processEvents();
+        const QList<int> parts = splitter->sizes();
+        const int total = parts[0] + parts[1];
+        EXPECT_EQ(parts[0], std::max(least, std::min(wanted, total / 3))) << width;
+        EXPECT_GT(parts[1], parts[0]) << width;
+    };
+    for (int width : {1000, 640, 500, 900, 1180, 1600}) expect_left(width, 300);
+    // Dragged wider at 1600, the column keeps that width while there is room for it.
+    QSplitterHandle* handle = splitter->handle(1);
+    const QPoint grip(handle->width() / 2, handle->height() / 2);
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(150, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(150, 0));
+    const int dragged = splitter->sizes()[0];
+    EXPECT_GT(dragged, 400);
+    for (int width : {1800, 1180, 640, 1800}) expect_left(width, dragged);
 }
 
 // The darkest pixel of a light-theme control: its text.

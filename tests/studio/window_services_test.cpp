@@ -75,7 +75,7 @@ TEST_F(WindowServices, AboutText) {
               "<b>quobel " + QString::fromStdString(full_version()) +
                   "</b><br><br>Stata syntax, C++ engine.<br>Its own data frame and models, and a "
                   "linearised survey estimator.<br><br>Checked against R, never against Stata -- "
-                  "see docs/semantics.md for where the two differ.<br><br>Built on Qt, Eigen, "
+                  "see <code>manual semantics</code> for where the two differ.<br><br>Built on Qt, Eigen, "
                   "Boost.Math, ReadStat, CPython with pandas for Python mode, and D3. "
                   "THIRD-PARTY-NOTICES.md, beside this program, lists what it uses and under "
                   "what terms.<br><br><a href=\"https://quobel.example\">https://quobel.example"

@@ -11,11 +11,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QStatusBar>
@@ -24,12 +26,13 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 
 #include "controller/studio.h"
 #include "studio/command_line.h"
-#include "studio/python_stop_keys.h"
+#include "studio/run_input.h"
 #include "studio/theme.h"
 
 namespace quobel::studio {
@@ -208,8 +211,8 @@ TEST(StudioWindow, ResultsColoursFollowTheFailureAndTheTheme) {
     QApplication::setPalette(original);
 }
 
-// A Python line that would run for ever is stopped by Escape or Ctrl+Break; what else is typed
-// or clicked while it runs is set aside, so nothing starts beside it.
+// A Python line that would run for ever is stopped by Escape or Ctrl+Break, one asleep in a
+// call too; what is typed into the prompt meanwhile waits there, and nothing else starts.
 TEST(StudioWindow, EscapeStopsARunningPythonLine) {
     StudioWindow window;
     window.run_command("set language python");
@@ -220,37 +223,82 @@ TEST(StudioWindow, EscapeStopsARunningPythonLine) {
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     window.run_command("while True: pass");
     const QString text = window.results->toPlainText();
-    EXPECT_NE(text.indexOf("--Break--\nr(1);"), -1) << text.toStdString();
-    EXPECT_EQ(window.command_line->text(), "");
+    EXPECT_TRUE(text.endsWith(">>> while True: pass\n--Break--\nr(1);\n")) << text.toStdString();
+    EXPECT_EQ(window.command_line->text(), "a");
+    window.command_line->clear();
 
     QCoreApplication::postEvent(
         window.command_line, new QKeyEvent(QEvent::KeyPress, Qt::Key_Pause, Qt::ControlModifier));
-    window.run_command("import time\nwhile True: time.sleep(0.01)");
+    QElapsedTimer asleep;
+    asleep.start();
+    window.run_command("import time\ntime.sleep(120)");
+    EXPECT_LT(asleep.elapsed(), 60000);
     EXPECT_EQ(window.results->toPlainText().count("--Break--"), 2);
     window.run_command("print(6 * 7)");
     EXPECT_TRUE(window.results->toPlainText().endsWith("42\n"))
         << window.results->toPlainText().toStdString();
 }
 
-TEST(PythonStopKeys, EscapeAndCtrlBreak) {
+TEST(RunInput, StopKeysAndPromptKeys) {
     struct Case {
         QEvent::Type type;
         int key;
         Qt::KeyboardModifiers modifiers;
+        const char* text;
         bool stops;
+        bool for_prompt;
+        // The window system's own key (under X its keysym).
+        quint32 native = 0;
     };
+    // Under X, Ctrl+Pause is the keysym Break, which Qt names no key.
+    constexpr quint32 x_break = 0xff6b;
     const Case cases[] = {
-        {QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, true},
-        {QEvent::KeyPress, Qt::Key_Pause, Qt::ControlModifier, true},
-        {QEvent::KeyPress, Qt::Key_Cancel, Qt::ControlModifier, true},
-        {QEvent::KeyPress, Qt::Key_Pause, Qt::NoModifier, false},
-        {QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, false},
-        {QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, false},
+        {QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b", true, false},
+        {QEvent::KeyPress, Qt::Key_Pause, Qt::ControlModifier, "", true, false},
+        {QEvent::KeyPress, Qt::Key_Cancel, Qt::ControlModifier, "", true, false},
+        {QEvent::KeyPress, Qt::Key_Pause, Qt::NoModifier, "", false, false},
+        {QEvent::KeyPress, 0, Qt::ControlModifier, "", true, false, x_break},
+        {QEvent::KeyRelease, 0, Qt::ControlModifier, "", false, false, x_break},
+        {QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, "\x03", false, false},
+        {QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, "", false, false},
+        {QEvent::KeyPress, Qt::Key_M, Qt::NoModifier, "m", false, true},
+        {QEvent::KeyRelease, Qt::Key_M, Qt::NoModifier, "m", false, true},
+        {QEvent::KeyPress, Qt::Key_M, Qt::ShiftModifier, "M", false, true},
+        {QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ", false, true},
+        {QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, "\b", false, true},
+        {QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", false, false},
+        {QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier, "\r", false, false},
+        {QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t", false, false},
+        {QEvent::KeyPress, Qt::Key_B, Qt::ControlModifier, "\x02", false, false},
+        {QEvent::KeyPress, Qt::Key_Q, Qt::AltModifier, "q", false, false},
+        {QEvent::ShortcutOverride, Qt::Key_M, Qt::NoModifier, "m", false, true},
     };
+    QLineEdit prompt;
+    QLineEdit elsewhere;
     for (const Case& c : cases) {
-        const QKeyEvent event(c.type, c.key, c.modifiers);
-        EXPECT_EQ(is_python_stop_key(event), c.stops) << c.key;
+        const QKeyEvent event(c.type, c.key, c.modifiers, 0, c.native, 0,
+                              QString::fromLatin1(c.text));
+        EXPECT_EQ(is_stop_key(event), c.stops) << c.key;
+        EXPECT_EQ(is_prompt_key(&prompt, event, &prompt), c.for_prompt) << c.key;
+        // Typing meant for another widget is not the prompt's.
+        EXPECT_FALSE(is_prompt_key(&elsewhere, event, &prompt)) << c.key;
     }
+    // Keys from the window system reach the prompt's window first.
+    QWidget top;
+    auto* focused = new QLineEdit(&top);
+    top.show();
+    QApplication::setActiveWindow(&top);
+    focused->setFocus();
+    ASSERT_NE(top.windowHandle(), nullptr);
+    const QKeyEvent typed(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier, "m");
+    if (QApplication::focusWidget() == focused) {
+        EXPECT_TRUE(is_prompt_key(top.windowHandle(), typed, focused));
+    }
+    EXPECT_FALSE(is_prompt_key(top.windowHandle(), typed, &prompt));
+    const QMouseEvent click(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                            Qt::LeftButton, Qt::NoModifier);
+    EXPECT_FALSE(is_prompt_key(&prompt, click, &prompt));
+    EXPECT_TRUE(is_user_input(click));
 }
 
 TEST(StudioWindow, HistoryMarksFailures) {

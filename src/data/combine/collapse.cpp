@@ -178,6 +178,13 @@ std::string do_collapse(Session& session, const Command& command) {
         if (!takes_any_kind(*collapse_statistic_named(pair.statistic)))
             measured.push_back(pair.source);
     refuse_infinite(rows, measured);
+    // Only means and sums read the weights, and then not from an infinite one.
+    const bool reads_weights = std::any_of(pairs.begin(), pairs.end(), [](const CollapsePair& p) {
+        const CollapseStatistic statistic = *collapse_statistic_named(p.statistic);
+        return statistic == CollapseStatistic::Mean || statistic == CollapseStatistic::Sum;
+    });
+    if (working.weights && reads_weights)
+        refuse_infinite_weights(*working.weights, *command.weight_exp, df);
     Frame result;
     result.attrs = df.attrs;
     Groups groups;

@@ -35,7 +35,7 @@ Equation _prepare_equation(Session& session, const Command& command, std::string
     require_columns(df, needed);
     if (command.weight_exp)
         throw StataError("weights are not supported in " + std::string(what) +
-                         " yet -- only regress takes them. See docs/semantics.md");
+                         " yet -- only regress takes them. See `manual semantics`");
     std::vector<uint8_t> keep = session.row_mask(command);
     const auto selected_rows =
         size_t(std::count_if(keep.begin(), keep.end(), [](uint8_t k) { return k != 0; }));

@@ -40,7 +40,7 @@ void split_micros(int64_t micros, int64_t& days, int64_t& nanos_of_day) {
 
 }  // namespace
 
-SheetCells::SheetCells(const std::vector<std::string>& shared, uint64_t xml_size, std::string sheet)
+SheetCells::SheetCells(const SharedStrings& shared, uint64_t xml_size, std::string sheet)
     : shared_(shared), sheet_(std::move(sheet)) {
     const uint64_t relative = uint64_t{2'000'000} + 8 * std::min(xml_size, uint64_t{1} << 56);
     relative_limit_ = relative < kSheetCellLimit;
@@ -73,8 +73,8 @@ SheetCells::Cells& SheetCells::at(int64_t row, int64_t column) {
     if (r >= cells.tags.size()) {
         held_ += r + 1 - cells.tags.size();
         if (held_ > limit_) refuse_size(0, 0);
-        cells.tags.resize(r + 1, Tag::Empty);
-        cells.payload.resize(r + 1, 0.0);
+        cells.tags.grow_to(r + 1);
+        cells.payload.grow_to(r + 1);
         rows_ = std::max(rows_, r + 1);
     }
     return cells;
@@ -84,36 +84,32 @@ void SheetCells::put(int64_t row, int64_t column, XCell cell) {
     if (is_blank(cell)) {
         // Nothing is kept for it; it empties a cell given before in the same place.
         const auto c = static_cast<size_t>(column), r = static_cast<size_t>(row);
-        if (c < columns_.size() && r < columns_[c].tags.size()) columns_[c].tags[r] = Tag::Empty;
+        if (c < columns_.size() && r < columns_[c].tags.size()) columns_[c].tags.set(r, Tag::Empty);
         return;
     }
     Cells& cells = at(row, column);
     const auto r = static_cast<size_t>(row);
     switch (cell.type) {
         case XCell::Type::Int:
-            cells.tags[r] = Tag::Int;
-            cells.payload[r] = payload_of(cell.i);
+            cells.set(r, Tag::Int, payload_of(cell.i));
             break;
         case XCell::Type::Float:
-            cells.tags[r] = Tag::Float;
-            cells.payload[r] = cell.d;
+            cells.set(r, Tag::Float, cell.d);
             break;
         case XCell::Type::Bool:
-            cells.tags[r] = Tag::Bool;
-            cells.payload[r] = cell.i ? 1.0 : 0.0;
+            cells.set(r, Tag::Bool, cell.i ? 1.0 : 0.0);
             break;
         case XCell::Type::Datetime:
-            cells.tags[r] = Tag::Datetime;
-            cells.payload[r] = payload_of(cell.i * kMicrosPerDay + cell.nod / 1000);
+            cells.set(r, Tag::Datetime, payload_of(cell.i * kMicrosPerDay + cell.nod / 1000));
             break;
         case XCell::Type::Text:
         case XCell::Type::Time:
-            cells.tags[r] = cell.type == XCell::Type::Text ? Tag::Own : Tag::Time;
-            cells.payload[r] = static_cast<double>(cells.own.size());
+            cells.set(r, cell.type == XCell::Type::Text ? Tag::Own : Tag::Time,
+                      static_cast<double>(cells.own.size()));
             cells.own.push_back(std::move(cell.text));
             break;
         default:
-            cells.tags[r] = Tag::Error;
+            cells.set(r, Tag::Error, 0.0);
             break;
     }
 }
@@ -124,22 +120,20 @@ void SheetCells::put_shared(int64_t row, int64_t column, size_t index) {
         return;
     }
     Cells& cells = at(row, column);
-    cells.tags[static_cast<size_t>(row)] = Tag::Shared;
-    cells.payload[static_cast<size_t>(row)] = static_cast<double>(index);
+    cells.set(static_cast<size_t>(row), Tag::Shared, static_cast<double>(index));
 }
 
 SheetCells::View SheetCells::view(const Cells& cells, size_t r) const {
     if (r >= cells.tags.size()) return {};
-    View v{cells.tags[r], cells.payload[r], nullptr};
-    if (v.tag == Tag::Shared) v.text = &shared_[static_cast<size_t>(v.payload)];
-    if (v.tag == Tag::Own || v.tag == Tag::Time)
-        v.text = &cells.own[static_cast<size_t>(v.payload)];
+    View v{cells.tags[r], cells.payload[r], {}};
+    if (v.tag == Tag::Shared) v.text = shared_[static_cast<size_t>(v.payload)];
+    if (v.tag == Tag::Own || v.tag == Tag::Time) v.text = cells.own[static_cast<size_t>(v.payload)];
     return v;
 }
 
 bool SheetCells::missing(const View& v) {
     return v.tag == Tag::Empty || v.tag == Tag::Error ||
-           (v.tag == Tag::Shared || v.tag == Tag::Own ? is_missing_word(*v.text) : false);
+           (v.tag == Tag::Shared || v.tag == Tag::Own ? is_missing_word(v.text) : false);
 }
 
 std::string SheetCells::text_of(const View& v, bool in_column) {
@@ -158,7 +152,7 @@ std::string SheetCells::text_of(const View& v, bool in_column) {
         case Tag::Shared:
         case Tag::Own:
         case Tag::Time:
-            return *v.text;
+            return std::string(v.text);
         default:
             return "";
     }
@@ -167,7 +161,6 @@ std::string SheetCells::text_of(const View& v, bool in_column) {
 Column SheetCells::build(Cells& cells, size_t first, size_t rows) const {
     const size_t n = rows - first;
     bool nulls = false, floats = false, ints = false, numeric = true, all_datetimes = true;
-    bool texts = false;
     for (size_t k = 0; k < n; ++k) {
         const View v = view(cells, first + k);
         if (missing(v)) {
@@ -186,12 +179,11 @@ Column SheetCells::build(Cells& cells, size_t first, size_t rows) const {
                 break;
             case Tag::Shared:
             case Tag::Own: {
-                texts = true;
                 int64_t i = 0;
                 double d = 0;
-                if (parse_int(*v.text, i) == IntParse::Ok)
+                if (parse_int(v.text, i) == IntParse::Ok)
                     ints = true;
-                else if (parse_float(*v.text, d))
+                else if (parse_float(v.text, d))
                     floats = true;
                 else
                     numeric = false;
@@ -204,22 +196,6 @@ Column SheetCells::build(Cells& cells, size_t first, size_t rows) const {
     }
     if (numeric) {
         if (nulls || floats || n == 0) {
-            if (!texts) {
-                // The numbers in place of the cells that held them.
-                std::vector<double> values = std::move(cells.payload);
-                std::vector<Tag> tags = std::move(cells.tags);
-                const auto dropped = static_cast<ptrdiff_t>(std::min(first, tags.size()));
-                values.erase(values.begin(), values.begin() + dropped);
-                tags.erase(tags.begin(), tags.begin() + dropped);
-                values.resize(n, kNaN);
-                for (size_t k = 0; k < tags.size() && k < n; ++k) {
-                    if (tags[k] == Tag::Int)
-                        values[k] = static_cast<double>(bits_of(values[k]));
-                    else if (tags[k] == Tag::Empty || tags[k] == Tag::Error)
-                        values[k] = kNaN;
-                }
-                return Column(std::move(values));
-            }
             std::vector<double> values(n, kNaN);
             for (size_t k = 0; k < n; ++k) {
                 const View v = view(cells, first + k);
@@ -228,10 +204,10 @@ Column SheetCells::build(Cells& cells, size_t first, size_t rows) const {
                     values[k] = static_cast<double>(bits_of(v.payload));
                 else if (v.tag == Tag::Float || v.tag == Tag::Bool)
                     values[k] = v.payload;
-                else if (int64_t i = 0; parse_int(*v.text, i) == IntParse::Ok)
+                else if (int64_t i = 0; parse_int(v.text, i) == IntParse::Ok)
                     values[k] = static_cast<double>(i);
                 else
-                    parse_float(*v.text, values[k]);
+                    parse_float(v.text, values[k]);
             }
             return Column(std::move(values));
         }
@@ -244,7 +220,7 @@ Column SheetCells::build(Cells& cells, size_t first, size_t rows) const {
                 else if (v.tag == Tag::Bool)
                     values[k] = v.payload != 0;
                 else
-                    parse_int(*v.text, values[k]);
+                    parse_int(v.text, values[k]);
             }
             return Column(std::move(values));
         }
@@ -275,10 +251,10 @@ Column SheetCells::build(Cells& cells, size_t first, size_t rows) const {
         if (v.tag == Tag::Bool) {
             truth[k] = v.payload != 0;
         } else if ((v.tag == Tag::Shared || v.tag == Tag::Own) &&
-                   (*v.text == "True" || *v.text == "TRUE" || *v.text == "true")) {
+                   (v.text == "True" || v.text == "TRUE" || v.text == "true")) {
             truth[k] = 1;
         } else if ((v.tag == Tag::Shared || v.tag == Tag::Own) &&
-                   (*v.text == "False" || *v.text == "FALSE" || *v.text == "false")) {
+                   (v.text == "False" || v.text == "FALSE" || v.text == "false")) {
             truth[k] = 0;
         } else if (missing(v)) {
             bool_gaps = true;
@@ -321,10 +297,10 @@ Column SheetCells::build(Cells& cells, size_t first, size_t rows) const {
                 break;
             case Tag::Shared:
             case Tag::Own:
-                if (is_missing_word(*v.text))
+                if (is_missing_word(v.text))
                     data.push_missing();
                 else
-                    data.push_text(*v.text);
+                    data.push_text(std::string(v.text));
                 break;
             case Tag::Int:
                 data.push_int(bits_of(v.payload));

@@ -11,6 +11,7 @@
 #include "io/excel/sheet_cells.h"
 #include "io/excel/xml_stream.h"
 #include "io/excel/zip_archive.h"
+#include "text/number_text.h"
 
 namespace quobel::io::excel {
 
@@ -180,8 +181,8 @@ std::string string_item(XmlStream& xml, std::string_view element) {
     return decoded_escapes(std::move(out));
 }
 
-std::vector<std::string> shared_strings(const ZipArchive& zip, const std::string& part) {
-    std::vector<std::string> strings;
+SharedStrings shared_strings(const ZipArchive& zip, const std::string& part) {
+    SharedStrings strings;
     std::optional<ZipArchive::Stream> member = zip.stream(part);
     if (!member) return strings;
     XmlStream xml = stream_of(*member, part);
@@ -189,7 +190,15 @@ std::vector<std::string> shared_strings(const ZipArchive& zip, const std::string
         const XmlStream::Token token = xml.next();
         if (token == XmlStream::Token::End) break;
         if (token != XmlStream::Token::StartTag || xml.name() != "si") continue;
-        strings.push_back(xml.self_closing() ? std::string() : string_item(xml, "si"));
+        if (strings.size() == kSheetCellLimit)
+            throw StataError("the workbook's shared strings hold more than " +
+                             text::thousands(static_cast<int64_t>(kSheetCellLimit)) +
+                             " texts; import excel reads at most " +
+                             text::thousands(static_cast<int64_t>(kSheetCellLimit)) + " cells");
+        if (xml.self_closing())
+            strings.push({});
+        else
+            strings.push(string_item(xml, "si"));
     }
     return strings;
 }
@@ -199,7 +208,7 @@ struct Workbook {
     std::string book_part;
     bool date1904 = false;
     std::vector<std::pair<std::string, std::string>> worksheets;  // name, part
-    std::vector<std::string> shared;
+    SharedStrings shared;
     std::vector<NumberKind> styles;
 };
 

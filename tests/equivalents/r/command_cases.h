@@ -14,6 +14,7 @@
 
 #include "equivalents/r_block.h"
 #include "equivalents/r_forms.h"
+#include "equivalents/r_shapes.h"
 #include "lang/command.h"
 #include "r_harness.h"
 #include "session/registry.h"
@@ -80,6 +81,7 @@ struct Prepared {
     std::optional<Frame> dataset;  // Quobel's dataset after the command
     double count = 0;              // Quobel's r(N), for Compare::Count
     NumberGroups numbers;          // Quobel's numbers, for Compare::Numbers
+    std::set<std::string> shapes;  // the shapes of the line (r_shapes.h)
     RCase in_r;
 };
 
@@ -108,6 +110,7 @@ inline Prepared prepare(const CommandCase& c, const ScratchFolder& folder, size_
             ready.failure = "no R: " + parts.body.front();
             return ready;
         }
+        ready.shapes = equivalents::r_shapes(ready.name, command, session, parts.body);
         ready.in_r = {fixture, *parts.preamble, parts.body,
                       c.compare == Compare::Count     ? Want::Value
                       : c.compare == Compare::Numbers ? Want::Numbers
@@ -268,10 +271,11 @@ inline std::string forms_difference(const std::set<std::string>& ran,
 }
 
 // Runs every case, reports each one that differs, and returns the names whose every case
-// passed; `forms` gets the pieces of R of the whole cases that passed.
+// passed; `forms` gets the pieces of R of the whole cases that passed, `shapes` their shapes.
 inline std::set<std::string> run_cases(const std::vector<CommandCase>& cases,
                                        std::string& r_version,
-                                       std::set<std::string>* forms = nullptr) {
+                                       std::set<std::string>* forms = nullptr,
+                                       std::set<std::string>* shapes = nullptr) {
     const ScratchFolder folder;
     std::vector<Prepared> prepared;
     std::vector<RCase> in_r;
@@ -290,6 +294,8 @@ inline std::set<std::string> run_cases(const std::vector<CommandCase>& cases,
         if (!cases[i].whole) continue;
         passed.note(prepared[i].name.empty() ? cases[i].line : prepared[i].name, differs.empty());
         if (forms && differs.empty()) forms->merge(forms_of(prepared[i].in_r));
+        if (shapes && differs.empty())
+            shapes->insert(prepared[i].shapes.begin(), prepared[i].shapes.end());
     }
     return passed.names();
 }

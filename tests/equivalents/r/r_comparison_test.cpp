@@ -188,6 +188,7 @@ const std::vector<CommandCase>& cases() {
         {daily_data(), "egen centre = mean(date)"},
         {daily_data(), "gsort -date"},
         {daily_data({"gsort -ozone"}), "tsset date"},
+        {then(staff_data(), {"gsort -salary"}), "tsset dept id"},
         {daily_data({"tsset date"}), "generate change = L.ozone + D.temp - F2.ozone"},
         {daily_data({"tsset date"}), "tssmooth ma smooth = ozone, window(1 1 1)"},
         {daily_data({"generate n = _n", "tsset n"}), "generate before = L.date"},
@@ -277,11 +278,13 @@ TEST(RComparison, BuildersGiveQuobelsResultsAndTheNoteSaysExactlyWhich) {
     std::string version;
     std::vector<CommandCase> all = cases();
     for (CommandCase& numbers : statistics_cases()) all.push_back(std::move(numbers));
-    std::set<std::string> forms;
-    const std::set<std::string> passing = run_cases(all, version, &forms);
+    std::set<std::string> forms, shapes;
+    const std::set<std::string> passing = run_cases(all, version, &forms, &shapes);
     EXPECT_EQ(version, equivalents::R_CHECKED_VERSION);
-    // The pieces of R these cases ran are exactly those the notes count as run.
+    // The pieces of R these cases ran, and the shapes of their lines, are exactly those the
+    // notes count as run.
     EXPECT_EQ(forms_difference(forms, equivalents::COMMAND_CASE_R_FORMS), "");
+    EXPECT_EQ(forms_difference(shapes, equivalents::COMMAND_CASE_R_SHAPES), "");
     std::set<std::string> noted;
     for (const auto& [name, checked_version] : equivalents::checked_against_r()) {
         if (!SURVEY_SURVIVAL_NAMES.count(name)) noted.insert(name);

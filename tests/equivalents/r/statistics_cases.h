@@ -446,6 +446,10 @@ inline std::vector<CommandCase> statistics_cases() {
                 "matrix(unlist(.value), ncol = 2)", tabstat_numbers(2)),
         numbers(small, "tabstat income age, stats(n mean max) by(label)", "as.matrix(.value[, -1])",
                 tabstat_numbers(6)),
+        // a missing group has its own row, as group_by() gives it
+        numbers(then_lines(small, {"generate band = 1 + (id > 5)", "replace band = . in 1/2"}),
+                "tabstat income age, stats(n mean max) by(band)", "as.matrix(.value[, -1])",
+                tabstat_numbers(6)),
         numbers(then_lines(small, {"replace weight = . in 2", "replace weight = 0 in 4"}),
                 "tabstat income age [aw=weight], stats(mean sum n min max) by(sector)",
                 "as.matrix(.value[, -1])", tabstat_numbers(10)),
