@@ -374,8 +374,9 @@ bool checked_r_form(std::string_view form) {
 std::string checked_note(std::string_view name, const std::vector<std::string>& lines,
                          const std::set<std::string>& shapes) {
     const std::set<std::string> forms = r_forms(lines);
-    const std::set<std::string> checked_shapes(COMMAND_CASE_R_SHAPES.begin(),
-                                               COMMAND_CASE_R_SHAPES.end());
+    std::set<std::string> checked_shapes(COMMAND_CASE_R_SHAPES.begin(),
+                                         COMMAND_CASE_R_SHAPES.end());
+    checked_shapes.insert(SURVEY_CASE_R_SHAPES.begin(), SURVEY_CASE_R_SHAPES.end());
     if (std::all_of(forms.begin(), forms.end(),
                     [](const std::string& form) { return checked_r_form(form); }) &&
         std::includes(checked_shapes.begin(), checked_shapes.end(), shapes.begin(), shapes.end()))

@@ -199,6 +199,14 @@ const std::map<std::string, std::vector<ShapeRule>, std::less<>>& shape_table() 
               {"row", has_option("row")},
               {"col", has_option("col", "column")}}},
             {"mlogit", {{"a base outcome that is not the lowest", base_not_lowest}}},
+            {"sts", {{"at()", has_option("at")}, {"by()", grouped}}},
+            {"stcox", {{"efron", has_option("efron")}}},
+            {"tsset", {{"a panel", two_variables}}},
+            {"svy_tabulate",
+             {{"two variables", two_variables},
+              {"row", has_option("row")},
+              {"column", has_option("column", "col")},
+              {"count", has_option("count")}}},
         };
     }();
     return table;
@@ -216,6 +224,16 @@ std::set<std::string> r_shapes(std::string_view name, const Command& command,
         if (rule.applies(line)) shapes.insert(std::string(name) + ": " + rule.shape);
     return shapes;
 }
+
+const std::vector<std::string> SURVEY_CASE_R_SHAPES = {
+    "stcox: efron",
+    "sts: at()",
+    "sts: by()",
+    "svy_tabulate: column",
+    "svy_tabulate: count",
+    "svy_tabulate: row",
+    "svy_tabulate: two variables",
+};
 
 const std::vector<std::string> COMMAND_CASE_R_SHAPES = {
     "collapse: a missing by() group",
@@ -241,6 +259,7 @@ const std::vector<std::string> COMMAND_CASE_R_SHAPES = {
     "tabulate: col",
     "tabulate: row",
     "tabulate: two variables",
+    "tsset: a panel",
 };
 
 }  // namespace quobel::equivalents

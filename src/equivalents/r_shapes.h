@@ -27,5 +27,7 @@ std::set<std::string> r_shapes(std::string_view name, const Command& command,
 // The shapes the comparison cases in tests/equivalents/r ran and found giving Quobel's
 // results, kept in step with those cases by a test there.
 extern const std::vector<std::string> COMMAND_CASE_R_SHAPES;
+// The shapes that only the survey, survival and time-series cases ran.
+extern const std::vector<std::string> SURVEY_CASE_R_SHAPES;
 
 }  // namespace quobel::equivalents

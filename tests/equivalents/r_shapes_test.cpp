@@ -56,6 +56,7 @@ TEST(RShapes, ComeFromTheLineAndItsData) {
          "tabulate",
          "tabulate dept level, column",
          {"tabulate: two variables", "tabulate: col"}},
+        {{}, "tsset", "tsset dept id", {"tsset: a panel"}},
         {{}, "summarize", "summarize salary", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(shapes_of(c.setup, c.name, c.line), c.shapes) << c.line;

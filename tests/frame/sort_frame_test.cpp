@@ -144,6 +144,32 @@ TEST(SortFrame, ASharedColumnIsCopiedAndItsSharerKeepsIt) {
     }
 }
 
+// A date-time key read off the sorted codes keeps its resolution and display format, whether
+// the frame holds the column alone (sorted in place) or shares it (sorted into a new column).
+TEST(SortFrame, ADateTimeKeyKeepsItsResolutionAndFormat) {
+    const auto resolution_and_format = [](const Column& column) {
+        return column.visit([](const auto& d) -> std::pair<int, std::string> {
+            if constexpr (std::is_same_v<std::decay_t<decltype(d)>, Datetimes>)
+                return {int(d.resolution), d.format};
+            return {-1, ""};
+        });
+    };
+    const std::pair<int, std::string> expected{int(TimeResolution::Microseconds), "%tc"};
+    for (bool shared : {false, true}) {
+        Frame frame = every_kind(5001);
+        std::vector<int64_t> moments(5001);
+        for (size_t i = 0; i < moments.size(); ++i)
+            moments[i] = int64_t(i % 37) * 86'400'000'000LL - 400'000LL * 86'400'000'000LL;
+        frame.set("moment",
+                  Column::datetimes(std::move(moments), "%tc", TimeResolution::Microseconds));
+        Frame snapshot = shared ? frame.select({"moment"}) : Frame();
+        const std::vector<SortKey> keys = {{"flag"}, {"moment", false}};
+        EXPECT_EQ(resolution_and_format(sort_rows(frame, keys).column("moment")), expected);
+        sort_frame(frame, keys);
+        EXPECT_EQ(resolution_and_format(frame.column("moment")), expected) << shared;
+    }
+}
+
 TEST(SortFrame, AnUnknownColumnChangesNothing) {
     Frame frame = every_kind(100);
     const uint64_t before = fingerprint(frame);

@@ -228,6 +228,7 @@ struct PreparedEstimate {
     std::vector<std::string> names;  // the registry names whose R this case runs
     std::string failure;
     Numbers quobel;
+    std::set<std::string> shapes;  // the shapes of its lines (r_shapes.h)
     RCase in_r;
 };
 
@@ -257,6 +258,7 @@ inline PreparedEstimate prepare_estimate(const EstimateCase& c, const ScratchFol
                 if (std::find(preamble.begin(), preamble.end(), statement) == preamble.end())
                     preamble.push_back(statement);
             body.insert(body.end(), parts.body.begin(), parts.body.end());
+            ready.shapes.merge(equivalents::r_shapes(name, command, session, parts.body));
         }
         ready.quobel = c.reading.quobel(session, output);
         ready.in_r = {fixture, preamble, body, Want::Value};
@@ -296,10 +298,12 @@ inline std::string numbers_difference(const Numbers& quobel, const io::json::Val
 }
 
 // Runs every case in one R process, reports each one that differs, and returns the names
-// whose every case passed; `seen` gets every name a case ran.
+// whose every case passed; `seen` gets every name a case ran, `forms` and `shapes` the pieces
+// of R and the shapes of the cases that passed.
 inline std::set<std::string> run_estimate_cases(const std::vector<EstimateCase>& cases,
                                                 std::set<std::string>& seen, std::string& r_version,
-                                                std::set<std::string>* forms = nullptr) {
+                                                std::set<std::string>* forms = nullptr,
+                                                std::set<std::string>* shapes = nullptr) {
     const ScratchFolder folder;
     std::vector<PreparedEstimate> prepared;
     std::vector<RCase> in_r;
@@ -344,6 +348,8 @@ inline std::set<std::string> run_estimate_cases(const std::vector<EstimateCase>&
         }
         EXPECT_EQ(differs, "") << cases[i].lines.back();
         if (forms && differs.empty()) forms->merge(forms_of(prepared[i].in_r));
+        if (shapes && differs.empty())
+            shapes->insert(prepared[i].shapes.begin(), prepared[i].shapes.end());
         for (const std::string& name : prepared[i].names) {
             seen.insert(name);
             passed.note(name, differs.empty());

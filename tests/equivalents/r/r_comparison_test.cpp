@@ -188,6 +188,7 @@ const std::vector<CommandCase>& cases() {
         {daily_data(), "egen centre = mean(date)"},
         {daily_data(), "gsort -date"},
         {daily_data({"gsort -ozone"}), "tsset date"},
+        {then(staff_data(), {"gsort -salary"}), "tsset dept id"},
         {daily_data({"tsset date"}), "generate change = L.ozone + D.temp - F2.ozone"},
         {daily_data({"tsset date"}), "tssmooth ma smooth = ozone, window(1 1 1)"},
         {daily_data({"generate n = _n", "tsset n"}), "generate before = L.date"},

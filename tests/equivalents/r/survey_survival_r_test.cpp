@@ -332,8 +332,9 @@ TEST(RComparison, PrintedNumbersAreComparedToTheDigitsShown) {
 TEST(RComparison, SurveySurvivalAndSeriesGiveQuobelsNumbersAndTheNoteSaysWhich) {
     std::string version;
     std::set<std::string> seen;
-    std::set<std::string> forms;
-    const std::set<std::string> passing = run_estimate_cases(cases(), seen, version, &forms);
+    std::set<std::string> forms, shapes;
+    const std::set<std::string> passing =
+        run_estimate_cases(cases(), seen, version, &forms, &shapes);
     EXPECT_EQ(version, equivalents::R_CHECKED_VERSION);
     // The pieces of R only these cases ran are those the notes count as run beside the
     // command cases' own.
@@ -344,6 +345,13 @@ TEST(RComparison, SurveySurvivalAndSeriesGiveQuobelsNumbersAndTheNoteSaysWhich) 
                       form) == equivalents::COMMAND_CASE_R_FORMS.end())
             own.insert(form);
     EXPECT_EQ(forms_difference(own, equivalents::SURVEY_CASE_R_FORMS), "");
+    std::set<std::string> own_shapes;
+    for (const std::string& shape : shapes)
+        if (std::find(equivalents::COMMAND_CASE_R_SHAPES.begin(),
+                      equivalents::COMMAND_CASE_R_SHAPES.end(),
+                      shape) == equivalents::COMMAND_CASE_R_SHAPES.end())
+            own_shapes.insert(shape);
+    EXPECT_EQ(forms_difference(own_shapes, equivalents::SURVEY_CASE_R_SHAPES), "");
     // stset counts as compared only through a case of its own survival object.
     for (const std::string& name : SURVEY_SURVIVAL_NAMES)
         EXPECT_EQ(equivalents::checked_against_r().count(name), passing.count(name)) << name;
